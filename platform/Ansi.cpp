@@ -1,0 +1,120 @@
+#include "Ansi.h"
+#include "SysUtils.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <array>
+
+namespace platform {
+
+namespace {
+// 0x80-0x9F; 0 marks the five codes Windows-1252 leaves undefined (they map to C1).
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char encodeChar(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == c)
+            return char(0x80 + i);
+    return '?';
+}
+} // namespace
+
+QString AnsiToString(const char* data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        d[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+QString AnsiToString(const QByteArray& bytes) { return AnsiToString(bytes.constData(), bytes.size()); }
+
+QByteArray StringToAnsi(const QString& text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* d = out.data();
+    const QChar* s = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        d[i] = encodeChar(s[i].unicode());
+    return out;
+}
+
+QString DecodeText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringConverter::Utf16LE);
+        return dec(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringConverter::Utf16BE);
+        return dec(bytes.mid(2));
+    }
+    return AnsiToString(bytes);
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            lines.append(QString(p + start, i - start));
+            if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(QString(p + start, n - start));
+    return lines;
+}
+
+QStringList LoadLinesFromFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Kan inte öppna filen %1.\r\n%2").arg(fileName, f.errorString()));
+    return SplitLines(DecodeText(f.readAll()));
+}
+
+void SaveTextToFile(const QString& fileName, const QString& text)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Kan inte skapa filen %1.\r\n%2").arg(fileName, f.errorString()));
+    f.write(StringToAnsi(text));
+    if (!f.commit())
+        throw Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(fileName, f.errorString()));
+}
+
+void SaveLinesToFile(const QString& fileName, const QStringList& lines)
+{
+    qsizetype total = 0;
+    for (const QString& l : lines)
+        total += l.size() + 2;
+    QString text;
+    text.reserve(total);
+    for (const QString& l : lines) {
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    SaveTextToFile(fileName, text);
+}
+
+} // namespace platform

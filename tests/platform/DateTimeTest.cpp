@@ -1,0 +1,67 @@
+#include "DateTime.h"
+#include "SysUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(DateTime, DaysCountFromTheZeroDate)
+{
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(EncodeDate(2020, 6, 10), 43992.0);
+    EXPECT_FALSE(TryEncodeDate(2020, 2, 30));
+    EXPECT_THROW(EncodeDate(2021, 13, 1), EConvertError);
+    int y, m, d;
+    DecodeDate(43992.75, y, m, d);
+    EXPECT_EQ(QDate(y, m, d), QDate(2020, 6, 10));
+    EXPECT_EQ(ToQDate(0.0), QDate(1899, 12, 30));
+    EXPECT_EQ(FromQDate(QDate()), kZeroDate);
+}
+
+TEST(DateTime, FormatsWithTheOriginalLetters)
+{
+    const FormatSettings sv = FormatSettings::swedish();
+    const TDateTime dt = EncodeDate(2021, 3, 4) + EncodeTime(5, 6, 7, 8);
+    struct Case { const char* fmt; const char* expected; };
+    const std::vector<Case> cases = {
+        {"yyyymmdd", "20210304"}, {"yymmdd", "210304"}, {"yyyymmdd_hhnnss", "20210304_050607"},
+        {"ddddd", "2021-03-04"}, {"ddddd tt", "2021-03-04 05:06:07"}, {"hh:mm", "05:06"},
+        {"d/m yyyy", "4-3 2021"}, {"'kl' h", "kl 5"}, {"zzz", "008"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.fmt), dt, sv), QString::fromUtf8(c.expected)) << c.fmt;
+}
+
+TEST(DateTime, ParsesShortDatesInTheLocalesOrder)
+{
+    const FormatSettings sv = FormatSettings::swedish();
+    EXPECT_EQ(StrToDate(QStringLiteral("2021-03-04"), sv), EncodeDate(2021, 3, 4));
+    EXPECT_FALSE(TryStrToDate(QStringLiteral("2021-02-30"), sv));
+    EXPECT_FALSE(TryStrToDate(QStringLiteral("igår"), sv));
+    FormatSettings us = sv;
+    us.shortDateFormat = QStringLiteral("m/d/yyyy");
+    us.dateSeparator = QLatin1Char('/');
+    EXPECT_EQ(StrToDate(QStringLiteral("3/4/2021"), us), EncodeDate(2021, 3, 4));
+    FormatSettings c = sv;
+    c.shortDateFormat = QStringLiteral("d mmm yyyy");
+    c.dateSeparator = QLatin1Char(' ');
+    c.shortMonthNames = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    EXPECT_EQ(StrToDate(QStringLiteral("4 Mar 2021"), c), EncodeDate(2021, 3, 4));
+    EXPECT_EQ(*TryStrToDateTime(QStringLiteral("2021-03-04 10:20:30"), sv),
+              EncodeDate(2021, 3, 4) + EncodeTime(10, 20, 30, 0));
+}
+
+TEST(DateTime, ClockCanBeReplaced)
+{
+    SetClock([] { return EncodeDate(2020, 1, 2) + 0.5; });
+    EXPECT_EQ(Date(), EncodeDate(2020, 1, 2));
+    SetClock({});
+    EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
+}
+
+TEST(FormatSettings, QtPatternsBecomeTheOriginalLetters)
+{
+    EXPECT_EQ(QtPatternToDelphi(QStringLiteral("yyyy-MM-dd")), QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(QtPatternToDelphi(QStringLiteral("HH:mm:ss t")), QStringLiteral("hh:nn:ss"));
+    EXPECT_EQ(QtPatternToDelphi(QStringLiteral("h:mm AP")), QStringLiteral("h:nn ampm"));
+}
