@@ -108,9 +108,11 @@ std::optional<QString> ScriptedDialogService::input(const InputRequest& r)
     inputs.push_back(r);
     if (m_inputs.empty())
         return r.value;
-    std::optional<QString> v = std::move(m_inputs.front());
+    const auto [answered, value] = m_inputs.front();
     m_inputs.pop_front();
-    return v;
+    if (!answered)
+        return std::nullopt;
+    return value;
 }
 
 QStringList ScriptedDialogService::files(const FileRequest& r)

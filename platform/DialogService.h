@@ -101,7 +101,7 @@ private:
 class ScriptedDialogService : public DialogService {
 public:
     void pushMessage(int modalResult, bool checked = false) { m_messages.push_back({modalResult, checked}); }
-    void pushInput(std::optional<QString> v) { m_inputs.push_back(std::move(v)); }
+    void pushInput(std::optional<QString> v) { m_inputs.push_back({v.has_value(), v.value_or(QString())}); }
     void pushFiles(QStringList f) { m_files.push_back(std::move(f)); }
 
     MessageAnswer message(const MessageRequest& r) override;
@@ -116,7 +116,7 @@ public:
 
 private:
     std::deque<MessageAnswer> m_messages;
-    std::deque<std::optional<QString>> m_inputs;
+    std::deque<std::pair<bool, QString>> m_inputs; // (answered, value)
     std::deque<QStringList> m_files;
 };
 
