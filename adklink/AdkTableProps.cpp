@@ -410,6 +410,11 @@ int GetSortOrderKeyField(TAdkTable Table, TAdkSortOrder SortOrder, TAdkTable Dat
     case asTidstampel:
         return catalogue().timestampField[Table];
     default:
+        // A free-category table's own order is by its code; the member register's
+        // category fields that this order compares there do not exist in it.
+        if (Table >= atFriKategori1 && Table <= atFriKategori10 && order >= asMedlemmarFrikategori1
+            && order <= asMedlemmarFrikategori10)
+            return 0;
         return catalogue().keyField[order];
     }
 }
