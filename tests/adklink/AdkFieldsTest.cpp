@@ -69,8 +69,9 @@ TEST(AdkFields, FieldDescriptionLists)
         EXPECT_EQ(list->at(0), QString::fromUtf8(l.field0));
     }
     for (int t = 0; t < kAdkTableCount; ++t) {
-        if (!withList.count(t))
+        if (!withList.count(t)) {
             EXPECT_EQ(AdkFieldNames(TAdkTable(t)), nullptr) << t;
+        }
     }
 
     const QStringList customers = {"Kundnr", "Namn", "Kortnamn", "Adress", "Adress 2", "Besöksadress", "Postnr",
