@@ -1,18 +1,9 @@
 #include "dmMain.h"
 
 #include "SysUtils.h"
+#include "WinUtil.h"
 
 #include <QDir>
-
-#if __has_include("WinUtil.h")
-#include "WinUtil.h"
-#else
-namespace foundation {
-// The folder (with a trailing "/") that holds fileName: the work-folder switch, the
-// program's folder or the application-data folder of the instance.
-QString GetWorkFolder(const QString& fileName, bool testWrite);
-} // namespace foundation
-#endif
 
 namespace app {
 

@@ -1,20 +1,15 @@
 #include "dmMain.h"
 
+#include "AppStartup.h"
 #include "SysUtils.h"
+#include "WinUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#if __has_include("WinUtil.h")
-#include "WinUtil.h"
-#else
-namespace foundation {
-QString GetWorkFolder(const QString& fileName, bool testWrite);
-}
-#endif
 
 using namespace app;
 using platform::FmtArgs;
@@ -127,11 +122,13 @@ TEST_F(DataLogTest, RapporteraFelLogsAnErrorAndRaisesTheSameText)
 TEST_F(DataLogTest, StandardLogFileLiesInTheWorkFolder)
 {
     QTemporaryDir dir;
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+    const QByteArray saved = qgetenv("AGX_SPECIAL_FOLDERS_ROOT");
+    qputenv("AGX_SPECIAL_FOLDERS_ROOT", dir.path().toLocal8Bit());
     hook();
 
-    const QString folder = platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder("AutoGiro.log", false));
+    const QString folder = foundation::GetWorkFolder("AutoGiro.log", false);
+    ASSERT_TRUE(folder.startsWith(dir.path())) << folder.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(data.StandardLogFile(), folder + "AutoGiro.log");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(rows.empty());
@@ -140,16 +137,23 @@ TEST_F(DataLogTest, StandardLogFileLiesInTheWorkFolder)
     QFile blocker(dir.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    qputenv("XDG_DATA_HOME", blocker.fileName().toLocal8Bit());
-    const QString blocked = platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder("AutoGiro.log", false));
-    if (blocked.startsWith(blocker.fileName())) {
-        EXPECT_EQ(data.StandardLogFile(), blocked + "AutoGiro.log");
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].icon, kLogError);
-        EXPECT_EQ(rows[0].msg, u("GetStdLogFile: Problem uppstod när mappen \"%1\" skulle skapas.").arg(blocked));
-    }
+    qputenv("AGX_SPECIAL_FOLDERS_ROOT", blocker.fileName().toLocal8Bit());
+    const QString blocked = foundation::GetWorkFolder("AutoGiro.log", false);
+    ASSERT_TRUE(blocked.startsWith(blocker.fileName())) << blocked.toStdString();
+    EXPECT_EQ(data.StandardLogFile(), blocked + "AutoGiro.log");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].icon, kLogError);
+    EXPECT_EQ(rows[0].msg, u("GetStdLogFile: Problem uppstod när mappen \"%1\" skulle skapas.").arg(blocked));
+
+    // The work-folder switch names the folder, created when missing.
+    foundation::SetCommandLine({QCoreApplication::applicationFilePath(), "/workfolder", dir.filePath("Data/AG")});
+    EXPECT_EQ(data.StandardLogFile(), dir.filePath("Data/AG/AutoGiro.log"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("Data/AG")).isDir());
+    EXPECT_EQ(rows.size(), 1u);
+    foundation::SetCommandLine(QCoreApplication::arguments());
+
     if (saved.isNull())
-        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("AGX_SPECIAL_FOLDERS_ROOT");
     else
-        qputenv("XDG_DATA_HOME", saved);
+        qputenv("AGX_SPECIAL_FOLDERS_ROOT", saved);
 }
