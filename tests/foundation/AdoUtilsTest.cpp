@@ -164,7 +164,8 @@ TEST(AdoUtils, InstallerRunsFromTheFolderAndIsWaitedFor)
     writeFile(dir.filePath("VFPOLEDBSetup.sh"),
               ("sleep 0.3\necho \"$@\" > '" + marker + "'\nexit 3\n").toUtf8());
     bool pumped = false;
-    QTimer::singleShot(50, [&] { pumped = true; });
+    QObject guard;
+    QTimer::singleShot(50, &guard, [&] { pumped = true; });
     InstallVfpOleDbDriver(dir.path());
     EXPECT_TRUE(pumped);   // the event loop ran while waiting
     QFile f(marker);
