@@ -3,7 +3,7 @@
 #include "Ansi.h"
 #include "FileVersion.h"
 #include "Format.h"
-#include "PendingWinUtil.h"
+#include "WinUtil.h"
 
 #include <QFile>
 #include <array>

@@ -1,7 +1,7 @@
 #include "AdkTableProps.h"
 
 #include "Format.h"
-#include "PendingWinUtil.h"
+#include "WinUtil.h"
 
 #include <array>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #include "AdkLib.h"
 #include "FakeAdkInstall.h"
-#include "PendingWinUtil.h"
+#include "WinUtil.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,0 +1,314 @@
+#pragma once
+// Types the Autogiro engine and its users share: enumerations, event types, the record
+// types of Bankgirot's fixed-width files and the payment waiting to be booked.
+#include "DateTime.h"
+#include "Format.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace bgc {
+
+using platform::TDateTime;
+
+class TBankGiroObject;
+
+// Generation of Bankgirot's file layout the company uses.
+enum TAGFileLayoutVersion { agvAutogiro, agvAutogiro2009 };
+
+// What an Autogiro file carries.
+enum TAGFileContains {
+    agcOkand,
+    agcMedgivandesvar,
+    agcBetalningsinformation,
+    agcMedgivandeViaInetbank,
+    agcMedgivandeViaInetbankXml,
+};
+
+// Kind of bank file.
+enum TAGSrcFileType {
+    sftAutoGiro,
+    sftSQLResult,
+    sftDibs,
+    sftKlarna,
+    sftHandelsbanken,
+    sftXml,
+    sftBGMAX,
+    sftTotalIn,
+    sftAvprick,
+};
+
+// Answer of a reference conversion. crRefNo: not converted (what a reader presets);
+// crNotFound: nothing matches; crOrderNoNoInvoice: an order without invoice;
+// crInvoice: the reference now holds an invoice number.
+enum TAGConvertResult { crRefNo, crNotFound, crOrderNoNoInvoice, crInvoice };
+
+// Autogiro period of a recurring payment (column 11 of a payment record).
+enum TPeriodkod {
+    pkTillsvidare,  // until further notice
+    pkEngang,       // once
+    pkManad,
+    pkKvartal,
+    pkHalvar,
+    pkAr,
+    pkManadslut,    // the same periods, at the end of the month
+    pkKvartalslut,
+    pkHalvarslut,
+    pkArslut,
+};
+constexpr int kPeriodkodCount = pkArslut + 1;
+
+// Moving the payment dates of Dibs and Klarna payments.
+struct TDateAdjustment {
+    bool adjust = false;
+    TDateTime displacement = 0;  // days
+    TDateTime newdate = 0;       // the date asked for; 0 until asked
+};
+
+// ---- Events -----------------------------------------------------------------------------
+// MsgType: -1 heading, 0 error, 1 done, 2 warning, 3 information. Msg is a format text for
+// Args; the receiver formats it. UpdateLastMsg replaces the receiver's last row.
+using TAGLogEvent = std::function<void(int MsgType, bool UpdateLastMsg, const QString& Msg,
+                                       const platform::FmtArgs& Args)>;
+// aLine counts from 1; aCount is the number of lines.
+using TAGProgressEvent = std::function<void(int aLine, int aCount)>;
+// The handler may replace aRefNo and sets ConvResult.
+using TAGConvertRefNoEvent =
+    std::function<void(TAGSrcFileType aFileType, QString& aRefNo, TAGConvertResult& ConvResult)>;
+// The handler replaces aDate by the date the user gives.
+using TAskDateEvent = std::function<void(TDateTime& aDate)>;
+using TBGCleanupHandelsbankenRefEvent =
+    std::function<void(TBankGiroObject* Sender, QString& aReference, const QString& Belopp,
+                       const QString& Betalningsdag, int aDestLineNo)>;
+// The handler may change the converted lines.
+using TOnConvertedToAvprick = std::function<void(TBankGiroObject* Sender, QStringList& aConvertedLines)>;
+using TBGPaymentEvent = std::function<void(TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice)>;
+
+// ---- Records the engine writes ----------------------------------------------------------
+// kundnr and kundnamn travel with a record for the log; they are never written into a line.
+
+struct TTMakuleraMedgivandeKT03 {
+    int tk = 0;
+    QString mottagarensbg;
+    QString betalarnummer;
+    bool harbg = false;
+    QString kundnr;
+    QString kundnamn;
+};
+
+struct TTInlaggMedgivandeTK04 {
+    int tk = 0;
+    QString mottagarensbg;
+    QString betalarnummer;
+    QString clearingnr;  // never filled
+    QString kontonr;
+    QString personorgnr;
+    QString nyinlagg;    // never filled
+    bool harbg = false;
+    QString kundnr;
+    QString kundnamn;
+};
+
+struct TTAndraBetalarnummerTK05 {
+    int tk = 0;
+    QString mottagarensbg;
+    QString betalarnummer;
+    QString nyttbetalarnummer;
+};
+
+// Debit order. belopp is in kronor; the line carries it as whole öre.
+struct TTInbetalningTK82 {
+    int tk = 0;
+    TDateTime forfallodag = 0;
+    TPeriodkod periodkod = pkTillsvidare;
+    int antaluppdrag = 0;
+    QString betalarnummer;
+    double belopp = 0;
+    QString mottagarensbg;
+    QString betalningsreferens;
+    bool harbg = false;
+    QString kundnr;
+    QString kundnamn;
+    TAGConvertResult refno_status = crRefNo;  // never filled
+};
+
+// Credit order: the fields of the debit order.
+struct TTUtbetalningTK32 {
+    int tk = 0;
+    TDateTime forfallodag = 0;
+    TPeriodkod periodkod = pkTillsvidare;
+    int antaluppdrag = 0;
+    QString betalarnummer;
+    double belopp = 0;
+    QString mottagarensbg;
+    QString betalningsreferens;
+    bool harbg = false;
+    QString kundnr;
+    QString kundnamn;
+    TAGConvertResult refno_status = crRefNo;  // never filled
+};
+
+struct TTSlutpostTK09 {
+    int tk = 0;
+    QString mottagarensbg;
+    qint64 antal = 0;
+    qint64 total = 0;
+};
+
+// ---- Report records the engine reads ----------------------------------------------------
+
+struct TFOppningspostTK01 {
+    int tk = 0;
+    QString mottagarensbg;
+    bool inlast = false;
+};
+
+// A debit of a payment report; also the payment of a Dibs or Klarna line.
+//
+// An amount column that holds no whole number of öre does not pass for an amount of 0:
+// the reader leaves belopp 0, clears beloppok and clears ok, so nothing that books only
+// approved records can book it. ok is true only for a readable amount with the status
+// blank or "0"; a reader of the report tells the two causes apart by beloppok.
+struct TFInbetalningspostTK82 {
+    int tk = 0;
+    TDateTime forfallodag = 0;
+    TPeriodkod periodkod = pkTillsvidare;
+    int antaluppdragkvar = 0;
+    QString betalarnummer;
+    double belopp = 0;
+    QString mottagarensbg;
+    QString betalningsreferens;
+    QString status;
+    TAGConvertResult refno_status = crRefNo;
+    bool ok = false;
+    QString valutakod;      // no reader fills it
+    float valutakurs = 0;   // no reader fills it
+    bool beloppok = false;  // the amount column held a whole number of öre
+};
+
+// A payout of a payment report; belopp is negative. ok and beloppok as for the debit.
+struct TFUtbetalningspostTK32 {
+    int tk = 0;
+    TDateTime forfallodag = 0;
+    TPeriodkod periodkod = pkTillsvidare;
+    int antaluppdragkvar = 0;
+    QString betalarnummer;
+    double belopp = 0;
+    QString mottagarensbg;
+    QString betalningsreferens;
+    QString status;
+    TAGConvertResult refno_status = crRefNo;
+    bool ok = false;
+    bool beloppok = false;
+};
+
+// Counters of a file being read or converted, or the end of an internet-bank file.
+struct TFSlutpostTK09 {
+    int tk = 0;
+    QString mottagarensbg;
+    qint64 antal = 0;
+    qint64 total = 0;
+    bool inlast = false;
+};
+
+// Answer to a mandate request (codes 03 and 73).
+struct TFMedgivandesvarTK73 {
+    int tk = 0;
+    QString mottagarensbg;
+    QString betalarnummer;
+    QString kontonummer;
+    QString personorgnr;
+    QString infokod;
+    QString kommentarskod;
+    TDateTime atgardsdatum = 0;
+    TDateTime valideringsdatum = 0;
+};
+
+// One mandate in force, from a mandate extract (a line without transaction code).
+struct TFMedgivandeutdrag {
+    QString mottagarensbg;
+    QString personorgnr;
+    QString betalarnummer;
+    QString medgivandetyp;
+    QString senasteaktivitetsar;
+    TDateTime datumnyupplagg = 0;
+    TDateTime andringsdatum = 0;
+    int status = 0;
+    int maxbelopp = 0;
+    QString kontonummer;
+};
+
+// Internet-bank mandate file, codes 51 to 56 and 59.
+struct TFMedgivandeViaInetbankOppningspostTK51 {
+    int tk = 0;
+    TDateTime skrivdag = 0;
+    QString clearingnr;
+    QString mottagarensbg;
+    QString innehall;
+    bool inlast = false;
+};
+
+struct TFMedgivandeViaInetbankTK52 {
+    int tk = 0;
+    QString mottagarensbg;
+    QString betalarnr;
+    QString bankkontonr;  // clearing number in the first four characters, then the account
+    QString persorgnr;
+    int meddelandetyp = 0;
+};
+
+struct TFMedgivandeViaInetbankInfoTK53 {
+    int tk = 0;
+    QString information;
+};
+
+struct TFMedgivandeViaInetbankNamnAdr1TK54 {
+    int tk = 0;
+    QString namnadress1;
+    QString namnadress2;
+};
+
+struct TFMedgivandeViaInetbankNamnAdr2TK55 {
+    int tk = 0;
+    QString namnadress3;
+    QString namnadress4;
+};
+
+struct TFMedgivandeViaInetbankNamnAdr3TK56 {
+    int tk = 0;
+    QString postnr;
+    QString postadress;
+};
+
+struct TFMedgivandeViaInetbankSlutpostTK59 {
+    int tk = 0;
+    TDateTime skrivdag = 0;
+    QString bgc_clearingnr;
+    int antalposter = 0;
+    bool inlast = false;
+};
+
+// One payment waiting to be booked; the engine's payment list owns it.
+class TInbetUppg {
+public:
+    TDateTime Datum() const { return FDatum; }
+    void setDatum(TDateTime v) { FDatum = v; }
+    int Fakturanr() const { return FFktnr; }
+    void setFakturanr(int v) { FFktnr = v; }
+    double VAlutakurs() const { return FVAlutakurs; }
+    void setVAlutakurs(double v) { FVAlutakurs = v; }
+    double Belopp() const { return FBelopp; }  // kronor, negative for a payout
+    void setBelopp(double v) { FBelopp = v; }
+    bool Utbetalning() const { return FUtbetalning; }
+    void setUtbetalning(bool v) { FUtbetalning = v; }
+
+private:
+    TDateTime FDatum = 0;
+    int FFktnr = 0;
+    double FVAlutakurs = 0;  // 0 when the reader had none
+    double FBelopp = 0;
+    bool FUtbetalning = false;
+};
+
+} // namespace bgc

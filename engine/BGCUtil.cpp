@@ -1,0 +1,145 @@
+#include "BGCUtil.h"
+
+#include "DateTime.h"
+#include "Format.h"
+#include "SysUtils.h"
+
+namespace bgc {
+
+TBankGiroObject::TBankGiroObject()
+    : FValuta(QStringLiteral("   "))
+{
+}
+
+TBankGiroObject::~TBankGiroObject() = default;
+
+void TBankGiroObject::setBGNo(const QString& v) { FBGNo = DigitsOnly(v); }
+
+void TBankGiroObject::Log(int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args,
+                          bool RaiseException)
+{
+    if (FOnLog)
+        FOnLog(MsgType, UpdateLastMsg, Msg, Args);
+    if (RaiseException)
+        throw platform::Exception(platform::Format(Msg, Args));
+}
+
+QString TBankGiroObject::TOppningspost(bool IsCompanyFile)
+{
+    return OppningspostLine(platform::Date(), IsCompanyFile ? FBGCCustNoCompany : FBGCCustNo, FBGNo);
+}
+
+QString TBankGiroObject::TSlutpost()
+{
+    FTSlutpost.tk = 29;
+    FTSlutpost.mottagarensbg = FBGNo;
+    return SlutpostLine(FTSlutpost);
+}
+
+QString TBankGiroObject::TMakuleraMedgivande(TTMakuleraMedgivandeKT03& Medgiv)
+{
+    Medgiv.tk = 3;
+    Medgiv.mottagarensbg = FBGNo;
+    return MakuleraMedgivandeLine(Medgiv);
+}
+
+QString TBankGiroObject::TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv)
+{
+    Medgiv.tk = 4;
+    Medgiv.mottagarensbg = FBGNo;
+    return InlaggMedgivandeLine(Medgiv);
+}
+
+QString TBankGiroObject::TAndraBetalarnummer(TTAndraBetalarnummerTK05& Medgiv)
+{
+    Medgiv.tk = 5;
+    Medgiv.mottagarensbg = FBGNo;
+    return AndraBetalarnummerLine(Medgiv);
+}
+
+QString TBankGiroObject::TFakturera(TTInbetalningTK82& Inbet)
+{
+    Inbet.tk = 82;
+    Inbet.mottagarensbg = FBGNo;
+    return FaktureraLine(Inbet);
+}
+
+QString TBankGiroObject::TKreditera(TTUtbetalningTK32& Utbet)
+{
+    Utbet.tk = 32;
+    Utbet.mottagarensbg = FBGNo;
+    return KrediteraLine(Utbet);
+}
+
+TFMedgivandesvarTK73 TBankGiroObject::FMedgivandesvar(const QString& Rad) { return ReadMedgivandesvar(Rad); }
+
+TFMedgivandeutdrag TBankGiroObject::FMedgivandeutdrag(const QString& Rad)
+{
+    return ReadMedgivandeutdrag(Rad, FAGFileLayout);
+}
+
+void TBankGiroObject::FInsattningspost(const QString&) {}
+
+// The report reader adds counting, reference conversion and the messages on refused
+// payments around these column readers.
+TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad) { return ReadInbetalningspost(Rad); }
+
+void TBankGiroObject::FUttagspost(const QString&) {}
+
+TFUtbetalningspostTK32 TBankGiroObject::FUtbetalning(const QString& Rad) { return ReadUtbetalningspost(Rad); }
+
+void TBankGiroObject::FUttagAterbetalning(const QString&) {}
+
+void TBankGiroObject::FAterbetalningspost(const QString&) {}
+
+// The Dibs and Klarna readers arrive with the reading of those exports; until then a line
+// gives the cleared record, which is no payment.
+TFInbetalningspostTK82 TBankGiroObject::FDibs(const QString&) { return {}; }
+
+TFInbetalningspostTK82 TBankGiroObject::FHandelsbanken(const QString&)
+{
+    throw platform::Exception(QStringLiteral("Hantering av Handelsbankens filer är inte komplett."));
+}
+
+TFInbetalningspostTK82 TBankGiroObject::FKlarna(const QString&) { return {}; }
+
+TFMedgivandeViaInetbankOppningspostTK51 TBankGiroObject::FOppningspostMedgivInetbank(const QString& Rad)
+{
+    return ReadMedgivInetbankOppningspost(Rad);
+}
+
+TFMedgivandeViaInetbankTK52 TBankGiroObject::FMedgivInetbankPost1(const QString& Rad)
+{
+    return ReadMedgivInetbankPost1(Rad);
+}
+
+TFMedgivandeViaInetbankInfoTK53 TBankGiroObject::FMedgivInetbankInfo(const QString& Rad)
+{
+    return ReadMedgivInetbankInfo(Rad);
+}
+
+TFMedgivandeViaInetbankNamnAdr1TK54 TBankGiroObject::FMedgivInetbankNamnAdr1(const QString& Rad)
+{
+    return ReadMedgivInetbankNamnAdr1(Rad);
+}
+
+TFMedgivandeViaInetbankNamnAdr2TK55 TBankGiroObject::FMedgivInetbankNamnAdr2(const QString& Rad)
+{
+    return ReadMedgivInetbankNamnAdr2(Rad);
+}
+
+TFMedgivandeViaInetbankNamnAdr3TK56 TBankGiroObject::FMedgivInetbankNamnAdr3(const QString& Rad)
+{
+    return ReadMedgivInetbankNamnAdr3(Rad);
+}
+
+TFMedgivandeViaInetbankSlutpostTK59 TBankGiroObject::FSlutpostMedgivInetbank(const QString& Rad)
+{
+    return ReadMedgivInetbankSlutpost(Rad);
+}
+
+void TBankGiroObject::FOppningspost(const QString&) {}
+
+void TBankGiroObject::FSlutpost(const QString&) {}
+
+} // namespace bgc

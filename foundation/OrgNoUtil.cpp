@@ -1,0 +1,74 @@
+#include "OrgNoUtil.h"
+
+#include "DateTime.h"
+#include "SysUtils.h"
+
+namespace foundation {
+
+bool IsValidOrgNo(const QString& Text)
+{
+    QString s = Text;
+    s.remove(QLatin1Char('-'));
+    s = platform::Trim(s);
+    if (s.isEmpty())
+        return true;
+    if (s.size() == 12) {
+        const QString century = s.left(2);
+        if (century != u"00" && century != u"19" && century != u"20")
+            return false;
+        s = s.mid(2);
+    }
+    if (s.size() != 10)
+        return false;
+    // Luhn: digits at odd positions doubled, the digits of every product summed.
+    int sum = 0;
+    for (int i = 0; i < 10; ++i) {
+        const QChar c = s.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        int v = c.unicode() - '0';
+        if (i % 2 == 0) {
+            v *= 2;
+            v = v / 10 + v % 10;
+        }
+        sum += v;
+    }
+    return sum % 10 == 0;
+}
+
+QString FormatOrgNo(const QString& Text, bool Validate, bool WithDash)
+{
+    if (Validate && !IsValidOrgNo(Text))
+        return QString();
+    QString r = Text;
+    if (r.size() == 12 || r.size() == 13)
+        r.remove(0, 2);
+    if (r.size() == 11 && r.at(6) == QLatin1Char('-'))
+        return r;
+    if (r.size() == 10 && WithDash)
+        r.insert(6, QLatin1Char('-'));
+    return r;
+}
+
+QString FormatOrgNoWithCentury(const QString& Text, int YearsBack, bool Validate)
+{
+    if (Validate && !IsValidOrgNo(Text))
+        return QString();
+    QString r = Text;
+    if (r.isEmpty() || r.size() == 13)
+        return r;
+    if (r.size() == 12)
+        return r.insert(8, QLatin1Char('-'));
+    const int yy = platform::StrToIntDef(platform::Copy(r, 1, 2), 0);
+    const int mm = platform::StrToIntDef(platform::Copy(r, 3, 2), 0);
+    QString prefix;
+    if (mm > 12)
+        prefix = QStringLiteral("00");
+    else if (2000 + yy < platform::YearOf(platform::Date()) - YearsBack)
+        prefix = QStringLiteral("20");
+    else
+        prefix = QStringLiteral("19");
+    return prefix + r;
+}
+
+} // namespace foundation

@@ -1,0 +1,22 @@
+#pragma once
+// Swedish personal identity and organisation numbers: the mod-10 check and the forms
+//   YYMMDDNNNC, YYMMDD-NNNC, CCYYMMDDNNNC and CCYYMMDD-NNNC (CC is "19", "20" or "00").
+#include <QString>
+
+namespace foundation {
+
+// True when the ten significant digits carry a valid check digit. Dashes and surrounding
+// blanks are ignored; the empty number passes.
+bool IsValidOrgNo(const QString& Text);
+
+// The ten-digit form, with a dash after the sixth digit when WithDash is set. A dash
+// already in place is kept. Empty when Validate is set and the check fails.
+QString FormatOrgNo(const QString& Text, bool Validate, bool WithDash);
+
+// The twelve-digit form. A ten- or eleven-character number gets "00" when its month
+// digits exceed 12 (an organisation), "20" when 2000 + YY lies before the current year
+// less YearsBack, else "19"; a twelve-digit number gets a dash after the eighth digit.
+// Empty when Validate is set and the check fails.
+QString FormatOrgNoWithCentury(const QString& Text, int YearsBack, bool Validate);
+
+} // namespace foundation
