@@ -77,8 +77,19 @@ TEST_F(AdkCall, TextsTravelAsAnsiAndAreCutAtTheBufferLength)
     EXPECT_EQ(edition, int(apForening));
     EXPECT_EQ(name, QStringLiteral("Visma Förening"));
     EXPECT_TRUE(fake().log().contains("AdkGetVariant(/opt/Gemensamma filer)"));
+    AdkGetAdmSizeEx(err, edition, name);
+    EXPECT_EQ(edition, int(apAdmin500));
+    EXPECT_EQ(name, QStringLiteral("Visma Administration 500"));
 
     EXPECT_EQ(AdkGetFieldName(err, 6, 12), "F6_12");
+
+    fake().clearLog();
+    AdkOpen(err, QStringLiteral("/sys"), QStringLiteral("/ftg/Åby"));
+    AdkOpenEx(err, QStringLiteral("/sys"), QStringLiteral("/ftg/Åby"), true);
+    AdkOpen2(err, QStringLiteral("/sys"), QStringLiteral("/ftg/Åby"), QStringLiteral("Göran"), QStringLiteral("hemligt"));
+    AdkClose();
+    EXPECT_EQ(fake().log(), QByteArray("AdkOpen(/sys,/ftg/\xC5" "by);AdkOpenEx(/sys,/ftg/\xC5" "by,1);"
+                                       "AdkOpen2(/sys,/ftg/\xC5" "by,G\xF6ran,hemligt);AdkClose;"));
 }
 
 TEST_F(AdkCall, ValuesAndHandlesConvert)
