@@ -43,6 +43,16 @@ TAGSrcFileType FirstLineType(const QString& first)
     return sftAutoGiro;
 }
 
+// Every line of a large file is searched, and a capital I is rare in bank records.
+bool ContainsInledning(QStringView line)
+{
+    constexpr QStringView marker = u"Inledning";
+    for (qsizetype from = line.indexOf(u'I'); from >= 0; from = line.indexOf(u'I', from + 1))
+        if (line.sliced(from).startsWith(marker))
+            return true;
+    return false;
+}
+
 QStringList LoadIfExists(const QString& aFile, bool& exists)
 {
     exists = QFileInfo::exists(aFile);
@@ -64,20 +74,32 @@ TAGSrcFileType TBankGiroObject::DetermineFileFormat(QStringList& aLines)
     // first line's content count.
     const qsizetype n = aLines.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QString& line = std::as_const(aLines).at(i);
-        if (line.contains(QLatin1String("Inledning")))
+        const QStringView line = std::as_const(aLines).at(i);
+        if (ContainsInledning(line))
             return sftSQLResult;
-        if (line.startsWith(QLatin1String("Ordernr,"))) {
-            // The header becomes the first line.
-            aLines.remove(0, i);
-            return sftDibs;
+        if (line.isEmpty())
+            continue;
+        switch (line.front().unicode()) {
+        case u'O':
+            if (line.startsWith(u"Ordernr,")) {
+                // The header becomes the first line.
+                aLines.remove(0, i);
+                return sftDibs;
+            }
+            if (line.startsWith(u"Ordernummer, "))
+                return sftKlarna;
+            break;
+        case u'K':
+            if (line.startsWith(u"Kontohavare;Konto;BIC/IBAN;Valuta;"))
+                return sftHandelsbanken;
+            break;
+        case u'<':
+            if (line.startsWith(u"<?xml version=\"1.0\""))
+                return sftXml;
+            break;
+        default:
+            break;
         }
-        if (line.startsWith(QLatin1String("Kontohavare;Konto;BIC/IBAN;Valuta;")))
-            return sftHandelsbanken;
-        if (line.startsWith(QLatin1String("Ordernummer, ")))
-            return sftKlarna;
-        if (line.startsWith(QLatin1String("<?xml version=\"1.0\"")))
-            return sftXml;
     }
     return n == 0 ? sftAutoGiro : FirstLineType(std::as_const(aLines).first());
 }
