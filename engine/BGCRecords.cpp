@@ -174,15 +174,29 @@ std::optional<qint64> TryReadInteger(const QString& S)
     qsizetype i = 0;
     while (i < S.size() && S[i] == QLatin1Char(' '))
         ++i;
-    if (i < S.size() && (S[i] == QLatin1Char('-') || S[i] == QLatin1Char('+')))
+    bool negative = false;
+    if (i < S.size() && (S[i] == QLatin1Char('-') || S[i] == QLatin1Char('+'))) {
+        negative = S[i] == QLatin1Char('-');
         ++i;
+    }
     if (i == S.size())
         return std::nullopt;
-    for (; i < S.size(); ++i)
-        if (S[i] < QLatin1Char('0') || S[i] > QLatin1Char('9'))
+    // Decimal only, read here: the runtime's parser would take hexadecimal and divides by
+    // a variable base at every digit, and large files hold millions of these columns.
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    quint64 acc = 0;
+    for (; i < S.size(); ++i) {
+        const unsigned d = unsigned(S[i].unicode()) - u'0';
+        if (d > 9)
             return std::nullopt;
-    // Only decimal digits are left, so the runtime's parser adds just the range check.
-    return platform::TryStrToInt64(S);
+        if (acc > (limit - d) / 10)
+            return std::nullopt;
+        acc = acc * 10 + d;
+    }
+    if (negative)
+        return acc == quint64(std::numeric_limits<qint64>::max()) + 1 ? std::numeric_limits<qint64>::min()
+                                                                     : -qint64(acc);
+    return qint64(acc);
 }
 
 qint64 ReadInteger(const QString& S, qint64 Default) { return TryReadInteger(S).value_or(Default); }

@@ -11,10 +11,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <array>
 #include <memory>
 #include <vector>
 
 namespace bgc {
+
+// Fixed Swedish captions of the file types and of what an Autogiro file carries, indexed
+// by the enumerations; the file checks and the engine's messages show them.
+extern const std::array<QString, sftAvprick + 1> AGSrcFileTypeText;
+extern const std::array<QString, agcMedgivandeViaInetbankXml + 1> AGFileContainsText;
 
 class TBankGiroObject {
 public:
@@ -129,11 +136,39 @@ public:
 
     // Conversion of a bank file to the accounting program's reconciliation file, in place
     // (defined in BGCAvprick.cpp). The four handlers replace the engine's events and stay.
+    // An exception leaves aLines with the source lines (less the lines ahead of a Dibs
+    // header, which detection removes).
     void ConvertToAvprick(QStringList& aLines, const QString& aBGNo, bool AdjustPayDate,
                           TDateTime AdjustPayDateWith, TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
                           TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc);
+    // One source line by Filtyp; the empty result adds no line. DestLineNo is the index the
+    // converted line will have in Dest.
+    QString ConvertLineToAvprick(const QString& Line, int DestLineNo);
+    // Reconciliation records from an Autogiro report: the opening record from a TK 01 line,
+    // a payment record from a TK 82 or TK 32 line (empty when the payment was refused; the
+    // refusal is logged), and the end record (code 29) from the counters and BGNo.
+    QString AvprickOppningspost(const QString& Line);
+    QString AvprickBetalning(const QString& Line);
+    QString AvprickSlutpost();
+
+    // Dibs, Klarna and Handelsbanken exports to reconciliation records (BGCCsvToAvprick.cpp).
+    QString DibsLineToAvprick(const QString& Line, int DestLineNo);
+    QString KlarnaLineToAvprick(const QString& Line, int DestLineNo);
+    QString HandelsbankenLineToAvprick(const QString& Line, int DestLineNo);
+    // The 0-based index of the first header field that, trimmed and without regard to case,
+    // begins with aFieldName; -1 when none does before the first empty field.
+    static int CsvFieldIndex(const QString& aHeader, const QString& aFieldName, QChar aDelimiter);
+    // "dd-mm-??yy..." (more than 10 characters; the year number as written) and "yyyy-mm-dd"
+    // (exactly 10); the zero date for anything else.
+    static TDateTime DibsStrToDate(const QString& S);
+    static TDateTime KlarnaStrToDate(const QString& S);
 
 protected:
+    // The payment date of a Dibs or Klarna payment after the adjustment of the current read
+    // or conversion: moved by the displacement, or the one date the user is asked for once.
+    // Raises when a date must be asked for and none is given.
+    TDateTime AdjustPaymentDate(TDateTime aDate);
+
     TFOppningspostTK01 FFOppningspost;       // opening record / CSV header of the file being read
     TFSlutpostTK09 FFSlutpost;               // counters of the file being read or converted
     TFSlutpostTK09 FFSlutpostMedgInetbank;   // end of an internet-bank mandate file
@@ -163,6 +198,30 @@ protected:
     TOnConvertedToAvprick FOnConvertedToAvprick;
     QString FValuta;
     double FValutakurs = 1.0;
+
+private:
+    // Column indexes of one export's stored header, worked out when the header changes.
+    struct TCsvColumns {
+        QString header;
+        bool valid = false;
+        int reference = -1;
+        int amount = -1;
+        int date = -1;
+        int date2 = -1;   // used when the first date field is empty
+        int refund = -1;
+    };
+    const TCsvColumns& CsvColumns(TCsvColumns& aCache, const QString& aHeader, QChar aDelimiter,
+                                  const char16_t* aReference, const char16_t* aAmount, const char16_t* aDate,
+                                  const char16_t* aDate2, const char16_t* aRefund);
+    void AppendEndRecord();
+    QString CsvAvprickRecord(bool aOpening, const QString& aRef, qint64 aOre, QChar aSign, const QString& aDate);
+    QString ConvertReferenceField(const QString& Line, int aCode1, int aCode2, int aFirst, int aLast);
+    int ConvertReferencesWith(QStringList& aLines, QString (TBankGiroObject::*aConvert)(const QString&));
+
+    TCsvColumns FDibsColumns;
+    TCsvColumns FKlarnaColumns;
+    TCsvColumns FHandelsbankenColumns;
+    std::vector<QStringView> FCsvFields;  // the fields of the line being converted
 };
 
 } // namespace bgc

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -107,6 +108,9 @@ TEST(Columns, ZeroPaddingAndIntegerColumns)
         {"", std::nullopt}, {"  ", std::nullopt}, {"-", std::nullopt}, {"7 ", std::nullopt},
         {"1A", std::nullopt}, {"$1F", std::nullopt}, {"0x1F", std::nullopt}, {"x1", std::nullopt},
         {"9223372036854775808", std::nullopt},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"-9223372036854775809", std::nullopt}, {"+-1", std::nullopt}, {" -0", 0},
     };
     for (const auto& c : ints)
         EXPECT_EQ(TryReadInteger(S(c.text)), c.value) << c.text;

@@ -1,0 +1,150 @@
+#include "BGCUtil.h"
+
+#include "Ansi.h"
+
+#include <QFileInfo>
+
+namespace bgc {
+
+const std::array<QString, sftAvprick + 1> AGSrcFileTypeText = {
+    QStringLiteral("AutoGiro"),
+    QStringLiteral("SQL-resultat"),
+    QStringLiteral("Dibs-betalningar"),
+    QStringLiteral("Klarna-betalningar"),
+    QStringLiteral("Handelsbanken-betalningar"),
+    QStringLiteral("Xml-fil"),
+    QStringLiteral("BGMAX"),
+    QStringLiteral("Nordea TotalIN"),
+    QStringLiteral("Automatisk avprickning"),
+};
+
+const std::array<QString, agcMedgivandeViaInetbankXml + 1> AGFileContainsText = {
+    QStringLiteral("Okänt"),
+    QStringLiteral("Medgivandesvar"),
+    QStringLiteral("Betalningsinformation"),
+    QStringLiteral("Medgivande via Internetbank"),
+    QStringLiteral("Medgivande via Internetbank Xml"),
+};
+
+namespace {
+
+// The type the first line of a file gives when no line carries a marker of its own.
+TAGSrcFileType FirstLineType(const QString& first)
+{
+    if (first.contains(QLatin1String("BGMAX")))
+        return sftBGMAX;
+    if (first.contains(QLatin1String("TOTALIN")))
+        return sftTotalIn;
+    // The accounting program's own files spell the supplier-payment marker either way.
+    if (first.contains(QLatin1String("BLANKETTBETALNINGAR"))
+        || first.contains(QStringView(u"LEVERANTöRSBETALNINGAR"))
+        || first.contains(QStringView(u"LEVERANTÖRSBETALNINGAR")))
+        return sftAvprick;
+    return sftAutoGiro;
+}
+
+// Every line of a large file is searched, and a capital I is rare in bank records.
+bool ContainsInledning(QStringView line)
+{
+    constexpr QStringView marker = u"Inledning";
+    for (qsizetype from = line.indexOf(u'I'); from >= 0; from = line.indexOf(u'I', from + 1))
+        if (line.sliced(from).startsWith(marker))
+            return true;
+    return false;
+}
+
+QStringList LoadIfExists(const QString& aFile, bool& exists)
+{
+    exists = QFileInfo::exists(aFile);
+    return exists ? platform::LoadLinesFromFile(aFile) : QStringList();
+}
+
+} // namespace
+
+TAGSrcFileType TBankGiroObject::DetermineFileFormat(const QString& aFile)
+{
+    bool exists = false;
+    QStringList lines = LoadIfExists(aFile, exists);
+    return DetermineFileFormat(lines);
+}
+
+TAGSrcFileType TBankGiroObject::DetermineFileFormat(QStringList& aLines)
+{
+    // A marker line anywhere decides, the first one winning; only without one does the
+    // first line's content count.
+    const qsizetype n = aLines.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QStringView line = std::as_const(aLines).at(i);
+        if (ContainsInledning(line))
+            return sftSQLResult;
+        if (line.isEmpty())
+            continue;
+        switch (line.front().unicode()) {
+        case u'O':
+            if (line.startsWith(u"Ordernr,")) {
+                // The header becomes the first line.
+                aLines.remove(0, i);
+                return sftDibs;
+            }
+            if (line.startsWith(u"Ordernummer, "))
+                return sftKlarna;
+            break;
+        case u'K':
+            if (line.startsWith(u"Kontohavare;Konto;BIC/IBAN;Valuta;"))
+                return sftHandelsbanken;
+            break;
+        case u'<':
+            if (line.startsWith(u"<?xml version=\"1.0\""))
+                return sftXml;
+            break;
+        default:
+            break;
+        }
+    }
+    return n == 0 ? sftAutoGiro : FirstLineType(std::as_const(aLines).first());
+}
+
+TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
+{
+    bool exists = false;
+    QStringList lines = LoadIfExists(aFile, exists);
+    if (!exists)
+        return agcOkand;
+    FFiltyp = DetermineFileFormat(lines);
+    switch (FFiltyp) {
+    case sftXml:
+        return agcMedgivandeViaInetbankXml;
+    case sftAutoGiro:
+        break;
+    default:
+        return agcBetalningsinformation;
+    }
+    // The first line with a known transaction code decides; opening and end records and
+    // other codes are passed over. A mandate-extract line has no code and begins with the
+    // zero-padded bankgiro number, so it reads as code 0.
+    for (const QString& line : std::as_const(lines)) {
+        const auto code = TryReadInteger(GetTextPart(line, 1, 2));
+        if (!code) {
+            if (line.startsWith(QLatin1String("<?xml version=\"1.0\""), Qt::CaseInsensitive))
+                return agcMedgivandeViaInetbankXml;
+            continue;
+        }
+        switch (*code) {
+        case 0:
+        case 3:
+        case 4:
+        case 73:
+            return agcMedgivandesvar;
+        case 32:
+        case 82:
+            return agcBetalningsinformation;
+        case 51:
+            return agcMedgivandeViaInetbank;
+        default:
+            break;
+        }
+    }
+    return agcOkand;
+}
+
+} // namespace bgc
