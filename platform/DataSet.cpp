@@ -3,6 +3,7 @@
 #include "Collation.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace platform {
 
@@ -293,17 +294,19 @@ void TClientDataSet::sortOrder()
         std::sort(m_order.begin(), m_order.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
         return;
     }
-    std::sort(m_order.begin(), m_order.end(), [this](const auto& a, const auto& b) {
-        const int c = compareRows(a.get(), b.get());
-        return c != 0 ? c < 0 : a->seq < b->seq;
-    });
+    std::sort(m_order.begin(), m_order.end(), [this](const auto& a, const auto& b) { return lessInOrder(a.get(), b.get()); });
 }
 
-// The place after every record that sorts before or equal to r.
+// The index's total order: the key fields, then the order the records were added.
+bool TClientDataSet::lessInOrder(const Row* a, const Row* b) const
+{
+    const int c = compareRows(a, b);
+    return c != 0 ? c < 0 : a->seq < b->seq;
+}
+
 int TClientDataSet::sortedPos(const std::vector<Row*>& rows, const Row* r) const
 {
-    auto it = std::upper_bound(rows.begin(), rows.end(), r,
-                               [this](const Row* x, const Row* y) { return compareRows(x, y) < 0; });
+    auto it = std::upper_bound(rows.begin(), rows.end(), r, [this](const Row* x, const Row* y) { return lessInOrder(x, y); });
     return int(it - rows.begin());
 }
 
@@ -563,6 +566,8 @@ void TClientDataSet::First()
     checkActive();
     CheckBrowseMode();
     DoBeforeScroll();
+    if (m_visible.empty())
+        fetchMoreKeepingCursor();
     scrollTo(m_visible.empty() ? -1 : 0);
     m_bof = true;
     m_eof = m_visible.empty();
@@ -683,35 +688,31 @@ void TClientDataSet::CheckBrowseMode()
         Cancel();
 }
 
+// Every change of the visible rows goes through these two, so that a link that mirrors
+// the rows hears of it before and after, with the cursor already where it will be.
+void TClientDataSet::insertVisible(int pos, Row* r, int newCur)
+{
+    notifyAround(Note::RowInserting, Note::RowInserted, pos, -1, [&] {
+        m_visible.insert(m_visible.begin() + pos, r);
+        m_cur = newCur;
+    });
+}
+
+void TClientDataSet::eraseVisible(int pos, int newCur)
+{
+    notifyAround(Note::RowDeleting, Note::RowDeleted, pos, -1, [&] {
+        m_visible.erase(m_visible.begin() + pos);
+        m_cur = newCur;
+    });
+}
+
 void TClientDataSet::Append()
 {
     checkActive();
     CheckBrowseMode();
     DoBeforeInsert();
     DoBeforeScroll();
-    auto row = newRow();
-    Row* r = row.get();
-    m_beforeInsert = GetBookmark();
-    m_order.push_back(std::move(row));
-    m_visible.push_back(r);
-    const int pos = int(m_visible.size()) - 1;
-    m_pending = r;
-    m_cur = pos;
-    m_bof = m_eof = false;
-    applyMasterValues(r);
-    m_state = dsInsert;
-    notify(Note::RowInserted, pos);
-    notify(Note::State);
-    notify(Note::Scroll);
-    try {
-        DoOnNewRecord();
-    } catch (...) {
-        removePending();
-        throw;
-    }
-    m_modified = false;
-    DoAfterInsert();
-    DoAfterScroll();
+    startInsert(int(m_visible.size()), int(m_order.size()));
 }
 
 void TClientDataSet::Insert()
@@ -720,19 +721,24 @@ void TClientDataSet::Insert()
     CheckBrowseMode();
     DoBeforeInsert();
     DoBeforeScroll();
+    if (m_cur < 0)
+        startInsert(0, int(m_order.size()));
+    else
+        startInsert(m_cur, orderPosOf(m_visible[size_t(m_cur)]));
+}
+
+// The common part of Append and Insert once their Before notifications have passed.
+void TClientDataSet::startInsert(int pos, int orderPos)
+{
     auto row = newRow();
     Row* r = row.get();
     m_beforeInsert = GetBookmark();
-    const int pos = m_cur < 0 ? 0 : m_cur;
-    int orderPos = m_cur < 0 ? int(m_order.size()) : orderPosOf(m_visible[size_t(m_cur)]);
     m_order.insert(m_order.begin() + orderPos, std::move(row));
-    m_visible.insert(m_visible.begin() + pos, r);
-    m_pending = r;
-    m_cur = pos;
-    m_bof = m_eof = false;
     applyMasterValues(r);
+    m_pending = r;
     m_state = dsInsert;
-    notify(Note::RowInserted, pos);
+    m_bof = m_eof = false;
+    insertVisible(pos, r, pos);
     notify(Note::State);
     notify(Note::Scroll);
     try {
@@ -756,24 +762,25 @@ void TClientDataSet::removePending()
     m_modified = false;
     if (!r)
         return;
-    const int vpos = visiblePosOf(r);
-    if (vpos >= 0)
-        m_visible.erase(m_visible.begin() + vpos);
     const int opos = orderPosOf(r);
-    if (opos >= 0)
-        m_order.erase(m_order.begin() + opos);
-    m_cur = -1;
+    std::unique_ptr<Row> doomed = std::move(m_order[size_t(opos)]);
+    m_order.erase(m_order.begin() + opos);
+    const int vpos = visiblePosOf(r);
+    const int n = int(m_visible.size()) - 1;   // after the erase
+    int cur = -1;
     if (m_beforeInsert) {
         auto it = std::find_if(m_visible.begin(), m_visible.end(), [this](const Row* x) { return x->id == m_beforeInsert; });
         if (it != m_visible.end())
-            m_cur = int(it - m_visible.begin());
+            cur = int(it - m_visible.begin()) - (int(it - m_visible.begin()) > vpos ? 1 : 0);
     }
-    if (m_cur < 0 && !m_visible.empty())
-        m_cur = std::min(vpos < 0 ? 0 : vpos, int(m_visible.size()) - 1);
-    m_bof = m_cur <= 0;
-    m_eof = m_visible.empty();
+    if (cur < 0 && n > 0)
+        cur = std::min(vpos, n - 1);
+    m_bof = cur <= 0;
+    m_eof = n == 0;
     if (vpos >= 0)
-        notify(Note::RowDeleted, vpos);
+        eraseVisible(vpos, cur);
+    else
+        m_cur = cur;
     notify(Note::State);
     notify(Note::Scroll);
 }
@@ -825,39 +832,47 @@ void TClientDataSet::Post()
 void TClientDataSet::placeAfterPost(Row* r, bool wasPending)
 {
     const int from = m_cur;
+    const bool keep = passes(r);
     if (!m_indexFields.empty()) {
         const int opos = orderPosOf(r);
         const bool inOrder = !wasPending
-            && (opos == 0 || compareRows(m_order[size_t(opos) - 1].get(), r) <= 0)
-            && (opos + 1 >= int(m_order.size()) || compareRows(r, m_order[size_t(opos) + 1].get()) <= 0);
+            && (opos == 0 || lessInOrder(m_order[size_t(opos) - 1].get(), r))
+            && (opos + 1 >= int(m_order.size()) || lessInOrder(r, m_order[size_t(opos) + 1].get()));
         if (!inOrder) {
             std::unique_ptr<Row> own = std::move(m_order[size_t(opos)]);
             m_order.erase(m_order.begin() + opos);
-            own->seq = m_nextSeq++;
             auto it = std::upper_bound(m_order.begin(), m_order.end(), r,
-                                       [this](const Row* x, const auto& y) { return compareRows(x, y.get()) < 0; });
+                                       [this](const Row* x, const auto& y) { return lessInOrder(x, y.get()); });
             m_order.insert(it, std::move(own));
-            m_visible.erase(m_visible.begin() + from);
-            if (passes(r)) {
-                const int to = sortedPos(m_visible, r);
-                m_visible.insert(m_visible.begin() + to, r);
-                m_cur = to;
-                if (to != from)
-                    notify(Note::RowMoved, from, to);
-                notify(Note::Record);
-                if (to != from)
+            if (keep) {
+                // The place among the other visible records (those without r are in order).
+                int lo = 0, hi = int(m_visible.size()) - 1;
+                while (lo < hi) {
+                    const int mid = (lo + hi) / 2;
+                    if (lessInOrder(r, m_visible[size_t(mid < from ? mid : mid + 1)]))
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                const int to = lo;
+                if (to != from) {
+                    notifyAround(Note::RowMoving, Note::RowMoved, from, to, [&] {
+                        m_visible.erase(m_visible.begin() + from);
+                        m_visible.insert(m_visible.begin() + to, r);
+                        m_cur = to;
+                    });
+                    notify(Note::Record);
                     notify(Note::Scroll);
-                return;
+                    return;
+                }
             }
-            m_visible.insert(m_visible.begin() + from, r);   // removed below
         }
     }
-    if (!passes(r)) {
-        m_visible.erase(m_visible.begin() + from);
-        m_cur = std::min(from, int(m_visible.size()) - 1);
-        m_eof = from >= int(m_visible.size());
-        m_bof = m_visible.empty();
-        notify(Note::RowDeleted, from);
+    if (!keep) {
+        const int n = int(m_visible.size()) - 1;   // after the erase
+        m_eof = from >= n;
+        m_bof = n == 0;
+        eraseVisible(from, std::min(from, n - 1));
         notify(Note::Scroll);
         return;
     }
@@ -899,15 +914,15 @@ void TClientDataSet::Delete()
     Row* r = activeRow();
     const int pos = m_cur;
     const int opos = orderPosOf(r);
-    m_visible.erase(m_visible.begin() + pos);
+    std::unique_ptr<Row> doomed = std::move(m_order[size_t(opos)]);
     m_order.erase(m_order.begin() + opos);
     m_oldValues.reset();
     m_state = dsBrowse;
     m_modified = false;
-    m_cur = std::min(pos, int(m_visible.size()) - 1);
-    m_eof = pos >= int(m_visible.size());
-    m_bof = m_visible.empty();
-    notify(Note::RowDeleted, pos);
+    const int n = int(m_visible.size()) - 1;   // after the erase
+    m_eof = pos >= n;
+    m_bof = n == 0;
+    eraseVisible(pos, std::min(pos, n - 1));
     if (wasEditing)
         notify(Note::State);
     notify(Note::Scroll);
@@ -939,36 +954,25 @@ void TClientDataSet::AppendRecordSilently(const std::function<void()>& fill)
         Restore<bool> filling(m_filling, true);
         fill();
     }
-    int opos = int(m_order.size());
-    int vpos = int(m_visible.size());
+    // The pending record of an insert is out of the index order until it is posted.
+    auto before = [this](const Row* x, const Row* y) { return y != m_pending && lessInOrder(x, y); };
     const bool sorted = !m_indexFields.empty();
-    const bool visible = passes(r);
-    if (sorted) {
-        // The pending record of an insert is out of the order until it is posted.
+    int opos = int(m_order.size());
+    if (sorted)
         opos = int(std::upper_bound(m_order.begin(), m_order.end(), r,
-                                    [this](const Row* x, const auto& y) {
-                                        return y.get() != m_pending && compareRows(x, y.get()) < 0;
-                                    })
+                                    [&](const Row* x, const auto& y) { return before(x, y.get()); })
                    - m_order.begin());
-    }
     m_order.insert(m_order.begin() + opos, std::move(row));
-    if (!visible)
+    if (!passes(r))
         return;
-    if (sorted) {
-        vpos = int(std::upper_bound(m_visible.begin(), m_visible.end(), r,
-                                    [this](const Row* x, const Row* y) { return y != m_pending && compareRows(x, y) < 0; })
-                   - m_visible.begin());
-    }
-    m_visible.insert(m_visible.begin() + vpos, r);
+    const int vpos = sorted ? int(std::upper_bound(m_visible.begin(), m_visible.end(), r, before) - m_visible.begin())
+                            : int(m_visible.size());
     const bool wasEmpty = m_cur < 0;
     if (wasEmpty) {
-        m_cur = 0;
         m_bof = true;
         m_eof = false;
-    } else if (vpos <= m_cur) {
-        ++m_cur;
     }
-    notify(Note::RowInserted, vpos);
+    insertVisible(vpos, r, wasEmpty ? 0 : (vpos <= m_cur ? m_cur + 1 : m_cur));
     if (wasEmpty)
         notify(Note::Scroll);
 }
@@ -1212,26 +1216,59 @@ void TClientDataSet::notify(Note n, int a, int b, TField* field)
         else if (n != Note::UpdateData)
             m_disabledChange = true;
     }
+    // Every link is told even when one of them fails; the first failure then goes on.
     // A link may detach itself or others while it is told.
+    std::exception_ptr failure;
     const std::vector<TDataLink*> links(m_links);
     for (TDataLink* l : links) {
         if (m_disableCount > 0 && l->VisualControl())
             continue;
         if (std::find(m_links.begin(), m_links.end(), l) == m_links.end())
             continue;
-        switch (n) {
-        case Note::Active: l->ActiveChanged(); break;
-        case Note::Layout: l->LayoutChanged(); break;
-        case Note::DataSet: l->DataSetChanged(); break;
-        case Note::Scroll: l->DataSetScrolled(); break;
-        case Note::Record: l->RecordChanged(field); break;
-        case Note::State: l->EditingChanged(); break;
-        case Note::RowInserted: l->RowInserted(a); break;
-        case Note::RowDeleted: l->RowDeleted(a); break;
-        case Note::RowMoved: l->RowMoved(a, b); break;
-        case Note::UpdateData: l->UpdateData(); break;
+        try {
+            switch (n) {
+            case Note::Active: l->ActiveChanged(); break;
+            case Note::Layout: l->LayoutChanged(); break;
+            case Note::DataSet: l->DataSetChanged(); break;
+            case Note::Scroll: l->DataSetScrolled(); break;
+            case Note::Record: l->RecordChanged(field); break;
+            case Note::State: l->EditingChanged(); break;
+            case Note::UpdateData: l->UpdateData(); break;
+            case Note::RowInserting: l->RowInserting(a); break;
+            case Note::RowInserted: l->RowInserted(a); break;
+            case Note::RowDeleting: l->RowDeleting(a); break;
+            case Note::RowDeleted: l->RowDeleted(a); break;
+            case Note::RowMoving: l->RowMoving(a, b); break;
+            case Note::RowMoved: l->RowMoved(a, b); break;
+            }
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
         }
     }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Tells a before/after pair around a change of the visible rows; the change and the
+// second half happen even when a link fails on the first.
+void TClientDataSet::notifyAround(Note before, Note after, int a, int b, const std::function<void()>& change)
+{
+    std::exception_ptr failure;
+    try {
+        notify(before, a, b);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    change();
+    try {
+        notify(after, a, b);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------------

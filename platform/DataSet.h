@@ -315,8 +315,9 @@ protected:
     virtual void DoBeforeScroll();
     virtual void DoAfterScroll();
 
-    // Asked when Next, Last or Locate reach the last record: add records (with
-    // AppendRecordSilently) and answer whether any were added. Must not move the cursor.
+    // Asked when Next, Last or Locate reach the last record, and by First on an empty
+    // dataset: add records (with AppendRecordSilently) and answer whether any were
+    // added. Must not move the cursor.
     virtual bool FetchMore() { return false; }
 
     // Adds a posted record without events, without changing State or the current
@@ -333,7 +334,10 @@ private:
     struct KeySpec;
     class MasterLink;
 
-    enum class Note { Active, Layout, DataSet, Scroll, Record, State, RowInserted, RowDeleted, RowMoved, UpdateData };
+    enum class Note {
+        Active, Layout, DataSet, Scroll, Record, State, UpdateData,
+        RowInserting, RowInserted, RowDeleting, RowDeleted, RowMoving, RowMoved
+    };
 
     const QVariant& currentValue(int field) const;
     Row* activeRow() const;
@@ -341,6 +345,7 @@ private:
     void checkActive() const;
     void checkInactive() const;
     void notify(Note n, int a = -1, int b = -1, TField* field = nullptr);
+    void notifyAround(Note before, Note after, int a, int b, const std::function<void()>& change);
     void fieldLayoutChanged();
 
     // the record set
@@ -352,8 +357,12 @@ private:
     int visiblePosOf(const Row* r) const;
     int sortedPos(const std::vector<Row*>& rows, const Row* r) const;
     int compareRows(const Row* a, const Row* b) const;
+    bool lessInOrder(const Row* a, const Row* b) const;
     void sortOrder();
     void placeAfterPost(Row* r, bool wasPending);
+    void startInsert(int pos, int orderPos);
+    void insertVisible(int pos, Row* r, int newCur);
+    void eraseVisible(int pos, int newCur);
     void removePending();
     bool fetchMoreKeepingCursor();
     bool matches(const Row* r, const KeySpec& k) const;
@@ -428,9 +437,15 @@ protected:
     virtual void RecordChanged(TField*) {}     // values of the current record (null: several)
     virtual void EditingChanged() {}           // State entered or left edit/insert
     virtual void UpdateData() {}               // before a post: write pending input
-    // Finer-grained changes of the visible rows (0-based); by default DataSetChanged.
+    // Finer-grained changes of the visible rows (0-based), told just before and just
+    // after the change (nothing else is told in between); after it, the cursor is in
+    // place. A link that does not mirror rows gets DataSetChanged after the change.
+    // A move takes the record at `from` out and puts it back so that it ends at `to`.
+    virtual void RowInserting(int row) { (void)row; }
     virtual void RowInserted(int row) { (void)row; DataSetChanged(); }
+    virtual void RowDeleting(int row) { (void)row; }
     virtual void RowDeleted(int row) { (void)row; DataSetChanged(); }
+    virtual void RowMoving(int from, int to) { (void)from; (void)to; }
     virtual void RowMoved(int from, int to) { (void)from; (void)to; DataSetChanged(); }
 
 private:

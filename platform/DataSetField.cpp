@@ -413,6 +413,8 @@ void TField::SetAsVariant(const QVariant& v)
 
 QVariant TField::OldValue() const
 {
+    if (m_dataSet->m_peek)
+        return current();
     const TDataSetState st = m_dataSet->State();
     if (st == dsEdit && m_dataSet->m_oldValues)
         return m_dataSet->m_oldValues[m_index];

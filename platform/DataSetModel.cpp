@@ -29,41 +29,52 @@ protected:
         if (row >= 0 && row < m_model.m_rows && !m_model.m_columns.empty())
             emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, int(m_model.m_columns.size()) - 1));
     }
-    void RowInserted(int row) override
+    // Rows are mirrored by the before/after pairs; a change the model cannot place
+    // (it missed something) ends in a reset.
+    void RowInserting(int row) override
     {
-        if (row < 0 || row > m_model.m_rows) {
-            m_model.resetAll();
-            return;
-        }
-        m_model.beginInsertRows({}, row, row);
+        m_broken = row < 0 || row > m_model.m_rows;
+        if (!m_broken)
+            m_model.beginInsertRows({}, row, row);
+    }
+    void RowInserted(int) override
+    {
+        if (m_broken)
+            return m_model.resetAll();
         ++m_model.m_rows;
         m_model.endInsertRows();
         m_model.emitCurrent();
     }
-    void RowDeleted(int row) override
+    void RowDeleting(int row) override
     {
-        if (row < 0 || row >= m_model.m_rows) {
-            m_model.resetAll();
-            return;
-        }
-        m_model.beginRemoveRows({}, row, row);
+        m_broken = row < 0 || row >= m_model.m_rows;
+        if (!m_broken)
+            m_model.beginRemoveRows({}, row, row);
+    }
+    void RowDeleted(int) override
+    {
+        if (m_broken)
+            return m_model.resetAll();
         --m_model.m_rows;
         m_model.endRemoveRows();
         m_model.emitCurrent();
     }
-    void RowMoved(int from, int to) override
+    void RowMoving(int from, int to) override
     {
-        if (from < 0 || to < 0 || from >= m_model.m_rows || to >= m_model.m_rows) {
-            m_model.resetAll();
-            return;
-        }
-        m_model.beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        m_broken = from < 0 || to < 0 || from >= m_model.m_rows || to >= m_model.m_rows
+            || !m_model.beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    }
+    void RowMoved(int, int) override
+    {
+        if (m_broken)
+            return m_model.resetAll();
         m_model.endMoveRows();
         m_model.emitCurrent();
     }
 
 private:
     TDataSetModel& m_model;
+    bool m_broken = false;
 };
 
 TDataSetModel::TDataSetModel(TDataSet* dataSet, QObject* parent)

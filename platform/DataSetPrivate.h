@@ -40,7 +40,7 @@ protected:
     void RecordChanged(TField* f) override;
     void RowInserted(int) override { m_detail.masterChanged(); }
     void RowDeleted(int) override { m_detail.masterChanged(); }
-    void RowMoved(int, int) override {}
+    void RowMoved(int, int) override {}   // the same record stays current
 
 private:
     TClientDataSet& m_detail;

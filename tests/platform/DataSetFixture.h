@@ -4,6 +4,10 @@
 #include "DataSet.h"
 
 #include <memory>
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 inline std::unique_ptr<platform::TClientDataSet> MakeDataSet(const std::vector<QVariantList>& rows = {})
 {
