@@ -653,6 +653,11 @@ TBookmark TClientDataSet::GetBookmark() const
     return r ? r->id : 0;
 }
 
+TBookmark TClientDataSet::BookmarkAt(int row) const
+{
+    return m_state == dsInactive || row < 0 || row >= int(m_visible.size()) ? 0 : m_visible[size_t(row)]->id;
+}
+
 bool TClientDataSet::BookmarkValid(TBookmark bm) const
 {
     if (bm == 0)

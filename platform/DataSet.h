@@ -179,7 +179,10 @@ public:
     TField* FieldByName(const QString& name) const;
 
     // --- Opening ---
-    void CreateDataSet();   // an empty record set over the fields; opens the dataset
+    // Both open an empty record set over the fields (raising without fields); an open
+    // dataset raises on CreateDataSet and ignores Open. Index and filter names are
+    // resolved here: a wrong one raises and the dataset stays closed.
+    void CreateDataSet();
     void Open();
     void Close();           // the records are discarded
     bool Active() const { return m_state != dsInactive; }
@@ -193,7 +196,7 @@ public:
     bool Loading() const { return m_loading; }
     virtual void Loaded() { m_loading = false; }
 
-    // --- Cursor (over the records that pass the filter) ---
+    // --- Cursor (over the records that pass the filter; Eof because EOF is a C macro) ---
     void First();
     void Last();
     void Next();
@@ -206,6 +209,7 @@ public:
     int RecordCount() const;
     bool IsEmpty() const { return RecordCount() == 0; }
     TBookmark GetBookmark() const;
+    TBookmark BookmarkAt(int row) const;   // of a visible record (0-based); 0 outside
     bool BookmarkValid(TBookmark bm) const;
     void GotoBookmark(TBookmark bm);   // raises "Record not found" when gone or hidden
 

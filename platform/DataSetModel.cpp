@@ -219,8 +219,8 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     bool began = false;
     try {
-        if (ds->RecNo() != index.row() + 1)
-            ds->SetRecNo(index.row() + 1);
+        if (!moveTo(index.row()))
+            return false;
         began = ds->State() == dsBrowse;
         ds->Edit();
         f->SetAsString(value.toString());
@@ -238,13 +238,33 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
     }
 }
 
+// Moves the dataset to the record shown in the row. Leaving a pending edit may post or
+// drop a record and so shift the rows: the record is found again by its bookmark.
+bool TDataSetModel::moveTo(int row)
+{
+    TDataSet* ds = dataSet();
+    const TBookmark bm = ds->BookmarkAt(row);
+    if (bm == 0)
+        return false;
+    if (ds->GetBookmark() == bm)
+        return true;
+    ds->CheckBrowseMode();
+    if (!ds->BookmarkValid(bm))
+        return false;
+    ds->GotoBookmark(bm);
+    return true;
+}
+
 void TDataSetModel::setCurrentRow(int row)
 {
     TDataSet* ds = dataSet();
     if (!ds || !ds->Active() || row < 0 || row >= m_rows || ds->RecNo() == row + 1)
         return;
     try {
-        ds->SetRecNo(row + 1);
+        if (!moveTo(row)) {
+            m_lastCurrent = -2;
+            emitCurrent();
+        }
     } catch (const Exception& e) {
         showError(e.message());
         // The view moved already: bring it back to the record that is current.

@@ -56,6 +56,7 @@ private:
     void resetAll();
     void emitCurrent();
     void showError(const QString& message);
+    bool moveTo(int row);
 
     std::unique_ptr<Link> m_link;
     std::vector<Column> m_fixedColumns;

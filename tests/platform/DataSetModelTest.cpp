@@ -191,6 +191,15 @@ TEST(DataSetModel, EditingACellEditsAndPostsTheRecord)
     EXPECT_EQ(scripted->messages[0].type, MsgDlgType::mtError);
     EXPECT_EQ(scripted->messages[0].text, QStringLiteral("'ett' is not a valid integer value for field 'NR'"));
 
+    // Editing another row drops an untouched inserted record first; the edit still
+    // reaches the record the row showed.
+    ds->First();
+    ds->Insert();
+    ASSERT_EQ(model.data(model.index(2, 1)), QVariant(QStringLiteral("Bosse")));
+    EXPECT_TRUE(model.setData(model.index(2, 1), QStringLiteral("Bo")));
+    EXPECT_EQ(ds->RecordCount(), 3);
+    EXPECT_EQ(Names(*ds), (QStringList{"Anna", "Bo", "Cilla"}));
+
     // A refused post leaves the record in the state it was in before the cell was edited.
     ds->BeforePost = [](TDataSet&) { throw Exception(QStringLiteral("Sparas inte")); };
     EXPECT_FALSE(model.setData(model.index(2, 1), QStringLiteral("Cecilia")));
