@@ -318,6 +318,8 @@ bool TClientDataSet::passes(const Row* r)
         if (!mr || m_masterFields.size() != m_detailFields.size())
             return false;
         for (size_t i = 0; i < m_detailFields.size(); ++i) {
+            if (m_masterFields[i] >= master->FieldCount())
+                return false;
             const QVariant& a = r->v[size_t(m_detailFields[i])];
             const QVariant& b = mr->v[size_t(m_masterFields[i])];
             if (!a.isValid() || !b.isValid())
@@ -529,9 +531,11 @@ void TClientDataSet::applyMasterValues(Row* r)
 {
     TDataSet* master = MasterSource();
     const Row* mr = master ? master->activeRow() : nullptr;
-    if (!mr)
+    if (!mr || m_masterFields.size() != m_detailFields.size())
         return;
     for (size_t i = 0; i < m_detailFields.size(); ++i) {
+        if (m_masterFields[i] >= master->FieldCount())
+            return;
         TField* df = m_fieldList[size_t(m_detailFields[i])];
         const QVariant& mv = mr->v[size_t(m_masterFields[i])];
         Restore<const Row*> peek(m_peek, r);
@@ -737,9 +741,9 @@ void TClientDataSet::startInsert(int pos, int orderPos)
 {
     auto row = newRow();
     Row* r = row.get();
+    applyMasterValues(r);
     m_beforeInsert = GetBookmark();
     m_order.insert(m_order.begin() + orderPos, std::move(row));
-    applyMasterValues(r);
     m_pending = r;
     m_state = dsInsert;
     m_bof = m_eof = false;
