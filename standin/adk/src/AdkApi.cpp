@@ -350,6 +350,27 @@ std::string columnList(const TableDef& t)
     return s;
 }
 
+// The statements every row read uses, composed once per table.
+struct TableSql {
+    std::string byId, rows, rowCount;
+};
+
+const TableSql& tableSql(const TableDef& t)
+{
+    static std::vector<std::unique_ptr<TableSql>> all(TheCatalogue().tables.size());
+    auto& slot = all[std::size_t(t.number)];
+    if (!slot) {
+        slot = std::make_unique<TableSql>();
+        slot->byId = "SELECT id, " + columnList(t) + " FROM " + quoted(t.sqlTable) + " WHERE id = ?";
+        if (t.hasRows()) {
+            const TableDef& rt = *TheCatalogue().table(t.rowTable);
+            slot->rows = "SELECT " + columnList(rt) + " FROM " + quoted(rt.sqlTable) + " WHERE huvud_id = ? ORDER BY pos";
+            slot->rowCount = "SELECT COUNT(*) FROM " + quoted(rt.sqlTable) + " WHERE huvud_id = ?";
+        }
+    }
+    return *slot;
+}
+
 std::string baseWhere(const TableDef& t)
 {
     return t.docType.empty() ? " WHERE 1" : " WHERE doktyp = '" + t.docType + "'";
@@ -495,8 +516,7 @@ void loadRows(Cursor& c)
     forgetRows(c.rows);
     if (c.current) {
         const TableDef& rt = rowTableOf(*c.table);
-        Stmt st = db().prepare("SELECT " + columnList(rt) + " FROM " + quoted(rt.sqlTable)
-                               + " WHERE huvud_id = ? ORDER BY pos");
+        Stmt st = db().prepare(tableSql(*c.table).rows);
         st.bind(1, c.current);
         while (st.step()) {
             auto r = newRow(&rt, &c);
@@ -513,7 +533,7 @@ bool load(Cursor& c, std::int64_t id, bool withRows)
 {
     const TableDef& t = *c.table;
     {
-        Stmt st = db().prepare("SELECT id, " + columnList(t) + " FROM " + quoted(t.sqlTable) + " WHERE id = ?");
+        Stmt st = db().prepare(tableSql(t).byId);
         st.bind(1, id);
         if (!st.step())
             return false;
@@ -523,8 +543,7 @@ bool load(Cursor& c, std::int64_t id, bool withRows)
     }
     c.current = id;
     if (t.hasRows()) {
-        const TableDef& rt = rowTableOf(t);
-        Stmt st = db().prepare("SELECT COUNT(*) FROM " + quoted(rt.sqlTable) + " WHERE huvud_id = ?");
+        Stmt st = db().prepare(tableSql(t).rowCount);
         st.bind(1, id);
         setRowCount(c, st.step() ? std::size_t(st.int64(0)) : 0);
     }
@@ -914,7 +933,7 @@ void run(AdkErrorRec* e, const char* name, Body&& body)
             r.lField = x.field;
         } catch (const DbError& x) {
             s.lastDbError = x.what();
-            r.lRc = (x.code() & 0xFF) == SQLITE_CONSTRAINT ? kDuplicate : kDatabase;
+            r.lRc = x.code() == SQLITE_CONSTRAINT_UNIQUE || x.code() == SQLITE_CONSTRAINT_PRIMARYKEY ? kDuplicate : kDatabase;
         } catch (const std::exception& x) {
             s.lastDbError = x.what();
             r.lRc = kDatabase;
