@@ -28,6 +28,7 @@ TEST_F(StandinDemo, TheCompanyHoldsWhatTheProcessesNeed)
         {"printed invoices", "select count(*) from oof where doktyp = 'F' and utsk = 1"},
         {"unprinted invoices", "select count(*) from oof where doktyp = 'F' and utsk = 0"},
         {"customers without a payer number", "select count(*) from kund where anm2 = ''"},
+        {"invoices of such customers", "select count(*) from oof f join kund k on k.kundnr = f.kundnr where f.doktyp = 'F' and k.anm2 = ''"},
         {"customers without an account", "select count(*) from kund where anm1 = ''"},
         {"customers who ask for a mandate", "select count(*) from kund where betvillk = 'BAG'"},
         {"customers with e-mail", "select count(*) from kund where epost <> ''"},

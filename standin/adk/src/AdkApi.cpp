@@ -1000,12 +1000,22 @@ void openCall(AdkErrorRec* e, const char* name, const char* systemFolder, const 
         auto c = std::make_unique<Company>();
         try {
             c->db = std::make_unique<Database>(file, false);
-            c->db->exec("PRAGMA journal_mode=WAL");
+            c->db->exec("SELECT count(*) FROM sqlite_master");
         } catch (const DbError&) {
             throw ApiError{kBadCompanyFolder}; // not a database
         }
+        // The application reads and writes the file beside us. A database that cannot
+        // switch now (another connection has it open) stays in its mode; the busy timeout
+        // still serialises the two.
+        try {
+            c->db->exec("PRAGMA journal_mode=WAL");
+        } catch (const DbError&) {
+        }
+        // Tables a company lacks (an older database) are added, so that every table opens.
+        Transaction schema(*c->db);
         for (const auto& sql : SchemaStatements(TheCatalogue()))
             c->db->exec(sql);
+        schema.commit();
         const std::string ftg = (fs::path(folder) / "Ftg.ini").string();
         const auto edition = parseNumber(ReadIniValue(ftg, "Standin", "Edition", "1"));
         c->edition = edition && *edition >= 1 && *edition <= 4 ? int32_t(*edition) : 1;
