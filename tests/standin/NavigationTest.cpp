@@ -157,3 +157,43 @@ TEST_F(StandinNavigation, StepsPassOverRowsDeletedMeanwhileAndSeeNewOnesAtTheNex
     ASSERT_EQ(rc(adk->Last, inv), 0);
     EXPECT_EQ(num(inv, 0), 1040);
 }
+
+TEST_F(StandinNavigation, ARowPostedDuringAWalkStepsOnAmongTheSameRows)
+{
+    // As the link posts a record it has reached: the key sort order, a reset, the key,
+    // a find, the change, an update, its own sort order again; then the next step.
+    Sql sql(companyDb());
+    const QString customer = sql.value("select kundnr from oof where doktyp = 'F' group by kundnr "
+                                       "having count(*) >= 3 order by count(*) desc, kundnr")
+                                 .toString();
+    ASSERT_FALSE(customer.isEmpty());
+    QStringList expected;
+    for (const QVariant& v : sql.column("select doknr from oof where doktyp = 'F' and kundnr = ? order by id", {customer}))
+        expected << v.toString();
+
+    AdkPtr inv = data(tFakturor);
+    const int32_t byCustomer = 71; // unprinted invoices by customer number
+    ASSERT_EQ(sortOrder(inv, byCustomer), 0);
+    ASSERT_EQ(filter(inv, 14, "=" + customer), 0);
+    QStringList seen;
+    for (int32_t code = rc(adk->FirstEx, inv, 1); code == 0; code = rc(adk->NextEx, inv, 1)) {
+        const QString number = str(inv, 0);
+        seen << number;
+        ASSERT_EQ(sortOrder(inv, sFakturaNr), 0);
+        ASSERT_EQ(findKey(inv, 0, number, 1), 0);
+        AdkErrorRec e{};
+        adk->SetBool(&e, inv, 6, 1);
+        ASSERT_EQ(rc(adk->Update, inv), 0);
+        ASSERT_EQ(sortOrder(inv, byCustomer), 0);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(sql.value("select count(*) from oof where doktyp = 'F' and kundnr = ? and utsk = 0", {customer}).toInt(), 0);
+
+    // Without a filter the same steps visit every invoice once.
+    ASSERT_EQ(filter(inv, 14, ""), 0);
+    ASSERT_EQ(sortOrder(inv, sFakturaNr), 0);
+    int n = 0;
+    for (int32_t code = rc(adk->FirstEx, inv, 1); code == 0; code = rc(adk->NextEx, inv, 1), ++n)
+        ASSERT_EQ(findKey(inv, 0, str(inv, 0), 1), 0);
+    EXPECT_EQ(n, 40);
+}

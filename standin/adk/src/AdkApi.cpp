@@ -71,6 +71,7 @@ struct Cursor : Record {
     std::int64_t current = 0; // id of the row the buffer was read from, 0 = none
     // Ids in the order of sort and filter, taken when stepping begins; stepping moves in it.
     std::vector<std::int64_t> keyset;
+    std::unordered_map<std::int64_t, std::size_t> where; // id -> its place in the keyset
     std::size_t pos = 0;
     bool keysetValid = false;
     std::vector<std::unique_ptr<Record>> rows; // the document's rows, read on demand
@@ -492,14 +493,27 @@ std::int64_t endId(const Cursor& c, bool last)
 void buildKeyset(Cursor& c)
 {
     c.keyset.clear();
+    c.where.clear();
     if (!filterExcludesAll(c)) {
         const TableDef& t = *c.table;
         Stmt st = db().prepare("SELECT id FROM " + quoted(t.sqlTable) + baseWhere(t) + filterClause(c) + orderBy(c, false));
         bindFilter(st, c);
-        while (st.step())
+        while (st.step()) {
+            c.where.emplace(st.int64(0), c.keyset.size());
             c.keyset.push_back(st.int64(0));
+        }
     }
     c.keysetValid = true;
+}
+
+// Puts the stepping place on the current row; false when the row is not among the ids.
+bool placeCurrent(Cursor& c)
+{
+    const auto it = c.where.find(c.current);
+    if (it == c.where.end())
+        return false;
+    c.pos = it->second;
+    return true;
 }
 
 void setRowCount(Cursor& c, std::size_t n)
@@ -655,10 +669,8 @@ int32_t navigate(Cursor& c, Move m, bool withRows)
         return kNothingToRead;
     if (!c.keysetValid) {
         buildKeyset(c);
-        const auto it = std::find(c.keyset.begin(), c.keyset.end(), c.current);
-        if (it == c.keyset.end())
+        if (!placeCurrent(c))
             return forward ? kEndOfTable : kNoFirstRecord;
-        c.pos = std::size_t(it - c.keyset.begin());
     }
     for (;;) {
         if (forward ? c.pos + 1 >= c.keyset.size() : c.pos == 0)
@@ -679,7 +691,9 @@ int32_t find(Cursor& c, bool withRows)
     const std::int64_t id = idByValue(c, key, v);
     if (!id || !load(c, id, withRows))
         return kNotFound;
-    c.keysetValid = false;
+    // A document found again (as before each post) keeps its place for further steps.
+    if (c.keysetValid && !placeCurrent(c))
+        c.keysetValid = false;
     return kOk;
 }
 
@@ -789,17 +803,15 @@ void remove(Cursor& c)
     dropRows(c);
     clearCells(c);
     c.current = 0;
-    c.keysetValid = false;
 }
 
+// The buffer, its rows and the position go; sort order, filter and the stepping ids stay,
+// so that a row found again after a reset steps on among the same rows.
 void resetCursor(Cursor& c)
 {
     dropRows(c);
     clearCells(c);
     c.current = 0;
-    c.keyset.clear();
-    c.keysetValid = false;
-    c.filter.reset();
 }
 
 // ---- field values -------------------------------------------------------------------
