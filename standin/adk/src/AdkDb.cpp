@@ -1,0 +1,121 @@
+#include "AdkDb.h"
+
+namespace adkstandin {
+
+Stmt::~Stmt()
+{
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+}
+
+void Stmt::bind(int i, std::int64_t v)
+{
+    sqlite3_bind_int64(s_, i, v);
+}
+
+void Stmt::bind(int i, double v)
+{
+    sqlite3_bind_double(s_, i, v);
+}
+
+void Stmt::bind(int i, const std::string& v)
+{
+    sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+void Stmt::bindNull(int i)
+{
+    sqlite3_bind_null(s_, i);
+}
+
+bool Stmt::step()
+{
+    const int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const int ext = sqlite3_extended_errcode(db_);
+    throw DbError(ext, sqlite3_errmsg(db_));
+}
+
+void Stmt::run()
+{
+    while (step()) {
+    }
+}
+
+std::string Stmt::text(int col) const
+{
+    const auto* p = sqlite3_column_text(s_, col);
+    return p ? std::string(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(s_, col))) : std::string();
+}
+
+Database::Database(const std::string& path, bool create)
+{
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw DbError(rc, msg);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // The application's own connection may hold the write lock for a moment.
+    sqlite3_busy_timeout(db_, 5000);
+}
+
+Database::~Database()
+{
+    for (auto& [sql, s] : cache_)
+        sqlite3_finalize(s);
+    sqlite3_close_v2(db_);
+}
+
+void Database::fail(int rc) const
+{
+    throw DbError(rc, sqlite3_errmsg(db_));
+}
+
+void Database::exec(const std::string& sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw DbError(sqlite3_extended_errcode(db_), msg);
+    }
+}
+
+Stmt Database::prepare(const std::string& sql)
+{
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
+            fail(sqlite3_extended_errcode(db_));
+        it = cache_.emplace(sql, s).first;
+    }
+    return Stmt(db_, it->second);
+}
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    if (!done_)
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    db_.exec("COMMIT");
+    done_ = true;
+}
+
+} // namespace adkstandin

@@ -1,0 +1,176 @@
+#include "StandinFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace standintest;
+
+class StandinEditing : public StandinTest {};
+
+TEST_F(StandinEditing, AddedCustomerIsFoundThroughTheApiAndSql)
+{
+    AdkPtr c = data(tKunder);
+    ASSERT_EQ(setStr(c, 0, "2001"), 0);
+    ASSERT_EQ(setStr(c, 1, "Åsa Öberg"), 0);
+    ASSERT_EQ(setStr(c, 30, "BAG"), 0);
+    ASSERT_EQ(setStr(c, 47, "19520101-1234"), 0);
+    ASSERT_EQ(rc(adk->Add, c), 0);
+    EXPECT_EQ(str(c, 0), "2001");
+    EXPECT_GT(date(c, 94), 0) << "the timestamp is set when the row is added";
+
+    Sql sql(companyDb());
+    EXPECT_EQ(sql.value("select namn from kund where kundnr = ?", {"2001"}).toString(), "Åsa Öberg");
+    EXPECT_EQ(sql.value("select anm2 from kund where kundnr = ?", {"2001"}).toString(), "19520101-1234");
+    EXPECT_EQ(sql.value("select postadr from kund where kundnr = ?", {"2001"}).toString(), "") << "unset fields are empty";
+
+    AdkPtr other = data(tKunder);
+    ASSERT_EQ(findKey(other, 0, "2001"), 0);
+    EXPECT_EQ(str(other, 1), "Åsa Öberg");
+    EXPECT_EQ(str(other, 30), "BAG");
+}
+
+TEST_F(StandinEditing, AddRefusesMissingAndRepeatedKeys)
+{
+    AdkPtr c = data(tKunder);
+    AdkErrorRec e{};
+    ASSERT_EQ(setStr(c, 1, "Utan nummer"), 0);
+    adk->Add(&e, c);
+    EXPECT_EQ(e.lRc, 111);
+    EXPECT_EQ(e.lDbTable, tKunder);
+    EXPECT_EQ(e.lField, 0);
+    ASSERT_EQ(setStr(c, 0, "1001"), 0);
+    adk->Add(&e, c);
+    EXPECT_EQ(e.lRc, 1014);
+
+    // Payment terms compare their codes without regard to case.
+    AdkPtr t = data(tBetvillk);
+    ASSERT_EQ(setStr(t, 0, "pag"), 0);
+    EXPECT_EQ(rc(adk->Add, t), 1014);
+    ASSERT_EQ(setStr(t, 0, "AG10"), 0);
+    ASSERT_EQ(setStr(t, 1, "Autogiro 10 dagar"), 0);
+    ASSERT_EQ(setStr(t, 2, "10"), 0);
+    EXPECT_EQ(rc(adk->Add, t), 0);
+    Sql sql(companyDb());
+    EXPECT_EQ(sql.value("select count(*) from betvillk").toInt(), 16);
+}
+
+TEST_F(StandinEditing, NewDocumentsAndPaymentsAreNumbered)
+{
+    Sql sql(companyDb());
+    AdkPtr inv = data(tFakturor);
+    ASSERT_EQ(setStr(inv, 14, "1002"), 0);
+    ASSERT_EQ(rc(adk->Add, inv), 0);
+    EXPECT_EQ(num(inv, 0), 1041);
+    EXPECT_EQ(sql.value("select doktyp from oof where doknr = 1041").toString(), "F");
+
+    AdkPtr pay = data(tKundinbet);
+    ASSERT_EQ(setStr(pay, 1, "1041"), 0);
+    ASSERT_EQ(rc(adk->Add, pay), 0);
+    const double first = num(pay, 25);
+    AdkErrorRec e{};
+    adk->ResetStruct(&e, pay);
+    ASSERT_EQ(setStr(pay, 1, "1041"), 0);
+    ASSERT_EQ(rc(adk->Add, pay), 0);
+    EXPECT_EQ(num(pay, 25), first + 1);
+    EXPECT_EQ(adk->IsReadWrite(pay, 25), 0);
+    EXPECT_EQ(setNum(pay, 25, 7), 106);
+}
+
+TEST_F(StandinEditing, UpdateWritesOnlyTheChangedFields)
+{
+    AdkPtr inv = data(tFakturor);
+    ASSERT_EQ(findKey(inv, 0, "1004"), 0);
+    const int32_t stamp = date(inv, 137);
+    // Meanwhile the application changes the balance through SQL.
+    Sql sql(companyDb());
+    sql.exec("update oof set saldo = 12.5 where doktyp = 'F' and doknr = 1004");
+    AdkErrorRec e{};
+    adk->SetBool(&e, inv, 6, 1);
+    ASSERT_EQ(e.lRc, 0);
+    ASSERT_EQ(rc(adk->Update, inv), 0);
+    EXPECT_TRUE(flag(inv, 6));
+    EXPECT_EQ(num(inv, 62), 12.5) << "the record is read again after the update";
+    EXPECT_GE(date(inv, 137), stamp);
+    EXPECT_EQ(sql.value("select utsk from oof where doktyp = 'F' and doknr = 1004").toInt(), 1);
+    EXPECT_EQ(sql.value("select saldo from oof where doktyp = 'F' and doknr = 1004").toDouble(), 12.5);
+
+    // Without a position the key in the buffer names the row, as after a reset.
+    adk->ResetStruct(&e, inv);
+    ASSERT_EQ(setStr(inv, 0, "1004"), 0);
+    ASSERT_EQ(setStr(inv, 49, "Text ett"), 0);
+    ASSERT_EQ(rc(adk->Update, inv), 0);
+    EXPECT_EQ(sql.value("select txt1 from oof where doktyp = 'F' and doknr = 1004").toString(), "Text ett");
+    EXPECT_TRUE(flag(inv, 6));
+
+    adk->ResetStruct(&e, inv);
+    ASSERT_EQ(setStr(inv, 0, "5555"), 0);
+    adk->Update(&e, inv);
+    EXPECT_EQ(e.lRc, 121);
+    EXPECT_EQ(e.lDbTable, tFakturor);
+
+    // Changing a key to one that is taken is refused; the row keeps its number.
+    ASSERT_EQ(findKey(inv, 0, "1004"), 0);
+    ASSERT_EQ(setStr(inv, 0, "1005"), 0);
+    EXPECT_EQ(rc(adk->Update, inv), 1014);
+    EXPECT_EQ(sql.value("select count(*) from oof where doktyp = 'F' and doknr = 1004").toInt(), 1);
+}
+
+TEST_F(StandinEditing, DeleteRemovesTheDocumentWithItsRows)
+{
+    Sql sql(companyDb());
+    const qlonglong id = sql.value("select id from oof where doktyp = 'F' and doknr = 1008").toLongLong();
+    ASSERT_GT(sql.value("select count(*) from oor where huvud_id = ?", {id}).toInt(), 0);
+    AdkPtr inv = data(tFakturor);
+    // As a dataset deletes: the key in a reset buffer, no find first.
+    AdkErrorRec e{};
+    adk->ResetStruct(&e, inv);
+    ASSERT_EQ(setStr(inv, 0, "1008"), 0);
+    ASSERT_EQ(rc(adk->Delete, inv), 0);
+    EXPECT_EQ(sql.value("select count(*) from oof where id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(sql.value("select count(*) from oor where huvud_id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(rc(adk->Delete, inv), 121) << "nothing left to delete";
+    EXPECT_EQ(findKey(inv, 0, "1008"), 115);
+    // Orders share the table and stay.
+    EXPECT_EQ(sql.value("select count(*) from oof where doktyp = 'O'").toInt(), 2);
+}
+
+TEST_F(StandinEditing, FieldWritesAreCheckedAgainstTheCatalogue)
+{
+    AdkPtr c = data(tKunder);
+    AdkPtr inv = data(tFakturor);
+    AdkErrorRec e{};
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int32_t code, table, field;
+    };
+    const std::string longName(51, 'x');
+    const Case cases[] = {
+        {"text too long", [&] { adk->SetStr(&e, c, 1, longName.c_str()); }, 109, tKunder, 1},
+        {"no such field", [&] { adk->SetStr(&e, c, 136, "x"); }, 104, tKunder, 136},
+        {"timestamp", [&] { adk->SetDate(&e, c, 94, 20240101); }, 106, tKunder, 94},
+        {"bool into text", [&] { adk->SetBool(&e, c, 1, 1); }, 105, tKunder, 1},
+        {"number into date", [&] { adk->SetDouble(&e, inv, 8, 1.0); }, 105, tFakturor, 8},
+        {"fraction into a whole number", [&] { adk->SetDouble(&e, inv, 0, 1.5); }, 120, tFakturor, 0},
+        {"text into a number", [&] { adk->SetStr(&e, inv, 61, "12 kr"); }, 120, tFakturor, 61},
+        {"impossible date", [&] { adk->SetDate(&e, inv, 8, 20240230); }, 208, tFakturor, 8},
+        {"date text", [&] { adk->SetStr(&e, inv, 9, "30 feb"); }, 208, tFakturor, 9},
+        {"rows as text", [&] { adk->SetStr(&e, inv, 103, "x"); }, 106, tFakturor, 103},
+        {"no handle", [&] { adk->SetStr(&e, reinterpret_cast<AdkPtr>(&e), 0, "x"); }, 102, 187, 188},
+    };
+    for (const Case& k : cases) {
+        e = AdkErrorRec{};
+        k.call();
+        EXPECT_EQ(e.lRc, k.code) << k.what;
+        EXPECT_EQ(e.lDbTable, k.table) << k.what;
+        EXPECT_EQ(e.lField, k.field) << k.what;
+    }
+    // Texts reach the database as the API gave them, in every Windows-1252 letter.
+    ASSERT_EQ(setStr(inv, 61, "1234,50"), 0);
+    EXPECT_EQ(num(inv, 61), 1234.5);
+    EXPECT_EQ(str(inv, 61), "1234.5");
+    ASSERT_EQ(setStr(c, 1, QString::fromUtf8("€ – Ÿ ÅÄÖ åäö é")), 0);
+    EXPECT_EQ(str(c, 1), QString::fromUtf8("€ – Ÿ ÅÄÖ åäö é"));
+    ASSERT_EQ(setStr(c, 2, QString(20, QChar(0xE5))), 0) << "twenty characters fit a field of twenty";
+}
