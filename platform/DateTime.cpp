@@ -8,7 +8,8 @@
 namespace platform {
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// Constant-initialised, so dates encoded by other static initialisers are right too.
+constexpr QDate kEpoch = QDate::fromJulianDay(2415019);   // 30 December 1899
 
 std::function<TDateTime()>& clockOverride()
 {
@@ -315,6 +316,21 @@ TDateTime StrToDate(const QString& text, const FormatSettings& fs)
     throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
 }
 
+namespace {
+// "hh:nn" or "hh:nn:ss" with the time separator.
+std::optional<TDateTime> tryTimePart(const QString& text, const FormatSettings& fs)
+{
+    const QStringList tp = text.split(fs.timeSeparator);
+    if (tp.size() < 2 || tp.size() > 3)
+        return std::nullopt;
+    auto h = TryStrToInt(tp[0]), mi = TryStrToInt(tp[1]);
+    auto s = tp.size() == 3 ? TryStrToInt(tp[2]) : std::optional<int>(0);
+    if (!h || !mi || !s || *h < 0 || *h > 23 || *mi < 0 || *mi > 59 || *s < 0 || *s > 59)
+        return std::nullopt;
+    return EncodeTime(*h, *mi, *s, 0);
+}
+} // namespace
+
 std::optional<TDateTime> TryStrToDateTime(const QString& text, const FormatSettings& fs)
 {
     const QString t = Trim(text);
@@ -322,16 +338,15 @@ std::optional<TDateTime> TryStrToDateTime(const QString& text, const FormatSetti
     const qsizetype sp = t.lastIndexOf(QLatin1Char(' '));
     if (sp > 0 && t.mid(sp + 1).contains(fs.timeSeparator)) {
         auto d = TryStrToDate(t.left(sp), fs);
-        const QStringList tp = t.mid(sp + 1).split(fs.timeSeparator);
-        if (!d || tp.size() < 2 || tp.size() > 3)
+        auto tm = tryTimePart(t.mid(sp + 1), fs);
+        if (!d || !tm)
             return std::nullopt;
-        auto h = TryStrToInt(tp[0]), mi = TryStrToInt(tp[1]);
-        auto s = tp.size() == 3 ? TryStrToInt(tp[2]) : std::optional<int>(0);
-        if (!h || !mi || !s || *h < 0 || *h > 23 || *mi < 0 || *mi > 59 || *s < 0 || *s > 59)
-            return std::nullopt;
-        return *d + EncodeTime(*h, *mi, *s, 0);
+        return *d + *tm;
     }
-    return TryStrToDate(t, fs);
+    if (auto d = TryStrToDate(t, fs))
+        return d;
+    // A time alone is that time of the zero date, the form TimeToStr writes.
+    return tryTimePart(t, fs);
 }
 
 TDateTime Now() { return clockOverride() ? clockOverride()() : wallClock(); }

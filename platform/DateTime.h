@@ -43,6 +43,7 @@ QString DateTimeToStr(TDateTime dt, const FormatSettings& fs = formatSettings())
 // the century window.
 std::optional<TDateTime> TryStrToDate(const QString& text, const FormatSettings& fs = formatSettings());
 TDateTime StrToDate(const QString& text, const FormatSettings& fs = formatSettings()); // raises EConvertError
+// A date, a date and a time after a blank, or a time alone (of the zero date).
 std::optional<TDateTime> TryStrToDateTime(const QString& text, const FormatSettings& fs = formatSettings());
 
 // The clock. Tests replace it; the default reads the local wall clock.

@@ -3,7 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace platform;
+
+namespace {
+// Encoded while the program starts, possibly before the date library's own statics.
+const TDateTime kStaticDate = EncodeDate(2020, 6, 10);
+} // namespace
+
+TEST(DateTime, DatesEncodedByStaticInitialisersAreRight)
+{
+    EXPECT_EQ(kStaticDate, 43992.0);
+}
 
 TEST(DateTime, DaysCountFromTheZeroDate)
 {
@@ -49,6 +61,26 @@ TEST(DateTime, ParsesShortDatesInTheLocalesOrder)
     EXPECT_EQ(StrToDate(QStringLiteral("4 Mar 2021"), c), EncodeDate(2021, 3, 4));
     EXPECT_EQ(*TryStrToDateTime(QStringLiteral("2021-03-04 10:20:30"), sv),
               EncodeDate(2021, 3, 4) + EncodeTime(10, 20, 30, 0));
+}
+
+TEST(DateTime, DateTimeTextsReadBackWhatTheFormattersWrite)
+{
+    const FormatSettings sv = FormatSettings::swedish();
+    struct Case { const char* text; std::optional<TDateTime> expected; };
+    const std::vector<Case> cases = {
+        {"2021-03-04", EncodeDate(2021, 3, 4)},
+        {"2021-03-04 10:20", EncodeDate(2021, 3, 4) + EncodeTime(10, 20, 0, 0)},
+        {"10:20:30", EncodeTime(10, 20, 30, 0)},   // TimeToStr of a time field
+        {" 07:05 ", EncodeTime(7, 5, 0, 0)},
+        {"24:00", std::nullopt},
+        {"10:20:30:40", std::nullopt},
+        {"2021-03-04 25:00", std::nullopt},
+        {"10:xx", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TryStrToDateTime(QString::fromUtf8(c.text), sv), c.expected) << c.text;
+    const TDateTime t = EncodeTime(13, 45, 0, 0);
+    EXPECT_EQ(TryStrToDateTime(TimeToStr(t, sv), sv), t);
 }
 
 TEST(DateTime, ClockCanBeReplaced)
