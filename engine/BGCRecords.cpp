@@ -84,14 +84,17 @@ struct ReportPayment {
 
 ReportPayment ReadReportPayment(const QString& rad)
 {
-    ReportPayment p;
+    ReportPayment p{};
     p.tk = ReadInt(GetTextPart(rad, 1, 2), -1);
     p.forfallodag = DateFromYYYYMMDD(GetTextPart(rad, 3, 10));
     p.periodkod = PeriodkodFromChar(GetTextPart(rad, 11, 11));
     p.antaluppdragkvar = ReadInt(GetTextPart(rad, 12, 14), -1);
     p.betalarnummer = GetTextPart(rad, 16, 31);
-    // 64-bit: twelve digits of öre exceed the 32-bit range from 21 474 836,48 kr on.
-    p.ore = TryReadInteger(GetTextPart(rad, 32, 43));
+    // 64-bit: twelve digits of öre exceed the 32-bit range from 21 474 836,48 kr on. All
+    // twelve or nothing: a line cut inside the amount must not pass for a smaller one.
+    const QString amount = GetTextPart(rad, 32, 43);
+    if (amount.size() == 12)
+        p.ore = TryReadInteger(amount);
     p.mottagarensbg = GetTextPart(rad, 44, 53);
     p.betalningsreferens = GetTextPart(rad, 54, 69);
     // A line without column 80 has a blank status and is approved.

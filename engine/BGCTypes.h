@@ -166,10 +166,10 @@ struct TFOppningspostTK01 {
 
 // A debit of a payment report; also the payment of a Dibs or Klarna line.
 //
-// An amount column that holds no whole number of öre does not pass for an amount of 0:
-// the reader leaves belopp 0, clears beloppok and clears ok, so nothing that books only
-// approved records can book it. ok is true only for a readable amount with the status
-// blank or "0"; a reader of the report tells the two causes apart by beloppok.
+// An amount column that is cut short or holds no whole number of öre does not pass for an
+// amount of 0: the reader leaves belopp 0, clears beloppok and clears ok, so nothing that
+// books only approved records can book it. ok is true only for a readable amount with the
+// status blank or "0"; a reader of the report tells the two causes apart by beloppok.
 struct TFInbetalningspostTK82 {
     int tk = 0;
     TDateTime forfallodag = 0;
