@@ -80,13 +80,7 @@ TFMedgivandeutdrag TBankGiroObject::FMedgivandeutdrag(const QString& Rad)
 
 void TBankGiroObject::FInsattningspost(const QString&) {}
 
-// The report reader adds counting, reference conversion and the messages on refused
-// payments around these column readers.
-TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad) { return ReadInbetalningspost(Rad); }
-
 void TBankGiroObject::FUttagspost(const QString&) {}
-
-TFUtbetalningspostTK32 TBankGiroObject::FUtbetalning(const QString& Rad) { return ReadUtbetalningspost(Rad); }
 
 void TBankGiroObject::FUttagAterbetalning(const QString&) {}
 

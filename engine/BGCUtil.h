@@ -100,6 +100,11 @@ public:
     virtual TFMedgivandesvarTK73 FMedgivandesvar(const QString& Rad);
     virtual TFMedgivandeutdrag FMedgivandeutdrag(const QString& Rad);  // layout by FileLayoutVersion
     virtual void FInsattningspost(const QString& Rad);                 // does nothing
+    // Debit (TK 82) and payout (TK 32) of a payment report: count the record in
+    // FFSlutpost.antal, let OnConvertRefNo turn a non-empty reference into an invoice
+    // number, add an approved amount to FFSlutpost.total (a payout subtracts) and report a
+    // refused one to OnLogMsg. ok comes back true only for a readable amount with the
+    // status blank or "0"; an override books what comes back ok.
     virtual TFInbetalningspostTK82 FInbetalning(const QString& Rad);
     virtual void FUttagspost(const QString& Rad);                      // does nothing
     virtual TFUtbetalningspostTK32 FUtbetalning(const QString& Rad);
@@ -127,6 +132,19 @@ public:
     // Report opening and end records: nothing is taken from them.
     void FOppningspost(const QString& Rad);
     void FSlutpost(const QString& Rad);
+
+    // Reads a payment report (or a Dibs or Klarna export) through LasRad, line by line,
+    // in place (defined in BGCReport.cpp). The four handlers replace the engine's events
+    // and stay. Afterwards Rader holds the reconciliation end record built from the
+    // counters, or nothing when a Dibs or Klarna reader met the end of its data. The
+    // payment list is not cleared. An exception leaves Rader with the lines it had when
+    // the loop began (less the lines ahead of a Dibs header, which detection removes).
+    void FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
+                          TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
+                          TAGConvertRefNoEvent ConvertRefNoProc);
+    // Hands one line to the reader of the current Filtyp and, for an Autogiro file, of its
+    // transaction code (columns 1-2); a line that is no record of the file is passed over.
+    void LasRad(const QString& Rad);
 
     // File-type detection (defined in BGCDetect.cpp). The list overload removes the lines
     // ahead of a Dibs header; neither overload writes Filtyp, FileContains does.

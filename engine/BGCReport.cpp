@@ -1,0 +1,197 @@
+// Reading a payment report line by line: the record dispatcher, and the debit and payout
+// readers that count, ask for the reference's invoice number, sum the approved amounts
+// and report every refused payment. A descendant that books payments overrides the two
+// readers, calls these first and books a record that comes back approved.
+#include "BGCUtil.h"
+
+#include "BreatheUnit.h"
+#include "Format.h"
+#include "SysUtils.h"
+
+#include <cmath>
+
+namespace bgc {
+
+namespace {
+
+const QString kAmountPattern = QStringLiteral("# ##0.00");
+
+// Columns of the amount, for the messages on a line whose amount cannot be read.
+QString AmountText(const QString& Rad) { return platform::Trim(GetTextPart(Rad, 32, 43)); }
+
+// The öre of an amount read in kronor from a column of whole öre: exact, as twelve
+// digits of öre are far inside a double's integers.
+qint64 Ore(double belopp) { return std::llround(belopp * 100.0); }
+
+} // namespace
+
+void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
+                                       TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
+                                       TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc)
+{
+    FOnLog = std::move(LogMsgProc);
+    FOnAskForDate = std::move(AskForDateProc);
+    FOnProgress = std::move(ProgressProc);
+    FOnConvertRefNo = std::move(ConvertRefNoProc);
+    FFiltyp = DetermineFileFormat(Rader);
+    FDateAdjustment = {AdjustPayDate, AdjustPayDateWith, 0};
+    FFOppningspost.inlast = false;
+    FFSlutpost.inlast = false;
+    FFSlutpost.antal = 0;
+    FFSlutpost.total = 0;
+
+    Dest = std::make_unique<QStringList>();
+    struct DestGuard {
+        std::unique_ptr<QStringList>& dest;
+        ~DestGuard() { dest.reset(); }
+    } guard{Dest};
+
+    const int count = int(Rader.size());
+    for (int i = 0; i < count; ++i) {
+        if (foundation::Breathe(false) && FOnProgress)
+            FOnProgress(i + 1, count);
+        LasRad(std::as_const(Rader).at(i));
+        // A Dibs or Klarna reader has met the end of its data.
+        if (FFSlutpost.inlast)
+            break;
+    }
+    if (!FFSlutpost.inlast)
+        Dest->append(AvprickSlutpost());
+    // Only now: an exception above leaves the caller's lines as they were.
+    Rader = std::move(*Dest);
+}
+
+void TBankGiroObject::LasRad(const QString& Rad)
+{
+    switch (FFiltyp) {
+    case sftDibs:
+        FDibs(Rad);
+        return;
+    case sftKlarna:
+        FKlarna(Rad);
+        return;
+    case sftHandelsbanken:
+        FHandelsbanken(Rad);
+        return;
+    case sftAutoGiro:
+        break;
+    default:
+        return;
+    }
+    const QStringView code = QStringView(Rad).left(2);
+    switch (TryReadInteger(QString::fromRawData(code.data(), code.size())).value_or(0)) {
+    case 1:
+        FOppningspost(Rad);
+        break;
+    case 9:
+        FSlutpost(Rad);
+        break;
+    case 32:
+        FUtbetalning(Rad);
+        break;
+    case 51:
+        FOppningspostMedgivInetbank(Rad);
+        break;
+    case 52:
+        FMedgivInetbankPost1(Rad);
+        break;
+    case 53:
+        FMedgivInetbankInfo(Rad);
+        break;
+    case 54:
+        FMedgivInetbankNamnAdr1(Rad);
+        break;
+    case 55:
+        FMedgivInetbankNamnAdr2(Rad);
+        break;
+    case 56:
+        FMedgivInetbankNamnAdr3(Rad);
+        break;
+    case 59:
+        FSlutpostMedgivInetbank(Rad);
+        break;
+    case 82:
+        FInbetalning(Rad);
+        break;
+    default:
+        break;
+    }
+}
+
+TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad)
+{
+    ++FFSlutpost.antal;
+    TFInbetalningspostTK82 r = ReadInbetalningspost(Rad);
+    if (!r.betalningsreferens.isEmpty() && FOnConvertRefNo)
+        FOnConvertRefNo(FFiltyp, r.betalningsreferens, r.refno_status);
+    if (r.ok) {
+        FFSlutpost.total += Ore(r.belopp);
+        return r;
+    }
+    if (!FOnLog)
+        return r;
+
+    // An amount that cannot be read is shown as it stands, never as 0,00.
+    const QString amount =
+        r.beloppok ? platform::Trim(platform::FormatFloat(kAmountPattern, r.belopp)) : AmountText(Rad);
+    if (r.status.isEmpty() || r.status == QLatin1String("0"))
+        FOnLog(0, false,
+               QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Betalningen har inte "
+                              "lästs in."),
+               {amount, r.betalarnummer});
+    else if (r.status == QLatin1String("1"))
+        FOnLog(0, false, QStringLiteral("Täckning saknas på kontot för betalarnummer \"%s\", %s."),
+               {r.betalarnummer, amount});
+    else if (r.status == QLatin1String("2"))
+        FOnLog(0, false,
+               QStringLiteral("Ingen autogirokoppling finns hos Bankgiro Centralen för betalarnummer \"%s\". "
+                              "Belopp %s."),
+               {r.betalarnummer, amount});
+    else if (r.status == QLatin1String("9"))
+        FOnLog(2, false,
+               QStringLiteral("Ingen täckning på kontot för betalarnummer \"%s\", %s. Ytterligare försök kommer "
+                              "att göras."),
+               {r.betalarnummer, amount});
+    else
+        FOnLog(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
+               {r.status, r.betalarnummer, amount});
+    return r;
+}
+
+TFUtbetalningspostTK32 TBankGiroObject::FUtbetalning(const QString& Rad)
+{
+    ++FFSlutpost.antal;
+    TFUtbetalningspostTK32 r = ReadUtbetalningspost(Rad);
+    if (!r.betalningsreferens.isEmpty() && FOnConvertRefNo)
+        FOnConvertRefNo(FFiltyp, r.betalningsreferens, r.refno_status);
+    if (r.ok) {
+        // belopp is negative: the total is the net of what the report moves, signed as the
+        // reconciliation file's end record is.
+        FFSlutpost.total += Ore(r.belopp);
+        return r;
+    }
+    if (!FOnLog)
+        return r;
+
+    // Untrimmed, so that the amount keeps its minus sign where the pattern puts it.
+    const QString amount = r.beloppok ? platform::FormatFloat(kAmountPattern, r.belopp) : AmountText(Rad);
+    if (r.status.isEmpty() || r.status == QLatin1String("0"))
+        FOnLog(0, false,
+               QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Utbetalningen har inte "
+                              "lästs in."),
+               {amount, r.betalarnummer});
+    else if (r.status == QLatin1String("1"))
+        FOnLog(0, false, QStringLiteral("Täckning saknas för \"%s\", %s."), {r.betalarnummer, amount});
+    else if (r.status == QLatin1String("2"))
+        FOnLog(0, false, QStringLiteral("AutoGirokoppling för \"%s\" saknas. Belopp %s."), {r.betalarnummer, amount});
+    else if (r.status == QLatin1String("9"))
+        FOnLog(2, false, QStringLiteral("Ingen täckning för \"%s\", %s. Ytterligare försök kommer att göras."),
+               {r.betalarnummer, amount});
+    else
+        // Refused like the others; the user must hear of it.
+        FOnLog(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
+               {r.status, r.betalarnummer, amount});
+    return r;
+}
+
+} // namespace bgc
