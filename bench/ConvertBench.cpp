@@ -1,5 +1,6 @@
-// Conversion of a large Autogiro payment report to the reconciliation file, and detection
-// of its type: a year of reports of a large payee is a million payment records.
+// Conversion of a large Autogiro payment report to the reconciliation file, reading it for
+// booking, and detection of its type: a year of reports of a large payee is a million
+// payment records.
 #include "Ansi.h"
 #include "BGCUtil.h"
 
@@ -79,6 +80,25 @@ void BM_ConvertReportToAvprick(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * FileBytes(source));
 }
 BENCHMARK(BM_ConvertReportToAvprick)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Reading for booking: every reference goes to the lookup handler (here one that answers at
+// once), every refusal to the log.
+void BM_ReadReport(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QStringList& source = Report(n);
+    TBankGiroObject e;
+    for (auto _ : state) {
+        QStringList lines = source;
+        e.FLasInBGCRapport(
+            lines, false, 0, nullptr, [](int, bool, const QString&, const platform::FmtArgs&) {}, nullptr,
+            [](TAGSrcFileType, QString&, TAGConvertResult& result) { result = crInvoice; });
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(state.iterations() * FileBytes(source));
+}
+BENCHMARK(BM_ReadReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_DetermineFileFormat(benchmark::State& state)
 {
