@@ -457,7 +457,12 @@ TDateTime AdkGetDateTime(AdkErrorRec& Err, const TAdkData& Data, int32_t Field)
 void AdkSetDate(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, TDateTime Value)
 {
     checked("AdkSetDate", [&] {
-        const QString text = platform::FormatDateTime(QStringLiteral("ddddd"), Value);
+        // The zero date is no date.
+        if (Value == 0) {
+            entry<PFN_AdkSetDate>(TAdkProc::AdkSetDate)(&Err, Data.Ptr, Field, 0);
+            return;
+        }
+        const QString text = platform::FormatDateTime(QStringLiteral("yyyy'-'mm'-'dd"), Value);
         int32_t n = 0;
         entry<PFN_AdkDateToLong>(TAdkProc::AdkDateToLong)(&Err, ansi(text).constData(), &n);
         if (Err.lRc != kRcDateNotConverted)
@@ -468,7 +473,11 @@ void AdkSetDate(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, TDateTime
 void AdkSetDateTime(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, TDateTime Value)
 {
     checked("AdkSetDateTime", [&] {
-        const QString text = platform::FormatDateTime(QStringLiteral("ddddd tt"), Value);
+        if (Value == 0) {
+            entry<PFN_AdkSetDate>(TAdkProc::AdkSetDate)(&Err, Data.Ptr, Field, 0);
+            return;
+        }
+        const QString text = platform::FormatDateTime(QStringLiteral("yyyy'-'mm'-'dd hh':'nn':'ss"), Value);
         int32_t n = 0;
         entry<PFN_AdkDateTimeToLong>(TAdkProc::AdkDateTimeToLong)(&Err, ansi(text).constData(), &n);
         if (Value > 1.0 && n < 1)
@@ -695,11 +704,9 @@ double AdkGetCustomerPrice(AdkErrorRec& Err, const QString& Customer, const QStr
 {
     return checked("AdkGetCustomerPrice", [&] {
         double price = 0;
-        // The library's interface takes the currency choice as the text of its number.
-        const QByteArray currency = QByteArray::number(int(Currency));
         entry<PFN_AdkGetCustomerPrice>(TAdkProc::AdkGetCustomerPrice)(
             &Err, ansi(Customer).constData(), ansi(Article).constData(), Quantity, UseInvoiceDiscount ? 1 : 0,
-            UseRowDiscount ? 1 : 0, IncludingVAT ? 1 : 0, currency.constData(), &price);
+            UseRowDiscount ? 1 : 0, IncludingVAT ? 1 : 0, int32_t(Currency), &price);
         return price;
     });
 }
