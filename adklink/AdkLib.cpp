@@ -122,21 +122,29 @@ Fn entry(TAdkProc proc)
 }
 
 // Runs a wrapper's conversions and call; a platform::Exception becomes EAdkException
-// "<head>\r\n\r\n<message><tail>", every other exception passes unchanged.
-template <class F>
-auto guarded(const QString& head, F&& body, const QString& tail = QString()) -> decltype(body())
+// "<head>\r\n\r\n<message><tail>", every other exception passes unchanged. The texts are
+// made only on failure: a wrapper runs once per field of every row read.
+template <class F, class Head, class Tail>
+auto guardedBy(Head&& head, F&& body, Tail&& tail) -> decltype(body())
 {
     try {
         return body();
     } catch (const Exception& e) {
-        throw EAdkException(head + QStringLiteral("\r\n\r\n") + e.message() + tail);
+        throw EAdkException(head() + QStringLiteral("\r\n\r\n") + e.message() + tail());
     }
+}
+
+template <class F>
+auto guarded(const QString& head, F&& body, const QString& tail = QString()) -> decltype(body())
+{
+    return guardedBy([&] { return head; }, std::forward<F>(body), [&] { return tail; });
 }
 
 template <class F>
 auto checked(const char* wrapper, F&& body) -> decltype(body())
 {
-    return guarded(QStringLiteral("Error occured in %1:").arg(QLatin1String(wrapper)), std::forward<F>(body));
+    return guardedBy([wrapper] { return QStringLiteral("Error occured in %1:").arg(QLatin1String(wrapper)); },
+                     std::forward<F>(body), [] { return QString(); });
 }
 
 // A text result: the library writes into Size + 1 bytes through a pointer to them.
@@ -632,14 +640,14 @@ void AdkSetFilter(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, const Q
 
 QString AdkGetFieldName(AdkErrorRec& Err, int32_t Table, int32_t Field)
 {
-    return guarded(
-        QStringLiteral("Error occured in AdkGetFieldName:"),
+    return guardedBy(
+        [] { return QStringLiteral("Error occured in AdkGetFieldName:"); },
         [&] {
             TextBuffer<kTextLength> buf;
             entry<PFN_AdkGetFieldName>(TAdkProc::AdkGetFieldName)(&Err, Table, Field, &buf.ptr, kTextLength);
             return buf.text();
         },
-        Format("\r\n\r\nParameters\r\nDatabase: %d\r\nField: %d", {Table, Field}));
+        [&] { return Format("\r\n\r\nParameters\r\nDatabase: %d\r\nField: %d", {Table, Field}); });
 }
 
 int32_t AdkGetTimestampField(AdkErrorRec& Err, const TAdkData& Data)
