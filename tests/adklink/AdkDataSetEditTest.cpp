@@ -199,7 +199,7 @@ protected:
         ASSERT_TRUE(invoices->MakeOpen());
         // An invoice with two rows or more.
         document = value("SELECT o.doknr FROM oof o JOIN oor r ON r.huvud_id = o.id WHERE o.doktyp = 'F' "
-                         "GROUP BY o.id HAVING COUNT(*) >= 2 ORDER BY o.doknr LIMIT 1")
+                         "AND o.doknr <> 1001 GROUP BY o.id HAVING COUNT(*) >= 2 ORDER BY o.doknr LIMIT 1")
                        .toString();
         ASSERT_FALSE(document.isEmpty());
     }
@@ -266,6 +266,14 @@ TEST_F(AdkInvoiceRowsTest, TheDetailHoldsTheRowsOfTheMastersCurrentInvoice)
     // Moving over the invoices in memory refills the rows.
     invoices->First();
     EXPECT_EQ(memoryColumn(14), rowColumn(document, "text"));
+
+    // Switched off, the rows stay as they are until switched on again.
+    invoices->DisableChild();
+    invoices->Next();
+    ASSERT_EQ(invoices->FieldByAdkIndex(0)->AsString(), "1001");
+    EXPECT_EQ(memoryColumn(14), rowColumn(document, "text"));
+    invoices->EnableChild();
+    EXPECT_EQ(memoryColumn(14), rowColumn("1001", "text"));
 
     // A new invoice starts without rows.
     invoices->Append();

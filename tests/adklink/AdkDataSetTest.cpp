@@ -54,6 +54,8 @@ TEST_F(AdkDataSetTest, FieldsAreBuiltFromTheApiCatalogueAndFoundByTheirNumber)
         EXPECT_EQ(field->Tag(), f.number);
     }
     EXPECT_EQ(customers->TimeStampField(), customers->FieldByAdkIndex(94));
+    EXPECT_TRUE(customers->IsFieldReadOnly(94));
+    EXPECT_FALSE(customers->IsFieldReadOnly(1));
 
     // The rows of an invoice have no field; the numbers after them sit one place earlier.
     auto invoices = opened(atFakturor, "Fakturor");
@@ -218,6 +220,10 @@ TEST_F(AdkDataSetTest, MatchOnKeyFieldFindsByTheKeyOfTheSortOrder)
     EXPECT_FALSE(customers->AdkNavNext(true));
     EXPECT_FALSE(customers->MatchOnKeyField("9999"));
     EXPECT_EQ(customers->RecordCount(), 2);
+    // The API's second find looks for the current record's key.
+    ASSERT_TRUE(customers->AdkNavFind2(false));
+    EXPECT_EQ(customers->RecordCount(), 3);
+    EXPECT_EQ(text(*customers, 0), "1005");
 
     // By name, without regard to case.
     const QString name = value("SELECT namn FROM kund WHERE kundnr = '1007'").toString();
