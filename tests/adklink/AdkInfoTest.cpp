@@ -108,7 +108,7 @@ TEST_F(AdkInfoTest, TheInstallationIsFoundInTheOverrideFileTheRegistryAndTheProg
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : {"app/Adk.ini", "reg/HKEY_LOCAL_MACHINE.ini"})
+        for (const char* f : {"app/Adk.ini", "reg/HKEY_LOCAL_MACHINE.ini"})
             QFile::remove(m_dir.filePath(f));
         for (const char* folder : {"cwd", "adm"})
             for (const QString& f : QDir(m_dir.filePath(folder)).entryList(QDir::Files))

@@ -212,8 +212,9 @@ TEST_F(AdkStandinBinding, TimestampFieldsAndSortOrdersAgreeWithTheTablePropertie
         const TAdkData data = AdkCreateData(GetAdkTableIndex(s.table));
         EXPECT_EQ(AdkGetTimestampField(err, data), s.timestamp);
         EXPECT_EQ(err.lRc, s.timestamp < 0 ? kRcNoTimestampField : 0);
-        if (s.timestamp >= 0)
+        if (s.timestamp >= 0) {
             EXPECT_EQ(GetSortOrderKeyField(s.table, asTidstampel, s.table), s.timestamp);
+        }
     }
 
     // The sort orders the application's data sets use, and the search field each compares.
