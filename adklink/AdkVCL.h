@@ -5,11 +5,16 @@
 // records back.
 //
 // Typical use:
-//   TAdkDatabase db(owner);  db.SetCompanyPath(folder);  db.SetConnected(true);
-//   TAdkDataSet kunder(&db-owner);  kunder.SetDatabase(&db);  kunder.SetAdkTable(atKunder);
-//   kunder.MakeOpen();
-//   if (kunder.MatchOnKeyField("1001")) { kunder.Edit(); kunder.FieldByAdkIndex(1)->SetAsString(..);
-//                                          kunder.Post(); }   // AdkUpdate of the changed fields
+//   TAdkDatabase db(&owner);                 // finds the installation (TAdkInfo)
+//   db.SetCompanyPath(folder);
+//   TAdkDataSet kunder(&owner);              // bound to the owner's database
+//   kunder.SetAdkTable(atKunder);            // sort order: the table's default, asKundnr
+//   kunder.MakeOpen();                       // connects the company when needed
+//   if (kunder.MatchOnKeyField("1001")) {    // the row becomes the current record
+//       kunder.Edit();
+//       kunder.FieldByAdkIndex(1)->SetAsString("Nytt namn");
+//       kunder.Post();                       // AdkUpdate of the key and the changed fields
+//   }
 // Every API answer a data set gets goes through its HandleError; a code that is reported
 // raises platform::Exception unless an OnError / OnDataSetError handler keeps it.
 #include "AdkFields.h"
