@@ -450,6 +450,11 @@ void TAdkDataSet::DoAfterClose()
 
 bool TAdkDataSet::AdkNavigate(int Direction, bool FetchRows)
 {
+    // A pending edit is posted, and so written, before the API moves; once the reached
+    // row is being copied in, a post would only keep it in memory. A find (4, 5) looks
+    // for what its caller put into the handle, which a post would reset.
+    if (Direction >= 0 && Direction <= 3 && Active())
+        CheckBrowseMode();
     const bool withRows = FetchRows && GetAdkHasRows(m_table) && m_child;
     int32_t passes = kRcOk;
     switch (Direction) {
@@ -505,8 +510,6 @@ bool TAdkDataSet::AdkNavigate(int Direction, bool FetchRows)
     if (m_adkErr.lRc != kRcOk)
         return false;
 
-    // A pending edit is posted (and written) before the reached row comes in.
-    CheckBrowseMode();
     {
         Fetching fetching(*this);
         if (Direction == 1)
@@ -549,6 +552,7 @@ bool TAdkDataSet::AdkNavFind2(bool aFetchRows)
 {
     if (!Active())
         return false;
+    CheckBrowseMode();
     CreateAdkStruct();
     if (!AdkDataAssigned(m_adkStruct))
         throw Exception(QStringLiteral("AdkStruct är NULL."));

@@ -65,6 +65,18 @@ TEST_F(AdkDataSetEditTest, AnEditedRecordUpdatesItsOwnRowWhereverTheApiStands)
     customers->Cancel();
 }
 
+TEST_F(AdkDataSetEditTest, APendingEditIsWrittenBeforeTheNextRowIsRead)
+{
+    auto customers = opened(atKunder);
+    ASSERT_TRUE(customers->AdkNavFirst(false));
+    customers->Edit();
+    customers->FieldByAdkIndex(7)->SetAsString("Ystad");
+    ASSERT_TRUE(customers->AdkNavNext(false));
+    EXPECT_EQ(customer("ort", "1001"), "Ystad");
+    EXPECT_EQ(text(*customers, 0), "1002");
+    EXPECT_EQ(text(*customers, 7), customer("ort", "1002").toString());
+}
+
 TEST_F(AdkDataSetEditTest, AnAppendedRecordIsAddedAndATakenKeyIsRefused)
 {
     auto customers = opened(atKunder);
