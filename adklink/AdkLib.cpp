@@ -122,21 +122,29 @@ Fn entry(TAdkProc proc)
 }
 
 // Runs a wrapper's conversions and call; a platform::Exception becomes EAdkException
-// "<head>\r\n\r\n<message><tail>", every other exception passes unchanged.
-template <class F>
-auto guarded(const QString& head, F&& body, const QString& tail = QString()) -> decltype(body())
+// "<head>\r\n\r\n<message><tail>", every other exception passes unchanged. The texts are
+// made only on failure: a wrapper runs once per field of every row read.
+template <class F, class Head, class Tail>
+auto guardedBy(Head&& head, F&& body, Tail&& tail) -> decltype(body())
 {
     try {
         return body();
     } catch (const Exception& e) {
-        throw EAdkException(head + QStringLiteral("\r\n\r\n") + e.message() + tail);
+        throw EAdkException(head() + QStringLiteral("\r\n\r\n") + e.message() + tail());
     }
+}
+
+template <class F>
+auto guarded(const QString& head, F&& body, const QString& tail = QString()) -> decltype(body())
+{
+    return guardedBy([&] { return head; }, std::forward<F>(body), [&] { return tail; });
 }
 
 template <class F>
 auto checked(const char* wrapper, F&& body) -> decltype(body())
 {
-    return guarded(QStringLiteral("Error occured in %1:").arg(QLatin1String(wrapper)), std::forward<F>(body));
+    return guardedBy([wrapper] { return QStringLiteral("Error occured in %1:").arg(QLatin1String(wrapper)); },
+                     std::forward<F>(body), [] { return QString(); });
 }
 
 // A text result: the library writes into Size + 1 bytes through a pointer to them.
@@ -457,7 +465,12 @@ TDateTime AdkGetDateTime(AdkErrorRec& Err, const TAdkData& Data, int32_t Field)
 void AdkSetDate(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, TDateTime Value)
 {
     checked("AdkSetDate", [&] {
-        const QString text = platform::FormatDateTime(QStringLiteral("ddddd"), Value);
+        // The zero date is no date.
+        if (Value == 0) {
+            entry<PFN_AdkSetDate>(TAdkProc::AdkSetDate)(&Err, Data.Ptr, Field, 0);
+            return;
+        }
+        const QString text = platform::FormatDateTime(QStringLiteral("yyyy'-'mm'-'dd"), Value);
         int32_t n = 0;
         entry<PFN_AdkDateToLong>(TAdkProc::AdkDateToLong)(&Err, ansi(text).constData(), &n);
         if (Err.lRc != kRcDateNotConverted)
@@ -468,7 +481,11 @@ void AdkSetDate(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, TDateTime
 void AdkSetDateTime(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, TDateTime Value)
 {
     checked("AdkSetDateTime", [&] {
-        const QString text = platform::FormatDateTime(QStringLiteral("ddddd tt"), Value);
+        if (Value == 0) {
+            entry<PFN_AdkSetDate>(TAdkProc::AdkSetDate)(&Err, Data.Ptr, Field, 0);
+            return;
+        }
+        const QString text = platform::FormatDateTime(QStringLiteral("yyyy'-'mm'-'dd hh':'nn':'ss"), Value);
         int32_t n = 0;
         entry<PFN_AdkDateTimeToLong>(TAdkProc::AdkDateTimeToLong)(&Err, ansi(text).constData(), &n);
         if (Value > 1.0 && n < 1)
@@ -623,14 +640,14 @@ void AdkSetFilter(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, const Q
 
 QString AdkGetFieldName(AdkErrorRec& Err, int32_t Table, int32_t Field)
 {
-    return guarded(
-        QStringLiteral("Error occured in AdkGetFieldName:"),
+    return guardedBy(
+        [] { return QStringLiteral("Error occured in AdkGetFieldName:"); },
         [&] {
             TextBuffer<kTextLength> buf;
             entry<PFN_AdkGetFieldName>(TAdkProc::AdkGetFieldName)(&Err, Table, Field, &buf.ptr, kTextLength);
             return buf.text();
         },
-        Format("\r\n\r\nParameters\r\nDatabase: %d\r\nField: %d", {Table, Field}));
+        [&] { return Format("\r\n\r\nParameters\r\nDatabase: %d\r\nField: %d", {Table, Field}); });
 }
 
 int32_t AdkGetTimestampField(AdkErrorRec& Err, const TAdkData& Data)
@@ -695,11 +712,9 @@ double AdkGetCustomerPrice(AdkErrorRec& Err, const QString& Customer, const QStr
 {
     return checked("AdkGetCustomerPrice", [&] {
         double price = 0;
-        // The library's interface takes the currency choice as the text of its number.
-        const QByteArray currency = QByteArray::number(int(Currency));
         entry<PFN_AdkGetCustomerPrice>(TAdkProc::AdkGetCustomerPrice)(
             &Err, ansi(Customer).constData(), ansi(Article).constData(), Quantity, UseInvoiceDiscount ? 1 : 0,
-            UseRowDiscount ? 1 : 0, IncludingVAT ? 1 : 0, currency.constData(), &price);
+            UseRowDiscount ? 1 : 0, IncludingVAT ? 1 : 0, int32_t(Currency), &price);
         return price;
     });
 }

@@ -144,7 +144,10 @@ void AdkSetStr(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, const QStr
 void AdkSetBool(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, bool Value);
 void AdkSetData(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, const TAdkData& Value);
 void AdkSetDouble(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, double Value);
-// A date the API cannot convert (code 208, kept in Err) leaves the field unchanged.
+// The date goes to the API's converter as "yyyy-mm-dd" (a date-time as "yyyy-mm-dd
+// hh:nn:ss") whatever the user's short date format: the library reads that form only.
+// The zero date goes as 0, no date. A date the API cannot convert (code 208, kept in Err)
+// leaves the field unchanged.
 void AdkSetDate(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, platform::TDateTime Value);
 void AdkSetDateTime(AdkErrorRec& Err, const TAdkData& Data, int32_t Field, platform::TDateTime Value);
 int32_t AdkGetType(AdkErrorRec& Err, const TAdkData& Data, int32_t Field);

@@ -340,7 +340,7 @@ ADK_EXPORT void AdkGetVatpercentOnArticle(AdkErrorRec* e, const char* article, d
 #endif
 
 #ifndef ADK_OMIT_AdkGetCustomerPrice
-ADK_EXPORT void AdkGetCustomerPrice(AdkErrorRec* e, const char* customer, const char* article, double quantity, int32_t useInvoiceDiscount, int32_t useRowDiscount, int32_t includingVat, const char* currency, double* price)
+ADK_EXPORT void AdkGetCustomerPrice(AdkErrorRec* e, const char* customer, const char* article, double quantity, int32_t useInvoiceDiscount, int32_t useRowDiscount, int32_t includingVat, int32_t currency, double* price)
 {
     api::GetCustomerPrice(e, customer, article, quantity, useInvoiceDiscount, useRowDiscount, includingVat, currency, price);
 }

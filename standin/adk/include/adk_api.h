@@ -69,7 +69,7 @@ typedef void    (*PFN_AdkGetAdmSize)(AdkErrorRec*, int32_t* edition, char** prog
 typedef void    (*PFN_AdkGetVatpercentOnArticle)(AdkErrorRec*, const char* article, double* percent);
 typedef void    (*PFN_AdkGetCustomerPrice)(AdkErrorRec*, const char* customer, const char* article, double quantity,
                                            int32_t useInvoiceDiscount, int32_t useRowDiscount, int32_t includingVat,
-                                           const char* currency, double* price);
+                                           int32_t currency, double* price);
 typedef void    (*PFN_AdkGetVariant)(AdkErrorRec*, int32_t* edition, int32_t* unused, char** programName,
                                      int32_t length, char** commonFilesFolder, int32_t commonLength);
 typedef void    (*PFN_AdkGetSie)(AdkErrorRec*, const char* a, const char* b, int32_t c);

@@ -1537,7 +1537,7 @@ void GetVatpercentOnArticle(AdkErrorRec* e, const char* article, double* percent
 
 void GetCustomerPrice(AdkErrorRec* e, const char* customer, const char* article, double /*quantity*/,
                       int32_t /*useInvoiceDiscount*/, int32_t /*useRowDiscount*/, int32_t includingVat,
-                      const char* /*currency*/, double* price)
+                      int32_t /*currency*/, double* price)
 {
     // The article's price list price; the stand-in keeps no customer prices or discounts.
     run(e, "AdkGetCustomerPrice", [&](AdkErrorRec&) {

@@ -88,7 +88,7 @@ void GetAdmSize(AdkErrorRec* e, int32_t* edition, char** programName, int32_t le
 void GetAdmSizeEx(AdkErrorRec* e, int32_t* edition, char** programName, int32_t length);
 void GetVatpercentOnArticle(AdkErrorRec* e, const char* article, double* percent);
 void GetCustomerPrice(AdkErrorRec* e, const char* customer, const char* article, double quantity,
-                      int32_t useInvoiceDiscount, int32_t useRowDiscount, int32_t includingVat, const char* currency,
+                      int32_t useInvoiceDiscount, int32_t useRowDiscount, int32_t includingVat, int32_t currency,
                       double* price);
 void GetVariant(AdkErrorRec* e, int32_t* edition, int32_t* unused, char** programName, int32_t length,
                 char** commonFilesFolder, int32_t commonLength);

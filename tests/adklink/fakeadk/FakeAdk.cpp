@@ -517,11 +517,11 @@ FAKE_EXPORT void AdkGetVatpercentOnArticle(AdkErrorRec* e, const char* article, 
 
 FAKE_EXPORT void AdkGetCustomerPrice(AdkErrorRec* e, const char* customer, const char* article, double quantity,
                                      int32_t invoiceDiscount, int32_t rowDiscount, int32_t includingVat,
-                                     const char* currency, double* price)
+                                     int32_t currency, double* price)
 {
     log(std::string("AdkGetCustomerPrice(") + customer + "," + article + "," + std::to_string(int(quantity)) + ","
         + std::to_string(invoiceDiscount) + "," + std::to_string(rowDiscount) + "," + std::to_string(includingVat)
-        + "," + currency + ")");
+        + "," + std::to_string(currency) + ")");
     ok(e);
     *price = quantity * 10;
 }
