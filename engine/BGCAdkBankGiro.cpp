@@ -93,40 +93,4 @@ bool TAdkBankGiro::CheckXmlDoc() const
     return true;
 }
 
-// The operations below arrive step by step; until then they refuse to run.
-static void NotYet(const char* what)
-{
-    throw platform::Exception(QStringLiteral("%1 finns inte ännu.").arg(QLatin1String(what)));
-}
-
-int TAdkBankGiro::TSkapaUnderlag()
-{
-    NotYet("TSkapaUnderlag");
-    return 0;
-}
-
-QString TAdkBankGiro::GetBetalarnummer(const platform::TDataSet&, bool) const
-{
-    NotYet("GetBetalarnummer");
-    return {};
-}
-
-void TAdkBankGiro::FLasInBGCRapport(QStringList&, bool, TDateTime, TAskDateEvent, TAGLogEvent, TAGProgressEvent,
-                                    TAGConvertRefNoEvent)
-{
-    NotYet("FLasInBGCRapport");
-}
-
-void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82&) { NotYet("AddInbetalning"); }
-
-void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32&) { NotYet("AddUtbetalning"); }
-
-bool TAdkBankGiro::FinnsNagonBetalning()
-{
-    NotYet("FinnsNagonBetalning");
-    return false;
-}
-
-void TAdkBankGiro::SkrivBetalningarTillAdmin() { NotYet("SkrivBetalningarTillAdmin"); }
-
 } // namespace bgc

@@ -128,7 +128,8 @@ public:
     int TSkapaUnderlag();
     // The current invoice of Fakturor as a debit or credit record; raises
     // platform::Exception when the invoice cannot be placed (after logging why).
-    // (the debit and credit builders of the current invoice follow)
+    QString TFakturera(TTInbetalningTK82& Inbet) override;
+    QString TKreditera(TTUtbetalningTK32& Utbet) override;
     // The payer number of the current row: the trimmed "bgiro" when AllowBankgiro and
     // that is not empty, else the trimmed field named BetalarnrFaltnamn, else empty.
     QString GetBetalarnummer(const platform::TDataSet& DataSet, bool AllowBankgiro) const;
@@ -142,7 +143,8 @@ public:
                           TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
                           TAGConvertRefNoEvent ConvertRefNoProc);
     // The base readers; an approved payment goes to AddInbetalning / AddUtbetalning.
-    // (the readers that collect approved payments follow)
+    TFInbetalningspostTK82 FInbetalning(const QString& Rad) override;
+    TFUtbetalningspostTK32 FUtbetalning(const QString& Rad) override;
     // Collects a payment whose reference became an invoice number; logs and drops any
     // other (incoming payments as errors, payouts as warnings).
     void AddInbetalning(const TFInbetalningspostTK82& Rec);
@@ -183,6 +185,21 @@ protected:
     TBGPaymentEvent FAfterPaymentAdded;
     QPointer<TXMLDocument> FXmlDoc;
     QString FXmlFolder;
+
+private:
+    struct InvoiceFields;
+    // The fields of Fakturor: those of the run under way, else looked up now.
+    const InvoiceFields& Fields(std::unique_ptr<InvoiceFields>& aLocal) const;
+    // The payer number of the current invoice, checked; raises (after logging why) when
+    // it cannot go into a record. aCredit chooses the texts of a credit invoice.
+    QString CheckedBetalarnummer(const InvoiceFields& F, const QString& aKundnr, const QString& aKundnamn,
+                                 const QString& aReferens, bool aCredit);
+    // The manual tax reduction of the invoice the API data set stands on, which must be
+    // the invoice numbered aDoknr.
+    double Skattereduktion(int aDoknr);
+    bool MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies);
+
+    const InvoiceFields* FRun = nullptr;
 };
 
 } // namespace bgc

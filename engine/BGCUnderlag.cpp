@@ -47,3 +47,357 @@ TDateTime LastWeekdayOfMonth(TDateTime D)
 }
 
 } // namespace bgc
+
+namespace bgc {
+
+namespace {
+
+using platform::FmtArgs;
+using platform::TField;
+using platform::Trim;
+
+const QString kAmountPattern = QStringLiteral("# ##0.00");
+
+constexpr int kFaktUtskriven = 6;
+constexpr int kFaktSkattereduktion = 130;
+
+qint64 Seconds(TDateTime t) { return std::llround(t * 86400.0); }
+
+bool IsMonthEnd(TPeriodkod p)
+{
+    return p == pkManadslut || p == pkKvartalslut || p == pkHalvarslut || p == pkArslut;
+}
+
+bool IsRecurring(TPeriodkod p) { return p >= pkManad && p <= pkArslut; }
+
+} // namespace
+
+// The invoice selection's fields, found once per run. A field the selection lacks
+// raises when it is read, as a lookup by name would.
+struct TAdkBankGiro::InvoiceFields {
+    InvoiceFields(const platform::TDataSet& ds, const QString& betalarnrFalt)
+        : dataSet(ds),
+          doknr(ds.FindField(QStringLiteral("doknr"))),
+          fakturatyp(ds.FindField(QStringLiteral("fakturatyp"))),
+          forfallodag(ds.FindField(QStringLiteral("Forfallodag"))),
+          fakturadatum(ds.FindField(QStringLiteral("Fakturadatum"))),
+          saldo(ds.FindField(QStringLiteral("Saldo"))),
+          skvhus(ds.FindField(QStringLiteral("h_skvhus"))),
+          betvillk(ds.FindField(QStringLiteral("betvillk"))),
+          kundnr(ds.FindField(QStringLiteral("kundnr"))),
+          namn(ds.FindField(QStringLiteral("namn"))),
+          bgiro(ds.FindField(QStringLiteral("bgiro"))),
+          betalarnr(betalarnrFalt.isEmpty() ? nullptr : ds.FindField(betalarnrFalt))
+    {
+    }
+
+    const TField& need(const TField* f, const char* name) const
+    {
+        if (!f)
+            dataSet.FieldByName(QLatin1String(name));  // raises the dataset's own error
+        return *f;
+    }
+    const TField& Doknr() const { return need(doknr, "doknr"); }
+    const TField& Forfallodag() const { return need(forfallodag, "Forfallodag"); }
+    const TField& Fakturadatum() const { return need(fakturadatum, "Fakturadatum"); }
+    const TField& Saldo() const { return need(saldo, "Saldo"); }
+    const TField& Skvhus() const { return need(skvhus, "h_skvhus"); }
+    const TField& Betvillk() const { return need(betvillk, "betvillk"); }
+    const TField& Kundnr() const { return need(kundnr, "kundnr"); }
+    const TField& Namn() const { return need(namn, "namn"); }
+    const TField& Bgiro() const { return need(bgiro, "bgiro"); }
+
+    bool IsCredit() const { return fakturatyp && fakturatyp->AsString() == QLatin1String("K"); }
+
+    const platform::TDataSet& dataSet;
+    const TField* doknr;
+    const TField* fakturatyp;
+    const TField* forfallodag;
+    const TField* fakturadatum;
+    const TField* saldo;
+    const TField* skvhus;
+    const TField* betvillk;
+    const TField* kundnr;
+    const TField* namn;
+    const TField* bgiro;
+    const TField* betalarnr;
+};
+
+const TAdkBankGiro::InvoiceFields& TAdkBankGiro::Fields(std::unique_ptr<InvoiceFields>& aLocal) const
+{
+    if (FRun)
+        return *FRun;
+    if (!FFakturor)
+        throw platform::Exception(QStringLiteral("Internt fel: fakturaurvalet saknas."));
+    aLocal = std::make_unique<InvoiceFields>(*FFakturor, FBetalarnrFaltnamn);
+    return *aLocal;
+}
+
+QString TAdkBankGiro::GetBetalarnummer(const platform::TDataSet& DataSet, bool AllowBankgiro) const
+{
+    if (AllowBankgiro) {
+        QString bg = Trim(DataSet.FieldByName(QStringLiteral("bgiro"))->AsString());
+        if (!bg.isEmpty())
+            return bg;
+    }
+    const TField* f = FBetalarnrFaltnamn.isEmpty() ? nullptr : DataSet.FindField(FBetalarnrFaltnamn);
+    return f ? Trim(f->AsString()) : QString();
+}
+
+QString TAdkBankGiro::CheckedBetalarnummer(const InvoiceFields& F, const QString& aKundnr, const QString& aKundnamn,
+                                           const QString& aReferens, bool aCredit)
+{
+    QString betnr;
+    if (FTillatBGSomBetnr)
+        betnr = Trim(F.Bgiro().AsString());
+    if (betnr.isEmpty() && F.betalarnr)
+        betnr = Trim(F.betalarnr->AsString());
+
+    const QString failed = QStringLiteral("Fel uppstod när fakturan skulle läggas in.");
+    if (!IsDigitsOrHyphens(betnr)) {
+        if (!betnr.isEmpty()) {
+            Log(0, false,
+                QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") innehåller "
+                               "inte enbart siffror. Kunden kunde inte läggas med i autogiromedgivandefilen."),
+                {betnr, FBetnrBeskr, aKundnamn, aKundnr}, false);
+            Log(3, false,
+                QStringLiteral("Vi rekommenderar att ett fält för betalarnummer som endast innehåller siffror väljs "
+                               "istället för \"%s\"."),
+                {FBetnrBeskr}, false);
+        } else if (!FKontonrBeskr.isEmpty()) {
+            if (aCredit)
+                Log(0, false,
+                    QStringLiteral("Ingen information fanns på varken BankGiro, PlusGiro eller på \"%s\" för kunden "
+                                   "\"%s\" (kundnr \"%s\"). Fakturanr %s kunde inte läggas med i autogirofilen."),
+                    {FKontonrBeskr, aKundnamn, aKundnr, aReferens}, false);
+            else
+                Log(0, false,
+                    QStringLiteral("Inget betalarnummer fanns på \"%s\" för kunden \"%s\" (kundnr \"%s\"). Fakturanr "
+                                   "%s kunde inte läggas med i autogirofilen."),
+                    {FBetnrBeskr, aKundnamn, aKundnr, aReferens}, false);
+        } else {
+            Log(0, false,
+                QStringLiteral("Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
+                               "\"%s\"). Fakturanr %s kunde inte läggas med i autogirofilen."),
+                {aKundnamn, aKundnr, aReferens}, false);
+        }
+        throw platform::Exception(failed);
+    }
+    // Hyphens alone would be padded to sixteen zeros, and more than sixteen digits would
+    // be cut to the first sixteen: either way another payer's number.
+    const int digits = int(DigitsOnly(betnr).size());
+    if (digits == 0 || digits > 16) {
+        Log(0, false,
+            QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") är inte ett "
+                           "giltigt betalarnummer (1 till 16 siffror). Fakturanr %s kunde inte läggas med i "
+                           "autogirofilen."),
+            {betnr, FBetnrBeskr, aKundnamn, aKundnr, aReferens}, false);
+        throw platform::Exception(failed);
+    }
+    return PadBetalarnummer(betnr);
+}
+
+double TAdkBankGiro::Skattereduktion(int aDoknr)
+{
+    adk::TAdkDataSet& ds = *FAdkFakturor;
+    // Never another invoice's reduction: the data set must stand on this very invoice.
+    if (!ds.Active() || ds.IsEmpty() || ds.FieldByAdkIndex(0)->AsInteger() != aDoknr)
+        throw platform::Exception(
+            platform::Format(QStringLiteral("Det gick inte att hitta fakturan \"%d\" med Visma Integration."),
+                             {aDoknr}));
+    return ds.FieldByAdkIndex(kFaktSkattereduktion)->AsFloat();
+}
+
+QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
+{
+    std::unique_ptr<InvoiceFields> local;
+    const InvoiceFields& F = Fields(local);
+
+    Inbet.forfallodag = F.Forfallodag().AsDateTime();
+    Inbet.betalningsreferens = Trim(F.Doknr().AsString());
+    Inbet.belopp = F.Saldo().AsFloat();
+    if (F.Skvhus().AsBoolean()) {
+        Inbet.belopp -= Skattereduktion(F.Doknr().AsInteger());
+        Log(3, false, QStringLiteral("Fakturan innehåller skattereduktion."), {}, false);
+        Log(3, false, QStringLiteral("Att betala efter reduktion: %s"),
+            {platform::FormatFloat(kAmountPattern, Inbet.belopp)}, false);
+    }
+
+    Inbet.antaluppdrag = 0;
+    TDateTime D = Inbet.forfallodag;
+    Inbet.periodkod = PeriodkodFromBetVillk(Trim(F.Betvillk().AsString()));
+    const TPeriodkod p = Inbet.periodkod;
+    if (IsMonthEnd(p))
+        D = LastWeekdayOfMonth(D);
+    TDateTime S = F.Fakturadatum().AsDateTime();
+    const TDateTime now = platform::Now();
+    if (now > S)
+        S = now;
+    const int M = MonthsBetween(S, D);
+
+    int N = 1;
+    const char16_t* tooSoon = nullptr;
+    switch (p) {
+    case pkManad:
+    case pkManadslut:
+        N = 1;
+        tooSoon = u"Fakturanr: %s - Månadsbetalning kan inte göras eftersom förfallodagen är mindre än en månad "
+                  u"framåt i tiden.";
+        break;
+    case pkKvartal:
+    case pkKvartalslut:
+        N = 3;
+        tooSoon = u"Fakturanr: %s - Kvartalsbetalning kan inte göras eftersom förfallodagen är mindre än ett "
+                  u"kvartal framåt i tiden.";
+        break;
+    case pkHalvar:
+    case pkHalvarslut:
+        N = 6;
+        tooSoon = u"Fakturanr: %s - Halvårsbetalning kan inte göras eftersom förfallodagen är mindre än ett "
+                  u"halvår framåt i tiden.";
+        break;
+    case pkAr:
+    case pkArslut:
+        N = 12;
+        tooSoon = u"Fakturanr: %s - Årsbetalning kan inte göras eftersom förfallodagen är mindre än ett år framåt "
+                  u"i tiden.";
+        break;
+    default:
+        break;
+    }
+    if (tooSoon) {
+        const QString text = QString::fromUtf16(tooSoon);
+        if (Seconds(IncMonth(Inbet.forfallodag, -N)) < Seconds(S))
+            Log(2, false, text, {Inbet.betalningsreferens}, true);
+        Inbet.antaluppdrag = M / N;
+        // A month's-end due date moved back to a Friday can leave less than one period;
+        // no payment count of 0 may divide the amount.
+        if (Inbet.antaluppdrag < 1)
+            Log(2, false, text, {Inbet.betalningsreferens}, true);
+        Inbet.forfallodag = IncMonth(Inbet.forfallodag, 1 - N * Inbet.antaluppdrag);
+    }
+
+    const TDateTime first = Inbet.forfallodag;
+    if (IsMonthEnd(p))
+        Inbet.forfallodag = LastWeekdayOfMonth(Inbet.forfallodag);
+    if (IsRecurring(p)) {
+        if (first <= S)
+            Inbet.forfallodag = IncMonth(Inbet.forfallodag, N);
+        Inbet.belopp = Inbet.belopp / Inbet.antaluppdrag;
+    }
+
+    Inbet.kundnr = Trim(F.Kundnr().AsString());
+    Inbet.kundnamn = Trim(F.Namn().AsString());
+    Inbet.betalarnummer = CheckedBetalarnummer(F, Inbet.kundnr, Inbet.kundnamn, Inbet.betalningsreferens, false);
+    Inbet.harbg = !Trim(F.Bgiro().AsString()).isEmpty();
+    return TBankGiroObject::TFakturera(Inbet);
+}
+
+QString TAdkBankGiro::TKreditera(TTUtbetalningTK32& Utbet)
+{
+    std::unique_ptr<InvoiceFields> local;
+    const InvoiceFields& F = Fields(local);
+
+    Utbet.forfallodag = F.Forfallodag().AsDateTime();
+    Utbet.belopp = std::fabs(F.Saldo().AsFloat());
+    Utbet.betalningsreferens = Trim(F.Doknr().AsString());
+    Utbet.kundnr = Trim(F.Kundnr().AsString());
+    Utbet.kundnamn = Trim(F.Namn().AsString());
+    Utbet.betalarnummer = CheckedBetalarnummer(F, Utbet.kundnr, Utbet.kundnamn, Utbet.betalningsreferens, true);
+    Utbet.harbg = false;
+    return TBankGiroObject::TKreditera(Utbet);
+}
+
+int TAdkBankGiro::TSkapaUnderlag()
+{
+    if (!FFakturor)
+        throw platform::Exception(QStringLiteral("Internt fel: fakturaurvalet saknas."));
+    platform::TDataSet& fakturor = *FFakturor;
+    adk::TAdkDataSet& adkFakturor = *FAdkFakturor;
+    if (!adkFakturor.Active())
+        adkFakturor.MakeOpen();
+    TField* utskriven = adkFakturor.FieldByAdkIndex(kFaktUtskriven);
+
+    const InvoiceFields fields(fakturor, FBetalarnrFaltnamn);
+    struct RunScope {
+        const InvoiceFields*& run;
+        ~RunScope() { run = nullptr; }
+    } scope{FRun};
+    FRun = &fields;
+
+    // Reused for every invoice; each builder overwrites what it sets.
+    TTInbetalningTK82 inbet;
+    TTUtbetalningTK32 utbet;
+    int result = 0;
+    while (!fakturor.Eof()) {
+        const int doknr = fields.Doknr().AsInteger();
+        Log(-1, false, QStringLiteral("Fakturanr \"%d\" behandlas"), {doknr}, false);
+
+        // Only the invoice found stands in the data set: a failed find leaves none that
+        // the tax reduction or the printed mark could take for this one.
+        adkFakturor.EmptyDataSet();
+        if (!adkFakturor.AdkNavFind(Trim(fields.Doknr().AsString()), true, true)) {
+            Log(0, false, QStringLiteral("debug - %d"), {3}, false);
+            Log(0, false, QStringLiteral("Det gick inte att hitta fakturan \"%d\" med Visma Integration."), {doknr},
+                false);
+            Log(0, false, QStringLiteral("Fakturanr \"%d\" lades inte in för autogirobetalning."), {doknr}, false);
+            fakturor.Next();
+            continue;
+        }
+
+        const bool kredit = fields.IsCredit();
+        QString line;
+        bool placed = false;
+        try {
+            line = kredit ? TKreditera(utbet) : TFakturera(inbet);
+            placed = true;
+        } catch (const platform::Exception& e) {
+            Log(0, false, QStringLiteral("%s"), {e.message()}, false);
+        }
+
+        if (placed) {
+            if (FMarkFaktUtsk && !utskriven->AsBoolean()) {
+                try {
+                    adkFakturor.Edit();
+                    utskriven->SetAsBoolean(true);
+                    adkFakturor.Post();
+                } catch (const platform::Exception& e) {
+                    adkFakturor.Cancel();
+                    Log(0, false,
+                        QStringLiteral("Det gick inte att markera faktura \"%d\" som utskriven på grund av följande "
+                                       "fel:"),
+                        {doknr}, false);
+                    Log(0, false, QStringLiteral("%s"), {e.message()}, false);
+                }
+            }
+            const QString& kundnr = kredit ? utbet.kundnr : inbet.kundnr;
+            const QString& kundnamn = kredit ? utbet.kundnamn : inbet.kundnamn;
+            if (FAGFileLayout == agvAutogiro && FBGCCustNo == 0)
+                Log(1, true, QStringLiteral("\"%s\" (%s) har inte något bankgironummer."), {kundnamn, kundnr}, false);
+            FTUnderlag.append(line);
+            if (FAfterPaymentAdded)
+                FAfterPaymentAdded(this, doknr, kredit);
+            ++result;
+
+            const double belopp = kredit ? utbet.belopp : inbet.belopp;
+            const TPeriodkod p = kredit ? utbet.periodkod : inbet.periodkod;
+            const QString amount = Trim(platform::FormatFloat(kAmountPattern, belopp));
+            if (IsRecurring(p))
+                Log(1, false, QStringLiteral("Fakturanr \"%d\" %s, %d betalningar PÅ %S med början %s."),
+                    {doknr, PeriodkodText[p], inbet.antaluppdrag, amount, platform::DateToStr(inbet.forfallodag)},
+                    false);
+            else if (kredit)
+                Log(1, false, QStringLiteral("Kreditfakturanr \"%d\" på %S lagd för autogiroutbetalning."),
+                    {doknr, amount}, false);
+            else
+                Log(1, false, QStringLiteral("Fakturanr \"%d\" på %S lagd för autogirobetalning."), {doknr, amount},
+                    false);
+        } else {
+            Log(0, false, QStringLiteral("Fakturanr \"%d\" lades inte in för autogirobetalning."), {doknr}, false);
+        }
+        fakturor.Next();
+    }
+    return result;
+}
+
+} // namespace bgc

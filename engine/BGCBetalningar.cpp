@@ -1,0 +1,246 @@
+// Payments of a payment report booked in the accounting program: collecting the
+// approved payments whose reference became an invoice number, the check for payments
+// already booked, and the booking as customer payments.
+#include "BGCAdkBankGiro.h"
+
+#include "DateTime.h"
+#include "Format.h"
+#include "SysUtils.h"
+
+#include <cmath>
+#include <limits>
+
+namespace bgc {
+
+namespace {
+
+using platform::TField;
+
+const QString kAmountPattern = QStringLiteral("# ##0.00");
+
+// Customer payments: invoice number (the key of the default sort order), payment date,
+// exchange rate, amount with and without customer currencies, payment method.
+constexpr int kInbetFaktnr = 1;
+constexpr int kInbetDatum = 2;
+constexpr int kInbetValkurs = 6;
+constexpr int kInbetBelopp = 7;
+constexpr int kInbetBetsatt = 11;
+constexpr int kInbetBeloppInh = 19;
+
+// The invoice number a converted reference holds; none for anything but a positive
+// decimal number (booking on invoice 0 would book on no invoice at all).
+std::optional<int> InvoiceNumber(const QString& aRef)
+{
+    const std::optional<qint64> n = TryReadInteger(platform::Trim(aRef));
+    if (!n || *n <= 0 || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*n);
+}
+
+bool CurrencyClientActive(const adk::TAdkDataSet& ds)
+{
+    return ds.Database() && ds.Database()->CurrencyClientActive();
+}
+
+// Empties the data set whatever leaves the scope: the rows a search reached are only a
+// means to the answer.
+struct EmptyAfter {
+    adk::TAdkDataSet& ds;
+    ~EmptyAfter()
+    {
+        try {
+            if (ds.Active() && ds.State() == platform::dsBrowse)
+                ds.EmptyDataSet();
+        } catch (const std::exception&) {
+        }
+    }
+};
+
+} // namespace
+
+void TAdkBankGiro::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
+                                    TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
+                                    TAGConvertRefNoEvent ConvertRefNoProc)
+{
+    FKundInbet.clear();
+    TBankGiroObject::FLasInBGCRapport(Rader, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc),
+                                      std::move(LogMsgProc), std::move(ProgressProc), std::move(ConvertRefNoProc));
+}
+
+TFInbetalningspostTK82 TAdkBankGiro::FInbetalning(const QString& Rad)
+{
+    TFInbetalningspostTK82 r = TBankGiroObject::FInbetalning(Rad);
+    if (r.ok && r.tk >= 10)
+        AddInbetalning(r);
+    return r;
+}
+
+TFUtbetalningspostTK32 TAdkBankGiro::FUtbetalning(const QString& Rad)
+{
+    TFUtbetalningspostTK32 r = TBankGiroObject::FUtbetalning(Rad);
+    if (r.ok)
+        AddUtbetalning(r);
+    return r;
+}
+
+void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
+{
+    const QString ref = platform::Trim(Rec.betalningsreferens);
+    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
+    std::optional<int> invoice;
+    if (Rec.refno_status == crInvoice)
+        invoice = InvoiceNumber(Rec.betalningsreferens);
+    if (invoice) {
+        auto p = std::make_unique<TInbetUppg>();
+        p->setFakturanr(*invoice);
+        p->setDatum(Rec.forfallodag);
+        p->setVAlutakurs(Rec.valutakurs);
+        p->setBelopp(Rec.belopp);
+        p->setUtbetalning(false);
+        FKundInbet.push_back(std::move(p));
+        return;
+    }
+    switch (Rec.refno_status) {
+    case crRefNo:
+        Log(0, false, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+            {ref, amount}, false);
+        break;
+    case crOrderNoNoInvoice:
+        Log(0, false, QStringLiteral("Inbetalning saknar fakturareferens. Order: \"%s\", belopp %s."), {ref, amount},
+            false);
+        break;
+    default:  // no invoice matches, or the handler's invoice number is none
+        Log(0, false, QStringLiteral("Inbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount},
+            false);
+        break;
+    }
+    Log(0, false, QStringLiteral("Ingen inbetalning skapades."), {}, false);
+}
+
+void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
+{
+    const QString& ref = Rec.betalningsreferens;
+    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
+    std::optional<int> invoice;
+    if (Rec.refno_status == crInvoice)
+        invoice = InvoiceNumber(Rec.betalningsreferens);
+    if (invoice) {
+        auto p = std::make_unique<TInbetUppg>();
+        p->setFakturanr(*invoice);
+        p->setDatum(Rec.forfallodag);
+        p->setVAlutakurs(1.0);
+        p->setBelopp(Rec.belopp);
+        p->setUtbetalning(true);
+        FKundInbet.push_back(std::move(p));
+        return;
+    }
+    switch (Rec.refno_status) {
+    case crRefNo:
+        Log(2, false, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+            {ref, amount}, false);
+        break;
+    case crOrderNoNoInvoice:
+        Log(2, false, QStringLiteral("Utbetalning saknar fakturareferens. Order: \"%s\", belopp %s."), {ref, amount},
+            false);
+        break;
+    default:
+        Log(2, false, QStringLiteral("Utbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount},
+            false);
+        break;
+    }
+}
+
+bool TAdkBankGiro::MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies)
+{
+    adk::TAdkDataSet& ds = *FAdkKundInbet;
+    ds.EmptyDataSet();
+    EmptyAfter empty{ds};
+    if (!ds.MatchOnKeyField(QString::number(P.Fakturanr())))
+        return false;
+    const TField* faktnr = ds.FieldByAdkIndex(kInbetFaktnr);
+    const TField* datum = ds.FieldByAdkIndex(kInbetDatum);
+    const TField* belopp = ds.FieldByAdkIndex(aCurrencies ? kInbetBelopp : kInbetBeloppInh);
+    const TDateTime day = platform::DateOf(P.Datum());
+    // Every payment of the invoice is looked at: the order the accounting program gives
+    // them in is no promise that an older one ends the search.
+    do {
+        if (faktnr->AsInteger() != P.Fakturanr())
+            return false;
+        if (platform::DateOf(datum->AsDateTime()) == day && std::fabs(P.Belopp() - belopp->AsFloat()) < 0.001)
+            return true;
+    } while (ds.AdkNavNext(true));
+    return false;
+}
+
+bool TAdkBankGiro::FinnsNagonBetalning()
+{
+    adk::TAdkDataSet& ds = *FAdkKundInbet;
+    if (!ds.Active())
+        ds.MakeOpen();
+    const bool currencies = CurrencyClientActive(ds);
+    bool result = false;
+    for (const auto& p : FKundInbet)
+        result = MatchingPaymentBooked(*p, currencies) || result;
+    return result;
+}
+
+void TAdkBankGiro::SkrivBetalningarTillAdmin()
+{
+    adk::TAdkDataSet& ds = *FAdkKundInbet;
+    if (!ds.Active())
+        ds.MakeOpen();
+    const bool currencies = CurrencyClientActive(ds);
+    TField* faktnr = ds.FieldByAdkIndex(kInbetFaktnr);
+    TField* datum = ds.FieldByAdkIndex(kInbetDatum);
+    TField* kurs = currencies ? ds.FieldByAdkIndex(kInbetValkurs) : nullptr;
+    TField* belopp = ds.FieldByAdkIndex(currencies ? kInbetBelopp : kInbetBeloppInh);
+    TField* betsatt = ds.FieldByAdkIndex(kInbetBetsatt);
+
+    // A payment leaves the list once it has been tried, also when a later one raises: a
+    // payment booked once is never booked again by the next call.
+    std::size_t done = 0;
+    struct DropDone {
+        std::vector<std::unique_ptr<TInbetUppg>>& list;
+        std::size_t& done;
+        ~DropDone() { list.erase(list.begin(), list.begin() + std::ptrdiff_t(done)); }
+    } drop{FKundInbet, done};
+    EmptyAfter empty{ds};
+
+    while (done < FKundInbet.size()) {
+        const TInbetUppg& p = *FKundInbet[done];
+        const QString amount = platform::FormatFloat(kAmountPattern, p.Belopp());
+        ds.EmptyDataSet();
+        try {
+            ds.Append();
+            faktnr->SetAsInteger(p.Fakturanr());
+            datum->SetAsDateTime(p.Datum());
+            if (kurs && p.VAlutakurs() > 0)
+                kurs->SetAsFloat(p.VAlutakurs());
+            belopp->SetAsFloat(p.Belopp());
+            betsatt->SetAsString(FKundInbetBetKod);
+        } catch (...) {
+            // A record left half-filled would be posted, and so booked, by the next append.
+            if (ds.State() == platform::dsInsert)
+                ds.Cancel();
+            throw;
+        }
+        try {
+            ds.Post();
+        } catch (const platform::Exception& e) {
+            ds.Cancel();
+            ++done;
+            Log(0, false, QStringLiteral("%s"), {e.message()}, false);
+            Log(-1, false, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
+                {p.Fakturanr(), amount}, false);
+            continue;
+        } catch (...) {
+            ds.Cancel();
+            throw;
+        }
+        ++done;
+        Log(-1, false, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
+            {QString::number(p.Fakturanr()), amount}, false);
+    }
+}
+
+} // namespace bgc

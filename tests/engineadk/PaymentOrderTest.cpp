@@ -1,0 +1,396 @@
+// Payment orders built from a company's invoices: every period and payment term, credit
+// and tax-reduction invoices, payer numbers good and bad, the printed mark written back,
+// and invoices the accounting program does not know.
+#include "EngineAdkFixture.h"
+
+#include "BGCRecords.h"
+
+using namespace engineadktest;
+using bgc::GetTextPart;
+
+namespace {
+
+const Customer kCustomers[] = {
+    {"2001", "Anna Andersson", "197001011234"},
+    {"2002", "Firma AB", "556677", "5050-1055"},
+    {"2003", "Utan Nummer", ""},
+    {"2004", "Bokstav Bengtsson", "A123"},
+    {"2005", "Streck Svensson", "12-345"},
+    {"2006", "Lång Larsson", "12345678901234567"},
+    {"2007", "Bara Streck", "--"},
+};
+
+// One payment-order record, column by column.
+struct Record {
+    const char* tk;
+    const char* date;     // 3-10
+    const char* period;   // 11
+    const char* count;    // 12-14
+    const char* payer;    // 16-31
+    const char* ore;      // 32-43
+};
+
+struct Case {
+    Invoice invoice;
+    Record record;        // tk empty: not placed
+    const char* logLine;  // the last line logged for it
+};
+
+// Today is 15 March 2024, 10:00.
+const Case kCases[] = {
+    // Single payments on the due date.
+    {{3001, "2001", "AG", "2024-03-10", "2024-04-14", 1234.50},
+     {"82", "20240414", "0", "   ", "0000197001011234", "000000123450"},
+     "Fakturanr \"3001\" på 1 234,50 lagd för autogirobetalning."},
+    // Monthly: seven payments, from 20 March to the due date 20 September.
+    {{3002, "2001", "AG_M", "2024-03-01", "2024-09-20", 700},
+     {"82", "20240320", "1", "007", "0000197001011234", "000000010000"},
+     "Fakturanr \"3002\" Månadsbetalning, 7 betalningar PÅ 100,00 med början 2024-03-20."},
+    // At the month's end: the last weekday of March 2024 is Friday the 29th.
+    {{3003, "2001", "AG_MS", "2024-03-01", "2024-09-20", 700},
+     {"82", "20240329", "5", "007", "0000197001011234", "000000010000"},
+     "Fakturanr \"3003\" Månadsslut, 7 betalningar PÅ 100,00 med början 2024-03-29."},
+    {{3004, "2001", "AG_K", "2024-03-01", "2024-12-10", 900},
+     {"82", "20240410", "2", "003", "0000197001011234", "000000030000"},
+     "Fakturanr \"3004\" Kvartalsbetalning, 3 betalningar PÅ 300,00 med början 2024-04-10."},
+    {{3005, "2001", "AG_KS", "2024-03-01", "2024-12-10", 900},
+     {"82", "20240430", "6", "003", "0000197001011234", "000000030000"},
+     "Fakturanr \"3005\" Kvartalsslut, 3 betalningar PÅ 300,00 med början 2024-04-30."},
+    {{3006, "2001", "AG_H", "2024-03-01", "2025-03-05", 1000},
+     {"82", "20240405", "3", "002", "0000197001011234", "000000050000"},
+     "Fakturanr \"3006\" Halvårsbetalning, 2 betalningar PÅ 500,00 med början 2024-04-05."},
+    {{3007, "2001", "AG_HS", "2024-03-01", "2025-03-05", 1000},
+     {"82", "20240430", "7", "002", "0000197001011234", "000000050000"},
+     "Fakturanr \"3007\" Halvårsslut, 2 betalningar PÅ 500,00 med början 2024-04-30."},
+    // The first payment would fall in March on the 10th, before today: the payments start
+    // a month later, at the end of April (Monday the 29th).
+    {{3008, "2001", "AG_MS", "2024-03-01", "2024-06-10", 400},
+     {"82", "20240429", "5", "004", "0000197001011234", "000000010000"},
+     "Fakturanr \"3008\" Månadsslut, 4 betalningar PÅ 100,00 med början 2024-04-29."},
+    // An invoice dated after today counts from its own date.
+    {{3009, "2001", "AG_M", "2024-03-20", "2024-07-30", 1000},
+     {"82", "20240330", "1", "005", "0000197001011234", "000000020000"},
+     "Fakturanr \"3009\" Månadsbetalning, 5 betalningar PÅ 200,00 med början 2024-03-30."},
+    // Credit invoice: the amount without sign, no period and no count.
+    {{3010, "2001", "AG", "2024-03-10", "2024-04-14", -500, "K"},
+     {"32", "20240414", " ", "   ", "0000197001011234", "000000050000"},
+     "Kreditfakturanr \"3010\" på 500,00 lagd för autogiroutbetalning."},
+    // Tax reduction of 300 on a balance of 1 000.
+    {{3011, "2001", "AG", "2024-03-10", "2024-04-14", 1000, "F", true, 300},
+     {"82", "20240414", "0", "   ", "0000197001011234", "000000070000"},
+     "Fakturanr \"3011\" på 700,00 lagd för autogirobetalning."},
+    // A quarterly invoice due in two months does not fit one quarter.
+    {{3012, "2001", "AG_K", "2024-03-01", "2024-05-15", 900}, {}, "Fakturanr \"3012\" lades inte in för autogirobetalning."},
+    {{3013, "2003", "AG", "2024-03-10", "2024-04-14", 100}, {}, "Fakturanr \"3013\" lades inte in för autogirobetalning."},
+    {{3014, "2004", "AG", "2024-03-10", "2024-04-14", 100}, {}, "Fakturanr \"3014\" lades inte in för autogirobetalning."},
+    {{3015, "2005", "AG", "2024-03-10", "2024-04-14", 100},
+     {"82", "20240414", "0", "   ", "0000000000012345", "000000010000"},
+     "Fakturanr \"3015\" på 100,00 lagd för autogirobetalning."},
+    // A firm with a bankgiro number still pays by its payer number unless told otherwise.
+    {{3016, "2002", "AG", "2024-03-10", "2024-04-14", 100},
+     {"82", "20240414", "0", "   ", "0000000000556677", "000000010000"},
+     "Fakturanr \"3016\" på 100,00 lagd för autogirobetalning."},
+    // Seventeen digits would go to the bank cut to sixteen; hyphens alone as zeros.
+    {{3017, "2006", "AG", "2024-03-10", "2024-04-14", 100}, {}, "Fakturanr \"3017\" lades inte in för autogirobetalning."},
+    {{3018, "2007", "AG", "2024-03-10", "2024-04-14", 100}, {}, "Fakturanr \"3018\" lades inte in för autogirobetalning."},
+};
+
+class PaymentOrders : public EngineAdk {
+protected:
+    void SetUp() override
+    {
+        EngineAdk::SetUp();
+        for (const Customer& c : kCustomers)
+            add(c);
+    }
+
+    // The lines logged from the invoice's heading on, up to the next heading.
+    QStringList logOf(int doknr) const
+    {
+        QStringList out;
+        bool in = false;
+        for (const Logged& l : log) {
+            if (l.type == -1)
+                in = l.text == QStringLiteral("Fakturanr \"%1\" behandlas").arg(doknr);
+            if (in)
+                out << l.text;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PaymentOrders, EachInvoiceBecomesItsRecordColumnByColumn)
+{
+    for (const Case& c : kCases)
+        add(c.invoice);
+    Probe& e = bg();
+    e.setFakturor(&selection());
+    int placed = 0;
+    for (const Case& c : kCases)
+        placed += c.record.tk ? 1 : 0;
+
+    ASSERT_EQ(e.TSkapaUnderlag(), placed);
+    ASSERT_EQ(e.TUnderlag().size(), placed);
+    EXPECT_TRUE(e.Fakturor()->Eof());
+
+    int line = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.invoice.doknr);
+        EXPECT_EQ(logOf(c.invoice.doknr).constLast(), S(c.logLine));
+        if (!c.record.tk)
+            continue;
+        const QString l = e.TUnderlag().at(line++);
+        EXPECT_EQ(l.size(), 80);
+        EXPECT_EQ(GetTextPart(l, 1, 2), S(c.record.tk));
+        EXPECT_EQ(GetTextPart(l, 3, 10), S(c.record.date));
+        EXPECT_EQ(GetTextPart(l, 11, 11), S(c.record.period));
+        EXPECT_EQ(GetTextPart(l, 12, 15), S(c.record.count) + QLatin1Char(' '));
+        EXPECT_EQ(GetTextPart(l, 16, 31), S(c.record.payer));
+        EXPECT_EQ(GetTextPart(l, 32, 43), S(c.record.ore));
+        EXPECT_EQ(GetTextPart(l, 44, 53), QStringLiteral("0055555555"));
+        EXPECT_EQ(GetTextPart(l, 54, 69), QString::number(c.invoice.doknr).leftJustified(16));
+        EXPECT_EQ(GetTextPart(l, 70, 80), QString(11, QLatin1Char(' ')));
+    }
+}
+
+TEST_F(PaymentOrders, WhyAnInvoiceIsLeftOutIsLogged)
+{
+    for (const Case& c : kCases)
+        add(c.invoice);
+    Probe& e = bg();
+    e.setKontonrFaltBeskrivning(QStringLiteral("Anmärkning 1"));
+    e.setFakturor(&selection());
+    e.TSkapaUnderlag();
+
+    const QString failed = QStringLiteral("Fel uppstod när fakturan skulle läggas in.");
+    EXPECT_EQ(logOf(3011).mid(1, 2),
+              (QStringList{S("Fakturan innehåller skattereduktion."),
+                           S("Att betala efter reduktion: ") + platform::FormatFloat(S("# ##0.00"), 700)}));
+    const QString quarter =
+        S("Fakturanr: 3012 - Kvartalsbetalning kan inte göras eftersom förfallodagen är mindre än ett kvartal framåt "
+          "i tiden.");
+    EXPECT_EQ(logOf(3012).mid(1), (QStringList{quarter, quarter, S(kCases[11].logLine)}));
+    EXPECT_EQ(texts(2).count(quarter), 1);
+    EXPECT_EQ(logOf(3013).mid(1),
+              (QStringList{S("Inget betalarnummer fanns på \"Anmärkning 2\" för kunden \"Utan Nummer\" (kundnr "
+                             "\"2003\"). Fakturanr 3013 kunde inte läggas med i autogirofilen."),
+                           failed, S(kCases[12].logLine)}));
+    EXPECT_EQ(logOf(3014).mid(1),
+              (QStringList{S("Betalarnumret \"A123\" från fältet \"Anmärkning 2\" för kunden \"Bokstav Bengtsson\" "
+                             "(kundnr \"2004\") innehåller inte enbart siffror. Kunden kunde inte läggas med i "
+                             "autogiromedgivandefilen."),
+                           S("Vi rekommenderar att ett fält för betalarnummer som endast innehåller siffror väljs "
+                             "istället för \"Anmärkning 2\"."),
+                           failed, S(kCases[13].logLine)}));
+    EXPECT_EQ(logOf(3017).mid(1, 1),
+              (QStringList{S("Betalarnumret \"12345678901234567\" från fältet \"Anmärkning 2\" för kunden \"Lång "
+                             "Larsson\" (kundnr \"2006\") är inte ett giltigt betalarnummer (1 till 16 siffror). "
+                             "Fakturanr 3017 kunde inte läggas med i autogirofilen.")}));
+    EXPECT_TRUE(logOf(3018).at(1).startsWith(S("Betalarnumret \"--\" från fältet")));
+
+    // The closing line of an invoice: done when it was placed, an error when it was not.
+    for (const Logged& l : log) {
+        if (l.text.startsWith(QLatin1String("Fakturanr \"")) && l.text.endsWith(QLatin1String("autogirobetalning."))) {
+            EXPECT_EQ(l.type, l.text.contains(QLatin1String("lades inte in")) ? 0 : 1) << l.text.toStdString();
+        }
+    }
+}
+
+TEST_F(PaymentOrders, MissingPayerNumberTextsDependOnTheAccountField)
+{
+    add(Invoice{3013, "2003", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3019, "2003", "AG", "2024-03-10", "2024-04-14", -100, "K"});
+    struct {
+        const char* accountField;
+        const char* debit;
+        const char* credit;
+    } const cases[] = {
+        {"", "Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"Utan Nummer\" (kundnr \"2003\"). "
+             "Fakturanr 3013 kunde inte läggas med i autogirofilen.",
+         "Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"Utan Nummer\" (kundnr \"2003\"). "
+         "Fakturanr 3019 kunde inte läggas med i autogirofilen."},
+        {"Anmärkning 1",
+         "Inget betalarnummer fanns på \"Anmärkning 2\" för kunden \"Utan Nummer\" (kundnr \"2003\"). Fakturanr 3013 "
+         "kunde inte läggas med i autogirofilen.",
+         "Ingen information fanns på varken BankGiro, PlusGiro eller på \"Anmärkning 1\" för kunden \"Utan Nummer\" "
+         "(kundnr \"2003\"). Fakturanr 3019 kunde inte läggas med i autogirofilen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accountField);
+        log.clear();
+        bg().TUnderlag().clear();
+        bg().setKontonrFaltBeskrivning(S(c.accountField));
+        bg().setFakturor(&selection());
+        EXPECT_EQ(bg().TSkapaUnderlag(), 0);
+        EXPECT_TRUE(logged(S(c.debit)));
+        EXPECT_TRUE(logged(S(c.credit)));
+        EXPECT_TRUE(bg().TUnderlag().isEmpty());
+    }
+}
+
+TEST_F(PaymentOrders, BankgiroNumberServesAsPayerNumberWhenAllowed)
+{
+    add(Invoice{3016, "2002", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3013, "2003", "AG", "2024-03-10", "2024-04-14", 100});
+    bg().setTillatBGSomBetnr(true);
+    bg().setFakturor(&selection());
+    EXPECT_EQ(bg().TSkapaUnderlag(), 1);
+    EXPECT_EQ(GetTextPart(bg().TUnderlag().at(0), 16, 31), QStringLiteral("0000000050501055"));
+}
+
+TEST_F(PaymentOrders, PayerNumberOfARow)
+{
+    platform::TClientDataSet ds;
+    ds.AddField(QStringLiteral("BGIRO"), platform::ftString, 13);
+    ds.AddField(QStringLiteral("ANM2"), platform::ftString, 60);
+    ds.CreateDataSet();
+    const struct {
+        const char* bgiro;
+        const char* anm2;
+        bool allow;
+        const char* field;
+        const char* expected;
+    } cases[] = {
+        {" 5050-1055 ", " 19-123 ", true, "anm2", "5050-1055"},
+        {" 5050-1055 ", " 19-123 ", false, "anm2", "19-123"},
+        {"   ", " 19-123 ", true, "anm2", "19-123"},
+        {"", "19-123", false, "", ""},          // no payer-number field chosen
+        {"", "19-123", false, "anm3", ""},      // a field the dataset does not have
+    };
+    for (const auto& c : cases) {
+        ds.EmptyDataSet();
+        ds.AppendRecord({S(c.bgiro), S(c.anm2)});
+        bg().setBetalarnrFaltnamn(S(c.field));
+        EXPECT_EQ(bg().GetBetalarnummer(ds, c.allow), S(c.expected)) << c.bgiro << " " << c.allow << " " << c.field;
+    }
+}
+
+TEST_F(PaymentOrders, TermsOtherThanAutogiroPeriodsGiveOnePaymentOnTheDueDate)
+{
+    add(Invoice{3020, "2001", "30", "2024-03-10", "2024-04-09", 250});
+    add(Invoice{3021, "2001", "", "2024-03-10", "2024-04-10", 260});
+    bg().setFakturor(&selection(QStringLiteral("f.utsk = 0 and")));
+    ASSERT_EQ(bg().TSkapaUnderlag(), 2);
+    EXPECT_EQ(GetTextPart(bg().TUnderlag().at(0), 1, 15), QStringLiteral("82202404090    "));
+    EXPECT_EQ(GetTextPart(bg().TUnderlag().at(1), 1, 15), QStringLiteral("82202404100    "));
+    EXPECT_EQ(GetTextPart(bg().TUnderlag().at(1), 32, 43), QStringLiteral("000000026000"));
+}
+
+TEST_F(PaymentOrders, PlacedInvoicesAreMarkedPrintedInTheCompany)
+{
+    add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3013, "2003", "AG", "2024-03-10", "2024-04-14", 100});     // no payer number
+    add(Invoice{3022, "2001", "AG", "2024-03-10", "2024-04-14", 100, "F", false, 0, true});
+    const QString printed = QStringLiteral("SELECT utsk FROM oof WHERE doknr = ?");
+    const QString stamp = QStringLiteral("SELECT tidstampel FROM oof WHERE doknr = ?");
+    const QVariant stamp3022 = value(stamp, {3022});
+
+    bg().setMarkeraFakturaUtsk(true);
+    bg().setFakturor(&selection(QStringLiteral("f.betvillk like 'AG%' and")));
+    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
+    EXPECT_EQ(value(printed, {3001}).toInt(), 1);
+    EXPECT_EQ(value(printed, {3013}).toInt(), 0);
+    // Already printed: not written again.
+    EXPECT_EQ(value(stamp, {3022}), stamp3022);
+
+    // Without the setting nothing is marked.
+    exec(QStringLiteral("UPDATE oof SET utsk = 0"));
+    bg().setMarkeraFakturaUtsk(false);
+    bg().setFakturor(&selection());
+    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
+    EXPECT_EQ(value(printed, {3001}).toInt(), 0);
+}
+
+TEST_F(PaymentOrders, AMarkThatFailsLeavesTheInvoicePlaced)
+{
+    add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3002, "2001", "AG", "2024-03-10", "2024-04-14", 200});
+    bg().setMarkeraFakturaUtsk(true);
+    bg().setFakturor(&selection());
+    bg().FAdkFakturor->MakeOpen();
+    inject("AdkUpdate", 112);
+    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
+    EXPECT_EQ(column(QStringLiteral("SELECT utsk FROM oof ORDER BY doknr")), (QVariantList{0, 1}));
+    const QStringList errors = texts(0);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors.at(0), S("Det gick inte att markera faktura \"3001\" som utskriven på grund av följande fel:"));
+    EXPECT_FALSE(errors.at(1).isEmpty());
+    EXPECT_EQ(bg().TUnderlag().size(), 2);
+}
+
+TEST_F(PaymentOrders, AnInvoiceTheAccountingProgramLacksIsLeftOutAndNoOtherIsTouched)
+{
+    add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100, "F", true, 30});
+    add(Invoice{3002, "2001", "AG", "2024-03-10", "2024-04-14", 200, "F", true, 50});
+    add(Invoice{3003, "2001", "AG", "2024-03-10", "2024-04-14", 300});
+    platform::TDataSet& fakturor = selection();
+    // The second invoice disappears from the company after it was selected.
+    exec(QStringLiteral("DELETE FROM oof WHERE doknr = 3002"));
+    std::vector<int> added;
+    bg().setAfterPaymentAdded([&](bgc::TBankGiroObject*, int nr, bool) { added.push_back(nr); });
+    bg().setMarkeraFakturaUtsk(true);
+    bg().setFakturor(&fakturor);
+
+    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
+    EXPECT_EQ(added, (std::vector<int>{3001, 3003}));
+    EXPECT_EQ(bg().TUnderlag().size(), 2);
+    EXPECT_EQ(GetTextPart(bg().TUnderlag().at(0), 32, 43), QStringLiteral("000000007000"));
+    EXPECT_EQ(GetTextPart(bg().TUnderlag().at(1), 32, 43), QStringLiteral("000000030000"));
+    EXPECT_EQ(column(QStringLiteral("SELECT utsk FROM oof ORDER BY doknr")), (QVariantList{1, 1}));
+    EXPECT_EQ(texts(0), (QStringList{S("debug - 3"), S("Det gick inte att hitta fakturan \"3002\" med Visma Integration."),
+                                     S("Fakturanr \"3002\" lades inte in för autogirobetalning.")}));
+}
+
+TEST_F(PaymentOrders, EveryPlacedInvoiceIsAnnouncedAfterItsLine)
+{
+    add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3010, "2001", "AG", "2024-03-10", "2024-04-14", -100, "K"});
+    add(Invoice{3013, "2003", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3015, "2005", "AG", "2024-03-10", "2024-04-14", 100});
+    std::vector<std::pair<int, bool>> added;
+    bgc::TBankGiroObject* sender = nullptr;
+    bg().setAfterPaymentAdded([&](bgc::TBankGiroObject* s, int nr, bool credit) {
+        sender = s;
+        added.emplace_back(nr, credit);
+        EXPECT_EQ(bg().TUnderlag().size(), qsizetype(added.size()));
+        if (nr == 3010)
+            throw platform::Exception(QStringLiteral("Kunde inte skicka avin."));
+    });
+    bg().setFakturor(&selection());
+    EXPECT_EQ(adktest::raised([&] { bg().TSkapaUnderlag(); }), QStringLiteral("Kunde inte skicka avin."));
+    EXPECT_EQ(sender, &bg());
+    EXPECT_EQ(added, (std::vector<std::pair<int, bool>>{{3001, false}, {3010, true}}));
+    // The run stopped after the credit invoice's line.
+    EXPECT_EQ(bg().TUnderlag().size(), 2);
+    EXPECT_EQ(bg().Fakturor()->FieldByName(QStringLiteral("doknr"))->AsInteger(), 3010);
+}
+
+TEST_F(PaymentOrders, WithTheOldLayoutAMissingCustomerNumberIsToldPerInvoice)
+{
+    add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
+    bg().setFileLayoutVersion(bgc::agvAutogiro);
+    bg().setBGCCustNo(0);
+    bg().setFakturor(&selection());
+    EXPECT_EQ(bg().TSkapaUnderlag(), 1);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].type, 1);
+    EXPECT_TRUE(log[1].updateLast);
+    EXPECT_EQ(log[1].text, S("\"Anna Andersson\" (2001) har inte något bankgironummer."));
+    EXPECT_EQ(bg().TUnderlag().size(), 1);
+
+    log.clear();
+    bg().setFileLayoutVersion(bgc::agvAutogiro2009);
+    bg().setFakturor(&selection());
+    bg().TSkapaUnderlag();
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(PaymentOrders, AnEmptySelectionPlacesNothing)
+{
+    bg().setFakturor(&selection());
+    EXPECT_EQ(bg().TSkapaUnderlag(), 0);
+    EXPECT_TRUE(bg().TUnderlag().isEmpty());
+    EXPECT_TRUE(log.empty());
+}
