@@ -1,11 +1,16 @@
+// TData: creation and destruction, its components, and the log.
 #include "dmMain.h"
 
+#include "BGCAdkBankGiro.h"
+#include "BGCXmlDocument.h"
 #include "SysUtils.h"
 #include "WinUtil.h"
 
 #include <QDir>
 
 namespace app {
+
+TData* Data = nullptr;
 
 namespace {
 const QString kLogFileName = QStringLiteral("AutoGiro.log");
@@ -18,7 +23,85 @@ LogMessageStyle LogMessageStyleOf(int msgType)
             msgType == kLogError || msgType == kLogWarning || msgType >= kLogBringToFront};
 }
 
-TData::TData(QObject* parent) : QObject(parent) {}
+TData::TData(QObject* parent)
+    : QObject(parent),
+      FAdkDatabase(this),
+      FOdbcDb(QStringLiteral("OdbcDb")),
+      FGemensammaFilerDb(QStringLiteral("GemensammaFilerDb"))
+{
+    if (!Data)
+        Data = this;
+    FAdkDatabase.SetName(QStringLiteral("AdkDatabase"));
+    FAdkDatabase.SetIgnoredErrorsOnRead({adk::bsBarCode, adk::bsTaxReduction, adk::bsCurrencyAndLanguage});
+    FAdkDatabase.SetRequiredActiveModules({});
+    FAdkDatabase.SetProgramSettings({adk::piArtikelStreckkod});
+    FAdkDatabase.AfterDisonnect = [this](adk::TAdkDatabase&) { AdkDatabaseAfterDisonnect(); };
+
+    const auto adkDataSet = [this](adk::TAdkTable table, adk::TAdkSortOrder order, bool fetchAll, const char* name) {
+        auto ds = std::make_unique<adk::TAdkDataSet>();
+        ds->SetName(QString::fromLatin1(name));
+        ds->SetDatabase(&FAdkDatabase);
+        ds->SetAdkTable(table);
+        ds->SetAdkSortOrder(order);
+        ds->SetFetchAllOnOpen(fetchAll);
+        return ds;
+    };
+    FAdkKunder = adkDataSet(adk::atKunder, adk::asKundnr, false, "AdkKunder");
+    FAdkFakturor = adkDataSet(adk::atFakturor, adk::asFakturaNr, false, "AdkFakturor");
+    FAdkFtgInstallningar = adkDataSet(adk::atInstallningar, adk::asIngen, true, "AdkFtgInstallningar");
+    FAdkBetvillk = adkDataSet(adk::atBetalningsvillkor, adk::asBetvillkKod, true, "AdkBetvillk");
+    FAdkBetalsatt = adkDataSet(adk::atBetalsatt, adk::asBetalsatt, true, "AdkBetalsatt");
+
+    FXmlMedgivDok = new bgc::TXMLDocument(this);
+    FXmlMedgivDok->setObjectName(QStringLiteral("XmlMedgivDok"));
+
+    createSettingsDataSets();
+    createLookupTables();
+    createQueries();
+    DataModuleCreate();
+}
+
+TData::~TData()
+{
+    DataModuleDestroy();
+    if (Data == this)
+        Data = nullptr;
+}
+
+void TData::DataModuleCreate()
+{
+    FSelectedCompanyIdx = -1;
+
+    FBG = std::make_unique<bgc::TAdkBankGiro>(this);
+    FBG->setXmlDoc(FXmlMedgivDok);
+    FBG->setOnLogMsg([this](int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args) {
+        DoLogMessage(MsgType, UpdateLastMsg, Msg, Args);
+    });
+    FBG->setAfterPaymentAdded([this](bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice) {
+        SendPaymentAsMail(Sender, aInvoiceNo, aCreditInvoice);
+    });
+    FBG->setAdkDatabase(&FAdkDatabase);
+
+    CheckDbDriver();
+    LoadSettings();
+}
+
+void TData::DataModuleDestroy()
+{
+    try {
+        if (FAdkDatabase.Connected())
+            FAdkDatabase.SetConnected(false);
+    } catch (const std::exception&) {
+        // Shutting down: nothing is left to tell.
+    }
+    FBG.reset();
+}
+
+void TData::AdkDatabaseAfterDisonnect()
+{
+    if (FOdbcDb.Connected())
+        FOdbcDb.Close();
+}
 
 void TData::DoLogMessage(int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args)
 {

@@ -1,6 +1,7 @@
 #include "dmMain.h"
 
 #include "AppStartup.h"
+#include "DialogService.h"
 #include "SysUtils.h"
 #include "WinUtil.h"
 
@@ -23,8 +24,27 @@ struct Row {
     QString msg;
 };
 
+// Creating a data module loads settings and makes folders: never the user's own.
+struct PrivateFolders {
+    QTemporaryDir dir;
+    std::shared_ptr<platform::ScriptedDialogService> dialogs = std::make_shared<platform::ScriptedDialogService>();
+    PrivateFolders()
+    {
+        qputenv("AGX_SPECIAL_FOLDERS_ROOT", QFile::encodeName(dir.filePath("special")));
+        qputenv("AGX_REGISTRY_DIR", QFile::encodeName(dir.filePath("registry")));
+        platform::setDialogService(dialogs);
+    }
+    ~PrivateFolders()
+    {
+        platform::setDialogService(nullptr);
+        qunsetenv("AGX_SPECIAL_FOLDERS_ROOT");
+        qunsetenv("AGX_REGISTRY_DIR");
+    }
+};
+
 class DataLogTest : public ::testing::Test {
 protected:
+    PrivateFolders folders;
     TData data;
     std::vector<Row> rows;
     void hook()
