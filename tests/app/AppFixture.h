@@ -186,6 +186,15 @@ protected:
         AdkCompany::TearDown();
     }
 
+    // A column of the company's database as texts.
+    QStringList strings(const QString& sql)
+    {
+        QStringList out;
+        for (const QVariant& v : column(sql))
+            out << v.toString();
+        return out;
+    }
+
     QString filesRoot() const { return path(QStringLiteral("files")) + QLatin1Char('/'); }
     QString toBgc() const { return filesRoot() + QStringLiteral("Till BGC/"); }
     QStringList filesIn(const QString& folder) const
