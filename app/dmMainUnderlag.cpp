@@ -11,6 +11,9 @@
 
 #include <QFileInfo>
 
+#include <iterator>
+#include <vector>
+
 namespace app {
 
 using platform::TClientDataSet;
@@ -208,21 +211,25 @@ TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
     }
     cds.SetIndexFieldNames(QStringLiteral("DOKNR"));
 
+    // In number order; the numbers the company does not hold are left out as the rows
+    // are built again, never deleted one by one.
+    std::vector<int> numbers;
+    numbers.reserve(size_t(cds.RecordCount()));
+    for (cds.First(); !cds.Eof(); cds.Next())
+        numbers.push_back(doknr->AsInteger());
+    cds.EmptyDataSet();
+
     adk::TAdkDataSet& fakturor = *FAdkFakturor;
     adk::TAdkDataSet& kunder = *FAdkKunder;
     if (!fakturor.Active())
         fakturor.MakeOpen();
     if (!kunder.Active())
         kunder.MakeOpen();
-    int row = 1;
-    while (row <= cds.RecordCount()) {
-        cds.SetRecNo(row);
+    for (const int nr : numbers) {
         fakturor.EmptyDataSet();
         kunder.EmptyDataSet();
-        const int nr = doknr->AsInteger();
         if (!fakturor.AdkNavFind(QString::number(nr), true, true)) {
             DoLogMessage(kLogError, false, QStringLiteral("Fakturanr \"%d\" kunde inte hittas i systemet."), {nr});
-            cds.Delete();
             continue;
         }
         const QString kundnr = fakturor.FieldByAdkIndex(14)->AsString();
@@ -230,11 +237,11 @@ TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
             DoLogMessage(kLogError, false,
                          QString::fromUtf8("Hittade inte någon kund med kundnr \"%s\" som angetts på faktura \"%d\"."),
                          {kundnr, nr});
-            cds.Delete();
             continue;
         }
-        cds.Edit();
+        cds.Append();
         try {
+            doknr->SetAsInteger(nr);
             for (size_t i = 0; i < std::size(kInvoiceColumns); ++i) {
                 const InvoiceColumn& c = kInvoiceColumns[i];
                 if (c.adkField >= 0)
@@ -245,7 +252,6 @@ TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
             cds.Cancel();
             throw;
         }
-        ++row;
     }
     cds.First();
     return &cds;
