@@ -64,6 +64,8 @@ TData::TData(QObject* parent)
 TData::~TData()
 {
     DataModuleDestroy();
+    // The connection outlives the SQL connection it would close.
+    FAdkDatabase.AfterDisonnect = nullptr;
     if (Data == this)
         Data = nullptr;
 }

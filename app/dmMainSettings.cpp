@@ -476,7 +476,7 @@ void TData::SaveSettings()
 
     {
         BaseInstance base;
-        cancelEdit(FForetagslista);
+        FForetagslista.CheckBrowseMode();
         FForetagslista.SetFiltered(true);
         struct FilterOff {
             TClientDataSet& ds;

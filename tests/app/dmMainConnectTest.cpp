@@ -16,7 +16,10 @@ const QString kConnectError = u("Ett fel uppstod när programmet skulle ansluta 
 
 TEST_F(DemoTest, TheConfiguredCompanyConnectsThroughTheApiAndSql)
 {
+    exec("UPDATE prm SET aki_bgbets = ' PG '");
     app::TData& data = d();
+    // The payment method nobody set comes from the company's parameters.
+    EXPECT_EQ(data.AutoGiroInstallningar()->FieldByName("Betalsatt")->AsString(), "PG");
     // Loading connected the base company for the company list, then let it go.
     EXPECT_FALSE(data.AdkDatabase()->Connected());
     EXPECT_FALSE(data.OdbcDb()->Connected());
@@ -33,7 +36,7 @@ TEST_F(DemoTest, TheConfiguredCompanyConnectsThroughTheApiAndSql)
     EXPECT_TRUE(data.OdbcDb()->Connected());
     EXPECT_TRUE(data.GemensammaFilerDb()->Connected());
     ASSERT_TRUE(data.OdbcPrm()->Active());
-    EXPECT_EQ(data.OdbcPrm()->FieldByName("aki_bgbets")->AsString(), "BG");
+    EXPECT_EQ(data.OdbcPrm()->FieldByName("aki_bgbets")->AsString(), " PG ");
     for (adk::TAdkDataSet* ds : {data.AdkKunder(), data.AdkFakturor(), data.AdkFtgInstallningar(),
                                  data.AdkBetvillk(), data.AdkBetalsatt()})
         EXPECT_TRUE(ds->Active()) << ds->Name().toStdString();
@@ -52,6 +55,30 @@ TEST_F(DemoTest, TheConfiguredCompanyConnectsThroughTheApiAndSql)
     data.AdkDatabase()->SetConnected(false);
     EXPECT_FALSE(data.OdbcDb()->Connected());
     EXPECT_FALSE(data.OdbcPrm()->Active());
+}
+
+TEST_F(DemoTest, TheBaseCompanyHeadsTheListButIsNeverSaved)
+{
+    writeIni("Folders", "Admin Foretag", company(), "Ftg1");
+    writeIni("Folders", "Filer", filesRoot() + "ftg1", "Ftg1");
+    app::TData& data = d();
+    TClientDataSet* list = data.Foretagslista();
+    list->AppendRecord({u("Ödeshög AB"), QVariant(), "Ftg2"});
+    list->AppendRecord({u("Filial"), QVariant(), "Ftg1"});
+    data.SaveSettings();
+    EXPECT_EQ(platform::LoadLinesFromFile(workFolder() + "foretag.dat"),
+              QStringList({"Namn\tIdx\tInstans", "Filial\t\tFtg1", u("Ödeshög AB\t\tFtg2")}));
+    QStringList names;
+    data.GetForetagslista(names);
+    EXPECT_EQ(names, QStringList({u("Demoföretaget AB"), "Filial", u("Ödeshög AB")}));
+
+    // An instance that names a company folder connects it.
+    data.SetInstance("Ftg1");
+    EXPECT_TRUE(data.AdkDatabase()->Connected());
+    EXPECT_EQ(data.CompanyName(), u("Demoföretaget AB"));
+    EXPECT_EQ(data.FilesRootDir(), filesRoot() + "ftg1/");
+    data.GetForetagslista(names);
+    EXPECT_EQ(names.size(), 3);
 }
 
 TEST_F(DemoTest, AnotherFolderIsUsedUntilTheNextLoad)
