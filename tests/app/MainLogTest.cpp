@@ -52,8 +52,9 @@ TEST_F(MainFormTest, MessageTypeChoosesPictureAndWhetherTheLogComesToTheFront)
         form->LoggaMeddelande(data.get(), c.type, false, QStringLiteral("typ %1").arg(c.type));
         ASSERT_EQ(log().RowCount(), row + 1) << c.type;
         EXPECT_EQ(log().ImageIndex(row), c.image) << c.type;
-        if (c.image >= 0)
+        if (c.image >= 0) {
             EXPECT_EQ(log().topLevelItem(row)->icon(0).cacheKey(), LoggImages().Icon(c.image).cacheKey()) << c.type;
+        }
         EXPECT_EQ(log().TimeText(row), kNow);
         EXPECT_EQ(log().MessageText(row), QStringLiteral("typ %1").arg(c.type));
         EXPECT_EQ(logInFront(), c.front) << c.type;
