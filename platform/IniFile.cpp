@@ -195,7 +195,8 @@ TDateTime IniFile::ReadDateTime(const QString& section, const QString& key, TDat
     return TryStrToDateTime(s).value_or(def);
 }
 
-QStringList IniFile::ReadSection(const QString& section) const
+// The effective keys of a section (the first of repeated keys counts), in file order.
+QStringList IniFile::sectionKeys(const QString& section, bool withValues) const
 {
     QStringList out;
     const Section* s = findSection(section);
@@ -204,10 +205,12 @@ QStringList IniFile::ReadSection(const QString& section) const
     for (qsizetype i = 0; i < qsizetype(s->lines.size()); ++i) {
         const Line& l = s->lines[i];
         if (!l.key.isEmpty() && s->keys.value(fold(l.key)) == i)
-            out.append(l.key);
+            out.append(withValues ? l.key + QLatin1Char('=') + l.value : l.key);
     }
     return out;
 }
+
+QStringList IniFile::ReadSection(const QString& section) const { return sectionKeys(section, false); }
 
 QStringList IniFile::ReadSections() const
 {
@@ -219,19 +222,7 @@ QStringList IniFile::ReadSections() const
     return out;
 }
 
-QStringList IniFile::ReadSectionValues(const QString& section) const
-{
-    QStringList out;
-    const Section* s = findSection(section);
-    if (!s)
-        return out;
-    for (qsizetype i = 0; i < qsizetype(s->lines.size()); ++i) {
-        const Line& l = s->lines[i];
-        if (!l.key.isEmpty() && s->keys.value(fold(l.key)) == i)
-            out.append(l.key + QLatin1Char('=') + l.value);
-    }
-    return out;
-}
+QStringList IniFile::ReadSectionValues(const QString& section) const { return sectionKeys(section, true); }
 
 bool IniFile::SectionExists(const QString& section) const
 {

@@ -113,6 +113,7 @@ private:
     void changed();
     void save();
     const Section* findSection(const QString& section) const;
+    QStringList sectionKeys(const QString& section, bool withValues) const;
     const Line* findKey(const QString& section, const QString& key) const;
     Section& sectionForWrite(const QString& section);
 

@@ -1,0 +1,41 @@
+#pragma once
+// The log page of the main window: one row per log message with its picture, the time it
+// was written and its text; a message may rewrite the last row instead of adding one.
+#include <QString>
+#include <QTreeWidget>
+
+namespace app {
+
+class TLogView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TLogView(QWidget* parent = nullptr);
+
+    // The row that the last message wrote; null before the first and after ClearLog.
+    QTreeWidgetItem* LastItem() const { return FLastItem; }
+
+    // Writes one message: a new row, or with UpdateLast the last row again (a new one when
+    // there is none). The row takes the picture ImageIndex of LoggImages (none outside
+    // it); a non-empty Msg also replaces its time, now as "ddddd tt", and its text. The
+    // row is scrolled into view. Never raises.
+    void WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg);
+    // Removes every row; the next message starts a new row.
+    void ClearLog();
+
+    int RowCount() const { return topLevelItemCount(); }
+    QString TimeText(int Row) const;
+    QString MessageText(int Row) const;
+    // The LoggImages index the row shows, -1 for none.
+    int ImageIndex(int Row) const;
+
+    // Appends every row, top to bottom, to FileName and writes the file back whole: HTML
+    // when the name's extension begins with ".htm" (any case), else "time<TAB>message"
+    // lines. An existing file keeps its encoding, a new one is ANSI. Raises
+    // platform::Exception when the file cannot be read or written; it is then untouched.
+    void SaveToFile(const QString& FileName) const;
+
+private:
+    QTreeWidgetItem* FLastItem = nullptr;
+};
+
+} // namespace app
