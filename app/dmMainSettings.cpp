@@ -51,17 +51,17 @@ const QString kAgLayout = QStringLiteral("Ag layout");
 const QString kBgKanVaraBetalarnr = QStringLiteral("BG kan vara betalarnr");
 const QString kBetalsatt = QStringLiteral("Betalsatt");
 
-struct FieldSpec {
+struct FieldDecl {
     const char* name;   // UTF-8
     TFieldType type;
     int size;
     const char* label;  // UTF-8; null: none
 };
 
-void defineFields(TClientDataSet& ds, const char* name, std::initializer_list<FieldSpec> fields)
+void defineFields(TClientDataSet& ds, const char* name, std::initializer_list<FieldDecl> fields)
 {
     ds.SetName(QString::fromLatin1(name));
-    for (const FieldSpec& s : fields) {
+    for (const FieldDecl& s : fields) {
         TField* f = ds.AddField(QString::fromUtf8(s.name), s.type, s.size);
         if (s.label)
             f->SetDisplayLabel(QString::fromUtf8(s.label));
