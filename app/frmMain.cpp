@@ -14,6 +14,7 @@
 #include "WinUtil.h"
 #include "dmMain.h"
 #include "frmEnterBankAddress.h"
+#include "frmEnterIntervalDialog.h"
 #include "frmSplash.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ using platform::MsgDlgType;
 namespace {
 
 const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
+const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
@@ -63,6 +65,17 @@ EInvalidAdminCompany EInvalidAdminCompany::ForFolder(const QString& CompanyAdmin
         {CompanyAdminFolder}));
 }
 
+TMainFormLinks DataLinks(TData& Data)
+{
+    return {
+        .CompanyName = [&Data] { return Data.CompanyName(); },
+        .ValidSettings = [&Data] { return Data.ValidSettings(); },
+        .CompanyCount = [&Data] { return Data.Foretagslista()->RecordCount(); },
+        // Whether it connects is not looked at: the process connects again and reports.
+        .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
+    };
+}
+
 // --- Building ----------------------------------------------------------------------
 
 TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
@@ -81,6 +94,13 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     ui->setupUi(this);
     ShellOpen = [](const QString& document) {
         return foundation::ShellExec(QStringLiteral("open"), document, {}, {}, foundation::SW_SHOWNORMAL, false);
+    };
+    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) {
+        if (!platform::dialogService().interactive()) {
+            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
+            return false;
+        }
+        return dialog.exec() == QDialog::Accepted;
     };
 
     const int widths[3] = {300, 75, 200};
@@ -195,6 +215,10 @@ void TMainForm::wireActions()
     SetActionHandler(ui->InstallOLEDB, [this](QAction* a) { InstallOLEDBExecute(a); });
     if (FLinks.SelectCompanyDialog)
         SetActionHandler(ui->SelectCompanyA, [this](QAction*) { ShowSelectCompanyDialog(); });
+    if (Data) {
+        for (QAction* invoicing : {ui->SkapaAutoGiroUnderl, ui->CreateAGFromIntervalA, ui->SkapaUnderlagFranFilA})
+            SetActionHandler(invoicing, [this](QAction* a) { SkapaAutoGiroUnderlExecute(a); });
+    }
 }
 
 TLogView* TMainForm::LogView() const { return ui->LogView; }
@@ -269,18 +293,22 @@ bool TMainForm::RunAction(QAction* Action)
     return true;
 }
 
-void TMainForm::ShowException(const std::exception_ptr& Error)
+QString TMainForm::ExceptionText(const std::exception_ptr& Error)
 {
-    QString text;
     try {
         std::rethrow_exception(Error);
     } catch (const platform::Exception& e) {
-        text = e.message();
+        return e.message();
     } catch (const std::exception& e) {
-        text = QString::fromLocal8Bit(e.what());
+        return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        text = QStringLiteral("Ett okänt fel uppstod.");
+        return QStringLiteral("Ett okänt fel uppstod.");
     }
+}
+
+void TMainForm::ShowException(const std::exception_ptr& Error)
+{
+    const QString text = ExceptionText(Error);
     qWarning().noquote() << text;
     try {
         foundation::SvMessageDlg(text, MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
@@ -355,6 +383,48 @@ void TMainForm::ConnectToCompany(const std::function<bool()>& Connect, const QSt
         SetStatusText(0, {});
         throw EInvalidAdminCompany::ForFolder(CompanyAdminFolder);
     }
+}
+
+// --- Processes ---------------------------------------------------------------------
+
+void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
+{
+    const bool fromFile = Sender == ui->SkapaUnderlagFranFilA;
+    const bool fromInterval = Sender == ui->CreateAGFromIntervalA;
+    // No selection: the unprinted invoices. A chosen interval or file that holds no
+    // invoice stays a selection of none.
+    platform::TDataSet* selection = nullptr;
+    RunProcess({
+        .Ask = [&] {
+            if (!fromFile)
+                return true;
+            if (!OpenFakturorDialog.Execute())
+                return false;
+            selection = Data->PrepareImportInvoices(OpenFakturorDialog.FileName);
+            return true;
+        },
+        .Run = [&] {
+            const QString folder = Data->CompanyAdminFolder();
+            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
+            Data->CheckAdminFolderMissmatch();
+            ShowProcessStatus(kCreatingOrder);
+            if (fromInterval) {
+                TEnterIntervalDialog dialog(this);
+                if (!ShowIntervalDialog || !ShowIntervalDialog(dialog))
+                    return TProcessEnd::peStopped;
+                selection = dialog.IntervalType() == itInvoiceNumber
+                    ? Data->GetInvoicesInNumberInterval(dialog.FromInvNo(), dialog.ToInvNo())
+                    : Data->GetInvoicesInDateInterval(dialog.FromDate(), dialog.ToDate());
+            }
+            if (!selection)
+                selection = Data->GetNonPrintedInvoices();
+            return Data->SkapaAutoGiroUnderlag(*selection) > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
+        },
+        .CleanUp = [&] {
+            Data->AdkDatabase()->SetConnected(false);
+            SetStatusText(0, {});
+        },
+    });
 }
 
 // --- Log ---------------------------------------------------------------------------
@@ -498,16 +568,21 @@ void TMainForm::ProcessCommandLine()
     }
     if (failed) {
         FExitStatus = 1;
-        // The window closes at once: the reason must stay where it can be read.
-        try {
-            if (Data)
-                SaveLogToFile(Data->StandardLogFile());
-        } catch (const std::exception& e) {
-            qWarning().noquote() << e.what();
-        }
+        appendLogForCommandLine();
     }
     if (ran)
         close();
+}
+
+// The window closes at once: the reason must stay where it can be read.
+void TMainForm::appendLogForCommandLine()
+{
+    try {
+        if (Data)
+            SaveLogToFile(Data->StandardLogFile());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << e.what();
+    }
 }
 
 void TMainForm::commandLineTaskFailed(const QString& Switch, QAction* Action)
@@ -537,6 +612,11 @@ void TMainForm::CmdLineTimerTimer()
     } catch (...) {
         FExitStatus = 1;
         ShowException(std::current_exception());
+        if (Unattended) {
+            LoggaMeddelande(this, kLogError, false, ExceptionText(std::current_exception()));
+            appendLogForCommandLine();
+            close();
+        }
     }
 }
 

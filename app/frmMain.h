@@ -28,6 +28,7 @@ class TMainForm;
 namespace app {
 
 class TData;
+class TEnterIntervalDialog;
 class TLogView;
 class TShortcutsView;
 
@@ -68,6 +69,10 @@ struct TMainFormLinks {
     std::function<void(QWidget* Owner)> SelectCompanyDialog = {};                  // modal, owned by the window
 };
 
+// The links of the running program: the company, the settings and the company list of
+// Data; "/ftg" connects Data to the folder named (an empty one keeps the configured company).
+TMainFormLinks DataLinks(TData& Data);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
     Q_PROPERTY(bool WorkingGuard READ WorkingGuard WRITE SetWorkingGuard)
@@ -96,6 +101,9 @@ public:
     // The document opener of the bank page, the user manual and help; tests replace it.
     // Answers -1 when the document could not be opened.
     std::function<int(const QString& Document)> ShellOpen;
+    // Shows the interval dialog modally; true for OK. Without a person to answer, the
+    // dialog is taken as cancelled. Tests replace it.
+    std::function<bool(TEnterIntervalDialog& Dialog)> ShowIntervalDialog;
 
     // --- Working guard ----------------------------------------------------------------
 
@@ -130,6 +138,14 @@ public:
     // false raises EInvalidAdminCompany for CompanyAdminFolder (panel 0 emptied first).
     void ConnectToCompany(const std::function<bool()>& Connect, const QString& CompanyAdminFolder);
 
+    // --- Processes --------------------------------------------------------------------
+
+    // "Fakturera" (the unprinted invoices), "Fakturera baserat på fakturanummer eller
+    // datum" (the interval dialog) and "Skapa underlag från fil med fakturanummer" (a
+    // tab-separated file of invoice numbers), told apart by Sender: a payment order of
+    // the chosen invoices in "Till BGC". Disconnects the company when done.
+    void SkapaAutoGiroUnderlExecute(QAction* Sender);
+
     // --- Log --------------------------------------------------------------------------
 
     // The handler of the data module's log event, also called by the processes.
@@ -158,6 +174,10 @@ public:
     void CmdLineTimerTimer();
     // Non-zero once a command-line task could not run or failed: the program's exit status.
     int ExitStatus() const { return FExitStatus; }
+    // Nobody watches the run (no display): a command-line task that fails closes the
+    // window too, once its error is shown and the log appended to the log file, so that
+    // the program ends with a non-zero ExitStatus instead of waiting for a click.
+    bool Unattended = false;
     void ShowSelectCompanyDialog();
 
     // --- Small actions ----------------------------------------------------------------
@@ -172,6 +192,7 @@ public:
 
     // The text and kind of an exception in an error box; nothing goes further.
     static void ShowException(const std::exception_ptr& Error);
+    static QString ExceptionText(const std::exception_ptr& Error);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -181,6 +202,7 @@ private:
     void wireActions();
     void updateAvailability(QAction* Action);
     void commandLineTaskFailed(const QString& Switch, QAction* Action);
+    void appendLogForCommandLine();
 
     std::unique_ptr<Ui::TMainForm> ui;
     TData* Data;

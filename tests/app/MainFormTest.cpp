@@ -119,13 +119,14 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
 {
     start();
     const char* available[] = {"SparaLoggen", "RensaLoggen", "CloseApp", "HelpContents", "UserManualPDFShortcut",
-                               "InstallOLEDB"};
+                               "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
+                               "SkapaAutogirounderlagGenvag"};
     const char* unavailable[] = {
-        "SkapaAutoGiroUnderl", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA", "HandleAGReport", "KonvAutoGiro",
+        "SkapaAutoGiroUnderl", "HandleAGReport", "KonvAutoGiro",
         "SkapaMedgivandeunderlag", "LasInMedgivandesvar", "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
         "WashRefsInFile", "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
         "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
-        "SkapaAutogirounderlagGenvag", "LasInAutogirorapportGenvag", "HamtaMedgivandeFranNatetGenvag",
+        "LasInAutogirorapportGenvag", "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag", "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag",
     };
     for (const char* name : available)
@@ -413,12 +414,12 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
     std::vector<QAction*> senders;
     form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction* s) { senders.push_back(s); });
     view.ClickItem(view.TileItem(5));
-    view.ClickItem(view.TileItem(0));
+    view.ClickItem(view.TileItem(1));
     form->SetWorkingGuard(true);
     view.ClickItem(view.TileItem(5));
     form->SetWorkingGuard(false);
     EXPECT_EQ(senders, std::vector<QAction*>{action("LasInMedgivandesvarGenvag")});
-    EXPECT_EQ(view.TileItem(0)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
+    EXPECT_EQ(view.TileItem(1)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
 
     QListWidgetItem* header = view.item(view.row(view.TileItem(2)) - 1);
     EXPECT_EQ(header->text(), "Medgivanden");
@@ -442,7 +443,7 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
 TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
 {
     const std::pair<const char*, const char*> switches[] = {
-        {"/banken", "Gå till bankens hemsida"},       {"/fakturaunderlag", "Fakturera"},
+        {"/banken", "Gå till bankens hemsida"},
         {"/betalningar", "Läs in betalningar"},       {"/medgivanden", "Begär autogiro"},
         {"/medgivandesvar", "Läs in medgivandesvar"},
     };

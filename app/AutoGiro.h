@@ -1,0 +1,67 @@
+#pragma once
+// The program's objects and its start-up and shutdown. main() sets up the foundation and
+// the application object, then hands over to TProgram:
+//
+//   TProgram program;
+//   program.CreateObjects();     // title, help file, splash, Data, MainForm
+//   return program.Run();        // the message loop; the exit status
+//
+// A step of CreateObjects that fails ends the creation; its message goes to the start-up
+// error log and the program runs with what was created (without a main window it ends).
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace app {
+
+class TData;
+class TMainForm;
+
+// The application's title: the main window's caption, the heading of a saved log.
+extern const QString kApplicationTitle;   // "Mirelkovand AutoGiro"
+extern const QString kHelpFileName;       // "AutoGiro.chm"
+// The name of the product's folders (settings, documents): "AutoGiro".
+extern const QString kProductFolderName;
+
+// "autogiro.log" in the user's documents folder.
+QString StartupErrorLogFile();
+// Appends the date and time, "Ett fel uppstod när AutoGiro startades." and Message to
+// the start-up error log. A new file is written in ANSI; an existing one keeps the
+// encoding its byte-order mark gives. Raises when the file cannot be written.
+void LogStartupError(const QString& Message);
+
+class TProgram {
+public:
+    // The creation steps; each default does the real thing. The splash window is never
+    // shown without a display.
+    struct TSteps {
+        std::function<void()> ShowSplash;
+        std::function<std::unique_ptr<TData>()> CreateData;
+        std::function<std::unique_ptr<TMainForm>(TData&)> CreateMainForm;
+    };
+
+    TProgram();
+    // Frees the main window, then the data module (which disconnects the company).
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    TSteps Steps;
+
+    // The guarded start-up block: title, help file, splash, Data, MainForm. The first
+    // failure is logged with LogStartupError and ends it; false then.
+    bool CreateObjects();
+    // Shows the main window and runs the message loop until it closes. The exit status:
+    // the loop's own when non-zero, else the main window's; 1 when no main window was
+    // created.
+    int Run();
+
+    TData* Data() const { return FData.get(); }
+    TMainForm* MainForm() const { return FMainForm.get(); }
+
+private:
+    std::unique_ptr<TData> FData;
+    std::unique_ptr<TMainForm> FMainForm;
+};
+
+} // namespace app
