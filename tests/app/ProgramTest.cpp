@@ -400,7 +400,8 @@ TEST_F(InvoicingTest, AFailingSwitchRunEndsTheProgramWithAnErrorStatus)
             EXPECT_EQ(env->dialogs->messages.back().text, why);
         }
         EXPECT_FALSE(log.isEmpty());
-        if (!reachable)
+        if (!reachable) {
             EXPECT_TRUE(log.contains("Visma Administrationföretaget")) << "the reason stays in the log file";
+        }
     }
 }
