@@ -103,6 +103,26 @@ ReportPayment ReadReportPayment(const QString& rad)
     return p;
 }
 
+// The debit and the payout record share their fields; only the amount's sign differs.
+template <class Record>
+Record ToRecord(const ReportPayment& p, double belopp)
+{
+    Record r;
+    r.tk = p.tk;
+    r.forfallodag = p.forfallodag;
+    r.periodkod = p.periodkod;
+    r.antaluppdragkvar = p.antaluppdragkvar;
+    r.betalarnummer = p.betalarnummer;
+    r.belopp = belopp;
+    r.mottagarensbg = p.mottagarensbg;
+    r.betalningsreferens = p.betalningsreferens;
+    r.status = p.status;
+    r.refno_status = crRefNo;
+    r.ok = p.ok;
+    r.beloppok = p.ore.has_value();
+    return r;
+}
+
 } // namespace
 
 QString BlankRecord() { return QString(kRecordWidth, QLatin1Char(' ')); }
@@ -295,40 +315,14 @@ QString SlutpostLine(const TTSlutpostTK09& Slutpost)
 TFInbetalningspostTK82 ReadInbetalningspost(const QString& Rad)
 {
     const ReportPayment p = ReadReportPayment(Rad);
-    TFInbetalningspostTK82 r;
-    r.tk = p.tk;
-    r.forfallodag = p.forfallodag;
-    r.periodkod = p.periodkod;
-    r.antaluppdragkvar = p.antaluppdragkvar;
-    r.betalarnummer = p.betalarnummer;
-    r.belopp = p.ore ? double(*p.ore) / 100.0 : 0.0;
-    r.mottagarensbg = p.mottagarensbg;
-    r.betalningsreferens = p.betalningsreferens;
-    r.status = p.status;
-    r.refno_status = crRefNo;
-    r.ok = p.ok;
-    r.beloppok = p.ore.has_value();
-    return r;
+    return ToRecord<TFInbetalningspostTK82>(p, p.ore ? double(*p.ore) / 100.0 : 0.0);
 }
 
 TFUtbetalningspostTK32 ReadUtbetalningspost(const QString& Rad)
 {
     const ReportPayment p = ReadReportPayment(Rad);
-    TFUtbetalningspostTK32 r;
-    r.tk = p.tk;
-    r.forfallodag = p.forfallodag;
-    r.periodkod = p.periodkod;
-    r.antaluppdragkvar = p.antaluppdragkvar;
-    r.betalarnummer = p.betalarnummer;
     // A payout is negative; zero stays a plain zero, not -0.
-    r.belopp = p.ore && *p.ore != 0 ? -(double(*p.ore) / 100.0) : 0.0;
-    r.mottagarensbg = p.mottagarensbg;
-    r.betalningsreferens = p.betalningsreferens;
-    r.status = p.status;
-    r.refno_status = crRefNo;
-    r.ok = p.ok;
-    r.beloppok = p.ore.has_value();
-    return r;
+    return ToRecord<TFUtbetalningspostTK32>(p, p.ore && *p.ore != 0 ? -(double(*p.ore) / 100.0) : 0.0);
 }
 
 TFMedgivandesvarTK73 ReadMedgivandesvar(const QString& Rad)
