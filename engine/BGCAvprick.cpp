@@ -168,23 +168,7 @@ QString TBankGiroObject::AvprickBetalning(const QString& Line)
             const QString payer = QString::number(ReadInt(betalarnummer).value_or(0));
             const QString amount = ore ? platform::FormatFloat(QStringLiteral("0.00"), double(*ore) / 100.0)
                                        : platform::Trim(belopp.toString());
-            if (status == QLatin1String("1"))
-                FOnLog(0, false, QStringLiteral("Täckning saknas på kontot för betalarnummer \"%s\", %s."),
-                       {payer, amount});
-            else if (status == QLatin1String("2"))
-                FOnLog(0, false,
-                       QStringLiteral("Ingen autogirokoppling finns hos Bankgiro Centralen för betalarnummer "
-                                      "\"%s\". Belopp %s."),
-                       {payer, amount});
-            else if (status == QLatin1String("9"))
-                FOnLog(2, false,
-                       QStringLiteral("Ingen täckning på kontot för betalarnummer \"%s\", %s. Ytterligare försök "
-                                      "kommer att göras."),
-                       {payer, amount});
-            else
-                // Left out of the file like the other refusals, so the user must hear of it.
-                FOnLog(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
-                       {status.toString(), payer, amount});
+            LogRefusedDebit(FOnLog, status.toString(), payer, amount);
         }
         return {};
     }

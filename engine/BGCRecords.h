@@ -95,6 +95,9 @@ QString SlutpostLine(const TTSlutpostTK09& Slutpost);
 // and beloppok as documented with the record types).
 TFInbetalningspostTK82 ReadInbetalningspost(const QString& Rad);
 TFUtbetalningspostTK32 ReadUtbetalningspost(const QString& Rad);
+// Tells Log of a refused payment-report debit by its status ("1", "2", "9" or any other
+// code), with the payer number and the amount as the caller shows them.
+void LogRefusedDebit(const TAGLogEvent& Log, const QString& Status, const QString& Payer, const QString& Amount);
 
 // Mandate answer (03, 73) and mandate extract, whose layout depends on the file layout.
 TFMedgivandesvarTK73 ReadMedgivandesvar(const QString& Rad);

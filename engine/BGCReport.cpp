@@ -23,6 +23,19 @@ QString AmountText(const QString& Rad) { return platform::Trim(GetTextPart(Rad, 
 // digits of öre are far inside a double's integers.
 qint64 Ore(double belopp) { return std::llround(belopp * 100.0); }
 
+// Counts a debit or payout read, lets the event turn its reference into an invoice number
+// and adds an approved amount to the total. A payout's amount is negative: the total is the
+// net of what the report moves, signed as the reconciliation file's end record is.
+template <class Record>
+void Tally(Record& r, TFSlutpostTK09& counters, const TAGConvertRefNoEvent& convertRefNo, TAGSrcFileType filtyp)
+{
+    ++counters.antal;
+    if (!r.betalningsreferens.isEmpty() && convertRefNo)
+        convertRefNo(filtyp, r.betalningsreferens, r.refno_status);
+    if (r.ok)
+        counters.total += Ore(r.belopp);
+}
+
 } // namespace
 
 void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
@@ -120,15 +133,9 @@ void TBankGiroObject::LasRad(const QString& Rad)
 
 TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad)
 {
-    ++FFSlutpost.antal;
     TFInbetalningspostTK82 r = ReadInbetalningspost(Rad);
-    if (!r.betalningsreferens.isEmpty() && FOnConvertRefNo)
-        FOnConvertRefNo(FFiltyp, r.betalningsreferens, r.refno_status);
-    if (r.ok) {
-        FFSlutpost.total += Ore(r.belopp);
-        return r;
-    }
-    if (!FOnLog)
+    Tally(r, FFSlutpost, FOnConvertRefNo, FFiltyp);
+    if (r.ok || !FOnLog)
         return r;
 
     // An amount that cannot be read is shown as it stands, never as 0,00.
@@ -139,38 +146,16 @@ TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad)
                QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Betalningen har inte "
                               "lästs in."),
                {amount, r.betalarnummer});
-    else if (r.status == QLatin1String("1"))
-        FOnLog(0, false, QStringLiteral("Täckning saknas på kontot för betalarnummer \"%s\", %s."),
-               {r.betalarnummer, amount});
-    else if (r.status == QLatin1String("2"))
-        FOnLog(0, false,
-               QStringLiteral("Ingen autogirokoppling finns hos Bankgiro Centralen för betalarnummer \"%s\". "
-                              "Belopp %s."),
-               {r.betalarnummer, amount});
-    else if (r.status == QLatin1String("9"))
-        FOnLog(2, false,
-               QStringLiteral("Ingen täckning på kontot för betalarnummer \"%s\", %s. Ytterligare försök kommer "
-                              "att göras."),
-               {r.betalarnummer, amount});
     else
-        FOnLog(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
-               {r.status, r.betalarnummer, amount});
+        LogRefusedDebit(FOnLog, r.status, r.betalarnummer, amount);
     return r;
 }
 
 TFUtbetalningspostTK32 TBankGiroObject::FUtbetalning(const QString& Rad)
 {
-    ++FFSlutpost.antal;
     TFUtbetalningspostTK32 r = ReadUtbetalningspost(Rad);
-    if (!r.betalningsreferens.isEmpty() && FOnConvertRefNo)
-        FOnConvertRefNo(FFiltyp, r.betalningsreferens, r.refno_status);
-    if (r.ok) {
-        // belopp is negative: the total is the net of what the report moves, signed as the
-        // reconciliation file's end record is.
-        FFSlutpost.total += Ore(r.belopp);
-        return r;
-    }
-    if (!FOnLog)
+    Tally(r, FFSlutpost, FOnConvertRefNo, FFiltyp);
+    if (r.ok || !FOnLog)
         return r;
 
     // Untrimmed, so that the amount keeps its minus sign where the pattern puts it.
