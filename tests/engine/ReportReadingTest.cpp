@@ -10,21 +10,9 @@
 
 using namespace bgc;
 using namespace bankfiletest;
+using namespace bankfiletest::report;
 
 namespace {
-
-QString Debit(const char* payer, const char* ore, const char* ref, const char* status)
-{
-    return Compose({{1, "82"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"}, {54, ref}, {80, status}});
-}
-
-QString Payout(const char* payer, const char* ore, const char* ref, const char* status)
-{
-    return Compose({{1, "32"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"}, {54, ref}, {80, status}});
-}
-
-const QString kOpening = Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0055555555"}});
-const QString kEnd = Compose({{1, "09"}, {3, "20240315"}, {11, "9900"}});
 
 QString AvEnd(const char* count, const char* total)
 {
