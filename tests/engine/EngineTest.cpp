@@ -1,4 +1,4 @@
-#include "BGCUtil.h"
+#include "BankFileTestUtil.h"
 #include "DateTime.h"
 #include "SysUtils.h"
 
@@ -8,11 +8,10 @@
 #include <vector>
 
 using namespace bgc;
+using namespace bankfiletest;
 using platform::EncodeDate;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Opens the engine's protected state to the tests.
 class Probe : public TBankGiroObject {
@@ -23,27 +22,6 @@ public:
     using TBankGiroObject::FFSlutpost;
     using TBankGiroObject::FKundInbet;
     using TBankGiroObject::FTSlutpost;
-};
-
-struct Field {
-    int first;
-    const char* text;
-};
-
-QString Compose(std::initializer_list<Field> fields)
-{
-    QString line(kRecordWidth, QLatin1Char(' '));
-    for (const Field& f : fields) {
-        const QString t = S(f.text);
-        line.replace(f.first - 1, t.size(), t);
-    }
-    return line;
-}
-
-class ClockGuard {
-public:
-    explicit ClockGuard(platform::TDateTime now) { platform::SetClock([now] { return now; }); }
-    ~ClockGuard() { platform::SetClock({}); }
 };
 
 struct LoggedMessage {
