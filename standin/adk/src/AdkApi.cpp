@@ -83,6 +83,7 @@ struct Cursor : Record {
     // fields read or set since.
     bool lazy = false;
     std::vector<char> have;
+    int lazyReads = 0; // fields read one by one since the move
     // The statement that finds the first and the last row, for the sort order and filter
     // it was composed for.
     struct EndSql {
@@ -557,6 +558,8 @@ void setRowCount(Cursor& c, std::size_t n)
     c.rowCountPending = false;
 }
 
+void materialize(Cursor& c);
+
 // A field's value for reading: read from the row when the buffer has not read it yet; a
 // document's row count is counted on first demand.
 const Cell& valueOf(Record& r, int32_t field)
@@ -565,6 +568,9 @@ const Cell& valueOf(Record& r, int32_t field)
         return r.cells[std::size_t(field)];
     auto& c = static_cast<Cursor&>(r);
     const FieldDef& f = c.table->fields[std::size_t(field)];
+    // A caller that reads more than a few fields gets the rest of the row in one go.
+    if (c.lazy && !c.have[std::size_t(field)] && f.hasColumn() && ++c.lazyReads > 3)
+        materialize(c);
     if (c.lazy && !c.have[std::size_t(field)] && f.hasColumn()) {
         Stmt st = db().prepare(tableSql(*c.table).column[std::size_t(field)]);
         st.bind(1, c.current);
@@ -612,6 +618,7 @@ void position(Cursor& c, std::int64_t id)
     clearCells(c);
     c.current = id;
     c.lazy = true;
+    c.lazyReads = 0;
     std::fill(c.have.begin(), c.have.end(), 0);
     c.rowCountPending = c.table->hasRows();
 }
@@ -628,15 +635,20 @@ void materialize(Cursor& c)
     c.lazy = false;
 }
 
-bool rowExists(const TableDef& t, std::int64_t id);
-
-// Puts the buffer on row `id`; false when the row is gone.
+// Reads row `id` whole into the buffer, as a caller stepping through a table reads every
+// field; false when the row is gone.
 bool load(Cursor& c, std::int64_t id, bool withRows)
 {
     const TableDef& t = *c.table;
-    if (!rowExists(t, id))
-        return false;
-    position(c, id);
+    {
+        Stmt st = db().prepare(tableSql(t).byId);
+        st.bind(1, id);
+        if (!st.step())
+            return false;
+        position(c, id);
+        readCells(st, 1, t, c);
+        c.lazy = false;
+    }
     if (withRows && t.hasRows())
         loadRows(c);
     return true;
