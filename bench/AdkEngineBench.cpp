@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -191,27 +193,46 @@ void BM_ReportReadAndBooked(benchmark::State& state)
         r = bgc::crInvoice;
     };
     bool found = false;
+    using Clock = std::chrono::steady_clock;
+    double read = 0, check = 0, book = 0;
     for (auto _ : state) {
         state.PauseTiming();
         c.exec(QStringLiteral("DELETE FROM kundinbet"));
         QStringList lines = report;
         const bgc::TAGLogEvent logger = bg.OnLogMsg();
         state.ResumeTiming();
+        const auto t0 = Clock::now();
         bg.FLasInBGCRapport(lines, false, 0, {}, logger, {}, convert);
+        const auto t1 = Clock::now();
         found = bg.FinnsNagonBetalning();
+        const auto t2 = Clock::now();
         bg.SkrivBetalningarTillAdmin();
+        const auto t3 = Clock::now();
+        read += std::chrono::duration<double>(t1 - t0).count();
+        check += std::chrono::duration<double>(t2 - t1).count();
+        book += std::chrono::duration<double>(t3 - t2).count();
     }
+    const double per1000 = 1000.0 / n / double(state.iterations());
     state.counters["records"] = n;
     state.counters["found"] = found;
+    state.counters["read_s_per_1000"] = read * per1000;
+    state.counters["check_s_per_1000"] = check * per1000;
+    state.counters["book_s_per_1000"] = book * per1000;
     state.counters["s_per_1000"] = benchmark::Counter(n / 1000.0, benchmark::Counter::kIsIterationInvariantRate
                                                                       | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
-BENCHMARK(BM_PaymentOrders)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PaymentOrdersMarkedPrinted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportReadAndBooked)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Wall-clock time: writing to the company waits for the file system as well.
+BENCHMARK(BM_PaymentOrders)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PaymentOrdersMarkedPrinted)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_ReportReadAndBooked)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 int main(int argc, char** argv)
 {
