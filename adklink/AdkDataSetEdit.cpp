@@ -133,8 +133,16 @@ bool TAdkDataSet::IsFieldModified(int Position) const
     const bool alwaysWhenEdited = m_table == atArtikelbenamningar && tag == 0;
     switch (State()) {
     case platform::dsInsert:
-        return !f->AsString().isEmpty();
+        return !f->IsNull() && !f->AsString().isEmpty();
     case platform::dsEdit: {
+        // Most fields of an edited record are untouched: answered without their texts.
+        if (!alwaysWhenEdited) {
+            try {
+                if (!f->Changed())
+                    return false;
+            } catch (const std::exception&) {
+            }
+        }
         bool changed = true;
         try {
             const QVariant o = f->OldValue(), n = f->NewValue();
@@ -184,8 +192,10 @@ void TAdkDataSet::WriteFieldsToAdk(const TAdkData& Data, bool IncludeKeyFields, 
         // The key is a set of API field numbers; a field's position differs from its
         // number once a lower-numbered API field got no field.
         const bool key = IsKeyField(m_table, keyOrder, tag, m_table);
+        if (KeyFieldsOnly && !key)
+            continue;
         const bool take = (IncludeKeyFields && key) || IsFieldModified(f->Index()) || (m_table == atKolli && tag == 0);
-        if (!take || (KeyFieldsOnly && !key))
+        if (!take)
             continue;
         if (skipEmpty && (f->IsNull() || f->AsString().isEmpty()))
             continue;

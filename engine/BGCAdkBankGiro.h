@@ -185,6 +185,7 @@ protected:
     TBGPaymentEvent FAfterPaymentAdded;
     QPointer<TXMLDocument> FXmlDoc;
     QString FXmlFolder;
+    QDomElement FMedgivNode;  // the mandate element being filled from an internet-bank file
 
 private:
     struct InvoiceFields;

@@ -85,8 +85,6 @@ TFUtbetalningspostTK32 TAdkBankGiro::FUtbetalning(const QString& Rad)
 
 void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
 {
-    const QString ref = platform::Trim(Rec.betalningsreferens);
-    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
     std::optional<int> invoice;
     if (Rec.refno_status == crInvoice)
         invoice = InvoiceNumber(Rec.betalningsreferens);
@@ -100,6 +98,8 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
         FKundInbet.push_back(std::move(p));
         return;
     }
+    const QString ref = platform::Trim(Rec.betalningsreferens);
+    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
     switch (Rec.refno_status) {
     case crRefNo:
         Log(0, false, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
@@ -119,8 +119,6 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
 
 void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
 {
-    const QString& ref = Rec.betalningsreferens;
-    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
     std::optional<int> invoice;
     if (Rec.refno_status == crInvoice)
         invoice = InvoiceNumber(Rec.betalningsreferens);
@@ -134,6 +132,8 @@ void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
         FKundInbet.push_back(std::move(p));
         return;
     }
+    const QString& ref = Rec.betalningsreferens;
+    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
     switch (Rec.refno_status) {
     case crRefNo:
         Log(2, false, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),

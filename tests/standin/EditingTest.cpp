@@ -174,3 +174,38 @@ TEST_F(StandinEditing, FieldWritesAreCheckedAgainstTheCatalogue)
     EXPECT_EQ(str(c, 1), QString::fromUtf8("€ – Ÿ ÅÄÖ åäö é"));
     ASSERT_EQ(setStr(c, 2, QString(20, QChar(0xE5))), 0) << "twenty characters fit a field of twenty";
 }
+
+TEST_F(StandinEditing, ARowReachedAndAddedAgainIsCopiedWhole)
+{
+    // Nothing of the row is read before the add: the new row must still take every field
+    // of the one reached, and the field set meanwhile.
+    Sql sql(companyDb());
+    const QString columns = "namn, postadr, ort, betvillk, anm1, anm2, epost";
+    const auto row = [&](const char* nr) {
+        QSqlQuery q(sql.db());
+        q.prepare("select " + columns + " from kund where kundnr = ?");
+        q.addBindValue(nr);
+        EXPECT_TRUE(q.exec() && q.next());
+        QStringList out;
+        for (int i = 0; i < 7; ++i)
+            out << q.value(i).toString();
+        return out;
+    };
+    AdkPtr c = data(tKunder);
+    ASSERT_EQ(findKey(c, 0, "1003"), 0);
+    ASSERT_EQ(setStr(c, 0, "2003"), 0);
+    ASSERT_EQ(rc(adk->Add, c), 0);
+    EXPECT_EQ(row("2003"), row("1003"));
+    EXPECT_FALSE(row("1003").at(0).isEmpty());
+
+    // A field set after the move wins over the row's value; the others are the row's.
+    ASSERT_EQ(findKey(c, 0, "1004"), 0);
+    ASSERT_EQ(setStr(c, 1, "Ny Namnsdotter"), 0);
+    EXPECT_EQ(str(c, 1), "Ny Namnsdotter");
+    EXPECT_EQ(str(c, 7).toStdString(), row("1004").at(2).toStdString());
+    ASSERT_EQ(setStr(c, 0, "2004"), 0);
+    ASSERT_EQ(rc(adk->Add, c), 0);
+    QStringList expected = row("1004");
+    expected[0] = "Ny Namnsdotter";
+    EXPECT_EQ(row("2004"), expected);
+}

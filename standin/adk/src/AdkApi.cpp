@@ -77,7 +77,22 @@ struct Cursor : Record {
     std::vector<std::unique_ptr<Record>> rows; // the document's rows, read on demand
     bool rowsLoaded = false;
     bool rowsDirty = false; // to be written by the next add or update
-    explicit Cursor(const TableDef* t) : Record(Kind::Table, t)
+    bool rowCountPending = false; // the row-count field is counted when first read
+    // A row reached by a move or a find is read field by field when a field is first
+    // asked for (most callers want a few of a document's ~150 fields); `have` marks the
+    // fields read or set since.
+    bool lazy = false;
+    std::vector<char> have;
+    int lazyReads = 0; // fields read one by one since the move
+    // The statement that finds the first and the last row, for the sort order and filter
+    // it was composed for.
+    struct EndSql {
+        const SortDef* sort = nullptr;
+        int filterField = -2;
+        bool isNull = false;
+        std::string sql;
+    } endSql[2];
+    explicit Cursor(const TableDef* t) : Record(Kind::Table, t), have(t->fields.size())
     {
         if (!t->sorts.empty())
             sort = &t->sorts.front();
@@ -316,8 +331,18 @@ void dropRows(Cursor& c)
 
 void clearCells(Record& r)
 {
-    r.cells.assign(r.table->fields.size(), Cell{});
+    // In place: the texts keep their buffers for the next row read into the record.
+    for (Cell& c : r.cells) {
+        c.i = 0;
+        c.d = 0;
+        c.s.clear();
+    }
     r.dirty.assign(r.table->fields.size(), 0);
+    if (r.kind == Kind::Table) {
+        auto& c = static_cast<Cursor&>(r);
+        c.rowCountPending = false;
+        c.lazy = false;
+    }
 }
 
 void setNumber(Cell& c, const FieldDef& f, double v)
@@ -331,6 +356,12 @@ void setNumber(Cell& c, const FieldDef& f, double v)
 void touched(Record& r, int n)
 {
     r.dirty[std::size_t(n)] = 1;
+    if (r.kind == Kind::Table) {
+        auto& c = static_cast<Cursor&>(r);
+        c.have[std::size_t(n)] = 1;
+        if (n == r.table->rowCountField)
+            c.rowCountPending = false;
+    }
     if (r.owner)
         r.owner->rowsDirty = true;
 }
@@ -354,6 +385,7 @@ std::string columnList(const TableDef& t)
 // The statements every row read uses, composed once per table.
 struct TableSql {
     std::string byId, rows, rowCount;
+    std::vector<std::string> column; // one field's column of row id, by field number
 };
 
 const TableSql& tableSql(const TableDef& t)
@@ -363,6 +395,10 @@ const TableSql& tableSql(const TableDef& t)
     if (!slot) {
         slot = std::make_unique<TableSql>();
         slot->byId = "SELECT id, " + columnList(t) + " FROM " + quoted(t.sqlTable) + " WHERE id = ?";
+        for (const auto& f : t.fields)
+            slot->column.push_back(f.hasColumn() ? "SELECT " + quoted(f.column) + " FROM " + quoted(t.sqlTable)
+                                                       + " WHERE id = ?"
+                                                 : std::string());
         if (t.hasRows()) {
             const TableDef& rt = *TheCatalogue().table(t.rowTable);
             slot->rows = "SELECT " + columnList(rt) + " FROM " + quoted(rt.sqlTable) + " WHERE huvud_id = ? ORDER BY pos";
@@ -377,27 +413,34 @@ std::string baseWhere(const TableDef& t)
     return t.docType.empty() ? " WHERE 1" : " WHERE doktyp = '" + t.docType + "'";
 }
 
-void readCells(const Stmt& st, int col, const TableDef& t, Record& r)
+void readCell(const Stmt& st, int col, const FieldDef& f, Cell& c)
+{
+    switch (f.kind) {
+    case FieldKind::Char:
+    case FieldKind::String: st.textInto(col, c.s); break;
+    case FieldKind::Bool:
+    case FieldKind::Integer:
+    case FieldKind::Whole: c.i = st.int64(col); break;
+    case FieldKind::Float: c.d = st.real(col); break;
+    case FieldKind::Date: c.i = st.isNull(col) ? 0 : ParseDate(st.textView(col).substr(0, 10)).value_or(0); break;
+    case FieldKind::DateTime: {
+        const auto v = st.isNull(col) ? std::nullopt : ParseDateTime(st.textView(col).substr(0, 19));
+        c.i = v && FitsDateTimeNumber(*v) ? *v : 0;
+        break;
+    }
+    case FieldKind::None: break;
+    }
+}
+
+// The table's columns from column `col` on, into the fields they belong to; with
+// `missing` only the fields it marks 0.
+void readCells(const Stmt& st, int col, const TableDef& t, Record& r, const std::vector<char>* missing = nullptr)
 {
     for (const auto& f : t.fields) {
         if (!f.hasColumn())
             continue;
-        Cell& c = r.cells[std::size_t(f.number)];
-        switch (f.kind) {
-        case FieldKind::Char:
-        case FieldKind::String: c.s = st.text(col); break;
-        case FieldKind::Bool:
-        case FieldKind::Integer:
-        case FieldKind::Whole: c.i = st.int64(col); break;
-        case FieldKind::Float: c.d = st.real(col); break;
-        case FieldKind::Date: c.i = st.isNull(col) ? 0 : ParseDate(st.text(col).substr(0, 10)).value_or(0); break;
-        case FieldKind::DateTime: {
-            const auto v = st.isNull(col) ? std::nullopt : ParseDateTime(st.text(col).substr(0, 19));
-            c.i = v && FitsDateTimeNumber(*v) ? *v : 0;
-            break;
-        }
-        case FieldKind::None: break;
-        }
+        if (!missing || !(*missing)[std::size_t(f.number)])
+            readCell(st, col, f, r.cells[std::size_t(f.number)]);
         ++col;
     }
 }
@@ -479,16 +522,7 @@ bool filterExcludesAll(const Cursor& c)
     return c.filter && c.filter->never;
 }
 
-std::int64_t endId(const Cursor& c, bool last)
-{
-    if (filterExcludesAll(c))
-        return 0;
-    const TableDef& t = *c.table;
-    Stmt st = db().prepare("SELECT id FROM " + quoted(t.sqlTable) + baseWhere(t) + filterClause(c) + orderBy(c, last)
-                           + " LIMIT 1");
-    bindFilter(st, c);
-    return st.step() ? st.int64(0) : 0;
-}
+
 
 void buildKeyset(Cursor& c)
 {
@@ -521,6 +555,41 @@ void setRowCount(Cursor& c, std::size_t n)
     const TableDef& t = *c.table;
     if (t.hasRows())
         setNumber(c.cells[std::size_t(t.rowCountField)], t.fields[std::size_t(t.rowCountField)], double(n));
+    c.rowCountPending = false;
+}
+
+void materialize(Cursor& c);
+
+// A field's value for reading: read from the row when the buffer has not read it yet; a
+// document's row count is counted on first demand.
+const Cell& valueOf(Record& r, int32_t field)
+{
+    if (r.kind != Kind::Table)
+        return r.cells[std::size_t(field)];
+    auto& c = static_cast<Cursor&>(r);
+    const FieldDef& f = c.table->fields[std::size_t(field)];
+    // A caller that reads more than a few fields gets the rest of the row in one go.
+    if (c.lazy && !c.have[std::size_t(field)] && f.hasColumn() && ++c.lazyReads > 3)
+        materialize(c);
+    if (c.lazy && !c.have[std::size_t(field)] && f.hasColumn()) {
+        Stmt st = db().prepare(tableSql(*c.table).column[std::size_t(field)]);
+        st.bind(1, c.current);
+        if (st.step())
+            readCell(st, 0, f, c.cells[std::size_t(field)]);
+        c.have[std::size_t(field)] = 1;
+    }
+    if (field == r.table->rowCountField) {
+        if (c.rowCountPending) {
+            std::size_t n = c.rows.size();
+            if (!c.rowsLoaded) {
+                Stmt st = db().prepare(tableSql(*c.table).rowCount);
+                st.bind(1, c.current);
+                n = st.step() ? std::size_t(st.int64(0)) : 0;
+            }
+            setRowCount(c, n);
+        }
+    }
+    return r.cells[std::size_t(field)];
 }
 
 void loadRows(Cursor& c)
@@ -542,7 +611,32 @@ void loadRows(Cursor& c)
     c.rowsDirty = false;
 }
 
-// Reads row `id` into the buffer; false when the row is gone.
+// The buffer stands on row `id`; its fields are read when asked for.
+void position(Cursor& c, std::int64_t id)
+{
+    dropRows(c);
+    clearCells(c);
+    c.current = id;
+    c.lazy = true;
+    c.lazyReads = 0;
+    std::fill(c.have.begin(), c.have.end(), 0);
+    c.rowCountPending = c.table->hasRows();
+}
+
+// Reads every field not yet read, for an operation that takes the whole buffer.
+void materialize(Cursor& c)
+{
+    if (!c.lazy)
+        return;
+    Stmt st = db().prepare(tableSql(*c.table).byId);
+    st.bind(1, c.current);
+    if (st.step())
+        readCells(st, 1, *c.table, c, &c.have);
+    c.lazy = false;
+}
+
+// Reads row `id` whole into the buffer, as a caller stepping through a table reads every
+// field; false when the row is gone.
 bool load(Cursor& c, std::int64_t id, bool withRows)
 {
     const TableDef& t = *c.table;
@@ -551,15 +645,9 @@ bool load(Cursor& c, std::int64_t id, bool withRows)
         st.bind(1, id);
         if (!st.step())
             return false;
-        dropRows(c);
-        clearCells(c);
+        position(c, id);
         readCells(st, 1, t, c);
-    }
-    c.current = id;
-    if (t.hasRows()) {
-        Stmt st = db().prepare(tableSql(t).rowCount);
-        st.bind(1, id);
-        setRowCount(c, st.step() ? std::size_t(st.int64(0)) : 0);
+        c.lazy = false;
     }
     if (withRows && t.hasRows())
         loadRows(c);
@@ -658,9 +746,30 @@ enum class Move { First, Last, Next, Previous };
 int32_t navigate(Cursor& c, Move m, bool withRows)
 {
     if (m == Move::First || m == Move::Last) {
-        const std::int64_t id = endId(c, m == Move::Last);
-        if (!id || !load(c, id, withRows))
+        const TableDef& t = *c.table;
+        std::int64_t id = 0;
+        if (!filterExcludesAll(c)) {
+            // Composed once for the sort order and the kind of filter.
+            Cursor::EndSql& q = c.endSql[m == Move::Last ? 1 : 0];
+            const int filterField = c.filter ? c.filter->field : -1;
+            const bool isNull = c.filter && c.filter->isNull;
+            if (q.sql.empty() || q.sort != c.sort || q.filterField != filterField || q.isNull != isNull) {
+                q.sql = "SELECT id FROM " + quoted(t.sqlTable) + baseWhere(t) + filterClause(c)
+                        + orderBy(c, m == Move::Last) + " LIMIT 1";
+                q.sort = c.sort;
+                q.filterField = filterField;
+                q.isNull = isNull;
+            }
+            Stmt st = db().prepare(q.sql);
+            bindFilter(st, c);
+            if (st.step())
+                id = st.int64(0);
+        }
+        if (!id)
             return m == Move::First ? kNoFirstRecord : kEndOfTable;
+        position(c, id);
+        if (withRows && t.hasRows())
+            loadRows(c);
         c.keysetValid = false;
         return kOk;
     }
@@ -685,12 +794,17 @@ int32_t navigate(Cursor& c, Move m, bool withRows)
 int32_t find(Cursor& c, bool withRows)
 {
     const FieldDef& key = c.table->fields[std::size_t(keyFieldOf(c))];
-    const Cell v = c.cells[std::size_t(key.number)];
-    if (!key.hasColumn() || isEmptyKey(key, v))
+    if (!key.hasColumn())
+        return kNotFound;
+    const Cell v = valueOf(c, key.number);
+    if (isEmptyKey(key, v))
         return kNotFound;
     const std::int64_t id = idByValue(c, key, v);
-    if (!id || !load(c, id, withRows))
+    if (!id)
         return kNotFound;
+    position(c, id);
+    if (withRows && c.table->hasRows())
+        loadRows(c);
     // A document found again (as before each post) keeps its place for further steps.
     if (c.keysetValid && !placeCurrent(c))
         c.keysetValid = false;
@@ -704,6 +818,8 @@ void add(Cursor& c)
         throw ApiError{kNotSupported, t.number};
     Database& d = db();
     Transaction tx(d);
+    // The new row takes every field of the buffer.
+    materialize(c);
     if (t.keyField >= 0) {
         const FieldDef& k = t.fields[std::size_t(t.keyField)];
         Cell& v = c.cells[std::size_t(k.number)];
@@ -738,7 +854,7 @@ void add(Cursor& c)
     if (t.hasRows() && c.rowsDirty)
         writeRows(c, id);
     tx.commit();
-    load(c, id, false);
+    position(c, id);
     c.keysetValid = false;
 }
 
@@ -776,7 +892,7 @@ void update(Cursor& c)
     if (t.hasRows() && c.rowsDirty)
         writeRows(c, id);
     tx.commit();
-    load(c, id, false);
+    position(c, id);
 }
 
 void remove(Cursor& c)
@@ -1023,6 +1139,9 @@ void openCall(AdkErrorRec* e, const char* name, const char* systemFolder, const 
             c->db->exec("PRAGMA journal_mode=WAL");
         } catch (const DbError&) {
         }
+        // Each call is its own transaction; in WAL mode a commit need not wait for the
+        // disk (a crash of the process loses nothing, only a power cut may lose the last).
+        c->db->exec("PRAGMA synchronous=NORMAL");
         // Tables a company lacks (an older database) are added, so that every table opens.
         Transaction schema(*c->db);
         for (const auto& sql : SchemaStatements(TheCatalogue()))
@@ -1208,7 +1327,7 @@ void GetStr(AdkErrorRec* e, AdkPtr data, int32_t field, char** buffer, int32_t l
         const FieldDef& f = fieldOf(r, field);
         if (f.kind == FieldKind::None)
             wrongType(r, field);
-        putText(buffer, length, Utf8ToAnsi(cellText(f, r.cells[std::size_t(field)])));
+        putText(buffer, length, Utf8ToAnsi(cellText(f, valueOf(r, field))));
     });
 }
 
@@ -1219,7 +1338,7 @@ void GetBool(AdkErrorRec* e, AdkPtr data, int32_t field, int32_t* value)
         if (fieldOf(r, field).kind != FieldKind::Bool)
             wrongType(r, field);
         if (value)
-            *value = r.cells[std::size_t(field)].i ? 1 : 0;
+            *value = valueOf(r, field).i ? 1 : 0;
     });
 }
 
@@ -1248,7 +1367,7 @@ void GetDouble(AdkErrorRec* e, AdkPtr data, int32_t field, double* value)
     run(e, "AdkGetDouble", [&](AdkErrorRec&) {
         Record& r = record(data);
         const FieldDef& f = fieldOf(r, field);
-        const Cell& c = r.cells[std::size_t(field)];
+        const Cell& c = valueOf(r, field);
         double v = 0;
         if (f.kind == FieldKind::Float)
             v = c.d;
@@ -1269,7 +1388,7 @@ void GetDate(AdkErrorRec* e, AdkPtr data, int32_t field, int32_t* value)
         if (f.kind != FieldKind::Date && f.kind != FieldKind::DateTime)
             wrongType(r, field);
         if (value)
-            *value = int32_t(r.cells[std::size_t(field)].i);
+            *value = int32_t(valueOf(r, field).i);
     });
 }
 

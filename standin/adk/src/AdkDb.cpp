@@ -51,6 +51,25 @@ std::string Stmt::text(int col) const
     return p ? std::string(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(s_, col))) : std::string();
 }
 
+std::string_view Stmt::textView(int col) const
+{
+    // As a blob: the text of a row read from the page needs no terminating copy. A number
+    // stored in a text column still reads as its text.
+    if (sqlite3_column_type(s_, col) != SQLITE_TEXT && sqlite3_column_type(s_, col) != SQLITE_BLOB) {
+        const auto* p = sqlite3_column_text(s_, col);
+        return p ? std::string_view(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(s_, col)))
+                 : std::string_view();
+    }
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s_, col));
+    return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(s_, col))) : std::string_view();
+}
+
+void Stmt::textInto(int col, std::string& out) const
+{
+    const std::string_view v = textView(col);
+    out.assign(v.data(), v.size());
+}
+
 Database::Database(const std::string& path, bool create)
 {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);

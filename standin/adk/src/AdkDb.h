@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace adkstandin {
@@ -38,6 +39,10 @@ public:
     std::int64_t int64(int col) const { return sqlite3_column_int64(s_, col); }
     double real(int col) const { return sqlite3_column_double(s_, col); }
     std::string text(int col) const;
+    // The column's text without a copy, valid until the next step or reset.
+    std::string_view textView(int col) const;
+    // The column's text into `out`, reusing its buffer.
+    void textInto(int col, std::string& out) const;
     bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
 
 private:

@@ -62,6 +62,12 @@ std::vector<std::string> SchemaStatements(const Catalogue& cat, const std::funct
                 const std::string& c = d->fields[std::size_t(d->keyField)].column;
                 index(true, prefix + "\"" + c + "\"", c);
             }
+        // New rows are numbered from the highest number: without an index every add
+        // would read the whole table.
+        for (const TableDef* d : defs)
+            for (const auto& f : d->fields)
+                if (f.autoNumber && f.hasColumn())
+                    index(false, prefix + "\"" + f.column + "\"", f.column);
         for (const TableDef* d : defs)
             for (const auto& s : d->sorts) {
                 const FieldDef& k = d->fields[std::size_t(s.keyField)];
