@@ -457,42 +457,22 @@ bool TAdkDataSet::AdkNavigate(int Direction, bool FetchRows)
         CheckBrowseMode();
     const bool withRows = FetchRows && GetAdkHasRows(m_table) && m_child;
     int32_t passes = kRcOk;
+    // The Ex forms also fetch the document rows; older libraries lack them.
+    using PlainMove = void (*)(AdkErrorRec&, const TAdkData&);
+    using ExMove = void (*)(AdkErrorRec&, const TAdkData&, bool);
+    auto move = [&](TAdkProc exProc, ExMove ex, PlainMove plain, int32_t passCode) {
+        if (AdkProcAssigned(exProc))
+            ex(m_adkErr, m_adkStruct, withRows);
+        else
+            plain(m_adkErr, m_adkStruct);
+        passes = passCode;
+    };
     switch (Direction) {
-    case 0:
-        if (AdkProcAssigned(TAdkProc::AdkFirstEx))
-            AdkFirstEx(m_adkErr, m_adkStruct, withRows);
-        else
-            AdkFirst(m_adkErr, m_adkStruct);
-        passes = kRcNoFirstRecord;
-        break;
-    case 1:
-        if (AdkProcAssigned(TAdkProc::AdkPreviousEx))
-            AdkPreviousEx(m_adkErr, m_adkStruct, withRows);
-        else
-            AdkPrevious(m_adkErr, m_adkStruct);
-        passes = kRcNoFirstRecord;
-        break;
-    case 2:
-        if (AdkProcAssigned(TAdkProc::AdkNextEx))
-            AdkNextEx(m_adkErr, m_adkStruct, withRows);
-        else
-            AdkNext(m_adkErr, m_adkStruct);
-        passes = kRcEndOfTable;
-        break;
-    case 3:
-        if (AdkProcAssigned(TAdkProc::AdkLastEx))
-            AdkLastEx(m_adkErr, m_adkStruct, withRows);
-        else
-            AdkLast(m_adkErr, m_adkStruct);
-        passes = kRcEndOfTable;
-        break;
-    case 4:
-        if (AdkProcAssigned(TAdkProc::AdkFindEx))
-            AdkFindEx(m_adkErr, m_adkStruct, withRows);
-        else
-            AdkFind(m_adkErr, m_adkStruct);
-        passes = kRcNotFound;
-        break;
+    case 0: move(TAdkProc::AdkFirstEx, AdkFirstEx, AdkFirst, kRcNoFirstRecord); break;
+    case 1: move(TAdkProc::AdkPreviousEx, AdkPreviousEx, AdkPrevious, kRcNoFirstRecord); break;
+    case 2: move(TAdkProc::AdkNextEx, AdkNextEx, AdkNext, kRcEndOfTable); break;
+    case 3: move(TAdkProc::AdkLastEx, AdkLastEx, AdkLast, kRcEndOfTable); break;
+    case 4: move(TAdkProc::AdkFindEx, AdkFindEx, AdkFind, kRcNotFound); break;
     case 5:
         AdkFind2(m_adkErr, m_adkStruct, withRows ? 1 : 0);
         passes = kRcNotFound;
