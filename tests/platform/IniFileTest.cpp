@@ -128,7 +128,8 @@ TEST_F(IniFileTest, ByteOrderMarkIsHonouredAndTheRewriteIsAnsi)
     ini.WriteString(u("Företag"), "Ort", u("Umeå"));
     EXPECT_EQ(readBytes(path()), QByteArray("[F\xF6retag]\r\nNamn=\xC5ngstr\xF6m AB\r\nOrt=Ume\xE5\r\n"));
 
-    writeBytes(path("utf16.ini"), QByteArray("\xFF\xFE[\0a\0]\0\r\0\n\0k\0=\0\xE5\0", 20));
+    static const char utf16[] = "\xFF\xFE[\0a\0]\0\r\0\n\0k\0=\0\xE5\0";
+    writeBytes(path("utf16.ini"), QByteArray(utf16, sizeof utf16 - 1));
     EXPECT_EQ(IniFile(path("utf16.ini")).ReadString("A", "K", ""), u("å"));
 }
 
