@@ -65,41 +65,15 @@ void TBankGiroObject::ConvertToAvprick(QStringList& aLines, const QString& aBGNo
                                        TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
                                        TAGConvertRefNoEvent ConvertRefNoProc)
 {
-    FOnLog = std::move(LogMsgProc);
-    FOnAskForDate = std::move(AskForDateProc);
-    FOnProgress = std::move(ProgressProc);
-    FOnConvertRefNo = std::move(ConvertRefNoProc);
     setBGNo(aBGNo);
-    FFiltyp = DetermineFileFormat(aLines);
-    FDateAdjustment = {AdjustPayDate, AdjustPayDateWith, 0};
-    FFOppningspost.inlast = false;
-    FFSlutpost.inlast = false;
-    FFSlutpost.antal = 0;
-    FFSlutpost.total = 0;
-
-    Dest = std::make_unique<QStringList>();
-    struct DestGuard {
-        std::unique_ptr<QStringList>& dest;
-        ~DestGuard() { dest.reset(); }
-    } guard{Dest};
-
-    const int count = int(aLines.size());
-    Dest->reserve(count + 1);
-    for (int i = 0; i < count; ++i) {
-        if (foundation::Breathe() && FOnProgress)
-            FOnProgress(i + 1, count);
-        QString converted = ConvertLineToAvprick(std::as_const(aLines).at(i), int(Dest->size()));
-        if (!converted.isEmpty())
-            Dest->append(std::move(converted));
-        // An end record has been written: what follows is not read.
-        if (FFSlutpost.inlast)
-            break;
-    }
-    if (!FFSlutpost.inlast)
-        Dest->append(AvprickSlutpost());
-    if (FOnConvertedToAvprick)
-        FOnConvertedToAvprick(this, *Dest);
-    aLines = std::move(*Dest);
+    RunFileLines(aLines, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc), std::move(LogMsgProc),
+                 std::move(ProgressProc), std::move(ConvertRefNoProc),
+                 [this](const QString& Line) {
+                     QString converted = ConvertLineToAvprick(Line, int(Dest->size()));
+                     if (!converted.isEmpty())
+                         Dest->append(std::move(converted));
+                 },
+                 true);
 }
 
 QString TBankGiroObject::ConvertLineToAvprick(const QString& Line, int DestLineNo)

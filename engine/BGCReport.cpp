@@ -42,11 +42,21 @@ void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, T
                                        TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
                                        TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc)
 {
+    RunFileLines(Rader, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc), std::move(LogMsgProc),
+                 std::move(ProgressProc), std::move(ConvertRefNoProc), [this](const QString& Rad) { LasRad(Rad); },
+                 false);
+}
+
+void TBankGiroObject::RunFileLines(QStringList& aLines, bool AdjustPayDate, TDateTime AdjustPayDateWith,
+                                   TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
+                                   TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc,
+                                   const std::function<void(const QString&)>& PerLine, bool NotifyConverted)
+{
     FOnLog = std::move(LogMsgProc);
     FOnAskForDate = std::move(AskForDateProc);
     FOnProgress = std::move(ProgressProc);
     FOnConvertRefNo = std::move(ConvertRefNoProc);
-    FFiltyp = DetermineFileFormat(Rader);
+    FFiltyp = DetermineFileFormat(aLines);
     FDateAdjustment = {AdjustPayDate, AdjustPayDateWith, 0};
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;
@@ -59,19 +69,21 @@ void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, T
         ~DestGuard() { dest.reset(); }
     } guard{Dest};
 
-    const int count = int(Rader.size());
+    const int count = int(aLines.size());
+    Dest->reserve(count + 1);
     for (int i = 0; i < count; ++i) {
         if (foundation::Breathe(false) && FOnProgress)
             FOnProgress(i + 1, count);
-        LasRad(std::as_const(Rader).at(i));
-        // A Dibs or Klarna reader has met the end of its data.
+        PerLine(std::as_const(aLines).at(i));
+        // An end record was written, or a Dibs or Klarna reader met the end of its data.
         if (FFSlutpost.inlast)
             break;
     }
     if (!FFSlutpost.inlast)
         Dest->append(AvprickSlutpost());
-    // Only now: an exception above leaves the caller's lines as they were.
-    Rader = std::move(*Dest);
+    if (NotifyConverted && FOnConvertedToAvprick)
+        FOnConvertedToAvprick(this, *Dest);
+    aLines = std::move(*Dest);
 }
 
 void TBankGiroObject::LasRad(const QString& Rad)

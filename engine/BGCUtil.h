@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -182,6 +183,16 @@ public:
     static TDateTime KlarnaStrToDate(const QString& S);
 
 protected:
+    // One pass of a read or conversion over a bank file's lines: installs the four
+    // handlers (they stay), detects the type, resets the date adjustment and the
+    // counters, hands every line to PerLine (which may append to Dest) with the pump
+    // and progress between lines, stops when the data has ended, and closes with the
+    // reconciliation end record unless one was written. Dest replaces aLines only at
+    // the end, so an exception leaves the caller's lines as they were.
+    void RunFileLines(QStringList& aLines, bool AdjustPayDate, TDateTime AdjustPayDateWith,
+                      TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
+                      TAGConvertRefNoEvent ConvertRefNoProc, const std::function<void(const QString&)>& PerLine,
+                      bool NotifyConverted);
     // The payment date of a Dibs or Klarna payment after the adjustment of the current read
     // or conversion: moved by the displacement, or the one date the user is asked for once.
     // Raises when a date must be asked for and none is given.
