@@ -1,8 +1,8 @@
 // TAdkDataSet: binding, choosing the table, building the fields, opening, reading rows
 // and judging the API's answers.
-#include "AdkVCLPrivate.h"
+#include "adklink/AdkVCLPrivate.h"
 
-#include "Format.h"
+#include "platform/Format.h"
 
 #include <cstring>
 

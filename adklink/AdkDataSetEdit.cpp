@@ -1,8 +1,8 @@
 // TAdkDataSet: writing posted and deleted records back, change tracking, and the detail
 // rows of tables with rows.
-#include "AdkVCLPrivate.h"
+#include "adklink/AdkVCLPrivate.h"
 
-#include "Format.h"
+#include "platform/Format.h"
 
 using platform::Exception;
 using platform::TField;

@@ -1,11 +1,11 @@
-#include "AdkVCL.h"
+#include "adklink/AdkVCL.h"
 
-#include "AppStartup.h"
-#include "Dialogs_svSE.h"
-#include "Format.h"
-#include "IniFile.h"
-#include "SysUtils.h"
-#include "WinUtil.h"
+#include "foundation/AppStartup.h"
+#include "foundation/Dialogs_svSE.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
+#include "foundation/WinUtil.h"
 
 #include <QDir>
 #include <QFileInfo>

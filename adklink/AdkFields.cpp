@@ -1,4 +1,4 @@
-#include "AdkFields.h"
+#include "adklink/AdkFields.h"
 
 #include <array>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 // The accounting program's tables and fields as the system names them: the table
 // enumeration, the Swedish display names, the module names and the field-description
 // lists that label an API data set's fields (indexed by the API field number).
-#include "EnumSet.h"
+#include "adklink/EnumSet.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "AdkInfo.h"
+#include "adklink/AdkInfo.h"
 
-#include "AppStartup.h"
-#include "IniFile.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "WinUtil.h"
+#include "foundation/AppStartup.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "platform/SysUtils.h"
+#include "foundation/WinUtil.h"
 
 #include <QFileInfo>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "AdkLib.h"
+#include "adklink/AdkLib.h"
 
-#include "Ansi.h"
-#include "FileVersion.h"
-#include "Format.h"
-#include "WinUtil.h"
+#include "platform/Ansi.h"
+#include "platform/FileVersion.h"
+#include "platform/Format.h"
+#include "foundation/WinUtil.h"
 
 #include <QFile>
 #include <array>

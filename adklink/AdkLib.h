@@ -10,10 +10,10 @@
 // The library is opened with dlopen from "<Path>/Adk.dll". Its exports carry plain C
 // names; a decorated name ("_AdkOpen@8") is looked up by its plain part ("AdkOpen") and
 // messages keep the decorated one.
-#include "AdkFields.h"
-#include "DateTime.h"
-#include "SysUtils.h"
-#include "adk_api.h"
+#include "adklink/AdkFields.h"
+#include "platform/DateTime.h"
+#include "platform/SysUtils.h"
+#include "standin/adk/include/adk_api.h"
 
 #include <QString>
 #include <cstdint>

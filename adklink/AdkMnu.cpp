@@ -1,6 +1,6 @@
-#include "AdkMnu.h"
+#include "adklink/AdkMnu.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "AdkTableProps.h"
+#include "adklink/AdkTableProps.h"
 
-#include "Format.h"
-#include "WinUtil.h"
+#include "platform/Format.h"
+#include "foundation/WinUtil.h"
 
 #include <array>
 #include <initializer_list>

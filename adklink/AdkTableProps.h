@@ -4,9 +4,9 @@
 // highest field number, the API's table number, the row tables, the fields that depend
 // on program settings, the tables the company's modules switch off, and how an API
 // result code is judged. Fixed data of the API version the system is built for.
-#include "AdkFields.h"
-#include "AdkLib.h"
-#include "EnumSet.h"
+#include "adklink/AdkFields.h"
+#include "adklink/AdkLib.h"
+#include "adklink/EnumSet.h"
 
 #include <QString>
 #include <functional>

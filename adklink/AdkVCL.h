@@ -17,11 +17,11 @@
 //   }
 // Every API answer a data set gets goes through its HandleError; a code that is reported
 // raises platform::Exception unless an OnError / OnDataSetError handler keeps it.
-#include "AdkFields.h"
-#include "AdkInfo.h"
-#include "AdkLib.h"
-#include "AdkTableProps.h"
-#include "DataSet.h"
+#include "adklink/AdkFields.h"
+#include "adklink/AdkInfo.h"
+#include "adklink/AdkLib.h"
+#include "adklink/AdkTableProps.h"
+#include "platform/DataSet.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // Guards shared by the source files of TAdkDataSet; not for users.
-#include "AdkVCL.h"
+#include "adklink/AdkVCL.h"
 
 namespace adk {
 

@@ -3,12 +3,12 @@
 // found through the API, with and without the printed mark written back), and a payment
 // report of as many debits read, checked against the payments already booked and booked.
 // The run's log is formatted as the application formats it.
-#include "AdkDemo.h"
-#include "AppStartup.h"
-#include "BGCAdkBankGiro.h"
-#include "BGCRecords.h"
-#include "DateTime.h"
-#include "Format.h"
+#include "standin/adk/src/AdkDemo.h"
+#include "foundation/AppStartup.h"
+#include "engine/BGCAdkBankGiro.h"
+#include "engine/BGCRecords.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
 
 #include <QCoreApplication>
 #include <QDate>

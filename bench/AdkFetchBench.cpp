@@ -1,9 +1,9 @@
 // The accounting program's tables through the API data set over the stand-in library:
 // reading every invoice or customer of a company with 10 000 and 100 000 of them, and
 // finding one invoice by its number.
-#include "AdkDemo.h"
-#include "AdkVCL.h"
-#include "AppStartup.h"
+#include "standin/adk/src/AdkDemo.h"
+#include "adklink/AdkVCL.h"
+#include "foundation/AppStartup.h"
 
 #include <QCoreApplication>
 #include <QDir>

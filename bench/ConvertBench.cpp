@@ -1,8 +1,8 @@
 // Conversion of a large Autogiro payment report to the reconciliation file, reading it for
 // booking, and detection of its type: a year of reports of a large payee is a million
 // payment records.
-#include "Ansi.h"
-#include "BGCUtil.h"
+#include "platform/Ansi.h"
+#include "engine/BGCUtil.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The in-memory dataset with 100 000 records: filling, posting edits, walking,
 // filtering and finding, with and without an index.
-#include "DataSet.h"
+#include "platform/DataSet.h"
 
 #include <benchmark/benchmark.h>
 

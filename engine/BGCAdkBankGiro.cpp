@@ -1,8 +1,8 @@
 // TAdkBankGiro: creation, the API data sets and their connection, the borrowed
 // components.
-#include "BGCAdkBankGiro.h"
+#include "engine/BGCAdkBankGiro.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace bgc {
 

@@ -11,10 +11,10 @@
 // freed.
 //
 // Not re-entrant: one operation at a time, on the caller's thread.
-#include "AdkVCL.h"
-#include "BGCUtil.h"
-#include "BGCXmlDocument.h"
-#include "DataSet.h"
+#include "adklink/AdkVCL.h"
+#include "engine/BGCUtil.h"
+#include "engine/BGCXmlDocument.h"
+#include "platform/DataSet.h"
 
 #include <QObject>
 #include <QPointer>

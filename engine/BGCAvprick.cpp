@@ -1,12 +1,12 @@
 // Conversion of bank files to the accounting program's automatic-reconciliation file: an
 // opening record (code 11), one payment record per payment (code 01) and an end record
 // (code 29), each 80 columns.
-#include "BGCUtil.h"
+#include "engine/BGCUtil.h"
 
-#include "BreatheUnit.h"
-#include "DateTime.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <charconv>

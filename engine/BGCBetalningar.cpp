@@ -1,11 +1,11 @@
 // Payments of a payment report booked in the accounting program: collecting the
 // approved payments whose reference became an invoice number, the check for payments
 // already booked, and the booking as customer payments.
-#include "BGCAdkBankGiro.h"
+#include "engine/BGCAdkBankGiro.h"
 
-#include "DateTime.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <cmath>
 #include <limits>

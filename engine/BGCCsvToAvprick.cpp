@@ -1,11 +1,11 @@
 // The payment exports of Dibs and Klarna and the account export of Handelsbanken, line by
 // line to automatic-reconciliation records. Columns are found by name in the export's
 // header line, which the engine keeps from one file to the next.
-#include "BGCUtil.h"
+#include "engine/BGCUtil.h"
 
-#include "DateTime.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 namespace bgc {
 

@@ -1,6 +1,6 @@
-#include "BGCUtil.h"
+#include "engine/BGCUtil.h"
 
-#include "Ansi.h"
+#include "platform/Ansi.h"
 
 #include <QFileInfo>
 

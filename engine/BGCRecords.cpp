@@ -1,8 +1,8 @@
-#include "BGCRecords.h"
+#include "engine/BGCRecords.h"
 
-#include "DateTime.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -6,7 +6,7 @@
 //
 // Columns are 1-based and inclusive. Reading a short line never throws: a column past its
 // end reads as empty. A record the engine writes starts as kRecordWidth blanks.
-#include "BGCTypes.h"
+#include "engine/BGCTypes.h"
 
 #include <QChar>
 #include <QString>

@@ -1,10 +1,10 @@
 // Rewriting payment references in the bank files the accounting program imports as they
 // are: the application's handler says what a reference stands for, and the engine writes
 // its answer back into the record's reference field.
-#include "BGCUtil.h"
+#include "engine/BGCUtil.h"
 
-#include "BreatheUnit.h"
-#include "SysUtils.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/SysUtils.h"
 
 namespace bgc {
 

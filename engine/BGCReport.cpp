@@ -2,11 +2,11 @@
 // readers that count, ask for the reference's invoice number, sum the approved amounts
 // and report every refused payment. A descendant that books payments overrides the two
 // readers, calls these first and books a record that comes back approved.
-#include "BGCUtil.h"
+#include "engine/BGCUtil.h"
 
-#include "BreatheUnit.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <cmath>
 

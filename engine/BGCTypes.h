@@ -1,8 +1,8 @@
 #pragma once
 // Types the Autogiro engine and its users share: enumerations, event types, the record
 // types of Bankgirot's fixed-width files and the payment waiting to be booked.
-#include "DateTime.h"
-#include "Format.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
 
 #include <QString>
 #include <QStringList>

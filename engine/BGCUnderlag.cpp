@@ -1,9 +1,9 @@
 // Payment orders from the accounting program's invoices: the run over the invoice
 // selection, the debit and credit builders, payer numbers and the period arithmetic.
-#include "BGCAdkBankGiro.h"
+#include "engine/BGCAdkBankGiro.h"
 
-#include "DateTime.h"
-#include "SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/SysUtils.h"
 
 #include <QDate>
 #include <algorithm>

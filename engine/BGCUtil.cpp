@@ -1,8 +1,8 @@
-#include "BGCUtil.h"
+#include "engine/BGCUtil.h"
 
-#include "DateTime.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 namespace bgc {
 

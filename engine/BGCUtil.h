@@ -6,8 +6,8 @@
 // virtual record builders and readers, which the base class always calls virtually.
 //
 // Not re-entrant: one operation at a time, on the caller's thread.
-#include "BGCRecords.h"
-#include "BGCTypes.h"
+#include "engine/BGCRecords.h"
+#include "engine/BGCTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "AdoUtils.h"
+#include "foundation/AdoUtils.h"
 
-#include "IniFile.h"
-#include "SysUtils.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>

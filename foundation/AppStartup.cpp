@@ -1,8 +1,8 @@
-#include "AppStartup.h"
+#include "foundation/AppStartup.h"
 
-#include "WinUtil.h"
+#include "foundation/WinUtil.h"
 
-#include "FormatSettings.h"
+#include "platform/FormatSettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "BreatheUnit.h"
-#include "DateTime.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/DateTime.h"
 
 #include <QCoreApplication>
 

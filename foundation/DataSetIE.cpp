@@ -1,11 +1,11 @@
-#include "DataSetIE.h"
+#include "foundation/DataSetIE.h"
 
-#include "Ansi.h"
-#include "DateTime.h"
-#include "Format.h"
-#include "IniFile.h"
-#include "StrUtil.h"
-#include "SysUtils.h"
+#include "platform/Ansi.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "foundation/StrUtil.h"
+#include "platform/SysUtils.h"
 
 #include <QFileInfo>
 #include <memory>

@@ -3,7 +3,7 @@
 // whole dataset as a delimited text file (one line per record, optional header line).
 // Memo fields travel with C-style escapes so that a value with line breaks stays on one
 // line. Dates and numbers are written and read in the run's FormatSettings.
-#include "DataSet.h"
+#include "platform/DataSet.h"
 
 #include <QChar>
 #include <QString>

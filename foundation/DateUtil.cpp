@@ -1,7 +1,7 @@
-#include "DateUtil.h"
+#include "foundation/DateUtil.h"
 
-#include "Format.h"
-#include "SysUtils.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 namespace foundation {
 

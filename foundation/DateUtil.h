@@ -1,7 +1,7 @@
 #pragma once
 // Short dates as a user types them: a day, a month and day, a six-digit date or a date
 // in the locale's short format, optionally kept inside a window of dates.
-#include "DateTime.h"
+#include "platform/DateTime.h"
 
 #include <QString>
 

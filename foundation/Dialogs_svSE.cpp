@@ -1,4 +1,4 @@
-#include "Dialogs_svSE.h"
+#include "foundation/Dialogs_svSE.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Every question and error box of the system: Swedish caption and button texts, an
 // optional check box, a chosen default button and the beep of its type.
-#include "DialogService.h"
+#include "platform/DialogService.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "OrgNoUtil.h"
+#include "foundation/OrgNoUtil.h"
 
-#include "DateTime.h"
-#include "SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/SysUtils.h"
 
 namespace foundation {
 

@@ -1,4 +1,4 @@
-#include "StrUtil.h"
+#include "foundation/StrUtil.h"
 
 namespace foundation {
 

@@ -1,10 +1,10 @@
-#include "WinUtil.h"
+#include "foundation/WinUtil.h"
 
-#include "AppStartup.h"
-#include "FileVersion.h"
-#include "Format.h"
-#include "StrUtil.h"
-#include "SysUtils.h"
+#include "foundation/AppStartup.h"
+#include "platform/FileVersion.h"
+#include "platform/Format.h"
+#include "foundation/StrUtil.h"
+#include "platform/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

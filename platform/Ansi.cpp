@@ -1,5 +1,5 @@
-#include "Ansi.h"
-#include "SysUtils.h"
+#include "platform/Ansi.h"
+#include "platform/SysUtils.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "DataSetPrivate.h"
+#include "platform/DataSetPrivate.h"
 
-#include "Collation.h"
+#include "platform/Collation.h"
 
 #include <algorithm>
 #include <exception>

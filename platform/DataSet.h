@@ -4,8 +4,8 @@
 // which data-aware views follow it. Settings records, the company list, lookup tables
 // and the accounting program's tables (through a subclass that fetches on demand) all
 // live in one of these.
-#include "SysUtils.h"
-#include "DateTime.h"
+#include "platform/SysUtils.h"
+#include "platform/DateTime.h"
 
 #include <QFlags>
 #include <QObject>

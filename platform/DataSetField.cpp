@@ -1,8 +1,8 @@
 // Fields: their properties, stored forms and the conversions between value types.
-#include "DataSetPrivate.h"
+#include "platform/DataSetPrivate.h"
 
-#include "Collation.h"
-#include "Format.h"
+#include "platform/Collation.h"
+#include "platform/Format.h"
 
 #include <cmath>
 #include <limits>

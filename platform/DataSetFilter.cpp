@@ -1,9 +1,9 @@
 // The filter language of the dataset: comparisons of fields and constants joined by
 // AND, OR and NOT, compiled once into a tree that is evaluated per record.
-#include "DataSetPrivate.h"
+#include "platform/DataSetPrivate.h"
 
-#include "Collation.h"
-#include "Format.h"
+#include "platform/Collation.h"
+#include "platform/Format.h"
 
 namespace platform {
 

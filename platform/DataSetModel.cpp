@@ -1,6 +1,6 @@
-#include "DataSetModel.h"
+#include "platform/DataSetModel.h"
 
-#include "DialogService.h"
+#include "platform/DialogService.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 // order, one column per visible field (or per chosen field), kept in step with the
 // dataset through a data link. Edited cells are written through Edit, the field's text
 // and Post. Quiet while the dataset's controls are disabled; reset once when enabled.
-#include "DataSet.h"
+#include "platform/DataSet.h"
 
 #include <QAbstractTableModel>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // Parts of the dataset shared by its source files; not for users.
-#include "DataSet.h"
+#include "platform/DataSet.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
-#include "DateTime.h"
-#include "SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/SysUtils.h"
 
 #include <chrono>
 #include <cmath>

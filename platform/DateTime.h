@@ -1,7 +1,7 @@
 #pragma once
 // Date-times as the system models them: days since 30 December 1899 (the zero date),
 // the fraction being the time of day.
-#include "FormatSettings.h"
+#include "platform/FormatSettings.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // Format and FormatFloat with the original runtime's rules, so that every message
 // text and amount reads as the users know it.
-#include "FormatSettings.h"
+#include "platform/FormatSettings.h"
 
 #include <QChar>
 #include <QString>

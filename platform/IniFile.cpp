@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "Ansi.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "platform/Ansi.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 // - Buffered: the file is read once; writes stay in memory until UpdateFile(). Nothing
 //   is written by the destructor, so a failed save always reaches the caller. Meant for
 //   writing many keys at once (a whole settings record) in one save.
-#include "DateTime.h"
+#include "platform/DateTime.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QSet>

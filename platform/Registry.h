@@ -16,7 +16,7 @@
 // themselves are left alone. Without the flag the keys are used as written (the
 // 64-bit view), the other hives are never redirected, and HKEY_CLASSES_ROOT is a hive
 // of its own rather than a merge of the machine's and the user's classes.
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "DbDispLbl.h"
+#include "foundation/widgets/DbDispLbl.h"
 
 namespace foundation {
 

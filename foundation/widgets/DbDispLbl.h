@@ -1,7 +1,7 @@
 #pragma once
 // A static text that shows the display label of one field of a dataset, so that a
 // dialog's captions follow the labels defined once on the data module's datasets.
-#include "DataSet.h"
+#include "platform/DataSet.h"
 
 #include <QLabel>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "EnterKey.h"
+#include "foundation/widgets/EnterKey.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QKeyEvent>

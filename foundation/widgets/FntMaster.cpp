@@ -1,4 +1,4 @@
-#include "FntMaster.h"
+#include "foundation/widgets/FntMaster.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

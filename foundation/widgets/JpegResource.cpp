@@ -1,4 +1,4 @@
-#include "JpegResource.h"
+#include "foundation/widgets/JpegResource.h"
 
 #include <QFile>
 #include <QImageReader>

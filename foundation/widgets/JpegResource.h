@@ -2,7 +2,7 @@
 // Pictures kept among the program's raw-data resources: files compiled into the program
 // as Qt resources under the prefix "/rcdata", each under its resource name as alias
 // (":/rcdata/SPLASH").
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QImage>
 #include <QString>

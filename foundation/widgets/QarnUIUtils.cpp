@@ -1,7 +1,7 @@
-#include "QarnUIUtils.h"
+#include "foundation/widgets/QarnUIUtils.h"
 
-#include "JpegResource.h"
-#include "SysUtils.h"
+#include "foundation/widgets/JpegResource.h"
+#include "platform/SysUtils.h"
 
 #include <QFile>
 #include <QImageReader>

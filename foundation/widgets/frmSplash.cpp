@@ -1,7 +1,7 @@
-#include "frmSplash.h"
+#include "foundation/widgets/frmSplash.h"
 
-#include "AppStartup.h"
-#include "JpegResource.h"
+#include "foundation/AppStartup.h"
+#include "foundation/widgets/JpegResource.h"
 
 #include <QApplication>
 #include <QFileInfo>

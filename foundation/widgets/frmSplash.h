@@ -4,7 +4,7 @@
 // minimum time has passed since it was last (re)started; the main window's creation
 // restarts it (RestartSplashTime). The switch "nosplash" keeps it from being shown; the
 // window still exists and is freed the same way. Times are read from platform::Now().
-#include "DateTime.h"
+#include "platform/DateTime.h"
 
 #include <QImage>
 #include <QPointer>

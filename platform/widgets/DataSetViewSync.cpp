@@ -1,4 +1,4 @@
-#include "DataSetViewSync.h"
+#include "platform/widgets/DataSetViewSync.h"
 
 #include <QItemSelectionModel>
 

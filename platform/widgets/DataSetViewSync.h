@@ -1,7 +1,7 @@
 #pragma once
 // Keeps a view's current row and its dataset's current record in step, both ways:
 // moving in the view moves the dataset, and a move of the dataset selects the row.
-#include "DataSetModel.h"
+#include "platform/DataSetModel.h"
 
 #include <QAbstractItemView>
 #include <QPointer>

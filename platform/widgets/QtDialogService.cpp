@@ -1,4 +1,4 @@
-#include "QtDialogService.h"
+#include "platform/widgets/QtDialogService.h"
 
 #include <QApplication>
 #include <QCheckBox>

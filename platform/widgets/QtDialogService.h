@@ -1,5 +1,5 @@
 #pragma once
-#include "DialogService.h"
+#include "platform/DialogService.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The library's exports: plain C names with default visibility, each forwarding to the
 // C++ entry point of the same name. A build may leave chosen exports out (a definition
 // ADK_OMIT_<name>), which gives copies of the library that lack them.
-#include "AdkApi.h"
+#include "standin/adk/src/AdkApi.h"
 
 #define ADK_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -3,7 +3,7 @@
 //   adk_demo <target folder> [--invoices N] [--customers N] [--dll <Adk.dll>]
 //
 // The library defaults to the Adk.dll built beside this program.
-#include "AdkDemo.h"
+#include "standin/adk/src/AdkDemo.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "AdkLib.h"
-#include "AdkTableProps.h"
-#include "FakeAdkInstall.h"
-#include "FormatSettings.h"
+#include "adklink/AdkLib.h"
+#include "adklink/AdkTableProps.h"
+#include "tests/adklink/FakeAdkInstall.h"
+#include "platform/FormatSettings.h"
 
 #include <gtest/gtest.h>
 #include <functional>

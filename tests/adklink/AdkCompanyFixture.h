@@ -3,13 +3,13 @@
 // the way the application finds it (the registry store, AGX_SPECIAL_FOLDERS_ROOT, the
 // program's own folder), a Qt SQL view of its company to check what the API wrote, and
 // the stand-in's fault-injection hook.
-#include "AdkDemo.h"
-#include "AdkLib.h"
-#include "AdkVCL.h"
-#include "AppStartup.h"
-#include "FileVersion.h"
-#include "FormatSettings.h"
-#include "WinUtil.h"
+#include "standin/adk/src/AdkDemo.h"
+#include "adklink/AdkLib.h"
+#include "adklink/AdkVCL.h"
+#include "foundation/AppStartup.h"
+#include "platform/FileVersion.h"
+#include "platform/FormatSettings.h"
+#include "foundation/WinUtil.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AdkCompanyFixture.h"
+#include "tests/adklink/AdkCompanyFixture.h"
 
-#include "DateTime.h"
+#include "platform/DateTime.h"
 
 using namespace adk;
 using adktest::raised;

@@ -1,7 +1,7 @@
-#include "AdkCompanyFixture.h"
+#include "tests/adklink/AdkCompanyFixture.h"
 
-#include "DialogService.h"
-#include "IniFile.h"
+#include "platform/DialogService.h"
+#include "platform/IniFile.h"
 
 #include <QFileInfo>
 

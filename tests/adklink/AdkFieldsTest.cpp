@@ -1,4 +1,4 @@
-#include "AdkFields.h"
+#include "adklink/AdkFields.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,8 +1,8 @@
-#include "AdkInfo.h"
+#include "adklink/AdkInfo.h"
 
-#include "Ansi.h"
-#include "AppStartup.h"
-#include "WinUtil.h"
+#include "platform/Ansi.h"
+#include "foundation/AppStartup.h"
+#include "foundation/WinUtil.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AdkLib.h"
-#include "FakeAdkInstall.h"
-#include "WinUtil.h"
+#include "adklink/AdkLib.h"
+#include "tests/adklink/FakeAdkInstall.h"
+#include "foundation/WinUtil.h"
 
 #include <gtest/gtest.h>
 #include <optional>

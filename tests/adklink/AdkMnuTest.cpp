@@ -1,4 +1,4 @@
-#include "AdkMnu.h"
+#include "adklink/AdkMnu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The binding's wrappers against the real stand-in library over a demo company.
-#include "AdkCompanyFixture.h"
+#include "tests/adklink/AdkCompanyFixture.h"
 
-#include "AdkTableProps.h"
-#include "DateTime.h"
-#include "IniFile.h"
+#include "adklink/AdkTableProps.h"
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
 
 using namespace adk;
 using adktest::raised;

@@ -1,4 +1,4 @@
-#include "AdkTableProps.h"
+#include "adklink/AdkTableProps.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -2,8 +2,8 @@
 // An installation folder holding a copy of one fake API library variant under the name
 // "Adk.dll", stamped with the version a case needs, and the fake's test hooks once the
 // binding has loaded it.
-#include "AdkLib.h"
-#include "FileVersion.h"
+#include "adklink/AdkLib.h"
+#include "platform/FileVersion.h"
 
 #include <QFile>
 #include <QTemporaryDir>

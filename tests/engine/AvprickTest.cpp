@@ -1,7 +1,7 @@
-#include "Ansi.h"
-#include "BankFileTestUtil.h"
-#include "BreatheUnit.h"
-#include "SysUtils.h"
+#include "platform/Ansi.h"
+#include "tests/engine/BankFileTestUtil.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers of the bank-file tests: records composed by column, fixture paths, a fixed clock
 // and an engine whose conversion state the tests can read.
-#include "BGCUtil.h"
-#include "DateTime.h"
-#include "Format.h"
+#include "engine/BGCUtil.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Ansi.h"
-#include "BankFileTestUtil.h"
-#include "SysUtils.h"
+#include "platform/Ansi.h"
+#include "tests/engine/BankFileTestUtil.h"
+#include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "BankFileTestUtil.h"
-#include "DateTime.h"
-#include "SysUtils.h"
+#include "tests/engine/BankFileTestUtil.h"
+#include "platform/DateTime.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

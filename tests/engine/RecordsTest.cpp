@@ -1,5 +1,5 @@
-#include "BGCRecords.h"
-#include "SysUtils.h"
+#include "engine/BGCRecords.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The engine's own parts: how it binds to the company's connection, the borrowed XML
 // document, and the period arithmetic of payment orders.
-#include "EngineAdkFixture.h"
+#include "tests/engineadk/EngineAdkFixture.h"
 
-#include "BGCRecords.h"
+#include "engine/BGCRecords.h"
 
 using namespace engineadktest;
 using platform::EncodeDate;

@@ -1,11 +1,11 @@
 // A payment report read and booked in the company: approved and refused debits and
 // payouts, references the application could or could not turn into invoice numbers, the
 // check for payments booked before, and booking that never books a payment twice.
-#include "EngineAdkFixture.h"
+#include "tests/engineadk/EngineAdkFixture.h"
 
-#include "BGCRecords.h"
-#include "DialogService.h"
-#include "Dialogs_svSE.h"
+#include "engine/BGCRecords.h"
+#include "platform/DialogService.h"
+#include "foundation/Dialogs_svSE.h"
 
 #include <QFile>
 

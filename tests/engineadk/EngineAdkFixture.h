@@ -3,12 +3,12 @@
 // own customers, invoices and payments are removed and each test adds the few it needs
 // over SQL; the invoice selection is built as the application builds it; the engine's log
 // is kept as formatted lines.
-#include "../adklink/AdkCompanyFixture.h"
+#include "tests/adklink/AdkCompanyFixture.h"
 
-#include "BGCAdkBankGiro.h"
-#include "DataSet.h"
-#include "DateTime.h"
-#include "Format.h"
+#include "engine/BGCAdkBankGiro.h"
+#include "platform/DataSet.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
 
 #include <QDate>
 #include <QSqlRecord>

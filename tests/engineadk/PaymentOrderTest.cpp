@@ -1,9 +1,9 @@
 // Payment orders built from a company's invoices: every period and payment term, credit
 // and tax-reduction invoices, payer numbers good and bad, the printed mark written back,
 // and invoices the accounting program does not know.
-#include "EngineAdkFixture.h"
+#include "tests/engineadk/EngineAdkFixture.h"
 
-#include "BGCRecords.h"
+#include "engine/BGCRecords.h"
 
 using namespace engineadktest;
 using bgc::GetTextPart;

@@ -1,4 +1,4 @@
-#include "AdoUtils.h"
+#include "foundation/AdoUtils.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "DataSetIE.h"
+#include "foundation/DataSetIE.h"
 
-#include "Ansi.h"
-#include "DataSet.h"
-#include "DateTime.h"
-#include "IniFile.h"
-#include "StrUtil.h"
+#include "platform/Ansi.h"
+#include "platform/DataSet.h"
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
+#include "foundation/StrUtil.h"
 
 #include <QDir>
 #include <QFile>

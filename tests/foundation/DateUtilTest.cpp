@@ -1,5 +1,5 @@
-#include "DateUtil.h"
-#include "SysUtils.h"
+#include "foundation/DateUtil.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "BreatheUnit.h"
-#include "DateTime.h"
-#include "Dialogs_svSE.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/DateTime.h"
+#include "foundation/Dialogs_svSE.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 // A clean start-up environment in a temporary folder: special folders under
 // <tmp>/special, the program file <tmp>/prog/AutoGiro, the usual folder names.
-#include "AppStartup.h"
-#include "FileVersion.h"
-#include "FormatSettings.h"
-#include "WinUtil.h"
+#include "foundation/AppStartup.h"
+#include "platform/FileVersion.h"
+#include "platform/FormatSettings.h"
+#include "foundation/WinUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "DbDispLbl.h"
-#include "EnterKey.h"
-#include "FntMaster.h"
+#include "foundation/widgets/DbDispLbl.h"
+#include "foundation/widgets/EnterKey.h"
+#include "foundation/widgets/FntMaster.h"
 
-#include "DataSet.h"
-#include "SysUtils.h"
+#include "platform/DataSet.h"
+#include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
-#include "EnvFixture.h"
-#include "SysUtils.h"
+#include "tests/foundation/EnvFixture.h"
+#include "platform/SysUtils.h"
 
 #include <QDateTime>
 

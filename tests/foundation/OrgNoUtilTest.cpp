@@ -1,5 +1,5 @@
-#include "DateTime.h"
-#include "OrgNoUtil.h"
+#include "platform/DateTime.h"
+#include "foundation/OrgNoUtil.h"
 
 #include <gtest/gtest.h>
 

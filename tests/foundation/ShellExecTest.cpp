@@ -1,4 +1,4 @@
-#include "EnvFixture.h"
+#include "tests/foundation/EnvFixture.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "frmSplash.h"
-#include "QarnUIUtils.h"
+#include "foundation/widgets/frmSplash.h"
+#include "foundation/widgets/QarnUIUtils.h"
 
-#include "AppStartup.h"
-#include "DateTime.h"
-#include "SysUtils.h"
+#include "foundation/AppStartup.h"
+#include "platform/DateTime.h"
+#include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "DateTime.h"
-#include "EnvFixture.h"
+#include "platform/DateTime.h"
+#include "tests/foundation/EnvFixture.h"
 
 using namespace foundation;
 

@@ -1,4 +1,4 @@
-#include "EnvFixture.h"
+#include "tests/foundation/EnvFixture.h"
 
 using namespace foundation;
 using testenv::readFile;

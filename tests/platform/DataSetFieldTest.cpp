@@ -1,4 +1,4 @@
-#include "DataSet.h"
+#include "platform/DataSet.h"
 
 #include <gtest/gtest.h>
 

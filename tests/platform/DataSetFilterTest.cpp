@@ -1,4 +1,4 @@
-#include "DataSetFixture.h"
+#include "tests/platform/DataSetFixture.h"
 
 #include <gtest/gtest.h>
 

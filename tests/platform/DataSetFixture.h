@@ -1,7 +1,7 @@
 #pragma once
 // A small dataset for the dataset tests: NR integer, NAMN text(20), BELOPP float,
 // DATUM date, AKTIV Boolean.
-#include "DataSet.h"
+#include "platform/DataSet.h"
 
 #include <memory>
 #include <ostream>

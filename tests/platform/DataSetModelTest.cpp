@@ -1,7 +1,7 @@
-#include "DataSetFixture.h"
-#include "DataSetModel.h"
-#include "DataSetViewSync.h"
-#include "DialogService.h"
+#include "tests/platform/DataSetFixture.h"
+#include "platform/DataSetModel.h"
+#include "platform/widgets/DataSetViewSync.h"
+#include "platform/DialogService.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "Format.h"
-#include "SysUtils.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Ansi.h"
-#include "DateTime.h"
-#include "IniFile.h"
-#include "SysUtils.h"
+#include "platform/Ansi.h"
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "IniFile.h"
-#include "Registry.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "AdkCatalogue.h"
-#include "AdkSchema.h"
-#include "StandinFixture.h"
+#include "standin/adk/src/AdkCatalogue.h"
+#include "standin/adk/src/AdkSchema.h"
+#include "tests/standin/StandinFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "AdkCodepage.h"
-#include "AdkDates.h"
-#include "StandinFixture.h"
+#include "standin/adk/src/AdkCodepage.h"
+#include "standin/adk/src/AdkDates.h"
+#include "tests/standin/StandinFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AdkIni.h"
-#include "StandinFixture.h"
+#include "standin/adk/src/AdkIni.h"
+#include "tests/standin/StandinFixture.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 // Loads a copy of the stand-in library from a demo installation in a temporary folder,
 // as the application does: dlopen of "<installation>/Adk.dll" and its plain exports.
-#include "AdkDemo.h"
-#include "adk_api.h"
+#include "standin/adk/src/AdkDemo.h"
+#include "standin/adk/include/adk_api.h"
 
-#include "Ansi.h"
+#include "platform/Ansi.h"
 
 #include <QDir>
 #include <QSqlDatabase>

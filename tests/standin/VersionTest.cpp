@@ -1,5 +1,5 @@
-#include "FileVersion.h"
-#include "StandinFixture.h"
+#include "platform/FileVersion.h"
+#include "tests/standin/StandinFixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "AdkApi.h"
+#include "standin/adk/src/AdkApi.h"
 
-#include "AdkCatalogue.h"
-#include "AdkCodepage.h"
-#include "AdkDates.h"
-#include "AdkDb.h"
-#include "AdkIni.h"
-#include "AdkSchema.h"
+#include "standin/adk/src/AdkCatalogue.h"
+#include "standin/adk/src/AdkCodepage.h"
+#include "standin/adk/src/AdkDates.h"
+#include "standin/adk/src/AdkDb.h"
+#include "standin/adk/src/AdkIni.h"
+#include "standin/adk/src/AdkSchema.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // The library's entry points as C++ functions with the C interface's arguments; the
 // exported C functions (AdkExports.cpp) forward to them. Every call is serialised, never
 // lets an exception out and answers its outcome in the error record.
-#include "adk_api.h"
+#include "standin/adk/include/adk_api.h"
 
 namespace adkstandin::api {
 

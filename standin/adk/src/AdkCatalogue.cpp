@@ -1,4 +1,4 @@
-#include "AdkCatalogue.h"
+#include "standin/adk/src/AdkCatalogue.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "AdkCodepage.h"
+#include "standin/adk/src/AdkCodepage.h"
 
 #include <cstdint>
 

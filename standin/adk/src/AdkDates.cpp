@@ -1,4 +1,4 @@
-#include "AdkDates.h"
+#include "standin/adk/src/AdkDates.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "AdkDb.h"
+#include "standin/adk/src/AdkDb.h"
 
 namespace adkstandin {
 

@@ -1,10 +1,10 @@
-#include "AdkDemo.h"
+#include "standin/adk/src/AdkDemo.h"
 
-#include "AdkCatalogue.h"
-#include "AdkDates.h"
-#include "AdkDb.h"
-#include "AdkIni.h"
-#include "AdkSchema.h"
+#include "standin/adk/src/AdkCatalogue.h"
+#include "standin/adk/src/AdkDates.h"
+#include "standin/adk/src/AdkDb.h"
+#include "standin/adk/src/AdkIni.h"
+#include "standin/adk/src/AdkSchema.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "AdkIni.h"
+#include "standin/adk/src/AdkIni.h"
 
-#include "AdkCodepage.h"
+#include "standin/adk/src/AdkCodepage.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "AdkSchema.h"
+#include "standin/adk/src/AdkSchema.h"
 
 #include <map>
 #include <set>

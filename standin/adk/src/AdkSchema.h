@@ -2,7 +2,7 @@
 // The SQL tables of a company database: one per SQL table the catalogue names, with an
 // "id" key, the document type where tables share one, and the owner and position of a
 // document's rows; indexes for every sort order and the unique key.
-#include "AdkCatalogue.h"
+#include "standin/adk/src/AdkCatalogue.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 // seconds since 2000-01-01. Test hooks script the next answer of a function, make its
 // next call throw, and read back the log of calls. Variants leave exports out through
 // OMIT_<name> definitions.
-#include "adk_api.h"
+#include "standin/adk/include/adk_api.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,131 @@
+// TData: creation and destruction, its components, and the log.
+#include "app/data/dmMain.h"
+
+#include "engine/BGCAdkBankGiro.h"
+#include "engine/BGCXmlDocument.h"
+#include "platform/SysUtils.h"
+#include "foundation/WinUtil.h"
+
+#include <QDir>
+
+namespace app {
+
+TData* Data = nullptr;
+
+namespace {
+const QString kLogFileName = QStringLiteral("AutoGiro.log");
+} // namespace
+
+LogMessageStyle LogMessageStyleOf(int msgType)
+{
+    const int index = msgType >= kLogBringToFront ? msgType - kLogBringToFront : msgType;
+    return {index >= 0 && index < kLogImageCount ? index : -1,
+            msgType == kLogError || msgType == kLogWarning || msgType >= kLogBringToFront};
+}
+
+TData::TData(QObject* parent)
+    : QObject(parent),
+      FAdkDatabase(this),
+      FOdbcDb(QStringLiteral("OdbcDb")),
+      FGemensammaFilerDb(QStringLiteral("GemensammaFilerDb"))
+{
+    if (!Data)
+        Data = this;
+    FAdkDatabase.SetName(QStringLiteral("AdkDatabase"));
+    FAdkDatabase.SetIgnoredErrorsOnRead({adk::bsBarCode, adk::bsTaxReduction, adk::bsCurrencyAndLanguage});
+    FAdkDatabase.SetRequiredActiveModules({});
+    FAdkDatabase.SetProgramSettings({adk::piArtikelStreckkod});
+    FAdkDatabase.AfterDisonnect = [this](adk::TAdkDatabase&) { AdkDatabaseAfterDisonnect(); };
+
+    const auto adkDataSet = [this](adk::TAdkTable table, adk::TAdkSortOrder order, bool fetchAll, const char* name) {
+        auto ds = std::make_unique<adk::TAdkDataSet>();
+        ds->SetName(QString::fromLatin1(name));
+        ds->SetDatabase(&FAdkDatabase);
+        ds->SetAdkTable(table);
+        ds->SetAdkSortOrder(order);
+        ds->SetFetchAllOnOpen(fetchAll);
+        return ds;
+    };
+    FAdkKunder = adkDataSet(adk::atKunder, adk::asKundnr, false, "AdkKunder");
+    FAdkFakturor = adkDataSet(adk::atFakturor, adk::asFakturaNr, false, "AdkFakturor");
+    FAdkFtgInstallningar = adkDataSet(adk::atInstallningar, adk::asIngen, true, "AdkFtgInstallningar");
+    FAdkBetvillk = adkDataSet(adk::atBetalningsvillkor, adk::asBetvillkKod, true, "AdkBetvillk");
+    FAdkBetalsatt = adkDataSet(adk::atBetalsatt, adk::asBetalsatt, true, "AdkBetalsatt");
+
+    FXmlMedgivDok = new bgc::TXMLDocument(this);
+    FXmlMedgivDok->setObjectName(QStringLiteral("XmlMedgivDok"));
+
+    createSettingsDataSets();
+    createLookupTables();
+    createQueries();
+    DataModuleCreate();
+}
+
+TData::~TData()
+{
+    DataModuleDestroy();
+    // The connection outlives the SQL connection it would close.
+    FAdkDatabase.AfterDisonnect = nullptr;
+    if (Data == this)
+        Data = nullptr;
+}
+
+void TData::DataModuleCreate()
+{
+    FSelectedCompanyIdx = -1;
+
+    FBG = std::make_unique<bgc::TAdkBankGiro>(this);
+    FBG->setXmlDoc(FXmlMedgivDok);
+    FBG->setOnLogMsg([this](int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args) {
+        DoLogMessage(MsgType, UpdateLastMsg, Msg, Args);
+    });
+    FBG->setAfterPaymentAdded([this](bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice) {
+        SendPaymentAsMail(Sender, aInvoiceNo, aCreditInvoice);
+    });
+    FBG->setAdkDatabase(&FAdkDatabase);
+
+    CheckDbDriver();
+    LoadSettings();
+}
+
+void TData::DataModuleDestroy()
+{
+    try {
+        if (FAdkDatabase.Connected())
+            FAdkDatabase.SetConnected(false);
+    } catch (const std::exception&) {
+        // Shutting down: nothing is left to tell.
+    }
+    FBG.reset();
+}
+
+void TData::AdkDatabaseAfterDisonnect()
+{
+    if (FOdbcDb.Connected())
+        FOdbcDb.Close();
+}
+
+void TData::DoLogMessage(int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args)
+{
+    if (!FOnLogMsg)
+        return;
+    const QString text = platform::Format(Msg, Args);
+    FOnLogMsg(this, MsgType, UpdateLastMsg, text);
+}
+
+void TData::RapporteraFel(const QString& Msg, const platform::FmtArgs& Args)
+{
+    DoLogMessage(kLogError, false, Msg, Args);
+    throw platform::Exception(platform::Format(Msg, Args));
+}
+
+QString TData::StandardLogFile()
+{
+    const QString folder = platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder(kLogFileName, false));
+    if (!QDir().mkpath(folder))
+        DoLogMessage(kLogError, false, QStringLiteral("%s: Problem uppstod när mappen \"%s\" skulle skapas."),
+                     {QStringLiteral("GetStdLogFile"), folder});
+    return folder + kLogFileName;
+}
+
+} // namespace app

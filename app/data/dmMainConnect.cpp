@@ -1,0 +1,280 @@
+// TData: the connection to the accounting company (its API and SQL), the common files,
+// the warning about another company folder, and the folders of the bank files.
+#include "app/data/dmMain.h"
+
+#include "adklink/AdkInfo.h"
+#include "foundation/AdoUtils.h"
+#include "platform/DateTime.h"
+#include "foundation/Dialogs_svSE.h"
+#include "platform/SysUtils.h"
+#include "foundation/WinUtil.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace app {
+
+const QString kFolderFromBGC = QString::fromUtf8("Från BGC");
+const QString kFolderToBGC = QStringLiteral("Till BGC");
+const QString kFolderToAdmin = QStringLiteral("Till Admin");
+const QString kFolderEInvoices = QStringLiteral("e-aviseringar");
+const QString kFolderTemplates = QStringLiteral("Mallar");
+const QString kFolderXmlMandates = QString::fromUtf8("Hämtade medgivanden");
+const QString kFolderProcessed = QStringLiteral("Behandlade");
+
+const QString kOpenAutoGiroDialogFilter =
+    QStringLiteral("AutoGiro-filer (*.bgc, *.txt, *.ut, *.out)|*.bgc;*.txt;*.ut;*.out|Alla filer (*.*)|*.*");
+
+namespace {
+
+const QString kFolderProblem = QString::fromUtf8("%s: Problem uppstod när mappen \"%s\" skulle skapas.");
+
+// A path that exists as anything, a dangling link included.
+bool pathTaken(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Renames without ever replacing what the target names; false with errno set.
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse in the rename itself: a new link never replaces.
+    if (::link(f.constData(), t.constData()) != 0)
+        return false;
+    if (::unlink(f.constData()) != 0) {
+        const int e = errno;
+        ::unlink(t.constData());
+        errno = e;
+        return false;
+    }
+    return true;
+}
+
+// The file's name in "Behandlade" beside it, the time stamp taking the place of the
+// extension's dot.
+QString processedName(const QString& aFile)
+{
+    const QFileInfo fi(aFile);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now());
+    return platform::IncludeTrailingPathDelimiter(fi.path()) + kFolderProcessed + QLatin1Char('/') + base
+           + QLatin1Char(' ') + stamp + ext;
+}
+
+} // namespace
+
+const QStringList& TData::KundLookupTemplate()
+{
+    static const QStringList text = {
+        QStringLiteral("select"), QStringLiteral("  kundnr, namn, orgnr"), QStringLiteral("from"),
+        QStringLiteral("  kund"), QStringLiteral("where"), QStringLiteral("  %s = :betalarnr or"),
+        QStringLiteral("  orgnr = :orgnrustreck or"), QStringLiteral("  orgnr = :orgnrmstreck"),
+    };
+    return text;
+}
+
+void TData::createQueries()
+{
+    FOdbcPrm.SetName(QStringLiteral("OdbcPrm"));
+    FOdbcPrm.SetConnection(&FOdbcDb);
+    FOdbcPrm.SetSQL({QStringLiteral("select"), QStringLiteral("  *"), QStringLiteral("from"), QStringLiteral("  prm")});
+
+    FKundLookup.SetName(QStringLiteral("KundLookup"));
+    FKundLookup.SetConnection(&FOdbcDb);
+
+    createInvoiceQueries();
+}
+
+// ---- The connection -------------------------------------------------------------------
+
+bool TData::ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword)
+{
+    try {
+        FAdkDatabase.SetConnected(false);
+        if (!aFolder.isEmpty())
+            FAdkDatabase.SetCompanyPath(aFolder);
+        if (!aUser.isEmpty()) {
+            FAdkDatabase.SetUsername(aUser);
+            FAdkDatabase.SetPassword(aPassword);
+        }
+        FCompanyAdminFolder = FAdkDatabase.CompanyPath();
+        if (!foundation::IsDirAccessible(FCompanyAdminFolder))
+            return FAdkDatabase.Connected();
+
+        FAdkDatabase.SetConnected(true);
+
+        FOdbcDb.Close();
+        if (FAdkDatabase.IsSQLDb()) {
+            const auto setting = [this](const char* name) {
+                return FIntegrationSqlUserInfo.FieldByName(QString::fromLatin1(name))->AsString();
+            };
+            QString user, password;
+            switch (FIntegrationSqlUserInfo.FieldByName(QStringLiteral("CompanySqlAuthMode"))->AsInteger()) {
+            case 1:
+                user = setting("CompanySqlUserName");
+                password = setting("CompanySqlPassword");
+                break;
+            case 2:
+                user = FAdkDatabase.SQLDbName() + QLatin1Char('_') + setting("CompanyUserName");
+                password = setting("CompanyPassword");
+                break;
+            default:
+                break;
+            }
+            FOdbcDb.SetConnectionString(foundation::BuildSqlServerConnStr(
+                QString(), FAdkDatabase.SQLServerName(), FAdkDatabase.SQLDbName(), user, password, user.isEmpty()));
+        } else {
+            FOdbcDb.SetConnectionString(foundation::BuildAdminConnStr(QString(), FCompanyAdminFolder, 0));
+        }
+        FOdbcDb.Open();
+        if (!FOdbcDb.Connected()) {
+            DoLogMessage(kLogError, false,
+                         QString::fromUtf8("Kopplingen till Visma Administrationdatabasen via sql är inte öppen."));
+            DoLogMessage(kLogInfo, false, QStringLiteral("%s"), {FCompanyAdminFolder});
+        }
+
+        const adk::TAdkInfo info;
+        FGemensammaFilerDb.Close();
+        FGemensammaFilerDb.SetConnectionString(foundation::BuildAdminConnStr(QString(), info.CommonFiles(), 0));
+        FGemensammaFilerDb.Open();
+
+        QString payerColumn = GetMappedFieldNameByID(
+            FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Betalarnrfält"))->AsInteger());
+        if (payerColumn.isEmpty())
+            payerColumn = QStringLiteral("KUNDNR");
+        QStringList lookup;
+        for (const QString& line : KundLookupTemplate())
+            lookup << platform::Format(line, line.contains(QLatin1String("%s")) ? platform::FmtArgs{payerColumn}
+                                                                               : platform::FmtArgs{});
+        FKundLookup.SetSQL(lookup);
+
+        FOdbcPrm.Close();
+        FOdbcPrm.Open();
+        for (adk::TAdkDataSet* ds : {FAdkKunder.get(), FAdkFakturor.get(), FAdkFtgInstallningar.get(),
+                                     FAdkBetvillk.get(), FAdkBetalsatt.get()})
+            ds->MakeOpen();
+
+        if (!CheckPaymentTerms())
+            UpdatePaymentTermsInAdmin();
+
+        FCompanyName = FAdkFtgInstallningar->FieldByAdkIndex(0)->AsString();
+    } catch (const std::exception& e) {
+        const auto* pe = dynamic_cast<const platform::Exception*>(&e);
+        const QString reason = pe ? pe->message() : QString::fromUtf8(e.what());
+        const QString text = platform::Format(
+            QString::fromUtf8("Ett fel uppstod när programmet skulle ansluta till Visma Integration: %s"), {reason});
+        DoLogMessage(kLogError, false, QStringLiteral("%s"), {text});
+        foundation::SvMessageDlg(text, platform::MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
+    }
+    return FAdkDatabase.Connected();
+}
+
+void TData::CheckAdminFolderMissmatch()
+{
+    DoLogMessage(kLogHeading, false, QStringLiteral("*** %s ***"), {FCompanyName});
+    const adk::TAdkInfo info;
+    const QString last = info.LastCompany();
+    const QString configured = FSokvagar.FieldByName(QStringLiteral("Admin Foretag"))->AsString();
+    // One folder, however its name ends.
+    if (platform::ExcludeTrailingPathDelimiter(last).compare(platform::ExcludeTrailingPathDelimiter(configured),
+                                                             Qt::CaseInsensitive) == 0)
+        return;
+    DoLogMessage(kLogWarning, false, QStringLiteral("--- Olika företagsmappar används ---"));
+    DoLogMessage(kLogWarning, false, QString::fromUtf8("Senast använd i Visma Administration: \"%s\" (%s)"),
+                 {foundation::GetLastPathComponent(last), last});
+    DoLogMessage(kLogWarning, false, QString::fromUtf8("Inställd i Mirelkovand AutoGiro: \"%s\" (%s)"),
+                 {foundation::GetLastPathComponent(configured), configured});
+}
+
+// ---- Folders --------------------------------------------------------------------------
+
+QString TData::makeFolder(const QString& aFolder, const QString& aTag)
+{
+    if (!QDir().mkpath(aFolder))
+        DoLogMessage(kLogError, false, kFolderProblem, {aTag, aFolder});
+    return aFolder;
+}
+
+QString TData::filesRootName() const
+{
+    QString root = platform::IncludeTrailingPathDelimiter(FSokvagar.FieldByName(QStringLiteral("Filer"))->AsString());
+    if (!FCompanySubFolder.isEmpty())
+        root += QString::fromUtf8("Företag/") + FCompanySubFolder + QLatin1Char('/');
+    return root;
+}
+
+QString TData::FilesRootDir()
+{
+    return makeFolder(filesRootName(), QStringLiteral("GetFilesRootDir"));
+}
+
+QString TData::XmlMedgivandeFolder()
+{
+    return makeFolder(FilesRootDir() + kFolderXmlMandates + QLatin1Char('/'), QStringLiteral("GetXmlMedgivFolder"));
+}
+
+void TData::CreateFileFolders()
+{
+    const QString root = filesRootName();
+    const struct {
+        QString folder;
+        const char* tag;
+    } folders[] = {
+        {root, "SaveSettings/Filer"},
+        {root + kFolderFromBGC, "SaveSettings/FOLDER_FROM_BGC"},
+        {root + kFolderEInvoices, "SaveSettings/FOLDER_EINVOICES"},
+        {root + kFolderTemplates, "SaveSettings/FOLDER_TEMPLATES"},
+        {root + kFolderToBGC, "SaveSettings/FOLDER_TO_BGC"},
+        {root + kFolderToAdmin, "SaveSettings/FOLDER_TO_LEGACY"},
+    };
+    for (const auto& f : folders)
+        makeFolder(f.folder, QString::fromLatin1(f.tag));
+}
+
+QString TData::CheckFileName(const QString& Folder, const QString& Prefix, const QString& Suffix, const QString& Ext)
+{
+    const QString folder = platform::IncludeTrailingPathDelimiter(Folder);
+    for (int n = 1;; ++n) {
+        const QString name = folder + Prefix + platform::FormatDateTime(QStringLiteral("yymmdd"), platform::Date())
+                             + QLatin1Char('_') + QString::number(n) + Suffix + Ext;
+        if (!pathTaken(name))
+            return name;
+    }
+}
+
+QString TData::GetProcessedFileName(const QString& aFile)
+{
+    const QString name = processedName(aFile);
+    makeFolder(QFileInfo(name).path(), QStringLiteral("GetProcessedFileName()"));
+    return name;
+}
+
+void TData::MoveProcessedFile(const QString& aFile)
+{
+    const QString target = processedName(aFile);
+    makeFolder(QFileInfo(target).path(), QStringLiteral("MoveProcessedFile"));
+    try {
+        if (!renameNoReplace(aFile, target))
+            RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
+    } catch (const platform::Exception& e) {
+        RapporteraFel(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), {e.message()});
+    }
+}
+
+} // namespace app

@@ -1,0 +1,158 @@
+#include "app/ui/AutoGiro.h"
+
+#include "platform/Ansi.h"
+#include "platform/DateTime.h"
+#include "platform/DialogService.h"
+#include "foundation/WinUtil.h"
+#include "app/data/dmMain.h"
+#include "app/ui/frmMain.h"
+#include "foundation/widgets/frmSplash.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTimer>
+
+namespace app {
+
+const QString kApplicationTitle = QStringLiteral("Mirelkovand AutoGiro");
+const QString kHelpFileName = QStringLiteral("AutoGiro.chm");
+const QString kProductFolderName = QStringLiteral("AutoGiro");
+
+namespace {
+
+bool hasDisplay()
+{
+    const QString p = QGuiApplication::platformName();
+    return !p.isEmpty() && p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+}
+
+// The text of a file in the encoding its byte-order mark names, else ANSI; writes text
+// back in the same encoding.
+struct TEncodedText {
+    QString text;
+    std::optional<QStringConverter::Encoding> unicode;   // none: ANSI without a mark
+
+    static TEncodedText Read(const QString& fileName)
+    {
+        TEncodedText t;
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            return t;
+        const QByteArray bytes = f.readAll();
+        if (auto e = QStringConverter::encodingForData(bytes); e && bytes.size() >= 2
+            && (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
+            t.unicode = e;
+        t.text = platform::DecodeText(bytes);
+        return t;
+    }
+
+    QByteArray Bytes() const
+    {
+        if (!unicode)
+            return platform::StringToAnsi(text);
+        QStringEncoder encoder(*unicode, QStringConverter::Flag::WriteBom);
+        return encoder.encode(text);
+    }
+};
+
+} // namespace
+
+QString StartupErrorLogFile()
+{
+    return foundation::GetPersonalFolder() + QStringLiteral("autogiro.log");
+}
+
+void LogStartupError(const QString& Message)
+{
+    const QString fileName = StartupErrorLogFile();
+    QDir().mkpath(QFileInfo(fileName).path());
+    TEncodedText file = TEncodedText::Read(fileName);
+    QStringList lines = platform::SplitLines(file.text);
+    lines << platform::DateTimeToStr(platform::Now()) << QStringLiteral("Ett fel uppstod när AutoGiro startades.")
+          << platform::SplitLines(Message);
+    file.text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.Bytes()) < 0 || !out.commit())
+        throw platform::Exception(QStringLiteral("Kunde inte skriva \"%1\": %2").arg(fileName, out.errorString()));
+}
+
+TProgram::TProgram()
+{
+    Steps.ShowSplash = [] {
+        if (hasDisplay())
+            foundation::ShowSplash();
+    };
+    Steps.CreateData = [] { return std::make_unique<TData>(); };
+    Steps.CreateMainForm = [](TData& data) {
+        auto form = std::make_unique<TMainForm>(&data, DataLinks(data));
+        form->Unattended = !platform::dialogService().interactive();
+        return form;
+    };
+}
+
+TProgram::~TProgram()
+{
+    FMainForm.reset();
+    // The mail module would go here, between the window and the data module.
+    FData.reset();
+    foundation::FreeSplash();
+}
+
+bool TProgram::CreateObjects()
+{
+    try {
+        QCoreApplication::setApplicationName(kApplicationTitle);
+        foundation::ApplicationHelpFile = kHelpFileName;
+        if (Steps.ShowSplash)
+            Steps.ShowSplash();
+        FData = Steps.CreateData();
+        // The mail module follows Data here once the program has one.
+        FMainForm = Steps.CreateMainForm(*FData);
+        return true;
+    } catch (const platform::Exception& e) {
+        LogStartupError(e.message());
+    } catch (const std::exception& e) {
+        LogStartupError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+int TProgram::Run()
+{
+    if (!FMainForm) {
+        foundation::FreeSplash();
+        return 1;
+    }
+    // The loop ends with the main window, whatever other window (the splash) is still up.
+    class TCloseWatch : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Close) {
+                auto* window = static_cast<QWidget*>(watched);
+                QTimer::singleShot(0, window, [window] {
+                    if (!window->isVisible())
+                        QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+    };
+    TCloseWatch watch;
+    FMainForm->installEventFilter(&watch);
+    FMainForm->show();
+    const int status = QCoreApplication::exec();
+    FMainForm->removeEventFilter(&watch);
+    return status != 0 ? status : FMainForm->ExitStatus();
+}
+
+} // namespace app

@@ -1,0 +1,691 @@
+#include "app/ui/frmMain.h"
+
+#include "ui_frmMain.h"
+
+#include "adklink/AdkMnu.h"
+#include "foundation/AdoUtils.h"
+#include "foundation/AppStartup.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/DateTime.h"
+#include "foundation/Dialogs_svSE.h"
+#include "platform/Format.h"
+#include "app/ui/LogView.h"
+#include "app/ui/ShortcutsView.h"
+#include "foundation/WinUtil.h"
+#include "app/data/dmMain.h"
+#include "app/ui/frmEnterBankAddress.h"
+#include "app/ui/frmEnterIntervalDialog.h"
+#include "foundation/widgets/frmSplash.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+namespace app {
+
+using platform::MsgDlgType;
+
+namespace {
+
+const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
+const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
+const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
+
+constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
+
+// The hourglass for as long as it lives.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+void beep(MsgDlgType type)
+{
+    platform::dialogService().beep(type);
+}
+
+QString programFolder()
+{
+    return QFileInfo(foundation::ApplicationExeName()).absolutePath() + QLatin1Char('/');
+}
+
+} // namespace
+
+EInvalidAdminCompany EInvalidAdminCompany::ForFolder(const QString& CompanyAdminFolder)
+{
+    return EInvalidAdminCompany(platform::Format(
+        QStringLiteral("Det går inte att komma åt mappen som angetts för Visma Administrationföretaget \"%s\"."),
+        {CompanyAdminFolder}));
+}
+
+TMainFormLinks DataLinks(TData& Data)
+{
+    return {
+        .CompanyName = [&Data] { return Data.CompanyName(); },
+        .ValidSettings = [&Data] { return Data.ValidSettings(); },
+        .CompanyCount = [&Data] { return Data.Foretagslista()->RecordCount(); },
+        // Whether it connects is not looked at: the process connects again and reports.
+        .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
+    };
+}
+
+// --- Building ----------------------------------------------------------------------
+
+TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
+    : QMainWindow(parent)
+    , OpenFakturorDialog(TFileDialog::fdOpen, QStringLiteral("Tabbseparerad textfil (*.txt)|*.txt|Alla filer (*.*)|*.*"))
+    , OpenXmlMedgivDialog(TFileDialog::fdOpenMany,
+                          QStringLiteral("Medgivanden i Xml-format (*.xml)|*.xml|Alla filer (*.*)|*.*"),
+                          QStringLiteral("xml"))
+    , SaveLogDialog(TFileDialog::fdSave,
+                    QStringLiteral("HTML-formatterad loggfil (*.htm)|*.htm|Textfil (*.txt)|*.txt|Alla filer (*.*)|*.*"),
+                    QStringLiteral("htm"))
+    , ui(std::make_unique<Ui::TMainForm>())
+    , Data(Data)
+    , FLinks(std::move(Links))
+{
+    ui->setupUi(this);
+    ShellOpen = [](const QString& document) {
+        return foundation::ShellExec(QStringLiteral("open"), document, {}, {}, foundation::SW_SHOWNORMAL, false);
+    };
+    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) {
+        if (!platform::dialogService().interactive()) {
+            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
+            return false;
+        }
+        return dialog.exec() == QDialog::Accepted;
+    };
+
+    const int widths[3] = {300, 75, 200};
+    for (int i = 0; i < 3; ++i) {
+        FPanels[i] = new QLabel(this);
+        FPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        FPanels[i]->setMinimumWidth(widths[i]);
+        FPanels[i]->setFrameShape(QFrame::StyledPanel);
+        FPanels[i]->setFrameShadow(QFrame::Sunken);
+        ui->Statusbar->addWidget(FPanels[i]);
+    }
+
+    FCmdLineTimer = new QTimer(this);
+    FCmdLineTimer->setObjectName(QStringLiteral("CmdLineTimer"));
+    FCmdLineTimer->setInterval(10);
+    connect(FCmdLineTimer, &QTimer::timeout, this, &TMainForm::CmdLineTimerTimer);
+
+    // Every action that can fire goes through the table of handlers; the window holds the
+    // keys, so that they work while a top-level menu is disabled.
+    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (action->menu() || action->isSeparator())
+            continue;
+        addAction(action);
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, action] { ExecuteAction(action); });
+    }
+    setIcons();
+    wireActions();
+
+    ui->Pages->setCurrentWidget(ui->ShortcutsTab);
+
+    foundation::RestartSplashTime(this);
+    UpdateCaptionAndActions();
+    if (Data)
+        Data->setOnLogMessage([this](QObject* Sender, int Icon, bool UpdateLast, const QString& aMsg) {
+            LoggaMeddelande(Sender, Icon, UpdateLast, aMsg);
+        });
+    if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
+        foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
+    FillShortcutsView();
+}
+
+TMainForm::~TMainForm()
+{
+    // The data module outlives the window: its log must not reach a window that is gone.
+    if (Data)
+        Data->setOnLogMessage({});
+}
+
+void TMainForm::setIcons()
+{
+    QStyle* s = style();
+    const TImageList& tiles = ShortCutImages();
+    const std::pair<QAction*, QIcon> icons[] = {
+        {ui->SelectCompanyA, s->standardIcon(QStyle::SP_DirHomeIcon)},
+        {ui->CloseApp, s->standardIcon(QStyle::SP_DialogCloseButton)},
+        {ui->SparaLoggen, s->standardIcon(QStyle::SP_DialogSaveButton)},
+        {ui->RensaLoggen, s->standardIcon(QStyle::SP_DialogResetButton)},
+        {ui->SkapaAutoGiroUnderl, tiles.Icon(0)},
+        {ui->CreateAGFromIntervalA, tiles.Icon(0)},
+        {ui->SkapaUnderlagFranFilA, s->standardIcon(QStyle::SP_FileIcon)},
+        {ui->HandleAGReport, tiles.Icon(1)},
+        {ui->KonvAutoGiro, s->standardIcon(QStyle::SP_ArrowRight)},
+        {ui->LasInXmlMedgivandeA, tiles.Icon(5)},
+        {ui->LasInMedgivandeViaInetbankA, tiles.Icon(8)},
+        {ui->SkapaMedgivandeunderlag, tiles.Icon(2)},
+        {ui->LasInMedgivandesvar, tiles.Icon(3)},
+        {ui->WashRefsInFile, s->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {ui->ExamineFile, s->standardIcon(QStyle::SP_FileDialogDetailedView)},
+        {ui->BankWebShortcut, tiles.Icon(4)},
+        {ui->ViewBankWeb, tiles.Icon(4)},
+        {ui->MappGenvag, tiles.Icon(7)},
+        {ui->EditPaymentTerms, s->standardIcon(QStyle::SP_FileDialogListView)},
+        {ui->EditPrefs, s->standardIcon(QStyle::SP_ComputerIcon)},
+        {ui->HelpContents, s->standardIcon(QStyle::SP_DialogHelpButton)},
+        {ui->LetaUppdatering, s->standardIcon(QStyle::SP_BrowserReload)},
+        {ui->InstallOLEDB, s->standardIcon(QStyle::SP_DriveHDIcon)},
+        {ui->GetRemoteAssistanceA, s->standardIcon(QStyle::SP_DriveNetIcon)},
+        {ui->ShowAboutBox, s->standardIcon(QStyle::SP_MessageBoxInformation)},
+        {ui->KontrolleraBetvillk, s->standardIcon(QStyle::SP_DialogApplyButton)},
+        {ui->SkapaAutogirounderlagGenvag, tiles.Icon(0)},
+        {ui->LasInAutogirorapportGenvag, tiles.Icon(1)},
+        {ui->HamtaMedgivandeFranNatetGenvag, tiles.Icon(5)},
+        {ui->LasInMedgivandeViaInetbankGenvag, tiles.Icon(8)},
+        {ui->SkapaMedgivandenGenvag, tiles.Icon(2)},
+        {ui->LasInMedgivandesvarGenvag, tiles.Icon(3)},
+        {ui->UserManualPDFShortcut, tiles.Icon(9)},
+    };
+    for (const auto& [action, icon] : icons)
+        action->setIcon(icon);
+}
+
+// The one place where actions get their handlers. A process is wired by giving its menu
+// action a handler that runs the process through RunProcess; its tile follows.
+void TMainForm::wireActions()
+{
+    FTileOf = {
+        {ui->SkapaAutoGiroUnderl, ui->SkapaAutogirounderlagGenvag},
+        {ui->HandleAGReport, ui->LasInAutogirorapportGenvag},
+        {ui->LasInXmlMedgivandeA, ui->HamtaMedgivandeFranNatetGenvag},
+        {ui->LasInMedgivandeViaInetbankA, ui->LasInMedgivandeViaInetbankGenvag},
+        {ui->SkapaMedgivandeunderlag, ui->SkapaMedgivandenGenvag},
+        {ui->LasInMedgivandesvar, ui->LasInMedgivandesvarGenvag},
+        {ui->ViewBankWeb, ui->BankWebShortcut},
+    };
+
+    SetActionHandler(ui->SparaLoggen, [this](QAction* a) { SparaLoggenExecute(a); });
+    SetActionHandler(ui->RensaLoggen, [this](QAction* a) { RensaLoggenExecute(a); });
+    SetActionHandler(ui->CloseApp, [this](QAction* a) { CloseAppExecute(a); });
+    SetActionHandler(ui->HelpContents, [this](QAction* a) { HelpContentsExecute(a); });
+    SetActionHandler(ui->UserManualPDFShortcut, [this](QAction* a) { UserManualPDFShortcutExecute(a); });
+    SetActionHandler(ui->InstallOLEDB, [this](QAction* a) { InstallOLEDBExecute(a); });
+    if (FLinks.SelectCompanyDialog)
+        SetActionHandler(ui->SelectCompanyA, [this](QAction*) { ShowSelectCompanyDialog(); });
+    if (Data) {
+        for (QAction* invoicing : {ui->SkapaAutoGiroUnderl, ui->CreateAGFromIntervalA, ui->SkapaUnderlagFranFilA})
+            SetActionHandler(invoicing, [this](QAction* a) { SkapaAutoGiroUnderlExecute(a); });
+    }
+}
+
+TLogView* TMainForm::LogView() const { return ui->LogView; }
+TShortcutsView* TMainForm::ShortcutsView() const { return ui->ShortcutsView; }
+QTabWidget* TMainForm::Pages() const { return ui->Pages; }
+QWidget* TMainForm::LogTab() const { return ui->LogTab; }
+QWidget* TMainForm::ShortcutsTab() const { return ui->ShortcutsTab; }
+
+QList<QAction*> TMainForm::ShortCutActions() const
+{
+    return {ui->SkapaAutogirounderlagGenvag, ui->LasInAutogirorapportGenvag, ui->HamtaMedgivandeFranNatetGenvag,
+            ui->LasInMedgivandeViaInetbankGenvag, ui->SkapaMedgivandenGenvag, ui->LasInMedgivandesvarGenvag,
+            ui->BankWebShortcut, ui->MappGenvag, ui->UserManualPDFShortcut};
+}
+
+// --- Working guard -----------------------------------------------------------------
+
+void TMainForm::SetWorkingGuard(bool Value)
+{
+    FWorkingGuard = Value;
+    for (QAction* top : ui->MainMenu1->actions())
+        top->setEnabled(!Value);
+    ui->ShortcutsView->setEnabled(!Value);
+}
+
+// --- Actions -----------------------------------------------------------------------
+
+void TMainForm::SetActionHandler(QAction* Action, TActionHandler Handler)
+{
+    if (!Action)
+        return;
+    if (Handler)
+        FHandlers[Action] = Handler;
+    else
+        FHandlers.erase(Action);
+    updateAvailability(Action);
+    if (const auto tile = FTileOf.find(Action); tile != FTileOf.end())
+        SetActionHandler(tile->second, std::move(Handler));
+}
+
+bool TMainForm::HasHandler(QAction* Action) const
+{
+    return FHandlers.count(Action) != 0;
+}
+
+void TMainForm::updateAvailability(QAction* Action)
+{
+    bool enabled = HasHandler(Action);
+    // Invoicing and converting need complete settings; their tiles do not ask.
+    if (Action == ui->SkapaAutoGiroUnderl || Action == ui->KonvAutoGiro)
+        enabled = enabled && FLinks.ValidSettings && FLinks.ValidSettings();
+    Action->setEnabled(enabled);
+}
+
+void TMainForm::ExecuteAction(QAction* Action)
+{
+    try {
+        RunAction(Action);
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+}
+
+bool TMainForm::RunAction(QAction* Action)
+{
+    const auto handler = FHandlers.find(Action);
+    if (handler == FHandlers.end() || !Action->isEnabled())
+        return false;
+    // A copy: the handler may replace itself while it runs.
+    const TActionHandler run = handler->second;
+    run(Action);
+    return true;
+}
+
+QString TMainForm::ExceptionText(const std::exception_ptr& Error)
+{
+    try {
+        std::rethrow_exception(Error);
+    } catch (const platform::Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Ett okänt fel uppstod.");
+    }
+}
+
+void TMainForm::ShowException(const std::exception_ptr& Error)
+{
+    const QString text = ExceptionText(Error);
+    qWarning().noquote() << text;
+    try {
+        foundation::SvMessageDlg(text, MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
+    } catch (...) {
+    }
+}
+
+// --- The process frame -------------------------------------------------------------
+
+bool TMainForm::RunProcess(const TProcessSteps& Steps)
+{
+    if (FWorkingGuard)
+        return false;
+
+    std::unique_ptr<TBusyCursor> busy;
+    const auto guardOff = [&] {
+        if (busy) {
+            SetWorkingGuard(false);
+            busy.reset();
+        }
+    };
+    try {
+        if (!Steps.Ask || Steps.Ask()) {
+            busy = std::make_unique<TBusyCursor>();
+            SetWorkingGuard(true);
+            const TProcessEnd end = Steps.Run ? Steps.Run() : TProcessEnd::peStopped;
+            if (end != TProcessEnd::peStopped) {
+                if (end == TProcessEnd::peDone) {
+                    beep(MsgDlgType::mtInformation);
+                } else {
+                    ui->Pages->setCurrentWidget(ui->LogTab);
+                    beep(MsgDlgType::mtWarning);
+                }
+                foundation::Breathe(true);
+                if (Data)
+                    SaveLogToFile(Data->StandardLogFile());
+                ui->Pages->setCurrentWidget(ui->LogTab);
+            }
+        }
+    } catch (...) {
+        // The process's own failure is what the user must see; a clean-up error after it
+        // would only hide it.
+        try {
+            if (Steps.CleanUp)
+                Steps.CleanUp();
+        } catch (...) {
+        }
+        guardOff();
+        throw;
+    }
+    try {
+        if (Steps.CleanUp)
+            Steps.CleanUp();
+    } catch (...) {
+        guardOff();
+        throw;
+    }
+    guardOff();
+    return true;
+}
+
+void TMainForm::ShowProcessStatus(const QString& Text)
+{
+    SetStatusText(0, Text);
+    foundation::Breathe(true);
+}
+
+void TMainForm::ConnectToCompany(const std::function<bool()>& Connect, const QString& CompanyAdminFolder)
+{
+    ShowProcessStatus(kConnecting);
+    if (!Connect || !Connect()) {
+        SetStatusText(0, {});
+        throw EInvalidAdminCompany::ForFolder(CompanyAdminFolder);
+    }
+}
+
+// --- Processes ---------------------------------------------------------------------
+
+void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
+{
+    const bool fromFile = Sender == ui->SkapaUnderlagFranFilA;
+    const bool fromInterval = Sender == ui->CreateAGFromIntervalA;
+    // No selection: the unprinted invoices. A chosen interval or file that holds no
+    // invoice stays a selection of none.
+    platform::TDataSet* selection = nullptr;
+    RunProcess({
+        .Ask = [&] {
+            if (!fromFile)
+                return true;
+            if (!OpenFakturorDialog.Execute())
+                return false;
+            selection = Data->PrepareImportInvoices(OpenFakturorDialog.FileName);
+            return true;
+        },
+        .Run = [&] {
+            const QString folder = Data->CompanyAdminFolder();
+            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
+            Data->CheckAdminFolderMissmatch();
+            ShowProcessStatus(kCreatingOrder);
+            if (fromInterval) {
+                TEnterIntervalDialog dialog(this);
+                if (!ShowIntervalDialog || !ShowIntervalDialog(dialog))
+                    return TProcessEnd::peStopped;
+                selection = dialog.IntervalType() == itInvoiceNumber
+                    ? Data->GetInvoicesInNumberInterval(dialog.FromInvNo(), dialog.ToInvNo())
+                    : Data->GetInvoicesInDateInterval(dialog.FromDate(), dialog.ToDate());
+            }
+            if (!selection)
+                selection = Data->GetNonPrintedInvoices();
+            return Data->SkapaAutoGiroUnderlag(*selection) > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
+        },
+        .CleanUp = [&] {
+            Data->AdkDatabase()->SetConnected(false);
+            SetStatusText(0, {});
+        },
+    });
+}
+
+// --- Log ---------------------------------------------------------------------------
+
+void TMainForm::LoggaMeddelande(QObject* Sender, int Icon, bool UpdateLast, const QString& aMsg)
+{
+    const LogMessageStyle style = LogMessageStyleOf(Icon);
+    if (style.bringToFront)
+        ui->Pages->setCurrentWidget(ui->LogTab);
+    ui->LogView->WriteMessage(style.imageIndex, UpdateLast, aMsg);
+    foundation::Breathe();
+}
+
+void TMainForm::SaveLogToFile(const QString& FileName)
+{
+    ui->LogView->SaveToFile(FileName);
+}
+
+void TMainForm::SparaLoggenExecute(QAction* Sender)
+{
+    SaveLogDialog.FileName = platform::Format(QStringLiteral("AutoGiro loggfil %s"),
+                                              {platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnn"), platform::Now())});
+    if (!SaveLogDialog.Execute())
+        return;
+    TBusyCursor busy;
+    SaveLogToFile(SaveLogDialog.FileName);
+    beep(MsgDlgType::mtInformation);
+}
+
+void TMainForm::RensaLoggenExecute(QAction* Sender)
+{
+    if (ui->LogView->RowCount() == 0)
+        return;
+    const int answer = foundation::SvMessageDlg(QStringLiteral("Vill du spara informationen i loggen innan den rensas?"),
+                                                MsgDlgType::mtWarning,
+                                                platform::Buttons(platform::mbYes, platform::mbNo, platform::mbCancel), 0);
+    if (answer != platform::mrYes && answer != platform::mrNo)
+        return;
+    if (answer == platform::mrYes)
+        SparaLoggenExecute(ui->SparaLoggen);
+    TBusyCursor busy;
+    ui->LogView->ClearLog();
+}
+
+// --- Caption, status, tiles --------------------------------------------------------
+
+void TMainForm::UpdateCaptionAndActions()
+{
+    QString caption = foundation::GetAppTitleAndVersion();
+    const QString company = FLinks.CompanyName ? FLinks.CompanyName() : QString();
+    if (!company.isEmpty())
+        caption += QStringLiteral(" - ") + company;
+    if (foundation::FindCmdLineSwitch(QStringLiteral("debug")))
+        caption += QStringLiteral(" (debug mode)");
+    setWindowTitle(caption);
+
+    updateAvailability(ui->SkapaAutoGiroUnderl);
+    updateAvailability(ui->KonvAutoGiro);
+
+    SetStatusText(1, foundation::GetInstanceName(false));
+}
+
+void TMainForm::SetProgressPanel(int Value)
+{
+    SetStatusText(2, Value == -1 ? QString() : QString::number(Value));
+    foundation::Breathe();
+}
+
+QString TMainForm::StatusText(int Panel) const
+{
+    return Panel >= 0 && Panel < 3 ? FPanels[Panel]->text() : QString();
+}
+
+void TMainForm::SetStatusText(int Panel, const QString& Text)
+{
+    if (Panel >= 0 && Panel < 3)
+        FPanels[Panel]->setText(Text);
+}
+
+void TMainForm::FillShortcutsView()
+{
+    struct TTileDef {
+        QAction* action;
+        int group;
+        int image;
+    };
+    const TTileDef tiles[] = {
+        {ui->SkapaAutogirounderlagGenvag, 0, 0},      {ui->LasInAutogirorapportGenvag, 0, 1},
+        {ui->HamtaMedgivandeFranNatetGenvag, 1, 5},   {ui->LasInMedgivandeViaInetbankGenvag, 1, 8},
+        {ui->SkapaMedgivandenGenvag, 1, 2},           {ui->LasInMedgivandesvarGenvag, 1, 3},
+        {ui->BankWebShortcut, 2, 4},                  {ui->MappGenvag, 2, 7},
+        {ui->UserManualPDFShortcut, 2, 9},
+    };
+    TShortcutsView* view = ui->ShortcutsView;
+    view->setUpdatesEnabled(false);
+    view->ClearTiles();
+    view->SetGroups({QStringLiteral("Fakturor och betalningar"), QStringLiteral("Medgivanden"), QStringLiteral("Gå till")});
+    for (const TTileDef& t : tiles)
+        if (t.action->isVisible())
+            view->AddTile(t.action, t.image, t.group);
+    view->setUpdatesEnabled(true);
+}
+
+// --- Command line and start-up -----------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    foundation::AllowSplashClose();
+    if (!FShownOnce) {
+        FShownOnce = true;
+        FCmdLineTimer->start();
+    }
+}
+
+void TMainForm::ProcessCommandLine()
+{
+    adk::TAdkCommandLine reader(foundation::StartupParams());
+    const QString banken = QStringLiteral("/banken");
+    const std::pair<QString, QAction*> tasks[] = {
+        {banken, ui->ViewBankWeb},
+        {QStringLiteral("/fakturaunderlag"), ui->SkapaAutoGiroUnderl},
+        {QStringLiteral("/betalningar"), ui->HandleAGReport},
+        {QStringLiteral("/medgivanden"), ui->SkapaMedgivandeunderlag},
+        {QStringLiteral("/medgivandesvar"), ui->LasInMedgivandesvar},
+    };
+    bool ran = false;
+    bool failed = false;
+    for (const auto& [name, action] : tasks) {
+        const int index = reader.IndexOf(name);
+        if (index < 0)
+            continue;
+        if (name != banken && FLinks.UseCommandLineCompany)
+            FLinks.UseCommandLineCompany(reader.CompanyFolder());
+        if (!RunAction(action)) {
+            commandLineTaskFailed(name, action);
+            failed = true;
+        }
+        reader.Params().removeAt(index);
+        ran = true;
+    }
+    if (failed) {
+        FExitStatus = 1;
+        appendLogForCommandLine();
+    }
+    if (ran)
+        close();
+}
+
+// The window closes at once: the reason must stay where it can be read.
+void TMainForm::appendLogForCommandLine()
+{
+    try {
+        if (Data)
+            SaveLogToFile(Data->StandardLogFile());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << e.what();
+    }
+}
+
+void TMainForm::commandLineTaskFailed(const QString& Switch, QAction* Action)
+{
+    QString caption = Action->text();
+    caption.remove(QLatin1Char('&'));
+    const QString text = HasHandler(Action)
+        ? platform::Format(QStringLiteral("\"%s\" (%s) kan inte köras: inställningarna är inte kompletta."),
+                           {caption, Switch})
+        : platform::Format(QStringLiteral("\"%s\" (%s) finns inte i den här versionen av programmet."),
+                           {caption, Switch});
+    qWarning().noquote() << text;
+    LoggaMeddelande(this, kLogError, false, text);
+}
+
+void TMainForm::CmdLineTimerTimer()
+{
+    FCmdLineTimer->stop();
+    try {
+        ProcessCommandLine();
+        if (FLinks.CompanyCount && FLinks.CompanyCount() >= 2) {
+            ShowSelectCompanyDialog();
+        } else {
+            RunAction(ui->KontrolleraBetvillk);
+            UpdateCaptionAndActions();
+        }
+    } catch (...) {
+        FExitStatus = 1;
+        ShowException(std::current_exception());
+        if (Unattended) {
+            LoggaMeddelande(this, kLogError, false, ExceptionText(std::current_exception()));
+            appendLogForCommandLine();
+            close();
+        }
+    }
+}
+
+void TMainForm::ShowSelectCompanyDialog()
+{
+    if (FLinks.SelectCompanyDialog)
+        FLinks.SelectCompanyDialog(this);
+    RunAction(ui->KontrolleraBetvillk);
+    UpdateCaptionAndActions();
+}
+
+// --- Small actions -----------------------------------------------------------------
+
+void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<void(const QString&)>& Remember)
+{
+    foundation::Breathe(true);
+    QString address = StoredAddress.trimmed();
+    const bool asked = address.isEmpty();
+    if (asked) {
+        // The dialog gives the typed lines, each with its line break: the address is
+        // the text without them.
+        AskBankAddress(address);
+        address = address.trimmed();
+        if (address.isEmpty())
+            return;
+    }
+    ShellOpen(address);
+    if (asked
+        && foundation::SvMessageDlg(
+               QStringLiteral("Var det rätt sida du hamnade på? I så fall sparas den så kommer du direkt dit nästa gång."),
+               MsgDlgType::mtConfirmation, platform::Buttons(platform::mbYes, platform::mbNo), 0)
+               == platform::mrYes
+        && Remember)
+        Remember(address);
+}
+
+void TMainForm::CloseAppExecute(QAction* Sender)
+{
+    close();
+}
+
+void TMainForm::HelpContentsExecute(QAction* Sender)
+{
+    bool callHelp = true;
+    foundation::GetWinUtils()->Help(kHelpContext, 0, callHelp);
+    if (callHelp)
+        ShellOpen(foundation::ApplicationHelpFile);
+}
+
+void TMainForm::UserManualPDFShortcutExecute(QAction* Sender)
+{
+    const QString manual = programFolder() + kUserManual;
+    if (QFileInfo::exists(manual))
+        ShellOpen(manual);
+}
+
+void TMainForm::InstallOLEDBExecute(QAction* Sender)
+{
+    if (FWorkingGuard)
+        return;
+    TBusyCursor cursor(Qt::ArrowCursor);
+    SetWorkingGuard(true);
+    struct TGuardOff {
+        TMainForm* form;
+        ~TGuardOff() { form->SetWorkingGuard(false); }
+    } guardOff{this};
+    foundation::Breathe(true);
+    foundation::InstallVfpOleDbDriver(programFolder());
+    beep(MsgDlgType::mtInformation);
+}
+
+} // namespace app

@@ -1,0 +1,219 @@
+#pragma once
+// The main window: the menus and shortcut tiles that start every process, the log of
+// what the processes report, the caption and the status bar, and the integration menu's
+// command line, handled once the window is shown.
+//
+// Every action runs through one table of handlers (SetActionHandler). An action without a
+// handler is disabled: its process is not part of this program yet, and a command-line
+// switch that names it fails. A business process runs its steps inside RunProcess, the
+// frame every process shares (working guard, hourglass, beep, log file, clean-up).
+#include "app/data/FileDialog.h"
+#include "platform/SysUtils.h"
+
+#include <QMainWindow>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTimer;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace app {
+
+class TData;
+class TEnterIntervalDialog;
+class TLogView;
+class TShortcutsView;
+
+// The connection to the configured accounting company failed.
+class EInvalidAdminCompany : public platform::Exception {
+public:
+    using Exception::Exception;
+    // The message for the company folder that could not be reached.
+    static EInvalidAdminCompany ForFolder(const QString& CompanyAdminFolder);
+};
+
+// How a process ended, for the last steps of its frame.
+enum class TProcessEnd {
+    peDone,         // information beep; the log appended to the log file, the log page shown
+    peNothingDone,  // the log page shown, warning beep; the log appended to the log file
+    peStopped,      // stopped on the way (a cancelled question) or a check: nothing more
+};
+
+// One business process as RunProcess runs it.
+struct TProcessSteps {
+    // Before anything is set (files to choose): false ends the process quietly.
+    std::function<bool()> Ask = {};
+    // The process itself, under the hourglass with the working guard set.
+    std::function<TProcessEnd()> Run = {};
+    // Runs however the process ended, before the guard is cleared.
+    std::function<void()> CleanUp = {};
+};
+
+// What the window reads of the company and settings, and the company dialog, which
+// belong to the data module and the dialogs. An unset member answers as a program
+// without settings would: no company, settings incomplete, one company instance, no
+// dialog (the action "Välj företag" then stays disabled).
+struct TMainFormLinks {
+    std::function<QString()> CompanyName = {};     // the connected accounting company
+    std::function<bool()> ValidSettings = {};      // invoicing may run
+    std::function<int()> CompanyCount = {};        // rows of the company list
+    std::function<void(const QString& CompanyFolder)> UseCommandLineCompany = {};  // "/ftg" before a task
+    std::function<void(QWidget* Owner)> SelectCompanyDialog = {};                  // modal, owned by the window
+};
+
+// The links of the running program: the company, the settings and the company list of
+// Data; "/ftg" connects Data to the folder named (an empty one keeps the configured company).
+TMainFormLinks DataLinks(TData& Data);
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+    Q_PROPERTY(bool WorkingGuard READ WorkingGuard WRITE SetWorkingGuard)
+public:
+    // Sender: the action that fired (a menu item, a tile, or the action a switch names).
+    using TActionHandler = std::function<void(QAction* Sender)>;
+
+    // Builds the window: caption and status, the log hooked to Data's log event, the
+    // "/beta" record, the shortcut tiles. Data must outlive the window.
+    explicit TMainForm(TData* Data, TMainFormLinks Links = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TLogView* LogView() const;
+    TShortcutsView* ShortcutsView() const;
+    QTabWidget* Pages() const;
+    QWidget* LogTab() const;
+    QWidget* ShortcutsTab() const;
+    QTimer* CmdLineTimer() const { return FCmdLineTimer; }
+    // The actions behind the tiles, in tile order.
+    QList<QAction*> ShortCutActions() const;
+
+    TFileDialog OpenFakturorDialog;
+    TFileDialog OpenXmlMedgivDialog;
+    TFileDialog SaveLogDialog;
+
+    // The document opener of the bank page, the user manual and help; tests replace it.
+    // Answers -1 when the document could not be opened.
+    std::function<int(const QString& Document)> ShellOpen;
+    // Shows the interval dialog modally; true for OK. Without a person to answer, the
+    // dialog is taken as cancelled. Tests replace it.
+    std::function<bool(TEnterIntervalDialog& Dialog)> ShowIntervalDialog;
+
+    // --- Working guard ----------------------------------------------------------------
+
+    // True while a process runs: the top-level menus and the shortcut view are disabled.
+    bool WorkingGuard() const { return FWorkingGuard; }
+    void SetWorkingGuard(bool Value);
+
+    // --- Actions ----------------------------------------------------------------------
+
+    // Makes Action run Handler and enables it; the tiles that stand for a menu action
+    // share its handler (with the tile as Sender). An empty handler disables the action.
+    void SetActionHandler(QAction* Action, TActionHandler Handler);
+    bool HasHandler(QAction* Action) const;
+    // What a menu item, key or tile does: runs the handler of an enabled action; an
+    // exception is shown in an error box and goes no further.
+    void ExecuteAction(QAction* Action);
+    // Runs the handler of an enabled action and lets its exception through (command
+    // line, start-up). False when the action is disabled or has no handler.
+    bool RunAction(QAction* Action);
+
+    // --- The process frame ------------------------------------------------------------
+
+    // Runs a process in the frame: nothing at all while another one runs (false); Ask;
+    // hourglass and guard on; Run; by its end the beep, a pump, the whole log appended
+    // to the standard log file and the log page in front. CleanUp, the guard and the
+    // cursor follow in every case; an exception then goes on to the caller, the beep and
+    // the log file skipped.
+    bool RunProcess(const TProcessSteps& Steps);
+    // Status panel 0 := Text, and the window is painted.
+    void ShowProcessStatus(const QString& Text);
+    // The connecting step: "Ansluter till Visma Integration..." in panel 0, then Connect;
+    // false raises EInvalidAdminCompany for CompanyAdminFolder (panel 0 emptied first).
+    void ConnectToCompany(const std::function<bool()>& Connect, const QString& CompanyAdminFolder);
+
+    // --- Processes --------------------------------------------------------------------
+
+    // "Fakturera" (the unprinted invoices), "Fakturera baserat på fakturanummer eller
+    // datum" (the interval dialog) and "Skapa underlag från fil med fakturanummer" (a
+    // tab-separated file of invoice numbers), told apart by Sender: a payment order of
+    // the chosen invoices in "Till BGC". Disconnects the company when done.
+    void SkapaAutoGiroUnderlExecute(QAction* Sender);
+
+    // --- Log --------------------------------------------------------------------------
+
+    // The handler of the data module's log event, also called by the processes.
+    void LoggaMeddelande(QObject* Sender, int Icon, bool UpdateLast, const QString& aMsg);
+    // Appends the whole log view to FileName (HTML for ".htm...", else text); raises
+    // platform::Exception when the file cannot be written.
+    void SaveLogToFile(const QString& FileName);
+    void SparaLoggenExecute(QAction* Sender);
+    void RensaLoggenExecute(QAction* Sender);
+
+    // --- Caption, status, tiles -------------------------------------------------------
+
+    void UpdateCaptionAndActions();
+    // Status panel 2 := Value; -1 empties it.
+    void SetProgressPanel(int Value);
+    QString StatusText(int Panel) const;
+    void SetStatusText(int Panel, const QString& Text);
+    void FillShortcutsView();
+
+    // --- Command line and start-up ----------------------------------------------------
+
+    // Runs the tasks the command line names; closes the window when any was named. A
+    // task whose action cannot run is logged, the log file appended and ExitStatus set.
+    void ProcessCommandLine();
+    // The start-up steps after the window is shown; runs once.
+    void CmdLineTimerTimer();
+    // Non-zero once a command-line task could not run or failed: the program's exit status.
+    int ExitStatus() const { return FExitStatus; }
+    // Nobody watches the run (no display): a command-line task that fails closes the
+    // window too, once its error is shown and the log appended to the log file, so that
+    // the program ends with a non-zero ExitStatus instead of waiting for a click.
+    bool Unattended = false;
+    void ShowSelectCompanyDialog();
+
+    // --- Small actions ----------------------------------------------------------------
+
+    // Opens the bank's web page at StoredAddress; without one asks for it, and after
+    // opening it asks whether it was the right page: yes hands it to Remember.
+    void ViewBankWeb(const QString& StoredAddress, const std::function<void(const QString&)>& Remember);
+    void CloseAppExecute(QAction* Sender);
+    void HelpContentsExecute(QAction* Sender);
+    void UserManualPDFShortcutExecute(QAction* Sender);
+    void InstallOLEDBExecute(QAction* Sender);
+
+    // The text and kind of an exception in an error box; nothing goes further.
+    static void ShowException(const std::exception_ptr& Error);
+    static QString ExceptionText(const std::exception_ptr& Error);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setIcons();
+    void wireActions();
+    void updateAvailability(QAction* Action);
+    void commandLineTaskFailed(const QString& Switch, QAction* Action);
+    void appendLogForCommandLine();
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    TData* Data;
+    TMainFormLinks FLinks;
+    bool FWorkingGuard = false;
+    int FExitStatus = 0;
+    bool FShownOnce = false;
+    QTimer* FCmdLineTimer = nullptr;
+    QLabel* FPanels[3] = {};
+    std::map<QAction*, TActionHandler> FHandlers;
+    std::map<QAction*, QAction*> FTileOf;   // menu action -> the tile that stands for it
+};
+
+} // namespace app

@@ -1,0 +1,39 @@
+// The program's entry point: the foundation first, then the application object, then
+// the program's objects; they are freed in the reverse order.
+#include "foundation/AppStartup.h"
+#include "app/ui/AutoGiro.h"
+#include "platform/widgets/QtDialogService.h"
+#include "foundation/WinUtil.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    // Without a display the program still runs its command-line tasks.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // The program file as the system knows it: argv[0] may be a bare name found on PATH.
+    QStringList args{QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()};
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    foundation::InitStartupEnvironment(args);
+    foundation::ProductFolderName = app::kProductFolderName;
+
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        platform::InstallDialogServiceForPlatform();
+        {
+            app::TProgram program;
+            program.CreateObjects();
+            status = program.Run();
+        }
+        platform::setDialogService(nullptr);
+    }
+    foundation::FinalizeStartupEnvironment();
+    return status;
+}

@@ -1,0 +1,164 @@
+#include "app/data/AdoQuery.h"
+
+#include "foundation/AdoUtils.h"
+#include "platform/DateTime.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using app::SqlParamNames;
+using app::TADOConnection;
+using app::TADOQuery;
+
+TEST(SqlParamNames, NamesOutsideQuotesInOrderOfFirstUse)
+{
+    const struct {
+        const char* sql;
+        QStringList names;
+    } cases[] = {
+        {"select * from oof where betvillk like :BetalningsVillkor and doknr >= :FktnrStart",
+         {"BetalningsVillkor", "FktnrStart"}},
+        {"where a = :x or b = :X or c = :y", {"x", "y"}},
+        {"where a = ':no' and b = \"also :no\" and c = 'it''s :no' and d = :yes", {"yes"}},
+        {"select '10:30', x::text, :_p1 from t where y = :", {"_p1"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlParamNames(QString::fromUtf8(c.sql)), c.names) << c.sql;
+}
+
+class AdoQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "adoquerytest");
+            db.setDatabaseName(dir.filePath("company.db"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("create table t (n INTEGER, s TEXT, d TEXT, r REAL, b INTEGER)"));
+            ASSERT_TRUE(q.exec("insert into t values (1, 'ett', '2024-03-15', 1.5, 1), (2, 'två', '2024-03-16', NULL, "
+                               "0), (3, NULL, NULL, -2.25, NULL)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("adoquerytest");
+        conn.SetConnectionString(foundation::BuildAdminConnStr(QString(), dir.path(), 0));
+        conn.Open();
+        ASSERT_TRUE(conn.Connected()) << conn.LastError().toStdString();
+        query.SetName("Q");
+        query.SetConnection(&conn);
+    }
+
+    QTemporaryDir dir;
+    TADOConnection conn{"Test"};
+    TADOQuery query;
+};
+
+TEST_F(AdoQueryTest, FieldsComeFromTheResultOrFromTheirDefinitions)
+{
+    query.SetSQL({"select n, s, d, r", "from t", "order by n"});
+    query.Open();
+    ASSERT_EQ(query.FieldCount(), 4);
+    EXPECT_TRUE(platform::IsIntegerType(query.FieldByName("n")->DataType()));
+    EXPECT_TRUE(platform::IsStringType(query.FieldByName("s")->DataType()));
+    EXPECT_TRUE(platform::IsFloatType(query.FieldByName("r")->DataType()));
+    EXPECT_EQ(query.RecordCount(), 3);
+    EXPECT_EQ(query.RecNo(), 1);
+    query.Next();
+    EXPECT_EQ(query.FieldByName("s")->AsString(), QString::fromUtf8("två"));
+    EXPECT_TRUE(query.FieldByName("r")->IsNull());
+
+    TADOQuery typed;
+    typed.SetName("Typed");
+    typed.SetConnection(&conn);
+    typed.SetSQL({"select n, d, b from t order by n"});
+    typed.AddFieldDef("N", platform::ftInteger);
+    typed.AddFieldDef("d", platform::ftDate);
+    typed.AddFieldDef("b", platform::ftBoolean);
+    typed.Open();
+    EXPECT_EQ(typed.FieldByName("d")->AsDateTime(), platform::EncodeDate(2024, 3, 15));
+    EXPECT_TRUE(typed.FieldByName("b")->AsBoolean());
+    typed.Last();
+    EXPECT_TRUE(typed.FieldByName("d")->IsNull());
+    EXPECT_TRUE(typed.FieldByName("b")->IsNull());
+
+    // A defined field the result lacks: the query does not open.
+    TADOQuery missing;
+    missing.SetName("Missing");
+    missing.SetConnection(&conn);
+    missing.SetSQL({"select n from t"});
+    missing.AddFieldDef("n", platform::ftInteger);
+    missing.AddFieldDef("x", platform::ftString, 10);
+    EXPECT_THROW(missing.Open(), platform::EDatabaseError);
+    EXPECT_FALSE(missing.Active());
+}
+
+TEST_F(AdoQueryTest, DateParametersAreBoundAsDates)
+{
+    query.SetSQL({"select n from t where d >= :Start and d <= :Slut order by n"});
+    EXPECT_EQ(query.ParamNames(), QStringList({"Start", "Slut"}));
+    const platform::TDateTime day = platform::EncodeDate(2024, 3, 15);
+    const struct {
+        QVariant start, end;
+        int rows;
+    } cases[] = {
+        {day + 0.5, day + 0.5, 1},                       // a time of day counts for nothing
+        {QDateTime(QDate(2024, 3, 15), QTime(10, 0)), QDate(2024, 3, 16), 2},
+        {day + 1, day + 30, 1},
+    };
+    for (const auto& c : cases) {
+        query.Close();
+        query.SetParam("start", c.start, platform::ftDateTime);
+        query.SetParam("SLUT", c.end, platform::ftDateTime);
+        query.Open();
+        EXPECT_EQ(query.RecordCount(), c.rows);
+    }
+    // The values stay when the text changes and keeps the name.
+    query.SetSQL({"select n from t where d = :Start"});
+    EXPECT_EQ(query.ParamNames(), QStringList({"Start"}));
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 1);
+    EXPECT_THROW(query.SetParam("Slut", 1), platform::EDatabaseError);
+}
+
+TEST_F(AdoQueryTest, FailuresAndTheConnectionsEnd)
+{
+    query.SetSQL({"select nothing from nowhere"});
+    try {
+        query.Open();
+        FAIL() << "no exception";
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith("Q: ")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(query.Active());
+
+    // Read-only: the accounting data change through the API only.
+    query.SetSQL({"update t set n = 9"});
+    EXPECT_THROW(query.Open(), platform::EDatabaseError);
+
+    query.SetSQL({"select n from t"});
+    query.Open();
+    conn.Close();
+    EXPECT_FALSE(query.Active());
+    EXPECT_THROW(query.Open(), platform::EDatabaseError);
+
+    // A folder without a database: not opened, and no empty database made there.
+    const QString empty = dir.filePath("empty");
+    QDir().mkpath(empty);
+    TADOConnection other("Other");
+    other.SetConnectionString(foundation::BuildAdminConnStr(QString(), empty, 0));
+    other.Open();
+    EXPECT_FALSE(other.Connected());
+    EXPECT_FALSE(other.LastError().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(empty + "/company.db"));
+
+    TADOConnection server("Server");
+    server.SetConnectionString(foundation::BuildSqlServerConnStr(QString(), "srv", "db", "", "", true));
+    EXPECT_THROW(server.Open(), platform::Exception);
+}

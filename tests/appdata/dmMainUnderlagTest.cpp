@@ -1,0 +1,276 @@
+#include "tests/appdata/AppFixture.h"
+
+#include "platform/Ansi.h"
+#include "engine/BGCAdkBankGiro.h"
+#include "platform/SysUtils.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+using namespace apptest;
+using platform::TClientDataSet;
+using platform::TDataSet;
+
+namespace {
+
+const char* const kSelectable = "select f.doknr from oof f, kund k where f.doktyp = 'F' and f.ej_klar = 0 and "
+                                "f.makul = 0 and k.kundnr = f.kundnr and ";
+
+QStringList doknrOf(TDataSet& ds)
+{
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FieldByName("doknr")->AsString();
+    ds.First();
+    return out;
+}
+
+// The invoice numbers (the payment references) of a payment order's records.
+QStringList referencesOf(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& l : lines.mid(1))
+        out << platform::Trim(platform::Columns(l, 54, 69));
+    return out;
+}
+
+} // namespace
+
+class FaktureraTest : public DemoTest {
+protected:
+    QStringList selectable(const QString& conditions)
+    {
+        return strings(kSelectable + conditions + " order by f.doknr");
+    }
+    QStringList printed() { return strings("select doknr from oof where doktyp = 'F' and utsk = 1 order by doknr"); }
+    QStringList paymentOrder(const QString& name)
+    {
+        QFile f(toBgc() + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        EXPECT_FALSE(bytes.contains("\r\n\r\n"));
+        return platform::SplitLines(platform::AnsiToString(bytes));
+    }
+};
+
+TEST_F(FaktureraTest, UnprintedAutogiroInvoicesBecomeAPaymentOrderAndAreMarkedPrinted)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    const QStringList before = printed();
+
+    app::TADOQuery* invoices = data.GetNonPrintedInvoices();
+    EXPECT_EQ(invoices->ParamValue("BetalningsVillkor").toString(), "AG%");
+    const QStringList selected = doknrOf(*invoices);
+    ASSERT_EQ(selected, selectable("f.utsk = 0 and f.betvillk like 'AG%'"));
+    ASSERT_GE(selected.size(), 5);
+    // Dates arrive as dates, the same as the API's.
+    invoices->First();
+    ASSERT_TRUE(data.AdkFakturor()->AdkNavFind(selected[0], true, true));
+    EXPECT_EQ(invoices->FieldByName("forfallodag")->AsDateTime(),
+              data.AdkFakturor()->FieldByAdkIndex(9)->AsDateTime());
+    EXPECT_EQ(invoices->FieldByName("forfallodag")->DataType(), platform::ftDate);
+
+    log.clear();
+    const int count = data.SkapaAutoGiroUnderlag(*invoices);
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    const QStringList lines = paymentOrder("BET_240315_1.txt");
+    ASSERT_EQ(lines.size(), count + 1);
+    EXPECT_EQ(lines[0], "0120240315AUTOGIRO" + QString(44, ' ') + "123456" + "0055555555" + "  ");
+    for (const QString& l : lines) {
+        EXPECT_EQ(l.size(), 80);
+        EXPECT_TRUE(l.startsWith("01") || l.startsWith("82") || l.startsWith("32")) << l.toStdString();
+    }
+
+    // Exactly the invoices in the file were marked printed, all of them selected ones.
+    const QStringList placed = referencesOf(lines);
+    for (const QString& nr : placed)
+        EXPECT_TRUE(selected.contains(nr)) << nr.toStdString();
+    QStringList expectedPrinted = before + placed;
+    std::sort(expectedPrinted.begin(), expectedPrinted.end(), [](const QString& a, const QString& b) {
+        return a.toInt() < b.toInt();
+    });
+    EXPECT_EQ(printed(), expectedPrinted);
+
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().icon, app::kLogHeading);
+    EXPECT_EQ(log.front().text, u("--- Skapa underlag för fakturering via AutoGiro ---"));
+    EXPECT_TRUE(texts(app::kLogDone).contains(QStringLiteral("%1 fakturor lades in i betalningsunderlaget.").arg(count)));
+    EXPECT_EQ(log.back().icon, app::kLogDone);
+    EXPECT_EQ(log.back().text, u("Betalningsunderlag \"BET_240315_1.txt\" ligger i mappen \"Till BGC\" och kan nu "
+                                 "skickas till banken."));
+
+    // Once printed they are not selected again; what is left cannot be placed either.
+    const QStringList left = doknrOf(*data.GetNonPrintedInvoices());
+    for (const QString& nr : placed)
+        EXPECT_FALSE(left.contains(nr)) << nr.toStdString();
+    log.clear();
+    EXPECT_EQ(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
+    EXPECT_EQ(filesIn(toBgc()).size(), 1);
+    EXPECT_EQ(log.back().icon, app::kLogNothingToDo);
+    EXPECT_EQ(log.back().text, "Inga Autogiro fakturor fanns att behandla.");
+}
+
+TEST_F(FaktureraTest, IntervalsOfNumbersAndDueDatesTakePrintedInvoicesToo)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+
+    const QString printedOne =
+        value(QString(kSelectable) + "f.utsk = 1 and f.betvillk like 'AG%' order by f.doknr limit 1").toString();
+    ASSERT_FALSE(printedOne.isEmpty());
+    EXPECT_EQ(doknrOf(*data.GetInvoicesInNumberInterval(printedOne.toInt(), printedOne.toInt())),
+              QStringList({printedOne}));
+    EXPECT_EQ(doknrOf(*data.GetInvoicesInNumberInterval(1001, 1012)),
+              selectable("f.betvillk like 'AG%' and f.doknr between 1001 and 1012"));
+    EXPECT_TRUE(data.GetInvoicesInNumberInterval(1012, 1001)->IsEmpty());
+
+    // A due date as both ends: that day's invoices, whatever the time of day given.
+    const QString due =
+        value(QString(kSelectable) + "f.betvillk like 'AG%' order by f.doknr limit 1 offset 2", {}).toString();
+    const QString day = value("select datum2 from oof where doktyp = 'F' and doknr = ?", {due}).toString();
+    const platform::TDateTime d0 = platform::FromQDate(QDate::fromString(day, Qt::ISODate));
+    const QStringList thatDay = selectable(QStringLiteral("f.betvillk like 'AG%' and f.datum2 = '%1'").arg(day));
+    ASSERT_TRUE(thatDay.contains(due));
+    EXPECT_EQ(doknrOf(*data.GetInvoicesInDateInterval(d0, d0)), thatDay);
+    EXPECT_EQ(doknrOf(*data.GetInvoicesInDateInterval(d0 + 0.75, d0 + 0.25)), thatDay);
+    EXPECT_FALSE(doknrOf(*data.GetInvoicesInDateInterval(d0 + 1, d0 + 400)).contains(due));
+    EXPECT_EQ(doknrOf(*data.GetInvoicesInDateInterval(d0 - 400, d0 + 400)),
+              selectable(QStringLiteral("f.betvillk like 'AG%' and f.datum2 between date('%1', '-400 days') and "
+                                        "date('%1', '+400 days')").arg(day)));
+
+    // Two runs on one day: two files.
+    data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1006));
+    data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1007, 1012));
+    EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt", "BET_240315_2.txt"}));
+}
+
+TEST_F(FaktureraTest, ThePaymentTermsSettingBecomesALikePattern)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    const struct {
+        const char* setting;
+        const char* parameter;
+    } cases[] = {{"AG*", "AG%"}, {"*AG*", "%AG%"}, {"AG", "AG"}, {"AG_K*", "AG_K%"}};
+    for (const auto& c : cases) {
+        TClientDataSet* ag = data.AutoGiroInstallningar();
+        ag->Edit();
+        ag->FieldByName("Betalningsvillkor")->SetAsString(c.setting);
+        ag->Post();
+        app::TADOQuery* q = data.GetNonPrintedInvoices();
+        EXPECT_EQ(q->ParamValue("BetalningsVillkor").toString(), c.parameter);
+        EXPECT_EQ(doknrOf(*q), selectable(QStringLiteral("f.utsk = 0 and f.betvillk like '%1'").arg(c.parameter)))
+            << c.setting;
+    }
+    // Without a star exactly that code.
+    EXPECT_FALSE(doknrOf(*data.GetInvoicesInNumberInterval(1001, 1030)).isEmpty());
+    for (const QVariant& v : column(kSelectable + QString("f.betvillk like 'AG' and f.doknr between 1001 and 1030")))
+        EXPECT_EQ(value("select betvillk from oof where doktyp = 'F' and doknr = ?", {v}).toString(), "AG");
+}
+
+TEST_F(FaktureraTest, InvoiceNumbersFromAFile)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    exec("UPDATE oof SET kundnr = '9999' WHERE doktyp = 'F' AND doknr = 1003");
+    const QString file = path("fakturor.txt");
+    platform::SaveLinesToFile(file, {u("1002\tnågot annat\t2024-13-45"), "1001", "999", "", "1003"});
+
+    TClientDataSet* cds = data.PrepareImportInvoices(file);
+    EXPECT_EQ(doknrOf(*cds), QStringList({"1001", "1002"}));
+    EXPECT_EQ(texts(app::kLogError),
+              QStringList({u("Fakturanr \"999\" kunde inte hittas i systemet."),
+                           u("Hittade inte någon kund med kundnr \"9999\" som angetts på faktura \"1003\".")}));
+
+    // Filled from the invoice and its customer as the API reads them.
+    cds->First();
+    const QSqlQuery row = [&] {
+        QSqlQuery q(sql());
+        q.exec("select f.datum2, f.saldo, f.betvillk, f.fkttyp, f.h_skvhus, k.kundnr, k.namn, k.anm2, k.orgnr "
+               "from oof f, kund k where f.doktyp = 'F' and f.doknr = 1001 and k.kundnr = f.kundnr");
+        q.next();
+        return q;
+    }();
+    EXPECT_EQ(platform::ToQDate(cds->FieldByName("FORFALLODAG")->AsDateTime()),
+              QDate::fromString(row.value(0).toString(), Qt::ISODate));
+    EXPECT_DOUBLE_EQ(cds->FieldByName("SALDO")->AsFloat(), row.value(1).toDouble());
+    EXPECT_EQ(cds->FieldByName("BETVILLK")->AsString(), row.value(2).toString());
+    EXPECT_EQ(cds->FieldByName("FAKTURATYP")->AsString(), row.value(3).toString());
+    EXPECT_EQ(cds->FieldByName("h_skvhus")->AsBoolean(), row.value(4).toInt() != 0);
+    EXPECT_EQ(cds->FieldByName("KUNDNR")->AsString(), row.value(5).toString());
+    EXPECT_EQ(cds->FieldByName("NAMN")->AsString(), row.value(6).toString());
+    EXPECT_EQ(cds->FieldByName("ANM2")->AsString(), row.value(7).toString());
+    EXPECT_EQ(cds->FieldByName("ORGNR")->AsString(), row.value(8).toString());
+
+    // The engine takes the file's invoices as it takes the query's.
+    EXPECT_EQ(data.SkapaAutoGiroUnderlag(*cds), 2);
+    EXPECT_EQ(referencesOf(paymentOrder("BET_240315_1.txt")), QStringList({"1001", "1002"}));
+
+    // A first column that is no number ends the import with the field's error.
+    platform::SaveLinesToFile(file, {"1001", "tusen"});
+    EXPECT_THROW(data.PrepareImportInvoices(file), platform::EConvertError);
+}
+
+TEST_F(FaktureraTest, WithoutThePrivateCustomerNumberNothingIsWrittenAndNothingMarked)
+{
+    writeIni("AutoGiro", "Kundnr Privat", "0");
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    const QStringList before = strings("select doknr || ':' || utsk from oof where doktyp = 'F' order by doknr");
+    app::TADOQuery* invoices = data.GetNonPrintedInvoices();
+    ASSERT_FALSE(invoices->IsEmpty());
+
+    log.clear();
+    EXPECT_EQ(data.SkapaAutoGiroUnderlag(*invoices), 0);
+    EXPECT_EQ(texts(app::kLogWarning),
+              QStringList({u("För att kunna debitera PlusGiro eller bankkonton måste kundnummer för Autogiro Privat "
+                             "vara ifyllt i inställningarna.")}));
+    EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+    EXPECT_EQ(strings("select doknr || ':' || utsk from oof where doktyp = 'F' order by doknr"), before);
+}
+
+TEST_F(FaktureraTest, AFolderThatCannotTakeTheFileStopsTheRunBeforeAnythingIsMarked)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    const QStringList before = printed();
+    ASSERT_TRUE(QDir(toBgc()).removeRecursively());
+    QFile blocker(filesRoot() + "Till BGC");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_THROW(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), platform::Exception);
+    EXPECT_EQ(printed(), before);
+}
+
+TEST_F(FaktureraTest, PaymentNoticesGoOutOnlyWhenTheMailSettingsSaySo)
+{
+    for (const bool on : {false, true}) {
+        if (on)
+            writeIni("Mail Template", "Invoice Send Mail", "1");
+        app::TData& data = create();
+        ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        EXPECT_EQ(data.InvoiceSendMail(), on);
+        QStringList noticed;
+        data.setPaymentNoticeSender([&](int nr) { noticed << QString::number(nr); });
+        const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(on ? 1001 : 1016, on ? 1015 : 1030));
+        ASSERT_GT(count, 0);
+        const QStringList files = filesIn(toBgc());
+        EXPECT_EQ(noticed, on ? referencesOf(paymentOrder(files.last())) : QStringList()) << on;
+    }
+}
+
+TEST_F(FaktureraTest, TheDebugSwitchWritesTheSelectionBesideTheProgram)
+{
+    foundation::SetCommandLine({path("app/AutoGiro"), "-DEBUG"});
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    app::TADOQuery* invoices = data.GetInvoicesInNumberInterval(1001, 1010);
+    const int rows = invoices->RecordCount();
+    data.SkapaAutoGiroUnderlag(*invoices);
+    EXPECT_EQ(platform::LoadLinesFromFile(path("app/Fakturor info.txt")), QStringList({"Betalningsvillkor = AG%"}));
+    EXPECT_EQ(platform::LoadLinesFromFile(path("app/Fakturor.txt")).size(), rows);
+}

@@ -1,0 +1,71 @@
+#include "tests/appdata/AppFixture.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace apptest;
+
+// scripts/demo gives a work folder with which the program invoices at once.
+TEST(DemoScript, BuildsAWorkFolderReadyForInvoicing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString repo = QDir::cleanPath(QStringLiteral(AGX_FIXTURES "/../../.."));
+    const QString tool = QFileInfo(QStringLiteral(AGX_ADK_DLL)).path() + "/adk_demo";
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << tool.toStdString();
+
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("ADK_DEMO", tool);
+        p.setProcessEnvironment(e);
+        p.start("bash", QStringList{repo + "/scripts/demo"} + args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed());
+    };
+    const QString folder = dir.filePath("demo");
+    const auto [rc, work] = run({"--invoices", "30", "--customers", "12", folder});
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(work, folder + "/work");
+    EXPECT_EQ(run({"--invoices"}).first, 2);
+
+    // The environment the demo names.
+    QFile envFile(folder + "/demo.env");
+    ASSERT_TRUE(envFile.open(QIODevice::ReadOnly));
+    QStringList names;
+    const QRegularExpression line(QStringLiteral("^export (\\w+)=(.*)$"));
+    for (const QString& l : QString::fromUtf8(envFile.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const auto m = line.match(l);
+        ASSERT_TRUE(m.hasMatch()) << l.toStdString();
+        qputenv(m.captured(1).toUtf8().constData(), m.captured(2).toUtf8());
+        names << m.captured(1);
+    }
+    EXPECT_EQ(names, QStringList({"AGX_REGISTRY_DIR", "AGX_SPECIAL_FOLDERS_ROOT"}));
+
+    {
+        AppEnvironment env(dir.filePath("app"));
+        foundation::SetCommandLine({dir.filePath("app/AutoGiro"), "/workfolder", work});
+        app::TData data;
+        EXPECT_EQ(data.IniFileName(), work + "/AutoGiro.ini");
+        EXPECT_TRUE(data.ValidSettings());
+        EXPECT_TRUE(env.dialogs->messages.empty());
+        ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        EXPECT_EQ(data.CompanyName(), u("Demoföretaget AB"));
+        EXPECT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
+        EXPECT_EQ(QDir(folder + "/files/Till BGC").entryList(QDir::Files), QStringList({"BET_240315_1.txt"}));
+    }
+
+    // Run again, the demo and its settings stay as they are.
+    const QByteArray ini = [&] {
+        QFile f(work + "/AutoGiro.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(run({folder}), std::make_pair(0, work));
+    QFile again(work + "/AutoGiro.ini");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), ini);
+
+    qunsetenv("AGX_REGISTRY_DIR");
+    qunsetenv("AGX_SPECIAL_FOLDERS_ROOT");
+}

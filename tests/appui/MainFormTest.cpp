@@ -1,0 +1,734 @@
+// The main window: menus and actions, the process frame and its working guard, caption
+// and status, the shortcut tiles, the command line and the small actions.
+#include "tests/appui/MainFormFixture.h"
+
+#include "app/ui/ShortcutsView.h"
+#include "foundation/WinUtil.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTimer>
+#include <functional>
+
+using namespace app;
+using namespace apptest;
+using platform::MsgDlgType;
+
+namespace {
+
+QString plain(QString text)
+{
+    return text.remove('&');
+}
+
+} // namespace
+
+// --- Menus and actions -------------------------------------------------------------
+
+TEST_F(MainFormTest, MenuBarHoldsEveryItemInOrder)
+{
+    start();
+    struct Menu {
+        const char* title;
+        std::vector<std::pair<const char*, const char*>> items;   // action, caption; "-" a separator
+    };
+    const std::vector<Menu> expected = {
+        {"&Arkiv", {{"SelectCompanyA", "Välj företag"}, {"-", ""}, {"CloseApp", "&Avsluta"}}},
+        {"&Redigera",
+         {{"SparaLoggen", "Spara loggningsinformationen"}, {"RensaLoggen", "Töm listan med loggningsinformation"}}},
+        {"&Åtgärder",
+         {{"SkapaAutoGiroUnderl", "Fakturera"},
+          {"CreateAGFromIntervalA", "Fakturera baserat på fakturanummer eller datum"},
+          {"HandleAGReport", "Läs in betalningar"},
+          {"KonvAutoGiro", "Konvertera betalningsfil till Automatisk avprickning"},
+          {"-", ""},
+          {"LasInXmlMedgivandeA", "Medgivande via hemsida"},
+          {"LasInMedgivandeViaInetbankA", "Medgivande via Internetbank"},
+          {"-", ""},
+          {"SkapaMedgivandeunderlag", "Begär autogiro"},
+          {"LasInMedgivandesvar", "Läs in medgivandesvar"},
+          {"SkapaUnderlagFranFilA", "Skapa underlag från fil med fakturanummer"},
+          {"-", ""},
+          {"WashRefsInFile", "Kontrollera referenser i fil"},
+          {"-", ""},
+          {"ExamineFile", "Undersök fil..."}}},
+        {"Gå till", {{"BankWebShortcut", "Bankens hemsida"}, {"MappGenvag", "Mapp för bankfiler"}}},
+        {"Alternati&v",
+         {{"EditPaymentTerms", "Betalningsvillkor i Visma Administration"}, {"-", ""}, {"EditPrefs", "&Inställningar..."}}},
+        {"&Hjälp",
+         {{"HelpContents", "&Innehåll"},
+          {"-", ""},
+          {"LetaUppdatering", "&Leta efter uppdatering på Internet"},
+          {"InstallOLEDB", "Installera databas"},
+          {"-", ""},
+          {"GetRemoteAssistanceA", "Få fjärrhjälp"},
+          {"-", ""},
+          {"ShowAboutBox", "&Om..."}}},
+    };
+    const QList<QAction*> top = form->menuBar()->actions();
+    ASSERT_EQ(top.size(), qsizetype(expected.size()));
+    for (size_t m = 0; m < expected.size(); ++m) {
+        EXPECT_EQ(top[m]->text(), QString::fromUtf8(expected[m].title));
+        ASSERT_NE(top[m]->menu(), nullptr);
+        const QList<QAction*> items = top[m]->menu()->actions();
+        ASSERT_EQ(items.size(), qsizetype(expected[m].items.size())) << expected[m].title;
+        for (int i = 0; i < int(items.size()); ++i) {
+            const auto& [name, caption] = expected[m].items[i];
+            if (QString(name) == "-") {
+                EXPECT_TRUE(items[i]->isSeparator()) << expected[m].title << " item " << i;
+                continue;
+            }
+            EXPECT_EQ(items[i]->objectName(), name);
+            EXPECT_EQ(items[i]->text(), QString::fromUtf8(caption)) << name;
+            EXPECT_FALSE(items[i]->icon().isNull()) << name;
+        }
+    }
+    EXPECT_EQ(action("EditPaymentTerms")->shortcut(), QKeySequence("Ctrl+F2"));
+}
+
+TEST_F(MainFormTest, ActionsOutsideTheMenusHaveTheirCaptionsAndPictures)
+{
+    start();
+    const std::pair<const char*, const char*> actions[] = {
+        {"KontrolleraBetvillk", "Kontrollera betalningsvillkor i Visma Administration"},
+        {"ViewBankWeb", "Gå till bankens hemsida"},
+        {"SkapaAutogirounderlagGenvag", "Fakturera"},
+        {"LasInAutogirorapportGenvag", "Läs in betalningar"},
+        {"HamtaMedgivandeFranNatetGenvag", "Medgivande via hemsida"},
+        {"LasInMedgivandeViaInetbankGenvag", "Medgivande via Internetbank"},
+        {"SkapaMedgivandenGenvag", "Begär autogiro"},
+        {"LasInMedgivandesvarGenvag", "Läs in medgivandesvar"},
+        {"UserManualPDFShortcut", "Användarmanual"},
+    };
+    for (const auto& [name, caption] : actions) {
+        QAction* a = action(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromUtf8(caption));
+        EXPECT_FALSE(a->icon().isNull()) << name;
+    }
+}
+
+TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
+{
+    start();
+    const char* available[] = {"SparaLoggen", "RensaLoggen", "CloseApp", "HelpContents", "UserManualPDFShortcut",
+                               "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
+                               "SkapaAutogirounderlagGenvag"};
+    const char* unavailable[] = {
+        "SkapaAutoGiroUnderl", "HandleAGReport", "KonvAutoGiro",
+        "SkapaMedgivandeunderlag", "LasInMedgivandesvar", "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
+        "WashRefsInFile", "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
+        "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+        "LasInAutogirorapportGenvag", "HamtaMedgivandeFranNatetGenvag",
+        "LasInMedgivandeViaInetbankGenvag", "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag",
+    };
+    for (const char* name : available)
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    for (const char* name : unavailable) {
+        QAction* a = action(name);
+        EXPECT_FALSE(a->isEnabled()) << name;
+        EXPECT_FALSE(form->RunAction(a)) << name;
+        a->trigger();
+    }
+    EXPECT_TRUE(answers->messages.empty());
+    EXPECT_TRUE(answers->fileRequests.empty());
+    EXPECT_EQ(log().RowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(logFile()));
+}
+
+TEST_F(MainFormTest, AWiredProcessRunsFromItsMenuItemAndItsTileWithTheOneThatFired)
+{
+    start();
+    std::vector<QAction*> senders;
+    form->SetActionHandler(action("HandleAGReport"), [&](QAction* sender) { senders.push_back(sender); });
+    form->SetActionHandler(action("KonvAutoGiro"), [&](QAction* sender) { senders.push_back(sender); });
+    EXPECT_TRUE(action("HandleAGReport")->isEnabled());
+    EXPECT_TRUE(action("LasInAutogirorapportGenvag")->isEnabled());
+    EXPECT_FALSE(action("KonvAutoGiro")->isEnabled()) << "converting needs complete settings";
+
+    action("HandleAGReport")->trigger();
+    action("LasInAutogirorapportGenvag")->trigger();
+    action("KonvAutoGiro")->trigger();
+    EXPECT_EQ(senders, (std::vector<QAction*>{action("HandleAGReport"), action("LasInAutogirorapportGenvag")}));
+
+    form->SetActionHandler(action("HandleAGReport"), {});
+    EXPECT_FALSE(action("HandleAGReport")->isEnabled());
+    EXPECT_FALSE(action("LasInAutogirorapportGenvag")->isEnabled());
+}
+
+TEST_F(MainFormTest, AnExceptionInAnActionIsShownAndGoesNoFurther)
+{
+    start();
+    form->SetActionHandler(action("WashRefsInFile"), [](QAction*) {
+        throw platform::Exception(QStringLiteral("Filen är inte en betalningsfil"));
+    });
+    EXPECT_NO_THROW(action("WashRefsInFile")->trigger());
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+    EXPECT_EQ(answers->messages[0].text, u("Filen är inte en betalningsfil"));
+    EXPECT_THROW(form->RunAction(action("WashRefsInFile")), platform::Exception);
+}
+
+// --- The process frame -------------------------------------------------------------
+
+TEST_F(MainFormTest, WhileAProcessRunsASecondOneIsIgnoredAndMenusAndTilesAreDisabled)
+{
+    start();
+    int inner = 0;
+    form->SetActionHandler(action("SkapaMedgivandeunderlag"), [&](QAction*) {
+        form->RunProcess({.Run = [&] {
+            ++inner;
+            return TProcessEnd::peDone;
+        }});
+    });
+    bool secondRan = true;
+    const bool ran = form->RunProcess({.Run = [&] {
+        EXPECT_TRUE(form->WorkingGuard());
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        for (QAction* top : form->menuBar()->actions())
+            EXPECT_FALSE(top->isEnabled()) << plain(top->text()).toStdString();
+        EXPECT_FALSE(form->ShortcutsView()->isEnabled());
+        // A second process through its menu action, its tile and the frame itself.
+        action("SkapaMedgivandeunderlag")->trigger();
+        action("SkapaMedgivandenGenvag")->trigger();
+        secondRan = form->RunProcess({.Ask = [] {
+            ADD_FAILURE() << "a turned-away process asks nothing";
+            return true;
+        }});
+        return TProcessEnd::peStopped;
+    }});
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(inner, 0);
+    EXPECT_TRUE(answers->messages.empty()) << "nothing is shown";
+    EXPECT_TRUE(answers->beeps.empty());
+
+    EXPECT_FALSE(form->WorkingGuard());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    for (QAction* top : form->menuBar()->actions())
+        EXPECT_TRUE(top->isEnabled());
+    EXPECT_TRUE(form->ShortcutsView()->isEnabled());
+    action("SkapaMedgivandeunderlag")->trigger();
+    EXPECT_EQ(inner, 1);
+}
+
+TEST_F(MainFormTest, HowAProcessEndsDecidesBeepLogPageAndLogFile)
+{
+    start();
+    struct Case {
+        const char* what;
+        bool asked;                 // Ask's answer
+        TProcessEnd end;
+        std::vector<MsgDlgType> beeps;
+        bool logFileWritten;
+        bool logInFront;
+    };
+    const Case cases[] = {
+        {"done", true, TProcessEnd::peDone, {MsgDlgType::mtInformation}, true, true},
+        {"nothing done", true, TProcessEnd::peNothingDone, {MsgDlgType::mtWarning}, true, true},
+        {"stopped", true, TProcessEnd::peStopped, {}, false, false},
+        {"file dialog cancelled", false, TProcessEnd::peDone, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(logFile());
+        answers->beeps.clear();
+        showShortcuts();
+        std::vector<std::string> steps;
+        EXPECT_TRUE(form->RunProcess({
+            .Ask = [&] { steps.push_back("ask"); return c.asked; },
+            .Run = [&] {
+                steps.push_back("run");
+                data->DoLogMessage(kLogInfo, false, "Rad");
+                return c.end;
+            },
+            .CleanUp = [&] {
+                steps.push_back("clean-up");
+                EXPECT_EQ(QFileInfo::exists(logFile()), c.logFileWritten) << "the log is appended before clean-up";
+            },
+        }));
+        const std::vector<std::string> expected = c.asked ? std::vector<std::string>{"ask", "run", "clean-up"}
+                                                          : std::vector<std::string>{"ask", "clean-up"};
+        EXPECT_EQ(steps, expected) << c.what;
+        EXPECT_EQ(answers->beeps, c.beeps) << c.what;
+        EXPECT_EQ(QFileInfo::exists(logFile()), c.logFileWritten) << c.what;
+        EXPECT_EQ(logInFront(), c.logInFront) << c.what;
+        EXPECT_FALSE(form->WorkingGuard());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(MainFormTest, AFailedProcessCleansUpSkipsBeepAndLogFileAndShowsItsError)
+{
+    start();
+    bool cleaned = false;
+    form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction*) {
+        form->RunProcess({
+            .Run = [&]() -> TProcessEnd {
+                form->ConnectToCompany([&] {
+                    EXPECT_EQ(form->StatusText(0), "Ansluter till Visma Integration...");
+                    return false;
+                }, "/data/Företag AB");
+                ADD_FAILURE() << "not connected, yet going on";
+                return TProcessEnd::peDone;
+            },
+            .CleanUp = [&] {
+                cleaned = true;
+                throw platform::Exception("Fel vid nedkoppling");   // hidden by the first error
+            },
+        });
+    });
+    action("LasInMedgivandesvar")->trigger();
+    EXPECT_TRUE(cleaned);
+    EXPECT_FALSE(form->WorkingGuard());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->StatusText(0), "");
+    EXPECT_EQ(answers->beeps, std::vector<MsgDlgType>{MsgDlgType::mtError}) << "the error box's own only";
+    EXPECT_FALSE(QFileInfo::exists(logFile()));
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+    EXPECT_EQ(answers->messages[0].text,
+              u("Det går inte att komma åt mappen som angetts för Visma Administrationföretaget \"/data/Företag AB\"."));
+    EXPECT_TRUE(action("LasInMedgivandesvar")->isEnabled());
+
+    // An error of the clean-up alone is the process's error.
+    EXPECT_THROW(form->RunProcess({.Run = [] { return TProcessEnd::peStopped; },
+                                   .CleanUp = [] { throw platform::Exception("Fel vid nedkoppling"); }}),
+                 platform::Exception);
+    EXPECT_FALSE(form->WorkingGuard());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// --- Caption, status, tiles --------------------------------------------------------
+
+TEST_F(MainFormTest, CaptionShowsTitleVersionCompanyAndDebugMode)
+{
+    const QString title = QCoreApplication::applicationName() + " " +
+                          QString(AGX_PROJECT_VERSION).section('.', 0, 2);
+    struct Case {
+        QStringList args;
+        QString company;
+        QString caption;
+    };
+    const Case cases[] = {
+        {{}, {}, title},
+        {{}, u("Åkessons Rör AB"), title + u(" - Åkessons Rör AB")},
+        {{"/debug"}, {}, title + " (debug mode)"},
+        {{"-DEBUG"}, "Bolaget", title + " - Bolaget (debug mode)"},
+        {{"debug"}, {}, title},
+    };
+    for (const Case& c : cases) {
+        form.reset();
+        start(c.args, {.CompanyName = [&] { return c.company; }});
+        EXPECT_EQ(form->windowTitle(), c.caption) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(MainFormTest, StatusPanelsShowInstanceAndProgress)
+{
+    start({"instance=Kund AB"});
+    const QList<QLabel*> panels = form->statusBar()->findChildren<QLabel*>(QRegularExpression("^StatusPanel"));
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(form->StatusText(1), "Kund AB");
+    EXPECT_EQ(form->StatusText(0), "");
+    form->SetProgressPanel(0);
+    EXPECT_EQ(form->StatusText(2), "0");
+    form->SetProgressPanel(1234);
+    EXPECT_EQ(form->StatusText(2), "1234");
+    form->SetProgressPanel(-1);
+    EXPECT_EQ(form->StatusText(2), "");
+    form->ShowProcessStatus(u("Läser in Autogirobetalningar..."));
+    EXPECT_EQ(form->StatusText(0), u("Läser in Autogirobetalningar..."));
+
+    form.reset();
+    start();
+    EXPECT_EQ(form->StatusText(1), "") << "no instance";
+}
+
+TEST_F(MainFormTest, InvoicingFollowsTheSettingsAndTheTilesDoNot)
+{
+    bool valid = false;
+    start({}, {.ValidSettings = [&] { return valid; }});
+    const auto noop = [](QAction*) {};
+    for (const char* name : {"SkapaAutoGiroUnderl", "CreateAGFromIntervalA", "KonvAutoGiro", "HandleAGReport"})
+        form->SetActionHandler(action(name), noop);
+    const auto enabled = [&] {
+        return std::vector<bool>{action("SkapaAutoGiroUnderl")->isEnabled(), action("KonvAutoGiro")->isEnabled(),
+                                 action("CreateAGFromIntervalA")->isEnabled(), action("HandleAGReport")->isEnabled(),
+                                 action("SkapaAutogirounderlagGenvag")->isEnabled()};
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true, true}));
+    valid = true;
+    form->UpdateCaptionAndActions();
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true, true}));
+    valid = false;
+    form->UpdateCaptionAndActions();
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true, true}));
+}
+
+TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
+{
+    start();
+    TShortcutsView& view = *form->ShortcutsView();
+    EXPECT_EQ(view.Groups(), (QStringList{"Fakturor och betalningar", "Medgivanden", u("Gå till")}));
+    struct Tile {
+        const char* action;
+        const char* caption;
+        int group;
+        int image;
+    };
+    const Tile tiles[] = {
+        {"SkapaAutogirounderlagGenvag", "Fakturera", 0, 0},
+        {"LasInAutogirorapportGenvag", "Läs in betalningar", 0, 1},
+        {"HamtaMedgivandeFranNatetGenvag", "Medgivande via hemsida", 1, 5},
+        {"LasInMedgivandeViaInetbankGenvag", "Medgivande via Internetbank", 1, 8},
+        {"SkapaMedgivandenGenvag", "Begär autogiro", 1, 2},
+        {"LasInMedgivandesvarGenvag", "Läs in medgivandesvar", 1, 3},
+        {"BankWebShortcut", "Bankens hemsida", 2, 4},
+        {"MappGenvag", "Mapp för bankfiler", 2, 7},
+        {"UserManualPDFShortcut", "Användarmanual", 2, 9},
+    };
+    ASSERT_EQ(view.TileCount(), int(std::size(tiles)));
+    EXPECT_EQ(form->ShortCutActions().size(), qsizetype(std::size(tiles)));
+    int lastRow = -1;
+    for (int i = 0; i < view.TileCount(); ++i) {
+        EXPECT_EQ(view.TileAction(i), action(tiles[i].action));
+        EXPECT_EQ(view.TileCaption(i), QString::fromUtf8(tiles[i].caption));
+        EXPECT_EQ(view.TileGroup(i), tiles[i].group);
+        EXPECT_EQ(view.TileImageIndex(i), tiles[i].image);
+        EXPECT_FALSE(view.TileItem(i)->icon().isNull()) << tiles[i].action;
+        const int row = view.row(view.TileItem(i));
+        EXPECT_GT(row, lastRow) << "tiles keep list order within their groups";
+        lastRow = row;
+    }
+    for (int image = 0; image < 10; ++image)
+        EXPECT_EQ(ShortCutImages().Icon(image).pixmap(96, 96).size(), QSize(96, 96)) << image;
+
+    // A click runs the tile's action; a greyed tile, a disabled view and a header run nothing.
+    std::vector<QAction*> senders;
+    form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction* s) { senders.push_back(s); });
+    view.ClickItem(view.TileItem(5));
+    view.ClickItem(view.TileItem(1));
+    form->SetWorkingGuard(true);
+    view.ClickItem(view.TileItem(5));
+    form->SetWorkingGuard(false);
+    EXPECT_EQ(senders, std::vector<QAction*>{action("LasInMedgivandesvarGenvag")});
+    EXPECT_EQ(view.TileItem(1)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
+
+    QListWidgetItem* header = view.item(view.row(view.TileItem(2)) - 1);
+    EXPECT_EQ(header->text(), "Medgivanden");
+    view.ClickItem(header);
+    EXPECT_TRUE(view.GroupCollapsed(1));
+    for (int i = 2; i < 6; ++i)
+        EXPECT_TRUE(view.isRowHidden(view.row(view.TileItem(i))));
+    EXPECT_FALSE(view.isRowHidden(view.row(view.TileItem(0))));
+    view.ClickItem(header);
+    EXPECT_FALSE(view.isRowHidden(view.row(view.TileItem(2))));
+    EXPECT_EQ(senders.size(), 1u);
+
+    // An action made invisible before the tiles are built gets none.
+    action("MappGenvag")->setVisible(false);
+    form->FillShortcutsView();
+    EXPECT_EQ(view.TileCount(), int(std::size(tiles)) - 1);
+}
+
+// --- Command line ------------------------------------------------------------------
+
+TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
+{
+    const std::pair<const char*, const char*> switches[] = {
+        {"/banken", "Gå till bankens hemsida"},
+        {"/betalningar", "Läs in betalningar"},       {"/medgivanden", "Begär autogiro"},
+        {"/medgivandesvar", "Läs in medgivandesvar"},
+    };
+    for (const auto& [sw, caption] : switches) {
+        form.reset();
+        QFile::remove(logFile());
+        start({"/ftg", "/data/Företag AB", sw});
+        form->show();
+        EXPECT_EQ(form->ExitStatus(), 0);
+        form->CmdLineTimerTimer();
+        EXPECT_FALSE(form->isVisible()) << sw;
+        EXPECT_EQ(form->ExitStatus(), 1) << sw;
+        ASSERT_EQ(log().RowCount(), 1) << sw;
+        EXPECT_EQ(log().ImageIndex(0), kLogError);
+        const QString why = u("\"%1\" (%2) finns inte i den här versionen av programmet.").arg(u(caption), sw);
+        EXPECT_EQ(log().MessageText(0), why);
+        EXPECT_EQ(QString::fromLatin1(readAll(logFile())), "2024-03-05 14:07:09\t" + why + "\r\n");
+    }
+}
+
+TEST_F(MainFormTest, TaskSwitchesRunInTheirOrderForTheNamedCompanyThenTheWindowCloses)
+{
+    std::vector<QString> steps;
+    int companies = 1;
+    start({"/medgivandesvar", "/ftg", "/data/Ftg 1", "/betalningar", "/id", "7"},
+          {.CompanyCount = [&] { return companies; },
+           .UseCommandLineCompany = [&](const QString& folder) { steps.push_back("ansluter " + folder); }});
+    const auto record = [&](const char* name) {
+        form->SetActionHandler(action(name), [&steps, name](QAction* sender) {
+            steps.push_back(QString(name) + " av " + sender->objectName());
+        });
+    };
+    record("HandleAGReport");
+    record("LasInMedgivandesvar");
+    record("KontrolleraBetvillk");
+    form->show();
+    ASSERT_TRUE(form->CmdLineTimer()->isActive());
+    EXPECT_EQ(form->CmdLineTimer()->interval(), 10);
+    form->CmdLineTimerTimer();
+    EXPECT_FALSE(form->CmdLineTimer()->isActive());
+    EXPECT_EQ(steps, (std::vector<QString>{"ansluter /data/Ftg 1", "HandleAGReport av HandleAGReport",
+                                           "ansluter /data/Ftg 1", "LasInMedgivandesvar av LasInMedgivandesvar",
+                                           "KontrolleraBetvillk av KontrolleraBetvillk"}));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 0);
+
+    // Shown again, the window does not start its timer again.
+    form->show();
+    EXPECT_FALSE(form->CmdLineTimer()->isActive());
+}
+
+TEST_F(MainFormTest, WithoutTaskSwitchesTheStartUpChecksTermsOrAsksForTheCompany)
+{
+    for (int companies : {0, 1, 2, 3}) {
+        form.reset();
+        std::vector<QString> steps;
+        start({}, {.CompanyName = [&] { return QString("Ftg"); },
+                   .CompanyCount = [&] { return companies; },
+                   .SelectCompanyDialog = [&](QWidget* owner) {
+                       EXPECT_EQ(owner, form.get());
+                       steps.push_back("dialog");
+                   }});
+        form->SetActionHandler(action("KontrolleraBetvillk"), [&](QAction*) { steps.push_back("villkor"); });
+        EXPECT_TRUE(action("SelectCompanyA")->isEnabled());
+        form->setWindowTitle({});
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(steps, (companies >= 2 ? std::vector<QString>{"dialog", "villkor"} : std::vector<QString>{"villkor"}));
+        EXPECT_TRUE(form->windowTitle().endsWith(" - Ftg")) << "caption updated";
+        form->close();
+    }
+}
+
+TEST_F(MainFormTest, AFailingTaskStopsTheCommandLineAndKeepsTheWindow)
+{
+    std::vector<QString> steps;
+    start({"/medgivandesvar", "/betalningar"});
+    form->SetActionHandler(action("HandleAGReport"), [&](QAction*) {
+        steps.push_back("betalningar");
+        throw platform::Exception("Filen saknas");
+    });
+    form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction*) { steps.push_back("medgivandesvar"); });
+    form->SetActionHandler(action("KontrolleraBetvillk"), [&](QAction*) { steps.push_back("villkor"); });
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_EQ(steps, std::vector<QString>{"betalningar"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 1);
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].text, "Filen saknas");
+    form->close();
+}
+
+TEST_F(MainFormTest, InvoicingFromTheCommandLineWithIncompleteSettingsDoesNotRunAndFails)
+{
+    bool ran = false;
+    start({"/fakturaunderlag"}, {.ValidSettings = [] { return false; }});
+    form->SetActionHandler(action("SkapaAutoGiroUnderl"), [&](QAction*) { ran = true; });
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 1);
+    ASSERT_EQ(log().RowCount(), 1);
+    EXPECT_EQ(log().MessageText(0), u("\"Fakturera\" (/fakturaunderlag) kan inte köras: inställningarna är inte kompletta."));
+}
+
+TEST_F(MainFormTest, TheBetaSwitchIsRecorded)
+{
+    start({"-Beta"});
+    EXPECT_TRUE(foundation::GetEnvInfoList().contains("/beta=Yes"));
+    form.reset();
+    start();
+    EXPECT_FALSE(foundation::GetEnvInfoList().contains("/beta=Yes"));
+}
+
+// --- Small actions -----------------------------------------------------------------
+
+namespace {
+
+// Runs act on the bank-address dialog once it shows (the window pumps messages before
+// it asks); rejects it afterwards when still open, so that no test hangs in a modal loop.
+void whenAddressAsked(std::function<void(QDialog&)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(triesLeft == 200 ? 0 : 5, [act, triesLeft] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (triesLeft > 0)
+                whenAddressAsked(act, triesLeft - 1);
+            return;
+        }
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+TEST_F(MainFormTest, BankWebPageOpensTheStoredAddressOrAsksForOneAndOffersToKeepIt)
+{
+    start();
+    QStringList opened;
+    form->ShellOpen = [&](const QString& doc) {
+        opened << doc;
+        return 0;
+    };
+    QStringList remembered;
+    const auto remember = [&](const QString& a) { remembered << a; };
+
+    form->ViewBankWeb(" https://bank.example/ ", remember);
+    EXPECT_EQ(opened, QStringList{"https://bank.example/"});
+    EXPECT_TRUE(answers->messages.empty()) << "a stored address is not asked about";
+
+    struct Case {
+        const char* typed;   // nullptr: the dialog is cancelled
+        int answer;
+        QStringList opened;
+        QStringList remembered;
+    };
+    const Case cases[] = {
+        {"https://internetbank.example/login\n", platform::mrYes, {"https://internetbank.example/login"},
+         {"https://internetbank.example/login"}},
+        {"https://internetbank.example/login", platform::mrNo, {"https://internetbank.example/login"}, {}},
+        {"   ", platform::mrYes, {}, {}},
+        {nullptr, platform::mrYes, {}, {}},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        remembered.clear();
+        answers->messages.clear();
+        whenAddressAsked([&](QDialog& d) {
+            if (!c.typed)
+                return;
+            d.findChild<QPlainTextEdit*>("LinkMemo")->setPlainText(c.typed);
+            d.findChild<QPushButton*>("SparaBtn")->click();
+        });
+        answers->pushMessage(c.answer);
+        form->ViewBankWeb({}, remember);
+        EXPECT_EQ(opened, c.opened) << (c.typed ? c.typed : "cancelled");
+        EXPECT_EQ(remembered, c.remembered);
+        ASSERT_EQ(answers->messages.size(), c.opened.isEmpty() ? 0u : 1u);
+        if (!c.opened.isEmpty()) {
+            EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtConfirmation);
+            EXPECT_EQ(answers->messages[0].buttons, platform::Buttons(platform::mbYes, platform::mbNo));
+            EXPECT_EQ(answers->messages[0].text,
+                      u("Var det rätt sida du hamnade på? I så fall sparas den så kommer du direkt dit nästa gång."));
+        }
+    }
+}
+
+TEST_F(MainFormTest, UserManualAndHelpOpenTheirFilesWhenThereAreAny)
+{
+    const QString programDir = dir.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    start({}, {}, programDir + "/AutoGiro");
+    QStringList opened;
+    form->ShellOpen = [&](const QString& doc) {
+        opened << doc;
+        return 0;
+    };
+
+    action("UserManualPDFShortcut")->trigger();
+    EXPECT_TRUE(opened.isEmpty()) << "no manual, nothing";
+    QFile manual(programDir + u("/AnvändarmanualAutoGiro.pdf"));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    action("UserManualPDFShortcut")->trigger();
+    EXPECT_EQ(opened, QStringList{manual.fileName()});
+
+    opened.clear();
+    const QString savedHelp = foundation::ApplicationHelpFile;
+    foundation::ApplicationHelpFile = "AutoGiro.chm";
+    action("HelpContents")->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+    EXPECT_EQ(answers->messages[0].text, "No helpfile available [AutoGiro.chm]");
+
+    QFile help(programDir + "/AutoGiro.chm");
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    action("HelpContents")->trigger();
+    EXPECT_EQ(opened, QStringList{help.fileName()});
+    foundation::ApplicationHelpFile = savedHelp;
+}
+
+TEST_F(MainFormTest, DatabaseInstallerRunsOutsideAProcessOnly)
+{
+    const QString programDir = dir.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    QFile installer(programDir + "/VFPOLEDBSetup.sh");
+    ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+    installer.write(("echo \"$1\" >> '" + dir.filePath("installed") + "'\n").toLocal8Bit());
+    installer.close();
+    start({}, {}, programDir + "/AutoGiro");
+
+    form->SetWorkingGuard(true);
+    form->InstallOLEDBExecute(action("InstallOLEDB"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("installed")));
+    EXPECT_TRUE(answers->beeps.empty());
+    form->SetWorkingGuard(false);
+
+    action("InstallOLEDB")->trigger();
+    EXPECT_EQ(readAll(dir.filePath("installed")), "/passive\n");
+    EXPECT_EQ(answers->beeps, std::vector<MsgDlgType>{MsgDlgType::mtInformation});
+    EXPECT_FALSE(form->WorkingGuard());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainFormTest, FileDialogsKeepTheirFiltersAndStartFolders)
+{
+    start();
+    struct Case {
+        TFileDialog* dialog;
+        platform::FileRequest::Kind kind;
+        QString filter;
+        QString ext;
+    };
+    const Case cases[] = {
+        {&form->OpenFakturorDialog, platform::FileRequest::Open, "Tabbseparerad textfil (*.txt);;Alla filer (*)", ""},
+        {&form->OpenXmlMedgivDialog, platform::FileRequest::OpenMany, "Medgivanden i Xml-format (*.xml);;Alla filer (*)",
+         "xml"},
+    };
+    for (const Case& c : cases) {
+        answers->fileRequests.clear();
+        answers->pushFiles({"/a/b/1.xml", "/a/b/2.xml"});
+        ASSERT_TRUE(c.dialog->Execute());
+        EXPECT_EQ(answers->fileRequests[0].kind, c.kind);
+        EXPECT_EQ(answers->fileRequests[0].filter, c.filter);
+        EXPECT_EQ(answers->fileRequests[0].defaultExt, c.ext);
+        EXPECT_EQ(c.dialog->Files.size(), c.kind == platform::FileRequest::OpenMany ? 2 : 1);
+        EXPECT_EQ(c.dialog->FileName, "/a/b/1.xml");
+        EXPECT_FALSE(c.dialog->Execute()) << "cancelled";
+        EXPECT_EQ(answers->fileRequests[1].folder, "/a/b");
+        EXPECT_EQ(c.dialog->FileName, "/a/b/1.xml") << "a cancel keeps the last choice";
+    }
+    form->OpenXmlMedgivDialog.InitialDir = "/hamtade";
+    answers->pushFiles({"/annan/3.xml"});
+    form->OpenXmlMedgivDialog.Execute();
+    form->OpenXmlMedgivDialog.Execute();
+    EXPECT_EQ(answers->fileRequests.back().folder, "/hamtade") << "a set start folder stays";
+
+    EXPECT_EQ(QtFileFilter(NewOpenAutoGiroDialog().Filter),
+              "AutoGiro-filer (*.bgc *.txt *.ut *.out);;Alla filer (*)");
+    EXPECT_EQ(NewOpenAutoGiroDialog().Kind, TFileDialog::fdOpenMany);
+}

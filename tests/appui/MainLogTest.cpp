@@ -1,0 +1,282 @@
+// The main window's log: rows by message type, rewriting the last row, saving and
+// clearing the log, and the log file appended after each process.
+#include "tests/appui/MainFormFixture.h"
+
+#include "app/ui/LoggImages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace app;
+using namespace apptest;
+using platform::MsgDlgType;
+
+namespace {
+
+const QString kNow = QStringLiteral("2024-03-05 14:07:09");
+
+} // namespace
+
+TEST(LoggImages, SixPicturesInTypeOrder)
+{
+    const TImageList& images = LoggImages();
+    ASSERT_EQ(images.Count(), kLogImageCount);
+    const char* names[] = {"messagebox_critical", "button_ok", "messagebox_warning", "info", "status_unknown",
+                           "messagebox_info"};
+    for (int i = 0; i < kLogImageCount; ++i) {
+        EXPECT_EQ(images.Name(i), names[i]);
+        EXPECT_FALSE(images.Icon(i).isNull()) << names[i];
+        EXPECT_FALSE(images.Icon(i).pixmap(16, 16).isNull()) << names[i];
+    }
+    EXPECT_TRUE(images.Icon(-1).isNull());
+    EXPECT_TRUE(images.Icon(6).isNull());
+}
+
+TEST_F(MainFormTest, MessageTypeChoosesPictureAndWhetherTheLogComesToTheFront)
+{
+    start();
+    struct Case {
+        int type;
+        int image;
+        bool front;
+    };
+    const Case cases[] = {
+        {kLogHeading, -1, false}, {kLogError, 0, true},  {kLogDone, 1, false},   {kLogWarning, 2, true},
+        {kLogInfo, 3, false},     {kLogUnknown, 4, false}, {kLogMessage, 5, false}, {6, -1, false},
+        {kLogNothingToDo, -1, false}, {400, 0, true},    {402, 2, true},         {405, 5, true},
+        {406, -1, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        showShortcuts();
+        form->LoggaMeddelande(data.get(), c.type, false, QStringLiteral("typ %1").arg(c.type));
+        ASSERT_EQ(log().RowCount(), row + 1) << c.type;
+        EXPECT_EQ(log().ImageIndex(row), c.image) << c.type;
+        if (c.image >= 0) {
+            EXPECT_EQ(log().topLevelItem(row)->icon(0).cacheKey(), LoggImages().Icon(c.image).cacheKey()) << c.type;
+        }
+        EXPECT_EQ(log().TimeText(row), kNow);
+        EXPECT_EQ(log().MessageText(row), QStringLiteral("typ %1").arg(c.type));
+        EXPECT_EQ(logInFront(), c.front) << c.type;
+        ++row;
+    }
+}
+
+TEST_F(MainFormTest, UpdateLastRewritesTheLastRowUntilTheLogIsCleared)
+{
+    start();
+    data->DoLogMessage(kLogHeading, false, u("--- Läser in betalningar ---"));
+    data->DoLogMessage(kLogHeading, false, u("Söker efter referens \"%s\"..."), {"4711"});
+    data->DoLogMessage(kLogInfo, true, "Rad %d", {1});
+    data->DoLogMessage(kLogInfo, true, "Rad %d", {2});
+    platform::SetClock([] { return clockTime() + 1.0 / 86400; });
+    data->DoLogMessage(kLogDone, true, u("Referens \"%s\" hittad"), {"4711"});
+    ASSERT_EQ(log().RowCount(), 2);
+    EXPECT_EQ(log().MessageText(0), u("--- Läser in betalningar ---"));
+    EXPECT_EQ(log().MessageText(1), u("Referens \"4711\" hittad"));
+    EXPECT_EQ(log().TimeText(1), "2024-03-05 14:07:10");
+    EXPECT_EQ(log().ImageIndex(1), kLogDone);
+    EXPECT_EQ(log().LastItem(), log().topLevelItem(1));
+
+    // An empty text changes only the picture of the last row, or adds a row of a picture alone.
+    form->LoggaMeddelande(data.get(), kLogWarning, true, {});
+    ASSERT_EQ(log().RowCount(), 2);
+    EXPECT_EQ(log().ImageIndex(1), kLogWarning);
+    EXPECT_EQ(log().MessageText(1), u("Referens \"4711\" hittad"));
+    form->LoggaMeddelande(data.get(), kLogInfo, false, {});
+    ASSERT_EQ(log().RowCount(), 3);
+    EXPECT_EQ(log().TimeText(2), "");
+    EXPECT_EQ(log().MessageText(2), "");
+    EXPECT_EQ(log().ImageIndex(2), kLogInfo);
+
+    answers->pushMessage(platform::mrNo);
+    form->RensaLoggenExecute(action("RensaLoggen"));
+    EXPECT_EQ(log().RowCount(), 0);
+    EXPECT_EQ(log().LastItem(), nullptr);
+    data->DoLogMessage(kLogDone, true, "Efter rensning");
+    ASSERT_EQ(log().RowCount(), 1);
+    EXPECT_EQ(log().MessageText(0), "Efter rensning");
+}
+
+TEST_F(MainFormTest, TheDataModuleLogReachesTheWindowOnlyWhileItExists)
+{
+    start();
+    data->DoLogMessage(kLogInfo, false, "Till fönstret");
+    EXPECT_EQ(log().RowCount(), 1);
+    form.reset();
+    EXPECT_FALSE(data->OnLogMessage());
+    EXPECT_NO_THROW(data->DoLogMessage(kLogInfo, false, "Ingen mottagare"));
+}
+
+// --- Saving ------------------------------------------------------------------------
+
+class SaveLogTest : public MainFormTest {
+protected:
+    void fill()
+    {
+        start();
+        data->DoLogMessage(kLogHeading, false, u("--- Skapar underlag för AutoGiro ---"));
+        data->DoLogMessage(kLogDone, false, u("Faktura 1001 <Åkesson & Co> klar"));
+        form->LoggaMeddelande(data.get(), kLogInfo, false, {});
+    }
+    QString file(const char* name) const { return dir.filePath(name); }
+};
+
+TEST_F(SaveLogTest, TextModeWritesTimeTabMessageLinesAfterWhatTheFileHeld)
+{
+    fill();
+    const QString txt = file("logg.txt");
+    {
+        QFile f(txt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("tidigare rad\r\nsista utan radslut");
+    }
+    form->SaveLogToFile(txt);
+    const QByteArray expected = QByteArray("tidigare rad\r\nsista utan radslut\r\n")
+                                + "2024-03-05 14:07:09\t--- Skapar underlag f\xF6r AutoGiro ---\r\n"
+                                + "2024-03-05 14:07:09\tFaktura 1001 <\xC5kesson & Co> klar\r\n"
+                                + "\t\r\n";
+    EXPECT_EQ(readAll(txt), expected);
+
+    // No extension, or one that only resembles HTML, is text as well.
+    for (const char* name : {"logg", "logg.xhtm", "logg.ht"}) {
+        form->SaveLogToFile(file(name));
+        EXPECT_TRUE(readAll(file(name)).startsWith("2024-03-05 14:07:09\t---")) << name;
+    }
+}
+
+TEST_F(SaveLogTest, AFileWithAByteOrderMarkKeepsItsEncoding)
+{
+    fill();
+    const QString txt = file("utf8.txt");
+    {
+        QFile f(txt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" "f\xC3\xB6rsta\r\n");
+    }
+    form->SaveLogToFile(txt);
+    const QByteArray bytes = readAll(txt);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "f\xC3\xB6rsta\r\n2024-03-05 14:07:09\t--- Skapar underlag f\xC3\xB6r"));
+    EXPECT_TRUE(bytes.endsWith("\t\r\n"));
+}
+
+TEST_F(SaveLogTest, HtmlModeForHtmAndHtmlInAnyCaseAppendsAWholeDocumentEachTime)
+{
+    fill();
+    for (const char* name : {"logg.htm", "Logg.HTML"}) {
+        const QString html = file(name);
+        form->SaveLogToFile(html);
+        form->SaveLogToFile(html);
+        const QStringList lines = QString::fromLatin1(readAll(html)).split("\r\n");
+        const QStringList document = {
+            "<html>",
+            "<body>",
+            "<p><h1>" + QCoreApplication::applicationName() + "</h1></p>",
+            "<p>",
+            "<table>",
+            "<tr><td>2024-03-05 14:07:09</td><td> </td><td>--- Skapar underlag för AutoGiro ---</td></tr>",
+            "<tr><td>2024-03-05 14:07:09</td><td> </td><td>Faktura 1001 &lt;Åkesson &amp; Co&gt; klar</td></tr>",
+            "<tr><td></td><td> </td><td></td></tr>",
+            "</table>",
+            "</p>",
+            "<p>Skapad: 2024-03-05 14:07:09</p>",
+        };
+        ASSERT_EQ(lines.size(), 2 * (document.size() + 3) + 1) << name;
+        for (int copy = 0; copy < 2; ++copy) {
+            const int at = copy * int(document.size() + 3);
+            EXPECT_EQ(lines.mid(at, document.size()), document) << name << " copy " << copy;
+            EXPECT_TRUE(lines.at(at + document.size()).startsWith("<p>")) << "notice";
+            EXPECT_EQ(lines.at(at + document.size() + 1), "</body>");
+            EXPECT_EQ(lines.at(at + document.size() + 2), "</html>");
+        }
+        EXPECT_EQ(lines.last(), "");
+    }
+}
+
+TEST_F(SaveLogTest, AFileThatCannotBeWrittenRaisesAndStaysAsItWas)
+{
+    fill();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("mapp"));
+    EXPECT_THROW(form->SaveLogToFile(file("mapp")), platform::Exception);
+    EXPECT_THROW(form->SaveLogToFile(file("saknas/logg.txt")), platform::Exception);
+    EXPECT_FALSE(QFileInfo::exists(file("saknas")));
+}
+
+TEST_F(SaveLogTest, SparaLoggenProposesATimedNameAndBeepsWhenSaved)
+{
+    fill();
+    answers->pushFiles({});
+    form->SparaLoggenExecute(action("SparaLoggen"));
+    ASSERT_EQ(answers->fileRequests.size(), 1u);
+    const platform::FileRequest& r = answers->fileRequests[0];
+    EXPECT_EQ(r.kind, platform::FileRequest::Save);
+    EXPECT_EQ(r.fileName, "AutoGiro loggfil 20240305_1407");
+    EXPECT_EQ(r.defaultExt, "htm");
+    EXPECT_EQ(r.filter, "HTML-formatterad loggfil (*.htm);;Textfil (*.txt);;Alla filer (*)");
+    EXPECT_TRUE(answers->beeps.empty());
+
+    answers->pushFiles({file("sparad")});
+    form->SparaLoggenExecute(action("SparaLoggen"));
+    EXPECT_TRUE(readAll(file("sparad.htm")).startsWith("<html>\r\n"));
+    EXPECT_EQ(answers->beeps, std::vector<MsgDlgType>{MsgDlgType::mtInformation});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    form->SparaLoggenExecute(action("SparaLoggen"));
+    ASSERT_EQ(answers->fileRequests.size(), 3u);
+    EXPECT_EQ(answers->fileRequests[2].folder, dir.path()) << "the next opening starts where the last file went";
+}
+
+TEST_F(SaveLogTest, RensaLoggenAsksFirstAndClearsUnlessCancelled)
+{
+    start();
+    form->RensaLoggenExecute(action("RensaLoggen"));
+    EXPECT_TRUE(answers->messages.empty()) << "an empty log asks nothing";
+
+    struct Case {
+        int answer;
+        QStringList saveAnswer;   // the save dialog's answer, when it comes
+        bool cleared;
+        bool saveAsked;
+    };
+    const Case cases[] = {
+        {platform::mrCancel, {}, false, false},
+        {platform::mrNo, {}, true, false},
+        {platform::mrYes, {}, true, true},                              // save cancelled: cleared all the same
+        {platform::mrYes, {dir.filePath("fore-rensning.txt")}, true, true},
+    };
+    for (const Case& c : cases) {
+        log().ClearLog();
+        answers->messages.clear();
+        answers->fileRequests.clear();
+        data->DoLogMessage(kLogDone, false, "En rad");
+        answers->pushMessage(c.answer);
+        if (c.saveAsked)
+            answers->pushFiles(c.saveAnswer);
+        form->RensaLoggenExecute(action("RensaLoggen"));
+        ASSERT_EQ(answers->messages.size(), 1u);
+        EXPECT_EQ(answers->messages[0].text, u("Vill du spara informationen i loggen innan den rensas?"));
+        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
+        EXPECT_EQ(answers->messages[0].buttons, platform::Buttons(platform::mbYes, platform::mbNo, platform::mbCancel));
+        EXPECT_EQ(log().RowCount(), c.cleared ? 0 : 1) << c.answer;
+        EXPECT_EQ(answers->fileRequests.size(), c.saveAsked ? 1u : 0u) << c.answer;
+    }
+    EXPECT_TRUE(readAll(dir.filePath("fore-rensning.txt")).endsWith("\tEn rad\r\n"));
+}
+
+// --- The log file after each process -----------------------------------------------
+
+TEST_F(MainFormTest, EachProcessAppendsTheWholeLogToTheLogFileInTheWorkFolder)
+{
+    start();
+    const auto process = [&](const QString& text) {
+        return form->RunProcess({.Run = [&] {
+            data->DoLogMessage(kLogDone, false, text);
+            return TProcessEnd::peDone;
+        }});
+    };
+    ASSERT_TRUE(process("Process 1"));
+    ASSERT_TRUE(process("Process 2"));
+    EXPECT_EQ(data->StandardLogFile(), logFile());
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tProcess 1\r\n"
+                                  "2024-03-05 14:07:09\tProcess 1\r\n"
+                                  "2024-03-05 14:07:09\tProcess 2\r\n");
+}

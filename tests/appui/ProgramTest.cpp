@@ -1,0 +1,407 @@
+#include "tests/appdata/AppFixture.h"
+
+#include "platform/Ansi.h"
+#include "app/ui/AutoGiro.h"
+#include "app/ui/LogView.h"
+#include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace apptest;
+using platform::MsgDlgType;
+
+namespace {
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The invoice numbers (the payment references) of a payment order's records.
+QStringList referencesOf(const QString& file)
+{
+    QStringList out;
+    const QStringList lines = platform::SplitLines(platform::AnsiToString(readAll(file)));
+    for (const QString& l : lines.mid(1))
+        out << platform::Trim(platform::Columns(l, 54, 69));
+    return out;
+}
+
+} // namespace
+
+// --- Start-up and the start-up error log ------------------------------------------------
+
+class StartUpTest : public SettingsTest {
+protected:
+    void TearDown() override
+    {
+        program.reset();
+        QCoreApplication::setApplicationName(savedName);
+        foundation::ApplicationHelpFile.clear();
+        SettingsTest::TearDown();
+    }
+
+    // A program whose creation steps are recorded; `failing` throws "X" instead.
+    app::TProgram& recorded(const QString& failing = {}, const QString& message = "X")
+    {
+        program = std::make_unique<app::TProgram>();
+        const auto step = [this, failing, message](const QString& name) {
+            steps << name;
+            if (name == failing)
+                throw platform::Exception(message);
+        };
+        const app::TProgram::TSteps real = program->Steps;
+        program->Steps.ShowSplash = [step] { step("splash"); };
+        program->Steps.CreateData = [step, real] {
+            step("Data");
+            return real.CreateData();
+        };
+        program->Steps.CreateMainForm = [this, step, real](app::TData& data) {
+            step("MainForm");
+            titleSeen = QCoreApplication::applicationName();
+            helpSeen = foundation::ApplicationHelpFile;
+            return real.CreateMainForm(data);
+        };
+        return *program;
+    }
+    static QString errorLog() { return foundation::GetPersonalFolder() + "autogiro.log"; }
+
+    QString savedName = QCoreApplication::applicationName();
+    std::unique_ptr<app::TProgram> program;
+    QStringList steps;
+    QString titleSeen, helpSeen;
+};
+
+TEST_F(StartUpTest, CreatesTheModulesInOrderAndLogsNothing)
+{
+    app::TProgram& p = recorded();
+    ASSERT_TRUE(p.CreateObjects());
+    EXPECT_EQ(steps, QStringList({"splash", "Data", "MainForm"}));
+    EXPECT_EQ(titleSeen, "Mirelkovand AutoGiro");
+    EXPECT_EQ(helpSeen, "AutoGiro.chm");
+    ASSERT_NE(p.MainForm(), nullptr);
+    ASSERT_EQ(p.Data(), app::Data);
+    // The window reads the data module: its log, its settings (incomplete here).
+    EXPECT_EQ(p.Data()->OnLogMessage() != nullptr, true);
+    EXPECT_FALSE(p.MainForm()->findChild<QAction*>("SkapaAutoGiroUnderl")->isEnabled());
+    // Nobody answers the scripted questions: a failed task must not keep the window.
+    EXPECT_TRUE(p.MainForm()->Unattended);
+    EXPECT_FALSE(QFile::exists(errorLog()));
+    // The folders are the product's, not the title's.
+    EXPECT_TRUE(foundation::GetDocumentsAppFolder(false).endsWith("/Mirelkovand/AutoGiro/"))
+        << foundation::GetDocumentsAppFolder(false).toStdString();
+}
+
+TEST_F(StartUpTest, AFailingStepEndsTheStartAndIsAppendedToTheErrorLog)
+{
+    const struct {
+        const char* failing;
+        QStringList steps;
+        bool data;
+    } cases[] = {
+        {"splash", {"splash"}, false},
+        {"Data", {"splash", "Data"}, false},
+        {"MainForm", {"splash", "Data", "MainForm"}, true},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        steps.clear();
+        app::TProgram& p = recorded(c.failing, QString("Trasig ") + c.failing);
+        EXPECT_FALSE(p.CreateObjects());
+        EXPECT_EQ(steps, c.steps) << c.failing;
+        EXPECT_EQ(p.Data() != nullptr, c.data) << c.failing;
+        EXPECT_EQ(p.MainForm(), nullptr);
+        // No window: the program ends at once, and not as a success.
+        EXPECT_EQ(p.Run(), 1);
+        expected << "2024-03-15 10:00:00" << u("Ett fel uppstod när AutoGiro startades.")
+                 << QString("Trasig ") + c.failing;
+        EXPECT_EQ(platform::LoadLinesFromFile(errorLog()), expected) << c.failing;
+    }
+    for (const auto& m : env->dialogs->messages)
+        EXPECT_FALSE(m.text.contains("Trasig")) << "no message box: " << m.text.toStdString();
+}
+
+TEST_F(StartUpTest, TheErrorLogKeepsItsEncodingAndMessagesSpanLines)
+{
+    QDir().mkpath(foundation::GetPersonalFolder());
+    {
+        QFile f(errorLog());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" "tidigare rad \xC3\xA5\r\n");
+    }
+    platform::SetClock([] { return platform::EncodeDate(2024, 3, 16); });   // midnight: no time
+    app::LogStartupError(u("Första\r\nandra"));
+    EXPECT_EQ(readAll(errorLog()),
+              "\xEF\xBB\xBF"
+                  + u("tidigare rad å\r\n2024-03-16\r\nEtt fel uppstod när AutoGiro startades.\r\nFörsta\r\nandra\r\n").toUtf8());
+
+    QFile::remove(errorLog());
+    app::LogStartupError(u("å"));
+    EXPECT_EQ(readAll(errorLog()), QByteArray("2024-03-16\r\nEtt fel uppstod n\xE4r AutoGiro startades.\r\n\xE5\r\n"));
+}
+
+// --- "Fakturera" in the window ----------------------------------------------------------
+
+class InvoicingTest : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QApplication::setQuitOnLastWindowClosed(true);
+        foundation::FinalizeStartupEnvironment();
+        DemoTest::TearDown();
+    }
+
+    // The program started with these arguments, its window built over a new data module.
+    app::TMainForm& window(const QStringList& args = {})
+    {
+        form.reset();
+        foundation::InitStartupEnvironment(QStringList{path("app") + "/AutoGiro"} + args);
+        foundation::ProductFolderName = "AutoGiro";
+        platform::setFormatSettings(platform::FormatSettings::swedish());
+        create();
+        env->dialogs->messages.clear();
+        form = std::make_unique<app::TMainForm>(data.get(), app::DataLinks(*data));
+        return *form;
+    }
+    QAction* action(const char* name) const { return form->findChild<QAction*>(name); }
+    QStringList printed() { return strings("select doknr from oof where doktyp = 'F' and utsk = 1 order by doknr"); }
+    QStringList unprintedAutogiro()
+    {
+        return strings("select f.doknr from oof f, kund k where f.doktyp = 'F' and f.ej_klar = 0 and f.makul = 0 and "
+                       "k.kundnr = f.kundnr and f.utsk = 0 and f.betvillk like 'AG%' order by f.doknr");
+    }
+    // The invoices marked printed since `before`, in number order.
+    QStringList newlyPrinted(const QStringList& before)
+    {
+        QStringList out;
+        for (const QString& nr : printed())
+            if (!before.contains(nr))
+                out << nr;
+        return out;
+    }
+    QString logFile() const { return workFolder() + "AutoGiro.log"; }
+    QStringList logTexts() const
+    {
+        QStringList out;
+        for (int i = 0; i < form->LogView()->RowCount(); ++i)
+            out << form->LogView()->MessageText(i);
+        return out;
+    }
+    bool logInFront() const { return form->Pages()->currentWidget() == form->LogTab(); }
+
+    std::unique_ptr<app::TMainForm> form;
+};
+
+TEST_F(InvoicingTest, TheUnprintedInvoicesThenNothingLeft)
+{
+    window();
+    ASSERT_TRUE(action("SkapaAutoGiroUnderl")->isEnabled());
+    const QStringList due = unprintedAutogiro();
+    const QStringList before = printed();
+
+    form->ExecuteAction(action("SkapaAutoGiroUnderl"));
+    EXPECT_TRUE(env->dialogs->messages.empty());
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    const QStringList placed = referencesOf(toBgc() + "BET_240315_1.txt");
+    ASSERT_GE(placed.size(), 3);
+    EXPECT_EQ(newlyPrinted(before), placed);
+    for (const QString& nr : placed)
+        EXPECT_TRUE(due.contains(nr)) << nr.toStdString();
+    EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtInformation});
+    EXPECT_FALSE(data->AdkDatabase()->Connected());
+    EXPECT_FALSE(form->WorkingGuard());
+    EXPECT_TRUE(form->StatusText(0).isEmpty());
+    EXPECT_TRUE(logInFront());
+    const QByteArray firstLog = readAll(logFile());
+    ASSERT_FALSE(firstLog.isEmpty());
+    EXPECT_EQ(platform::SplitLines(platform::AnsiToString(firstLog)).size(), form->LogView()->RowCount());
+
+    // Nothing left: the warning, the log in front, the log file appended all the same.
+    form->LogView()->ClearLog();
+    form->Pages()->setCurrentWidget(form->ShortcutsTab());
+    env->dialogs->beeps.clear();
+    form->ExecuteAction(form->ShortCutActions().at(0));   // the tile does the same
+    EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtWarning});
+    EXPECT_TRUE(logInFront());
+    const QByteArray secondLog = readAll(logFile());
+    EXPECT_TRUE(secondLog.startsWith(firstLog));
+    EXPECT_GT(secondLog.size(), firstLog.size());
+    EXPECT_FALSE(data->AdkDatabase()->Connected());
+}
+
+TEST_F(InvoicingTest, AnIntervalOfNumbersOrDueDatesOrNone)
+{
+    const struct {
+        const char* name;
+        bool ok;
+        app::TIntervalType type;
+        const char* from;
+        const char* to;
+        const char* selection;   // SQL condition on f; empty: no file
+    } cases[] = {
+        {"avbrutet", false, app::itInvoiceNumber, "1001", "1010", ""},
+        {"fakturanummer", true, app::itInvoiceNumber, "1001", "1010", "f.doknr between 1001 and 1010"},
+        {"inga i intervallet", true, app::itInvoiceNumber, "1010", "1001", ""},
+        {"förfallodagar", true, app::itDueDate, "2024-01-01", "2024-03-31",
+         "f.datum2 between '2024-01-01' and '2024-03-31'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : filesIn(toBgc()))
+            QFile::remove(toBgc() + f);
+        exec("UPDATE oof SET utsk = 0");
+        window();
+        env->dialogs->beeps.clear();
+        bool shown = false;
+        form->ShowIntervalDialog = [&](app::TEnterIntervalDialog& d) {
+            shown = true;
+            EXPECT_TRUE(data->AdkDatabase()->Connected()) << "connected before the dialog";
+            d.SetIntervalType(c.type);
+            d.findChild<QLineEdit*>("FromEdit")->setText(u(c.from));
+            d.findChild<QLineEdit*>("ToEdit")->setText(u(c.to));
+            if (!c.ok)
+                return false;
+            d.FortsattBtnClick();
+            return d.result() == QDialog::Accepted;
+        };
+        form->ExecuteAction(action("CreateAGFromIntervalA"));
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(env->dialogs->messages.empty());
+        EXPECT_FALSE(data->AdkDatabase()->Connected());
+        const QString condition = u(c.selection);
+        if (!c.ok) {
+            EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+            EXPECT_TRUE(env->dialogs->beeps.empty());
+        } else if (condition.isEmpty()) {
+            // An interval without invoices is not the unprinted invoices.
+            EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+            EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtWarning});
+        } else {
+            const QStringList expected =
+                strings("select f.doknr from oof f, kund k where f.doktyp = 'F' and f.ej_klar = 0 and f.makul = 0 and "
+                        "k.kundnr = f.kundnr and f.betvillk like 'AG%' and " + condition + " order by f.doknr");
+            ASSERT_FALSE(expected.isEmpty());
+            ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+            const QStringList placed = referencesOf(toBgc() + "BET_240315_1.txt");
+            EXPECT_FALSE(placed.isEmpty());
+            for (const QString& nr : placed)
+                EXPECT_TRUE(expected.contains(nr)) << nr.toStdString();
+            EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtInformation});
+        }
+    }
+}
+
+TEST_F(InvoicingTest, TheInvoiceNumbersOfAFile)
+{
+    window();
+    // Cancelled: nothing asked of the company.
+    form->ExecuteAction(action("SkapaUnderlagFranFilA"));
+    ASSERT_EQ(env->dialogs->fileRequests.size(), 1u);
+    EXPECT_TRUE(env->dialogs->beeps.empty());
+    EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+
+    const QString file = path("fakturor.txt");
+    platform::SaveLinesToFile(file, {"1003\tx", "1001"});
+    env->dialogs->pushFiles({file});
+    form->ExecuteAction(action("SkapaUnderlagFranFilA"));
+    EXPECT_EQ(env->dialogs->fileRequests.back().filter.contains("*.txt"), true);
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), QStringList({"1001", "1003"}));
+    EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtInformation});
+    EXPECT_FALSE(data->AdkDatabase()->Connected());
+}
+
+TEST_F(InvoicingTest, AnUnreachableCompanyStopsBeforeAnythingIsWritten)
+{
+    writeIni("Folders", "Admin Foretag", path("saknas"));
+    window();
+    form->ExecuteAction(action("SkapaAutoGiroUnderl"));
+    ASSERT_EQ(env->dialogs->messages.size(), 1u);
+    EXPECT_EQ(env->dialogs->messages[0].text,
+              u("Det går inte att komma åt mappen som angetts för Visma Administrationföretaget \"%1\".").arg(path("saknas")));
+    EXPECT_EQ(env->dialogs->messages[0].type, MsgDlgType::mtError);
+    EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtError}) << "the error box's own";
+    EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+    EXPECT_FALSE(form->WorkingGuard());
+    EXPECT_TRUE(form->StatusText(0).isEmpty());
+}
+
+// --- From the integration menu's command line --------------------------------------------
+
+TEST_F(InvoicingTest, TheSwitchInvoicesTheNamedCompanyAndEnds)
+{
+    const QStringList before = printed();
+    // The settings name another company: "/ftg" decides.
+    writeIni("Folders", "Admin Foretag", path("annat"));
+    window({"/nosplash", "/ftg", company(), "/fakturaunderlag"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 0);
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), newlyPrinted(before));
+    EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtInformation});
+    EXPECT_FALSE(readAll(logFile()).isEmpty());
+}
+
+TEST_F(InvoicingTest, AFailingSwitchRunEndsTheProgramWithAnErrorStatus)
+{
+    // The whole program: the loop ends with the window, the status tells the failure.
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable);
+        for (const QString& f : filesIn(toBgc()))
+            QFile::remove(toBgc() + f);
+        exec("UPDATE oof SET utsk = 0");
+        QFile::remove(logFile());
+        const QString folder = reachable ? company() : path("saknas");
+        foundation::InitStartupEnvironment(
+            {path("app") + "/AutoGiro", "/nosplash", "/ftg", folder, "/fakturaunderlag"});
+        foundation::ProductFolderName = "AutoGiro";
+        platform::setFormatSettings(platform::FormatSettings::swedish());
+        const QString savedName = QCoreApplication::applicationName();
+        int status = -1;
+        bool hung = false;
+        {
+            app::TProgram program;
+            ASSERT_TRUE(program.CreateObjects());
+            QTimer::singleShot(20000, [&] {
+                hung = true;
+                program.MainForm()->close();
+            });
+            status = program.Run();
+        }
+        QCoreApplication::setApplicationName(savedName);
+        EXPECT_FALSE(hung);
+        const QString log = platform::AnsiToString(readAll(logFile()));
+        if (reachable) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+            const QString why =
+                u("Det går inte att komma åt mappen som angetts för Visma Administrationföretaget \"%1\".").arg(folder);
+            ASSERT_FALSE(env->dialogs->messages.empty());
+            EXPECT_EQ(env->dialogs->messages.back().text, why);
+        }
+        EXPECT_FALSE(log.isEmpty());
+        if (!reachable) {
+            EXPECT_TRUE(log.contains("Visma Administrationföretaget")) << "the reason stays in the log file";
+        }
+    }
+}
