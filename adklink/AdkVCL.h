@@ -17,6 +17,11 @@
 //   }
 // Every API answer a data set gets goes through its HandleError; a code that is reported
 // raises platform::Exception unless an OnError / OnDataSetError handler keeps it.
+//
+// Where they live: TAdkDatabase in AdkDatabase.cpp; TAdkDataSet in AdkDataSet.cpp
+// (binding, the table, its fields, opening, reading rows, judging the API's answers) and
+// AdkDataSetEdit.cpp (writing posted and deleted records back, change tracking, a
+// document's rows), sharing AdkVCLPrivate.h.
 #include "adklink/AdkFields.h"
 #include "adklink/AdkInfo.h"
 #include "adklink/AdkLib.h"

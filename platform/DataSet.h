@@ -4,6 +4,17 @@
 // which data-aware views follow it. Settings records, the company list, lookup tables
 // and the accounting program's tables (through a subclass that fetches on demand) all
 // live in one of these.
+//
+// Where TClientDataSet lives:
+//   DataSet.cpp        construction, structure, the current record's values, open/close
+//   DataSetOrder.cpp   index order, filter, the visible rows, master/detail
+//   DataSetCursor.cpp  moving the cursor, bookmarks
+//   DataSetEdit.cpp    edit and insert states, Post, Cancel, Delete, appending records
+//   DataSetLocate.cpp  Locate and Lookup
+//   DataSetNotify.cpp  events, notifications of the data links; TDataLink, TDataSource
+//   DataSetFilter.cpp  the filter language (compileFilter)
+//   DataSetField.cpp   TField and the value comparisons the index uses
+//   DataSetPrivate.h   the parts these files share
 #include "platform/SysUtils.h"
 #include "platform/DateTime.h"
 

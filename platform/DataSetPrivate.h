@@ -56,6 +56,18 @@ int CompareValues(TFieldType t, const QVariant& a, const QVariant& b);
 // Splits "A;B" into trimmed names (empty parts dropped).
 QStringList SplitFieldNames(const QString& names);
 
+// Restores a flag or value on every way out.
+template <typename T>
+class Restore {
+public:
+    Restore(T& ref, T value) : m_ref(ref), m_old(ref) { m_ref = value; }
+    ~Restore() { m_ref = m_old; }
+
+private:
+    T& m_ref;
+    T m_old;
+};
+
 } // namespace dataset_detail
 
 } // namespace platform

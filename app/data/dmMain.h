@@ -10,6 +10,12 @@
 //       raise EInvalidAdminCompany;
 //   data.CheckAdminFolderMissmatch();
 //   data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices());   // BET_ file in "Till BGC"
+//
+// Where TData lives: dmMain.cpp (creation, components, the log), dmMainSettings.cpp
+// (settings records and INI sections, lookup tables, the company list, instances),
+// dmMainConnect.cpp (the company connection over the API and SQL, common files, the
+// folders of the bank files), dmMainPaymentTerms.cpp (the Autogiro payment terms),
+// dmMainUnderlag.cpp (invoice selections and the payment-order file).
 #include "adklink/AdkVCL.h"
 #include "app/data/AdoQuery.h"
 #include "platform/DataSet.h"

@@ -2,6 +2,17 @@
 // The library's entry points as C++ functions with the C interface's arguments; the
 // exported C functions (AdkExports.cpp) forward to them. Every call is serialised, never
 // lets an exception out and answers its outcome in the error record.
+//
+// Where the library lives:
+//   AdkApi.cpp            the entry points and their call frames (locking, error record,
+//                         injected faults), opening a company
+//   AdkApiText.cpp        the session; names, texts, numbers, the error messages
+//   AdkApiHandles.cpp     the handles a caller holds and their record buffers
+//   AdkApiSql.cpp         the SQL behind the buffers: reading rows and fields, the
+//                         stepping order, keys, writing a document's rows
+//   AdkApiOperations.cpp  moving, finding, adding, updating and deleting rows
+//   AdkApiFields.cpp      field values as texts, lookups in another table
+//   AdkApiPrivate.h       the state and helpers these files share
 #include "standin/adk/include/adk_api.h"
 
 namespace adkstandin::api {
