@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/DialogService.h"
 #include "foundation/WinUtil.h"
+#include "app/data/dmHtmlMail.h"
 #include "app/data/dmMain.h"
 #include "app/ui/frmMain.h"
 #include "foundation/widgets/frmSplash.h"
@@ -101,7 +102,7 @@ TProgram::TProgram()
 TProgram::~TProgram()
 {
     FMainForm.reset();
-    // The mail module would go here, between the window and the data module.
+    FMailModule.reset();
     FData.reset();
     foundation::FreeSplash();
 }
@@ -114,7 +115,7 @@ bool TProgram::CreateObjects()
         if (Steps.ShowSplash)
             Steps.ShowSplash();
         FData = Steps.CreateData();
-        // The mail module follows Data here once the program has one.
+        FMailModule = std::make_unique<TMailModule>(*FData);   // reads its settings from Data's INI file
         FMainForm = Steps.CreateMainForm(*FData);
         return true;
     } catch (const platform::Exception& e) {
