@@ -92,6 +92,8 @@ TProgram::TProgram()
             foundation::ShowSplash();
     };
     Steps.CreateData = [] { return std::make_unique<TData>(); };
+    // Its settings come from Data's INI file.
+    Steps.CreateMailModule = [](TData& data) { return std::make_unique<TMailModule>(data); };
     Steps.CreateMainForm = [](TData& data) {
         auto form = std::make_unique<TMainForm>(&data, DataLinks(data));
         form->Unattended = !platform::dialogService().interactive();
@@ -115,7 +117,7 @@ bool TProgram::CreateObjects()
         if (Steps.ShowSplash)
             Steps.ShowSplash();
         FData = Steps.CreateData();
-        FMailModule = std::make_unique<TMailModule>(*FData);   // reads its settings from Data's INI file
+        FMailModule = Steps.CreateMailModule(*FData);
         FMainForm = Steps.CreateMainForm(*FData);
         return true;
     } catch (const platform::Exception& e) {

@@ -38,6 +38,7 @@ public:
     struct TSteps {
         std::function<void()> ShowSplash;
         std::function<std::unique_ptr<TData>()> CreateData;
+        std::function<std::unique_ptr<TMailModule>(TData&)> CreateMailModule;
         std::function<std::unique_ptr<TMainForm>(TData&)> CreateMainForm;
     };
 
