@@ -101,6 +101,26 @@ TEST(MailMessage, AReaderGetsSwedishHeadersTheLatin1BodyAndTheAttachment)
             EXPECT_TRUE(uchar(c) < 0x80) << line.toStdString();
 }
 
+TEST(MailMessage, AServerThatOffersTlsIsOnlySpokenToOverTls)
+{
+    // Its certificate is self-signed: the connection is refused rather than carried on in
+    // clear, the password with it.
+    SmtpServer server(QStringLiteral("tls"));
+    ASSERT_GT(server.port(), 0) << server.errors().toStdString();
+    app::TMailMessage msg;
+    msg.Recipients.push_back({QStringLiteral("anna@example.se"), QString()});
+    app::TSmtpSender smtp;
+    smtp.Host = QStringLiteral("127.0.0.1");
+    smtp.Port = server.port();
+    smtp.Username = QStringLiteral("u");
+    smtp.Password = QStringLiteral("hemligt-ord");
+    const QString error = adktest::raised([&] { smtp.Send(msg); });
+    EXPECT_TRUE(error.startsWith(u("Det gick inte att skicka e-post via smtp://127.0.0.1:"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("certificate"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("hemligt-ord")));
+    EXPECT_TRUE(server.messages().isEmpty());
+}
+
 TEST(MailMessage, OnlyAPlainAddressReachesTheEnvelope)
 {
     for (const char* address : {"anna@example.se\r\nRCPT TO:<x@y.se>", "ingen-snabel-a", "anna berg@example.se",
