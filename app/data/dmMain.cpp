@@ -2,6 +2,7 @@
 #include "app/data/dmMain.h"
 
 #include "engine/BGCAdkBankGiro.h"
+#include "app/data/dmHtmlMail.h"
 #include "engine/BGCXmlDocument.h"
 #include "platform/SysUtils.h"
 #include "foundation/WinUtil.h"

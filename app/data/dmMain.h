@@ -35,6 +35,8 @@ class TXMLDocument;
 
 namespace app {
 
+class TMailModule;
+
 // Message types of the log. The image of a type is that of the type less 400 from 400
 // on; types 0, 2 and all from 400 on bring the log page to the front.
 constexpr int kLogHeading = -1;      // heading or plain step, no image
@@ -140,8 +142,8 @@ public:
     QString CompanyAdminFolder() const { return FCompanyAdminFolder; }
     bgc::TAdkBankGiro* BG() const { return FBG.get(); }
     // Whether payment notices are mailed ("Mail Template", "Invoice Send Mail"; off
-    // when the file does not say so).
-    bool InvoiceSendMail() const { return FInvoiceSendMail; }
+    // when the file does not say so): the mail module's setting once there is one.
+    bool InvoiceSendMail() const;
     const TPaymentNoticeSender& PaymentNoticeSender() const { return FPaymentNoticeSender; }
     void setPaymentNoticeSender(TPaymentNoticeSender v) { FPaymentNoticeSender = std::move(v); }
     // The start folder of the report-file dialog ("Från BGC").
@@ -189,8 +191,19 @@ public:
     // Builds the payment order of the invoices and saves it as "BET_yymmdd_n.txt" in
     // "Till BGC"; the number of invoices placed.
     int SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices);
-    // The engine's payment-added handler.
+    // The engine's payment-added handler: mails the invoice's payment notice when the
+    // mail settings say so (through PaymentNoticeSender when one is set). A notice that
+    // cannot be prepared or sent is logged; the payment order goes on.
     void SendPaymentAsMail(bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice);
+    // The mail module of this data module: MailModule when it belongs here, else one
+    // created on first use and owned here.
+    TMailModule& MailModuleInstance();
+
+signals:
+    // Another payment notice was handled: the number handled in this payment order.
+    void PaymentNoticeProgress(int aNotices);
+
+public:
 
     // ---- Components ------------------------------------------------------------------
 
@@ -282,6 +295,9 @@ private:
     QString FOpenAutoGiroDialogDir;
     bool FInvoiceSendMail = false;
     TPaymentNoticeSender FPaymentNoticeSender;
+    int FPaymentNotices = 0;
+    // Last: its data sets go before the company they are bound to.
+    std::unique_ptr<TMailModule> FMailModule;
 };
 
 // The data module of the running program: the first TData created, until it is freed.

@@ -280,6 +280,7 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
 
     bg.TUnderlag().clear();
     bg.TUnderlagForetag().clear();
+    FPaymentNotices = 0;
 
     const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     if (!aInvoices.IsEmpty()) {
@@ -321,13 +322,6 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
         DoLogMessage(kLogNothingToDo, false, QStringLiteral("Inga Autogiro fakturor fanns att behandla."));
     }
     return count;
-}
-
-void TData::SendPaymentAsMail(bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice)
-{
-    if (!FInvoiceSendMail || !FPaymentNoticeSender)
-        return;
-    FPaymentNoticeSender(aInvoiceNo);
 }
 
 } // namespace app

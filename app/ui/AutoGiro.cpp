@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/DialogService.h"
 #include "foundation/WinUtil.h"
+#include "app/data/dmHtmlMail.h"
 #include "app/data/dmMain.h"
 #include "app/ui/frmMain.h"
 #include "foundation/widgets/frmSplash.h"
@@ -91,6 +92,8 @@ TProgram::TProgram()
             foundation::ShowSplash();
     };
     Steps.CreateData = [] { return std::make_unique<TData>(); };
+    // Its settings come from Data's INI file.
+    Steps.CreateMailModule = [](TData& data) { return std::make_unique<TMailModule>(data); };
     Steps.CreateMainForm = [](TData& data) {
         auto form = std::make_unique<TMainForm>(&data, DataLinks(data));
         form->Unattended = !platform::dialogService().interactive();
@@ -101,7 +104,7 @@ TProgram::TProgram()
 TProgram::~TProgram()
 {
     FMainForm.reset();
-    // The mail module would go here, between the window and the data module.
+    FMailModule.reset();
     FData.reset();
     foundation::FreeSplash();
 }
@@ -114,7 +117,7 @@ bool TProgram::CreateObjects()
         if (Steps.ShowSplash)
             Steps.ShowSplash();
         FData = Steps.CreateData();
-        // The mail module follows Data here once the program has one.
+        FMailModule = Steps.CreateMailModule(*FData);
         FMainForm = Steps.CreateMainForm(*FData);
         return true;
     } catch (const platform::Exception& e) {

@@ -3,7 +3,7 @@
 // the application object, then hands over to TProgram:
 //
 //   TProgram program;
-//   program.CreateObjects();     // title, help file, splash, Data, MainForm
+//   program.CreateObjects();     // title, help file, splash, Data, MailModule, MainForm
 //   return program.Run();        // the message loop; the exit status
 //
 // A step of CreateObjects that fails ends the creation; its message goes to the start-up
@@ -15,6 +15,7 @@
 namespace app {
 
 class TData;
+class TMailModule;
 class TMainForm;
 
 // The application's title: the main window's caption, the heading of a saved log.
@@ -37,19 +38,21 @@ public:
     struct TSteps {
         std::function<void()> ShowSplash;
         std::function<std::unique_ptr<TData>()> CreateData;
+        std::function<std::unique_ptr<TMailModule>(TData&)> CreateMailModule;
         std::function<std::unique_ptr<TMainForm>(TData&)> CreateMainForm;
     };
 
     TProgram();
-    // Frees the main window, then the data module (which disconnects the company).
+    // Frees the main window, the mail module, then the data module (which disconnects
+    // the company).
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
     TSteps Steps;
 
-    // The guarded start-up block: title, help file, splash, Data, MainForm. The first
-    // failure is logged with LogStartupError and ends it; false then.
+    // The guarded start-up block: title, help file, splash, Data, MailModule, MainForm.
+    // The first failure is logged with LogStartupError and ends it; false then.
     bool CreateObjects();
     // Shows the main window and runs the message loop until it closes. The exit status:
     // the loop's own when non-zero, else the main window's; 1 when no main window was
@@ -57,10 +60,12 @@ public:
     int Run();
 
     TData* Data() const { return FData.get(); }
+    TMailModule* MailModule() const { return FMailModule.get(); }
     TMainForm* MainForm() const { return FMainForm.get(); }
 
 private:
     std::unique_ptr<TData> FData;
+    std::unique_ptr<TMailModule> FMailModule;
     std::unique_ptr<TMainForm> FMainForm;
 };
 

@@ -134,10 +134,13 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
 
     foundation::RestartSplashTime(this);
     UpdateCaptionAndActions();
-    if (Data)
+    if (Data) {
         Data->setOnLogMessage([this](QObject* Sender, int Icon, bool UpdateLast, const QString& aMsg) {
             LoggaMeddelande(Sender, Icon, UpdateLast, aMsg);
         });
+        // The number of payment notices handled so far in the running payment order.
+        connect(Data, &TData::PaymentNoticeProgress, this, &TMainForm::SetProgressPanel);
+    }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
     FillShortcutsView();
@@ -423,6 +426,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
         .CleanUp = [&] {
             Data->AdkDatabase()->SetConnected(false);
             SetStatusText(0, {});
+            SetProgressPanel(-1);
         },
     });
 }

@@ -351,6 +351,15 @@ TEST_F(MainFormTest, StatusPanelsShowInstanceAndProgress)
     EXPECT_EQ(form->StatusText(1), "") << "no instance";
 }
 
+TEST_F(MainFormTest, TheProgressPanelCountsThePaymentNoticesSent)
+{
+    start();
+    for (const int n : {1, 2, 17}) {
+        emit data->PaymentNoticeProgress(n);
+        EXPECT_EQ(form->StatusText(2), QString::number(n));
+    }
+}
+
 TEST_F(MainFormTest, InvoicingFollowsTheSettingsAndTheTilesDoNot)
 {
     bool valid = false;

@@ -1,6 +1,7 @@
 #include "tests/appdata/AppFixture.h"
 
 #include "platform/Ansi.h"
+#include "app/data/dmHtmlMail.h"
 #include "app/ui/AutoGiro.h"
 #include "app/ui/LogView.h"
 #include "app/ui/frmEnterIntervalDialog.h"
@@ -63,6 +64,10 @@ protected:
             step("Data");
             return real.CreateData();
         };
+        program->Steps.CreateMailModule = [step, real](app::TData& data) {
+            step("MailModule");
+            return real.CreateMailModule(data);
+        };
         program->Steps.CreateMainForm = [this, step, real](app::TData& data) {
             step("MainForm");
             titleSeen = QCoreApplication::applicationName();
@@ -83,11 +88,13 @@ TEST_F(StartUpTest, CreatesTheModulesInOrderAndLogsNothing)
 {
     app::TProgram& p = recorded();
     ASSERT_TRUE(p.CreateObjects());
-    EXPECT_EQ(steps, QStringList({"splash", "Data", "MainForm"}));
+    EXPECT_EQ(steps, QStringList({"splash", "Data", "MailModule", "MainForm"}));
     EXPECT_EQ(titleSeen, "Mirelkovand AutoGiro");
     EXPECT_EQ(helpSeen, "AutoGiro.chm");
     ASSERT_NE(p.MainForm(), nullptr);
     ASSERT_EQ(p.Data(), app::Data);
+    ASSERT_EQ(p.MailModule(), app::MailModule);
+    EXPECT_EQ(&p.MailModule()->Owner(), p.Data());
     // The window reads the data module: its log, its settings (incomplete here).
     EXPECT_EQ(p.Data()->OnLogMessage() != nullptr, true);
     EXPECT_FALSE(p.MainForm()->findChild<QAction*>("SkapaAutoGiroUnderl")->isEnabled());
@@ -108,7 +115,8 @@ TEST_F(StartUpTest, AFailingStepEndsTheStartAndIsAppendedToTheErrorLog)
     } cases[] = {
         {"splash", {"splash"}, false},
         {"Data", {"splash", "Data"}, false},
-        {"MainForm", {"splash", "Data", "MainForm"}, true},
+        {"MailModule", {"splash", "Data", "MailModule"}, true},
+        {"MainForm", {"splash", "Data", "MailModule", "MainForm"}, true},
     };
     QStringList expected;
     for (const auto& c : cases) {
@@ -117,6 +125,7 @@ TEST_F(StartUpTest, AFailingStepEndsTheStartAndIsAppendedToTheErrorLog)
         EXPECT_FALSE(p.CreateObjects());
         EXPECT_EQ(steps, c.steps) << c.failing;
         EXPECT_EQ(p.Data() != nullptr, c.data) << c.failing;
+        EXPECT_EQ(p.MailModule() != nullptr, QByteArray(c.failing) == "MainForm") << c.failing;
         EXPECT_EQ(p.MainForm(), nullptr);
         // No window: the program ends at once, and not as a success.
         EXPECT_EQ(p.Run(), 1);

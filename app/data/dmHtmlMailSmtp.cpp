@@ -1,0 +1,303 @@
+// The mail module's message (MIME composed here) and its SMTP client over libcurl.
+#include "app/data/dmHtmlMailSmtp.h"
+
+#include "app/data/htmltemplate.h"
+#include "foundation/BreatheUnit.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QSysInfo>
+#include <QUrl>
+#include <QUuid>
+
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace app {
+
+namespace {
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+
+QString withoutControls(const QString& aText)
+{
+    QString out = aText;
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return out;
+}
+
+bool isPlainAscii(const QString& s)
+{
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+bool fitsLatin1(char32_t c) { return c <= 0xFF; }
+
+// Base64 in lines of 76 characters, each ended by CR LF.
+QByteArray base64Lines(const QByteArray& aData)
+{
+    const QByteArray b64 = aData.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + kCrLf;
+    return out;
+}
+
+// RFC 5322 date in English whatever the user's locale: "Fri, 15 Mar 2024 10:00:00 +0100".
+QByteArray rfc5322Date(const QDateTime& aNow)
+{
+    const int offset = aNow.offsetFromUtc() / 60;
+    const int abs = offset < 0 ? -offset : offset;
+    return (QLocale::c().toString(aNow, QStringLiteral("ddd, d MMM yyyy HH:mm:ss"))
+            + QStringLiteral(" %1%2%3")
+                  .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                  .arg(abs / 60, 2, 10, QLatin1Char('0'))
+                  .arg(abs % 60, 2, 10, QLatin1Char('0')))
+        .toLatin1();
+}
+
+// The file name of an attachment as its headers carry it.
+QByteArray attachmentNameParams(const QString& aFileName)
+{
+    const QString name = withoutControls(aFileName).remove(QLatin1Char('"')).remove(QLatin1Char('\\'));
+    if (isPlainAscii(name))
+        return "; filename=\"" + name.toLatin1() + '"';
+    // RFC 2231 for the name, and the encoded-word form older readers look for.
+    return "; filename*=UTF-8''" + name.toUtf8().toPercentEncoding() + ";\r\n filename=\"" + EncodeHeaderText(name)
+           + '"';
+}
+
+std::once_flag curlInit;
+
+struct Upload {
+    const QByteArray& data;
+    qsizetype pos = 0;
+};
+
+size_t readUpload(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* up = static_cast<Upload*>(user);
+    const qsizetype n = std::min<qsizetype>(qsizetype(size * count), up->data.size() - up->pos);
+    memcpy(buffer, up->data.constData() + up->pos, size_t(n));
+    up->pos += n;
+    return size_t(n);
+}
+
+// The window stays alive while a server is slow.
+int pumpWhileSending(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    foundation::Breathe();
+    return 0;
+}
+
+struct CurlSlist {
+    curl_slist* list = nullptr;
+    ~CurlSlist() { curl_slist_free_all(list); }
+    void append(const QByteArray& s)
+    {
+        curl_slist* next = curl_slist_append(list, s.constData());
+        if (!next)
+            throw std::bad_alloc();
+        list = next;
+    }
+};
+
+} // namespace
+
+// ---- Headers ----------------------------------------------------------------------------
+
+QByteArray EncodeHeaderText(const QString& aText)
+{
+    const QString text = withoutControls(aText);
+    if (isPlainAscii(text) && !text.contains(QStringLiteral("=?")) && text.size() <= 70)
+        return text.toLatin1();
+    // Encoded words of at most 45 bytes of UTF-8 (75 characters each), never splitting a
+    // character.
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = std::min<qsizetype>(start + 45, utf8.size());
+        while (end < utf8.size() && end > start && (uchar(utf8.at(end)) & 0xC0) == 0x80)
+            --end;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + utf8.mid(start, end - start).toBase64() + "?=";
+        start = end;
+    }
+    return out;
+}
+
+QByteArray EncodeMailbox(const TMailAddress& aAddress)
+{
+    const QByteArray address = '<' + aAddress.Address.trimmed().toLatin1() + '>';
+    const QString name = withoutControls(aAddress.Name).trimmed();
+    if (name.isEmpty())
+        return address;
+    static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+    if (isPlainAscii(name) && name.size() <= 60) {
+        bool quote = false;
+        for (const QChar c : name)
+            quote = quote || specials.contains(c);
+        if (!quote && !name.contains(QStringLiteral("=?")))
+            return name.toLatin1() + ' ' + address;
+        QByteArray quoted = name.toLatin1();
+        quoted.replace('\\', "\\\\").replace('"', "\\\"");
+        return '"' + quoted + "\" " + address;
+    }
+    return EncodeHeaderText(name) + ' ' + address;
+}
+
+void CheckMailAddress(const QString& aAddress)
+{
+    const QString a = aAddress.trimmed();
+    const qsizetype at = a.lastIndexOf(QLatin1Char('@'));
+    bool ok = at > 0 && at < a.size() - 1;
+    for (const QChar c : a)
+        ok = ok && c.unicode() > 0x20 && c.unicode() < 0x7F && !QStringLiteral("<>()[]\\,;:\"").contains(c);
+    if (!ok)
+        throw platform::Exception(platform::Format(QStringLiteral("\"%s\" är inte en giltig e-postadress."), {aAddress}));
+}
+
+// ---- The message ------------------------------------------------------------------------
+
+void TMailMessage::Clear()
+{
+    From.reset();
+    Recipients.clear();
+    Subject.clear();
+    HtmlBody.clear();
+    Attachments.clear();
+}
+
+QByteArray TMailMessage::Compose(const QDateTime& aNow) const
+{
+    if (From)
+        CheckMailAddress(From->Address);
+    for (const TMailAddress& r : Recipients)
+        CheckMailAddress(r.Address);
+
+    const QString domain = From ? From->Address.trimmed().section(QLatin1Char('@'), -1)
+                                : (QSysInfo::machineHostName().isEmpty() ? QStringLiteral("localhost")
+                                                                         : QSysInfo::machineHostName());
+    const QByteArray boundary = "=_AutoGiro_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+
+    QByteArray m;
+    m += "Date: " + rfc5322Date(aNow) + kCrLf;
+    m += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::Id128) + '@' + QUrl::toAce(domain) + '>' + kCrLf;
+    if (From)
+        m += "From: " + EncodeMailbox(*From) + kCrLf;
+    if (!Recipients.isEmpty()) {
+        m += "To: ";
+        for (qsizetype i = 0; i < Recipients.size(); ++i)
+            m += (i ? ",\r\n " : "") + EncodeMailbox(Recipients[i]);
+        m += kCrLf;
+    }
+    m += "Subject: " + EncodeHeaderText(Subject) + kCrLf;
+    m += "MIME-Version: 1.0" + kCrLf;
+    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + '"' + kCrLf;
+    m += kCrLf;
+
+    m += "--" + boundary + kCrLf;
+    m += "Content-Type: text/html; charset=\"iso-8859-1\"" + kCrLf;
+    m += "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
+    m += base64Lines(HtmlCharRefsOutside(HtmlBody, fitsLatin1).toLatin1());
+
+    const QMimeDatabase mimeTypes;
+    for (const QString& file : Attachments) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw platform::Exception(platform::Format(QString::fromUtf8("Bilagan \"%s\" kan inte läsas: %s"),
+                                                       {file, f.errorString()}));
+        const QByteArray content = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw platform::Exception(platform::Format(QString::fromUtf8("Bilagan \"%s\" kan inte läsas: %s"),
+                                                       {file, f.errorString()}));
+        const QString name = QFileInfo(file).fileName();
+        m += "--" + boundary + kCrLf;
+        m += "Content-Type: " + mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1() + kCrLf;
+        m += "Content-Transfer-Encoding: base64" + kCrLf;
+        m += "Content-Disposition: attachment" + attachmentNameParams(name) + kCrLf + kCrLf;
+        m += base64Lines(content);
+    }
+    m += "--" + boundary + "--" + kCrLf;
+    return m;
+}
+
+// ---- SMTP -------------------------------------------------------------------------------
+
+QString TSmtpSender::Url() const
+{
+    const int port = Port == 0 ? 25 : Port;
+    QString host = Host.trimmed();
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return (port == 465 ? QStringLiteral("smtps://") : QStringLiteral("smtp://")) + host + QLatin1Char(':')
+           + QString::number(port);
+}
+
+void TSmtpSender::Send(const TMailMessage& aMessage) const
+{
+    const QString host = Host.trimmed();
+    for (const QChar c : host)
+        if (c.unicode() <= 0x20 || QStringLiteral("/@?#\\").contains(c))
+            throw platform::Exception(
+                platform::Format(QString::fromUtf8("\"%s\" är inte ett giltigt namn på en e-postserver."), {Host}));
+
+    const QByteArray payload = aMessage.Compose();
+
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        throw platform::Exception(QStringLiteral("Det gick inte att starta e-postklienten."));
+    CURL* c = curl.get();
+
+    CurlSlist recipients;
+    for (const TMailAddress& r : aMessage.Recipients)
+        recipients.append('<' + r.Address.trimmed().toLatin1() + '>');
+    const QByteArray url = Url().toUtf8();
+    const QByteArray from = aMessage.From ? '<' + aMessage.From->Address.trimmed().toLatin1() + '>' : QByteArray("<>");
+    const QByteArray user = Username.toUtf8();
+    const QByteArray password = Password.toUtf8();
+    Upload upload{payload};
+    char error[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.list);
+    if (!Username.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    }
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(payload.size()));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, pumpWhileSending);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 120L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        const QString why = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
+        throw platform::Exception(platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"),
+                                                   {Url(), why}));
+    }
+}
+
+} // namespace app

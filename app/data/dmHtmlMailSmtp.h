@@ -1,0 +1,69 @@
+#pragma once
+// The mail module's message and its SMTP client. The message is composed here (MIME,
+// headers encoded for Swedish letters) and handed to libcurl as it stands:
+//
+//   TMailMessage msg;
+//   msg.From = TMailAddress{"info@foretaget.se", "Företaget AB"};
+//   msg.Recipients.push_back({"anna@example.se", "Anna Berg"});
+//   msg.Subject = "Avisering";
+//   msg.HtmlBody = html;                     // one part, ISO-8859-1
+//   msg.Attachments << file;
+//   TSmtpSender smtp;  smtp.Host = "smtp.example.se";  smtp.Port = 587;
+//   smtp.Send(msg);                          // raises platform::Exception on failure
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace app {
+
+struct TMailAddress {
+    QString Address;
+    QString Name;   // display name; may be empty
+};
+
+class TMailMessage {
+public:
+    std::optional<TMailAddress> From;   // none: the message goes without a sender
+    QList<TMailAddress> Recipients;
+    QString Subject;
+    QString HtmlBody;
+    QStringList Attachments;   // files, attached under their own names
+
+    void Clear();
+
+    // The whole message as it goes to the server: Date, Message-ID, From, To, Subject,
+    // then a multipart body of the HTML part (ISO-8859-1; a character outside it as an
+    // HTML character reference) and the attachments, base64-encoded; CR LF line ends.
+    // Control characters in a name or the subject become blanks. Raises when an address
+    // is not a plain address or an attachment cannot be read.
+    QByteArray Compose(const QDateTime& aNow = QDateTime::currentDateTime()) const;
+};
+
+// A header value as RFC 2047 encoded words (UTF-8, base64) when it is not plain ASCII,
+// folded between the words; control characters become blanks first.
+QByteArray EncodeHeaderText(const QString& aText);
+// "Name <address>" for a header, the name quoted or encoded as needed.
+QByteArray EncodeMailbox(const TMailAddress& aAddress);
+// Raises unless the address is one plain address ("namn@doman.se").
+void CheckMailAddress(const QString& aAddress);
+
+class TSmtpSender {
+public:
+    QString Host;
+    int Port = 25;   // 0 means 25; 465 is SMTP over TLS from the first byte
+    QString Username;
+    QString Password;   // never logged, never part of a message text
+    int ConnectTimeoutSeconds = 30;
+
+    // "smtp://host:port" (or "smtps://" on port 465).
+    QString Url() const;
+    // Sends the message to its recipients, STARTTLS when the server offers it, logging in
+    // when a user name is set. Raises platform::Exception with the server's or the
+    // connection's error; nothing is retried.
+    void Send(const TMailMessage& aMessage) const;
+};
+
+} // namespace app

@@ -1,0 +1,486 @@
+// Payment notices: the message as a mail reader parses it, the notice of a demo invoice,
+// and the notices of a payment order sent to a real SMTP server on loopback.
+#include "tests/appdata/AppFixture.h"
+#include "tests/appdata/SmtpServer.h"
+
+#include "app/data/dmHtmlMail.h"
+#include "adklink/AdkVCL.h"
+#include "platform/Ansi.h"
+#include "platform/SysUtils.h"
+
+#include <QJsonArray>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace apptest;
+
+namespace {
+
+void writeBytes(const QString& file, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A port on loopback where nothing listens.
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+} // namespace
+
+// ---- The message ----------------------------------------------------------------------------
+
+TEST(MailMessage, AReaderGetsSwedishHeadersTheLatin1BodyAndTheAttachment)
+{
+    QTemporaryDir dir;
+    const QString attachment = dir.filePath(QStringLiteral("Inv1001.html"));
+    writeBytes(attachment, platform::StringToAnsi(u("<p>Faktura åäö</p>\r\n")));
+
+    app::TMailMessage msg;
+    msg.From = app::TMailAddress{QStringLiteral("avisering@foretaget.se"), u("Företaget Åkesson & Co")};
+    msg.Recipients.push_back({QStringLiteral("anna.berg@example.se"), u("Berg, Anna \"Öst\"")});
+    // A line break in the subject must not start a header of its own.
+    msg.Subject = u("Betalningsavisering för mars – Ämne\r\nBcc: spion@example.se");
+    msg.HtmlBody = u("<p>Åsa € Łódź</p>");
+    msg.Attachments << attachment;
+
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0) << server.errors().toStdString();
+    app::TSmtpSender smtp;
+    smtp.Host = QStringLiteral("127.0.0.1");
+    smtp.Port = server.port();
+    smtp.Send(msg);
+
+    const QList<QJsonObject> got = server.messages();
+    ASSERT_EQ(got.size(), 1);
+    const QJsonObject m = got[0];
+    EXPECT_EQ(m["defects"].toArray().size(), 0) << QJsonDocument(m).toJson().toStdString();
+    EXPECT_EQ(m["mail_from"].toString(), "avisering@foretaget.se");
+    EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"anna.berg@example.se"}));
+    EXPECT_EQ(headerOf(m, "subject"), u("Betalningsavisering för mars – Ämne  Bcc: spion@example.se"));
+    EXPECT_EQ(headerOf(m, "from"), u("Företaget Åkesson & Co <avisering@foretaget.se>"));
+    EXPECT_EQ(headerOf(m, "to"), u("\"Berg, Anna \\\"Öst\\\"\" <anna.berg@example.se>"));
+    EXPECT_FALSE(m["header_names"].toArray().contains("bcc"));
+    EXPECT_TRUE(m["date_ok"].toBool());
+    EXPECT_TRUE(headerOf(m, "message-id").endsWith("@foretaget.se>"));
+
+    const QJsonArray parts = partsOf(m);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0]["content_type"].toString(), "text/html");
+    EXPECT_EQ(parts[0]["charset"].toString(), "iso-8859-1");
+    EXPECT_EQ(parts[0]["text"].toString(), u("<p>Åsa &#8364; &#321;ód&#378;</p>"));
+    EXPECT_EQ(parts[1]["disposition"].toString(), "attachment");
+    EXPECT_EQ(parts[1]["filename"].toString(), "Inv1001.html");
+    EXPECT_EQ(parts[1]["content_type"].toString(), "text/html");
+    EXPECT_EQ(parts[1]["size"].toInt(), readBytes(attachment).size());
+
+    // Every header line is plain ASCII.
+    const QByteArray raw = server.raw(1);
+    for (const QByteArray& line : raw.left(raw.indexOf("\r\n\r\n")).split('\n'))
+        for (const char c : line)
+            EXPECT_TRUE(uchar(c) < 0x80) << line.toStdString();
+}
+
+TEST(MailMessage, AServerThatOffersTlsIsOnlySpokenToOverTls)
+{
+    // Its certificate is self-signed: the connection is refused rather than carried on in
+    // clear, the password with it.
+    SmtpServer server(QStringLiteral("tls"));
+    ASSERT_GT(server.port(), 0) << server.errors().toStdString();
+    app::TMailMessage msg;
+    msg.Recipients.push_back({QStringLiteral("anna@example.se"), QString()});
+    app::TSmtpSender smtp;
+    smtp.Host = QStringLiteral("127.0.0.1");
+    smtp.Port = server.port();
+    smtp.Username = QStringLiteral("u");
+    smtp.Password = QStringLiteral("hemligt-ord");
+    const QString error = adktest::raised([&] { smtp.Send(msg); });
+    EXPECT_TRUE(error.startsWith(u("Det gick inte att skicka e-post via smtp://127.0.0.1:"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("certificate"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("hemligt-ord")));
+    EXPECT_TRUE(server.messages().isEmpty());
+}
+
+TEST(MailMessage, OnlyAPlainAddressReachesTheEnvelope)
+{
+    for (const char* address : {"anna@example.se\r\nRCPT TO:<x@y.se>", "ingen-snabel-a", "anna berg@example.se",
+                                "<anna@example.se>", "anna@", "@example.se", "", "åsa@example.se"}) {
+        app::TMailMessage msg;
+        msg.Recipients.push_back({u(address), QString()});
+        EXPECT_THROW(msg.Compose(), platform::Exception) << address;
+        msg.Recipients = {{QStringLiteral("ok@example.se"), QString()}};
+        msg.From = app::TMailAddress{u(address), QString()};
+        EXPECT_THROW(msg.Compose(), platform::Exception) << address;
+    }
+}
+
+TEST(MailMessage, ALongSubjectIsFoldedIntoShortEncodedWords)
+{
+    const QString subject = QString(u("Påminnelse om autogirodragning ")).repeated(6).trimmed();
+    const QByteArray encoded = app::EncodeHeaderText(subject);
+    for (const QByteArray& line : encoded.split('\n'))
+        EXPECT_LE(line.size(), 77) << line.toStdString();
+    EXPECT_EQ(app::EncodeHeaderText(QStringLiteral("Plain subject")), "Plain subject");
+}
+
+// ---- The mail module on the demo company ----------------------------------------------------
+
+class MailTest : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        templates = path("mallar") + QLatin1Char('/');
+        writeBytes(templates + "einvoice.xml",
+                   "<?xml version=\"1.0\"?>\n<einvoicetemplate>\n"
+                   "  <headtemplate><filename>head.htm</filename></headtemplate>\n"
+                   "  <rowtemplate><filename>row.htm</filename></rowtemplate>\n"
+                   "  <textrowtemplate><filename>textrow.htm</filename></textrowtemplate>\n"
+                   "</einvoicetemplate>\n");
+        writeBytes(templates + "head.htm",
+                   platform::StringToAnsi(u("<html><body>\n<p>Till &lt;namn&gt; (&lt;KUNDNUMMER&gt;)</p>\n"
+                                            "<p>Faktura &lt;Fakturanr&gt; från &lt;Ftg.Företagsnamn&gt;</p>\n"
+                                            "<table>&lt;fakturarader&gt;</table>\n"
+                                            "<p>[&lt;Okänd variabel&gt;]</p>\n</body></html>\n")));
+        writeBytes(templates + "row.htm",
+                   "<tr><td>&lt;Artikelnr&gt;</td><td>&lt;Text&gt;</td><td>&lt;Projekt&gt;</td></tr>\n");
+        writeBytes(templates + "textrow.htm", "<tr><td colspan=\"3\"><i>&lt;Text&gt;</i></td></tr>\n");
+
+        writeIni("Mail Template", "Invoice Template", templates + "einvoice.xml");
+        writeIni("Mail Template", "Invoice Send Mail", "1");
+        writeIni("Mail Template", "Invoice Subject", subject);
+        writeIni("Mail", "Host", "127.0.0.1");
+        writeIni("Mail", "From Address", "avisering@foretaget.se");
+        writeIni("Mail", "From Name", u("Företaget Åkesson & Co"));
+    }
+
+    app::TData& connectedData()
+    {
+        app::TData& data = d();
+        EXPECT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        return data;
+    }
+    void useServer(const SmtpServer& server)
+    {
+        ASSERT_GT(server.port(), 0);
+        writeIni("Mail", "SMTPPort", QString::number(server.port()));
+    }
+
+    // The invoice's rows become: an article, a text row, an article; the invoice's
+    // project differs from the rows'.
+    int invoiceWithRows(const QString& name)
+    {
+        const int nr = value("SELECT doknr FROM oof WHERE doktyp = 'F' ORDER BY doknr LIMIT 1").toInt();
+        const QVariant id = value("SELECT id FROM oof WHERE doktyp = 'F' AND doknr = ?", {nr});
+        exec("UPDATE oof SET namn = ?, projekt = 'P-FAKT' WHERE id = ?", {name, id});
+        exec("DELETE FROM oor WHERE huvud_id = ?", {id});
+        const struct {
+            const char* artnr;
+            const char* text;
+            const char* radtyp;
+        } rows[] = {{"A1", "Gräsklippning", ""}, {"", "Gäller mars", "T"}, {"B2", "Snöröjning", ""}};
+        int pos = 0;
+        for (const auto& r : rows) {
+            ++pos;
+            exec("INSERT INTO oor (doktyp, huvud_id, pos, artnr, text, radtyp, projekt, radnr) "
+                 "VALUES ('F', ?, ?, ?, ?, ?, 'P-RAD', ?)",
+                 {id, pos, u(r.artnr), u(r.text), u(r.radtyp), pos});
+        }
+        return nr;
+    }
+
+    // The invoices of a payment-order file, and their customers' addresses.
+    QStringList invoicesOf(const QString& file)
+    {
+        QStringList out;
+        const QStringList lines = platform::LoadLinesFromFile(toBgc() + file);
+        for (const QString& l : lines.mid(1))
+            out << platform::Trim(platform::Columns(l, 54, 69));
+        return out;
+    }
+    QString mailOf(const QString& invoice)
+    {
+        return value("SELECT k.epost FROM oof f JOIN kund k ON k.kundnr = f.kundnr WHERE f.doktyp = 'F' AND f.doknr = ?",
+                     {invoice})
+            .toString();
+    }
+    QStringList printedOf(const QStringList& invoices)
+    {
+        QStringList out;
+        for (const QString& nr : invoices)
+            out << value("SELECT utsk FROM oof WHERE doktyp = 'F' AND doknr = ?", {nr}).toString();
+        return out;
+    }
+
+    QString templates;
+    const QString subject = u("Avisering – betalning via Autogiro från Företaget");
+};
+
+TEST_F(MailTest, TheNoticeFillsTheHeadAndOneTemplatePerRowInTheRowsOrder)
+{
+    const int nr = invoiceWithRows(u("Nilsson & Söner <AB>"));
+    app::TData& data = connectedData();
+    app::TMailModule mail(data);
+    ASSERT_TRUE(mail.PrepareHtmlInvoice(nr));
+
+    const QString customer = value("SELECT kundnr FROM oof WHERE doktyp = 'F' AND doknr = ?", {nr}).toString();
+    const QString company = value("SELECT namn FROM prm").toString();
+    // Names without regard to case; the customer's name escaped; an unknown variable empty;
+    // "Projekt" in a row is the invoice's.
+    EXPECT_EQ(mail.Html()->Html(),
+              u("<html><body>\r\n<p>Till Nilsson &amp; Söner &#60;AB&#62; (%1)</p>\r\n"
+                "<p>Faktura %2 från %3</p>\r\n"
+                "<table><tr><td>A1</td><td>Gräsklippning</td><td>P-FAKT</td></tr>\r\n"
+                "<tr><td colspan=\"3\"><i>Gäller mars</i></td></tr>\r\n"
+                "<tr><td>B2</td><td>Snöröjning</td><td>P-FAKT</td></tr>\r\n</table>\r\n"
+                "<p>[]</p>\r\n</body></html>\r\n")
+                  .arg(customer, QString::number(nr), company));
+    EXPECT_FALSE(mail.AdkInvoice()->Active());
+    EXPECT_EQ(mail.AdkCustomer()->FieldByAdkIndex(0)->AsString(), customer);
+}
+
+TEST_F(MailTest, SwitchedOffNothingIsReadAndNothingIsSent)
+{
+    writeIni("Mail Template", "Invoice Send Mail", "0");
+    SmtpServer server;
+    useServer(server);
+    app::TData& data = connectedData();
+    app::TMailModule mail(data);
+    EXPECT_FALSE(mail.InvoiceSendMail());
+    EXPECT_FALSE(mail.PrepareHtmlInvoice(1001));
+    EXPECT_FALSE(mail.AdkPrm()->Active());
+    EXPECT_FALSE(mail.AdkCustomer()->Active());
+    const QString file = templates + "head.htm";
+    EXPECT_FALSE(mail.MailInvoice({}, file, {file}));
+    EXPECT_TRUE(server.messages().isEmpty());
+}
+
+TEST_F(MailTest, AFaultyTemplateFileSaysWhatIsWrong)
+{
+    const struct {
+        const char* xml;
+        const char* message;   // %1: the templates' folder
+    } cases[] = {
+        {"<EInvoiceTemplate/>", "E-fakturamallens rotnod heter \"EInvoiceTemplate\" men skall heta \"einvoicetemplate\"."},
+        {"<einvoicetemplate><rowtemplate/></einvoicetemplate>",
+         "E-fakturamallen saknar referensnod (headtemplate) till fakturahuvud."},
+        {"<einvoicetemplate><headtemplate><filename>head.htm</filename></headtemplate><rowtemplate/>"
+         "</einvoicetemplate>",
+         "E-fakturamallen saknar referensnod (filename) för fakturaradernas filnamn."},
+        {"<einvoicetemplate><headtemplate><filename>head.htm</filename></headtemplate>"
+         "<rowtemplate><filename>row.htm</filename></rowtemplate>"
+         "<textrowtemplate><filename>saknas.htm</filename></textrowtemplate></einvoicetemplate>",
+         "Mallen för e-fakturans fakturatextrader (%1saknas.htm) kan inte hittas."},
+        {"<einvoicetemplate><headtemplate><filename>plain.htm</filename></headtemplate>"
+         "<rowtemplate><filename>row.htm</filename></rowtemplate>"
+         "<textrowtemplate><filename>textrow.htm</filename></textrowtemplate></einvoicetemplate>",
+         "Html-mallen \"%1plain.htm\" (Html) innehåller inga variabler."},
+    };
+    writeBytes(templates + "plain.htm", "<html><body>Inga variabler</body></html>\n");
+    app::TData& data = connectedData();
+    app::TMailModule mail(data);
+    for (const auto& c : cases) {
+        writeBytes(templates + "faulty.xml", c.xml);
+        mail.TemplatePrefs()->Edit();
+        mail.TemplatePrefs()->FieldByName("Invoice Template")->SetAsString(templates + "faulty.xml");
+        mail.TemplatePrefs()->Post();
+        QString expected = u(c.message);
+        if (expected.contains(QStringLiteral("%1")))
+            expected = expected.arg(templates);
+        EXPECT_EQ(adktest::raised([&] { mail.PrepareHtmlInvoice(1001); }), expected) << c.xml;
+        EXPECT_FALSE(mail.AdkInvoice()->Active());
+    }
+}
+
+TEST_F(MailTest, PortZeroOrNoneMeansTwentyFive)
+{
+    const struct {
+        const char* port;
+        int expected;
+        const char* url;
+    } cases[] = {{"", 25, "smtp://127.0.0.1:25"},
+                 {"0", 25, "smtp://127.0.0.1:25"},
+                 {"587", 587, "smtp://127.0.0.1:587"},
+                 {"465", 465, "smtps://127.0.0.1:465"}};
+    for (const auto& c : cases) {
+        writeIni("Mail", "SMTPPort", c.port);
+        app::TMailModule mail(d());
+        EXPECT_EQ(mail.MailSender().Port, c.expected) << c.port;
+        EXPECT_EQ(mail.MailSender().Url(), c.url) << c.port;
+    }
+}
+
+TEST_F(MailTest, EveryInvoiceOfThePaymentOrderMailsItsNoticeToItsCustomer)
+{
+    SmtpServer server(QStringLiteral("accept"), QStringLiteral("avisering"), QStringLiteral("hemligt-ord"));
+    useServer(server);
+    writeIni("Mail", "UserName", "avisering");
+    writeIni("Mail", "Password", "hemligt-ord");
+    // Some customers without an address.
+    exec("UPDATE kund SET epost = '' WHERE kundnr IN (SELECT kundnr FROM oof WHERE doktyp = 'F' AND doknr % 3 = 0)");
+    app::TData& data = connectedData();
+    QList<int> progress;
+    QObject::connect(&data, &app::TData::PaymentNoticeProgress, [&](int n) { progress << n; });
+
+    const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
+    ASSERT_GT(count, 0);
+    const QStringList files = filesIn(toBgc());
+    ASSERT_EQ(files.size(), 1);
+    const QStringList invoices = invoicesOf(files[0]);
+    ASSERT_EQ(invoices.size(), count);
+    ASSERT_EQ(progress.size(), count);
+    EXPECT_EQ(progress.first(), 1);
+    EXPECT_EQ(progress.last(), count);
+
+    QStringList withMail, without;
+    for (const QString& nr : invoices)
+        (mailOf(nr).isEmpty() ? without : withMail) << nr;
+    ASSERT_FALSE(withMail.isEmpty());
+    ASSERT_FALSE(without.isEmpty());
+
+    const QList<QJsonObject> got = server.messages();
+    ASSERT_EQ(got.size(), withMail.size()) << server.errors().toStdString();
+    for (int i = 0; i < got.size(); ++i) {
+        const QJsonObject& m = got[i];
+        const QString nr = withMail[i];
+        const QString file = filesRoot() + "e-aviseringar/Inv" + nr + ".html";
+        EXPECT_EQ(m["user"].toString(), "avisering");
+        EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({mailOf(nr)}));
+        EXPECT_EQ(headerOf(m, "subject"), subject);
+        EXPECT_EQ(headerOf(m, "from"), u("Företaget Åkesson & Co <avisering@foretaget.se>"));
+        const QString name = value("SELECT k.namn FROM kund k JOIN oof f ON f.kundnr = k.kundnr "
+                                   "WHERE f.doktyp = 'F' AND f.doknr = ?",
+                                   {nr})
+                                 .toString();
+        EXPECT_TRUE(headerOf(m, "to").startsWith(name)) << headerOf(m, "to").toStdString();
+        const QJsonArray parts = partsOf(m);
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts[0]["charset"].toString(), "iso-8859-1");
+        EXPECT_TRUE(parts[0]["text"].toString().contains(u("Faktura %1 från").arg(nr)));
+        EXPECT_EQ(parts[1]["filename"].toString(), "Inv" + nr + ".html");
+        EXPECT_EQ(parts[1]["size"].toInt(), readBytes(file).size());
+    }
+
+    // Each announcement is replaced by its outcome; the password is nowhere in the log.
+    const QString first = withMail[0];
+    const auto announced = std::find_if(log.begin(), log.end(), [&](const Logged& l) {
+        return l.text == u("Skickar e-faktura \"%1\" till \"%2\"").arg(first, mailOf(first));
+    });
+    ASSERT_NE(announced, log.end());
+    EXPECT_EQ(announced[1].text, u("E-avisering \"%1\" skickad till \"%2\".").arg(first, mailOf(first)));
+    EXPECT_TRUE(announced[1].updateLast);
+    EXPECT_TRUE(allTexts().contains(
+        u("Det gick inte att skicka e-faktura \"%1\" eftersom kunden saknar e-postadress.").arg(without[0])));
+    EXPECT_FALSE(allTexts().join('\n').contains("hemligt-ord"));
+    for (const QString& error : texts(app::kLogError))
+        EXPECT_FALSE(error.contains(QStringLiteral("e-faktura"))) << error.toStdString();
+}
+
+TEST_F(MailTest, ASenderAddressWithoutANameStillSetsTheSender)
+{
+    writeIni("Mail", "From Name", "");
+    SmtpServer server;
+    useServer(server);
+    const int nr = invoiceWithRows(QStringLiteral("Anna Berg"));
+    exec("UPDATE kund SET epost = 'anna@example.se' WHERE kundnr = (SELECT kundnr FROM oof WHERE doktyp = 'F' AND "
+         "doknr = ?)",
+         {nr});
+    app::TData& data = connectedData();
+    app::TMailModule mail(data);
+    ASSERT_TRUE(mail.PrepareHtmlInvoice(nr));
+    const QString file = path("notice.html");
+    mail.Html()->SaveHtmlAs(file);
+    ASSERT_TRUE(mail.MailInvoice({}, file, {file, path("saknas.pdf")}));
+    const QList<QJsonObject> got = server.messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0]["mail_from"].toString(), "avisering@foretaget.se");
+    EXPECT_EQ(headerOf(got[0], "from"), "avisering@foretaget.se");
+    EXPECT_EQ(partsOf(got[0]).size(), 2) << "the missing file is skipped";
+}
+
+// Whatever goes wrong with the notices, every invoice placed is in the file and marked.
+TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
+{
+    const struct {
+        const char* what;
+        const char* mode;   // the server's; null: none runs
+        const char* reason; // in the error line
+        bool announced;
+    } cases[] = {
+        {"no server configured", nullptr, "Ingen server för att skicka e-post har angetts i inställningarna.", true},
+        {"nothing listens", nullptr, "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
+        {"refuses", "refuse", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
+        {"drops the connection", "drop", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
+        {"wrong password", "login", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
+        {"faulty template", "accept", "E-fakturamallens rotnod heter", false},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<SmtpServer> server;
+        if (c.mode && QByteArray(c.mode) == "login")
+            server = std::make_unique<SmtpServer>(QStringLiteral("accept"), QStringLiteral("u"), QStringLiteral("rätt"));
+        else if (c.mode)
+            server = std::make_unique<SmtpServer>(QString::fromLatin1(c.mode));
+        writeIni("Mail", "Host", QByteArray(c.what) == "no server configured" ? "" : "127.0.0.1");
+        writeIni("Mail", "SMTPPort", QString::number(server ? server->port() : closedPort()));
+        writeIni("Mail", "UserName", "u");
+        writeIni("Mail", "Password", "fel-ord");
+        writeIni("Mail Template", "Invoice Template",
+                 templates + (QByteArray(c.what) == "faulty template" ? "faulty.xml" : "einvoice.xml"));
+        writeBytes(templates + "faulty.xml", "<EInvoiceTemplate/>");
+
+        log.clear();
+        app::TData& data = create();
+        ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        // An interval selects printed invoices too: every run places the same ones.
+        const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
+        ++run;
+        ASSERT_GT(count, 0);
+        const QStringList files = filesIn(toBgc());
+        ASSERT_EQ(files.size(), run);
+        const QStringList invoices = invoicesOf(files.last());
+        EXPECT_EQ(invoices.size(), count);
+        EXPECT_EQ(printedOf(invoices), QStringList(count, QStringLiteral("1")));
+        if (server)
+            EXPECT_TRUE(server->messages().isEmpty());
+
+        QString nr;
+        for (const QString& i : invoices)
+            if (!mailOf(i).isEmpty()) {
+                nr = i;
+                break;
+            }
+        ASSERT_FALSE(nr.isEmpty());
+        const QStringList errors = texts(app::kLogError);
+        const QString headline = c.announced
+            ? u("Det gick inte att skicka e-faktura \"%1\" till följande adress \"%2\".").arg(nr, mailOf(nr))
+            : u("Det gick inte att skapa e-faktura \"%1\".").arg(nr);
+        const qsizetype at = errors.indexOf(headline);
+        ASSERT_GE(at, 0) << errors.join('\n').toStdString();
+        ASSERT_LT(at + 1, errors.size());
+        EXPECT_TRUE(errors[at + 1].startsWith(u(c.reason))) << errors[at + 1].toStdString();
+        EXPECT_FALSE(allTexts().join('\n').contains(u("fel-ord")));
+        EXPECT_TRUE(allTexts().contains(u("%1 fakturor lades in i betalningsunderlaget.").arg(count)));
+    }
+}
