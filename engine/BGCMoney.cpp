@@ -3,26 +3,35 @@
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
+#include <QLocale>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
 
 namespace bgc {
 
+namespace {
+
+[[noreturn]] void Refuse(const char16_t* text, double kronor)
+{
+    // The shortest text that reads back as the value: "nan", "1e+300", "12.5".
+    throw platform::Exception(
+        QString::fromUtf16(text).arg(QString::number(kronor, 'g', QLocale::FloatingPointShortest)));
+}
+
+} // namespace
+
 TOre TOre::FromKronor(double kronor)
 {
-    // Compared in kronor first: the decimal conversion must not see a value whose öre
-    // would not fit 64 bits.
     if (!std::isfinite(kronor))
-        throw platform::Exception(
-            QStringLiteral("Beloppet \"%1\" är inget tal och kan inte räknas om till öre.").arg(kronor));
+        Refuse(u"Beloppet \"%1\" är inget tal och kan inte räknas om till öre.", kronor);
+    // Compared in kronor first: the decimal conversion must not see a value whose öre do
+    // not fit 64 bits.
     if (std::fabs(kronor) > double(kMax) / 100.0)
-        throw platform::Exception(
-            QStringLiteral("Beloppet \"%1\" är större än vad en bankfil kan bära.").arg(kronor, 0, 'f', 2));
+        Refuse(u"Beloppet \"%1\" är större än vad en bankfil kan bära.", kronor);
     const qint64 ore = platform::KronorToOre(kronor);
     if (ore > kMax || ore < -kMax)
-        throw platform::Exception(
-            QStringLiteral("Beloppet \"%1\" är större än vad en bankfil kan bära.").arg(kronor, 0, 'f', 2));
+        Refuse(u"Beloppet \"%1\" är större än vad en bankfil kan bära.", kronor);
     return TOre(ore);
 }
 
