@@ -133,6 +133,34 @@ TEST_F(IniFileTest, ByteOrderMarkIsHonouredAndTheRewriteIsAnsi)
     EXPECT_EQ(IniFile(path("utf16.ini")).ReadString("A", "K", ""), u("å"));
 }
 
+TEST_F(IniFileTest, AFileBeginningLikeAByteOrderMarkKeepsItsSectionsWhenRewritten)
+{
+    // A UTF-8 file whose first characters are those of a mark in Windows-1252.
+    for (const char* first : {"ÿþ", "þÿ", "ï»¿"}) {
+        writeBytes(path(), "\xEF\xBB\xBF" + u(first).toUtf8() + ";kommentar\r\n[S]\r\nk=1\r\n");
+        IniFile(path()).WriteString("S", "k2", "2");
+        for (int pass = 0; pass < 2; ++pass) {   // and once more after a rewrite of its own
+            IniFile again(path());
+            EXPECT_EQ(again.ReadSections(), QStringList{"S"}) << first;
+            EXPECT_EQ(again.ReadString("S", "k", ""), "1") << first;
+            EXPECT_EQ(again.ReadString("S", "k2", ""), "2") << first;
+            EXPECT_EQ(LoadLinesFromFile(path()).value(0), u(first) + ";kommentar") << first;
+            again.WriteString("S", "k3", "3");
+        }
+    }
+}
+
+TEST_F(IniFileTest, AnOwnerOnlyFileIsSavedReadableByItsOwnerAlone)
+{
+    writeBytes(path(), "[S]\r\nk=1\r\n");
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther);
+    IniFile(path(), IniFile::Mode::WriteThrough, FileAccess::OwnerOnly).WriteString("S", "pw", "hemligt");
+    EXPECT_EQ(QFile::permissions(path()) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    IniFile(path()).WriteString("S", "k", "2");   // any later save keeps it so
+    EXPECT_EQ(QFile::permissions(path()) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
 TEST_F(IniFileTest, TypedReadsFallBackToTheDefault)
 {
     writeBytes(path(), "[T]\r\n"

@@ -1,0 +1,41 @@
+#pragma once
+// A full disk for one piece of code: it runs in a forked child whose files may not grow
+// past `limit` bytes (a write beyond fails with EFBIG, SIGXFSZ being ignored). Root
+// ignores permissions, so this is the way a test makes a write fail here.
+#include <functional>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testenv {
+
+// The body's result (0..255) as the child's exit status; -1 when the child did not exit
+// normally (a crash, or SIGXFSZ not ignored).
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{};
+        ::getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            ::_exit(250);
+        int code = 251;
+        try {
+            code = body();
+        } catch (...) {
+            code = 252;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace testenv
