@@ -2,7 +2,7 @@
 #include "app/ui/AutoGiro.h"
 #include "app/ui/LogView.h"
 #include "platform/SysUtils.h"
-#include "tests/FileSizeLimit.h"
+#include "tests/FileTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,16 +10,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(SaveOnAFullDisk, TheSavedLogAndTheStartUpErrorLogKeepWhatTheyHeld)
 {
@@ -41,11 +31,7 @@ TEST(SaveOnAFullDisk, TheSavedLogAndTheStartUpErrorLogKeepWhatTheyHeld)
     };
     for (const auto& c : cases) {
         const QByteArray old("tidigare rad\r\n");
-        {
-            QFile f(c.file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(old);
-        }
+        testenv::WriteBytes(c.file, old);
         const int verdict = testenv::RunWithFileSizeLimit(4096, [&] {
             try {
                 c.save();
@@ -57,7 +43,7 @@ TEST(SaveOnAFullDisk, TheSavedLogAndTheStartUpErrorLogKeepWhatTheyHeld)
             return 1;
         });
         EXPECT_EQ(verdict, 0) << c.what;
-        EXPECT_EQ(readAll(c.file), old) << c.what;
+        EXPECT_EQ(testenv::ReadBytes(c.file), old) << c.what;
         EXPECT_EQ(QDir(QFileInfo(c.file).path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << c.what;
     }
 

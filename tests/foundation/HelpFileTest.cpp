@@ -1,6 +1,6 @@
 #include "tests/foundation/EnvFixture.h"
 #include "platform/SysUtils.h"
-#include "tests/FileSizeLimit.h"
+#include "tests/FileTestUtil.h"
 
 #include <QDateTime>
 

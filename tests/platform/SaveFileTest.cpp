@@ -1,7 +1,7 @@
 #include "platform/Ansi.h"
 #include "platform/SaveFile.h"
 #include "platform/SysUtils.h"
-#include "tests/FileSizeLimit.h"
+#include "tests/FileTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,21 +11,10 @@
 #include <sys/stat.h>
 
 using namespace platform;
+using testenv::ReadBytes;
+using testenv::WriteBytes;
 
 namespace {
-
-QByteArray readBytes(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 mode_t modeOf(const QString& name)
 {
@@ -68,7 +57,7 @@ TEST(SaveFile, AFullDiskRaisesAndLeavesTheOldFile)
         const QString name = dir.filePath("BET_240105_1.txt");
         const QByteArray old("gammalt\r\n");
         if (c.existing)
-            writeBytes(name, old);
+            WriteBytes(name, old);
         const QByteArray bytes(c.size, 'x');
         const int verdict = testenv::RunWithFileSizeLimit(4096, [&] {
             return expectSaveFails(
@@ -82,7 +71,7 @@ TEST(SaveFile, AFullDiskRaisesAndLeavesTheOldFile)
         });
         EXPECT_EQ(verdict, 0) << c.what;
         EXPECT_EQ(QFile::exists(name), c.existing) << c.what;
-        EXPECT_EQ(readBytes(name), c.existing ? old : QByteArray()) << c.what;
+        EXPECT_EQ(ReadBytes(name), c.existing ? old : QByteArray()) << c.what;
         EXPECT_EQ(entries(dir.path()).size(), c.existing ? 1 : 0) << c.what << entries(dir.path()).join(", ").toStdString();
     }
 }
@@ -97,7 +86,7 @@ TEST(SaveFile, AFileThatFitsIsWrittenWhole)
                   return 0;
               }),
               0);
-    EXPECT_EQ(readBytes(name), bytes);
+    EXPECT_EQ(ReadBytes(name), bytes);
     EXPECT_EQ(entries(dir.path()), QStringList{"ut.txt"});
 }
 
@@ -117,12 +106,12 @@ TEST(SaveFile, PermissionsAreKeptOrRestrictedToTheOwner)
         QTemporaryDir dir;
         const QString name = dir.filePath("AutoGiro.ini");
         if (c.existing) {
-            writeBytes(name, "[Gammal]\r\n");
+            WriteBytes(name, "[Gammal]\r\n");
             ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), c.existing), 0);
         }
         SaveTextToFile(name, "[Ny]\r\n", c.access);
         EXPECT_EQ(modeOf(name), c.expected) << c.what;
-        EXPECT_EQ(readBytes(name), QByteArray("[Ny]\r\n")) << c.what;
+        EXPECT_EQ(ReadBytes(name), QByteArray("[Ny]\r\n")) << c.what;
     }
     ::umask(oldMask);
 }
@@ -132,12 +121,12 @@ TEST(SaveFile, ALinkKeepsPointingAtTheFileItNames)
     QTemporaryDir dir;
     const QString target = dir.filePath("verklig.ini");
     const QString link = dir.filePath("AutoGiro.ini");
-    writeBytes(target, "gammalt");
+    WriteBytes(target, "gammalt");
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     ASSERT_TRUE(QFile::link(target, link));
     SaveBytesToFile(link, "nytt");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readBytes(target), QByteArray("nytt"));
+    EXPECT_EQ(ReadBytes(target), QByteArray("nytt"));
     EXPECT_EQ(modeOf(target), mode_t(0640));
     EXPECT_EQ(entries(dir.path()).size(), 2);
 }

@@ -1,8 +1,10 @@
 #pragma once
-// A full disk for one piece of code: it runs in a forked child whose files may not grow
-// past `limit` bytes (a write beyond fails with EFBIG, SIGXFSZ being ignored). Root
-// ignores permissions, so this is the way a test makes a write fail here.
+// Files for tests: their bytes as they are on disk, and a full disk.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <functional>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +12,22 @@
 
 namespace testenv {
 
+inline QByteArray ReadBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteBytes(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << name.toStdString();
+}
+
+// A full disk for one piece of code: it runs in a forked child whose files may not grow
+// past `limit` bytes (a write beyond fails with EFBIG, SIGXFSZ being ignored). Root
+// ignores permissions, so this is the way a test makes a write fail here.
 // The body's result (0..255) as the child's exit status; -1 when the child did not exit
 // normally (a crash, or SIGXFSZ not ignored).
 inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
