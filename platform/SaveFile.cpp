@@ -100,6 +100,9 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAcces
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         fail(kCannotCreate, fileName, EISDIR);
+    // A file the user may not write is not replaced behind its back either.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        fail(kCannotCreate, fileName, errno);
     const mode_t createMode = access == FileAccess::OwnerOnly ? 0600 : 0666;
 
     Pending p;

@@ -25,22 +25,17 @@ inline void WriteBytes(const QString& name, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size()) << name.toStdString();
 }
 
-// A full disk for one piece of code: it runs in a forked child whose files may not grow
-// past `limit` bytes (a write beyond fails with EFBIG, SIGXFSZ being ignored). Root
-// ignores permissions, so this is the way a test makes a write fail here.
-// The body's result (0..255) as the child's exit status; -1 when the child did not exit
-// normally (a crash, or SIGXFSZ not ignored).
-inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
+// Runs `body` in a forked child after `prepare` (the child's own limits or identity);
+// the body's result (0..255) is the child's exit status. -1 when the child did not exit
+// normally (a crash, or a signal such as SIGXFSZ), 250 when `prepare` failed, 252 when
+// the body raised.
+inline int RunInChild(const std::function<bool()>& prepare, const std::function<int()>& body)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{};
-        ::getrlimit(RLIMIT_FSIZE, &rl);
-        rl.rlim_cur = limit;
-        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+        if (!prepare())
             ::_exit(250);
         int code = 251;
         try {
@@ -54,6 +49,29 @@ inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// A full disk for one piece of code: it runs in a child whose files may not grow past
+// `limit` bytes (a write beyond fails with EFBIG, SIGXFSZ being ignored). Root ignores
+// permissions, so this is the way a test makes a write fail here.
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
+{
+    return RunInChild(
+        [limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit rl{};
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = limit;
+            return ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
+        },
+        body);
+}
+
+// Runs `body` in a child as the unprivileged user "nobody" (65534), for whom
+// permissions count.
+inline int RunAsNobody(const std::function<int()>& body)
+{
+    return RunInChild([] { return ::getuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); }, body);
 }
 
 } // namespace testenv

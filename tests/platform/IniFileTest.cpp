@@ -258,12 +258,21 @@ TEST_F(IniFileTest, FailuresRaiseAndLoseNothing)
 TEST_F(IniFileTest, AFileThatCannotBeReadIsNotOverwritten)
 {
     WriteBytes(path(), "[S]\r\nk=1\r\n");
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     QFile::setPermissions(path(), QFileDevice::Permissions());
-    IniFile locked(path());
-    EXPECT_EQ(locked.ReadString("S", "k", "def"), "def");
-    EXPECT_THROW(locked.WriteString("S", "new", "v"), Exception);   // would wipe what it cannot read
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));   // a save could replace it
+    // As a user for whom the permissions count (root reads any file).
+    EXPECT_EQ(testenv::RunAsNobody([&] {
+                  IniFile locked(path());
+                  if (locked.ReadString("S", "k", "def") != "def")
+                      return 1;
+                  try {
+                      locked.WriteString("S", "new", "v");   // would wipe what it cannot read
+                  } catch (const Exception&) {
+                      return 0;
+                  }
+                  return 2;
+              }),
+              0);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(ReadBytes(path()), QByteArray("[S]\r\nk=1\r\n"));
 }

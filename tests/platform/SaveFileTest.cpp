@@ -144,3 +144,19 @@ TEST(SaveFile, WhatCannotBeCreatedIsReportedWithItsReason)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(entries(dir.path()), QStringList{"mapp"});
 }
+
+TEST(SaveFile, AFileItsUserMayNotWriteIsNotReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);   // others may add files
+    const QString name = dir.filePath("skrivskyddad.txt");
+    WriteBytes(name, "orört");
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+    EXPECT_EQ(testenv::RunAsNobody([&] {
+                  return expectSaveFails([&] { SaveBytesToFile(name, "nytt"); }, name,
+                                         QString::fromUtf8("Kan inte skapa filen %1.\r\nÅtkomst nekad.").arg(name));
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(name), QByteArray("orört"));
+    EXPECT_EQ(entries(dir.path()), QStringList{"skrivskyddad.txt"});
+}
