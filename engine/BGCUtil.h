@@ -111,6 +111,9 @@ public:
     virtual TFUtbetalningspostTK32 FUtbetalning(const QString& Rad);
     virtual void FUttagAterbetalning(const QString& Rad);              // does nothing
     virtual void FAterbetalningspost(const QString& Rad);              // does nothing
+    // A Dibs or Klarna line read for booking (BGCCsvReaders.cpp): tk 82 for a payment, 1
+    // for the header row, 0 for anything else (the end of the data, lines above the
+    // header, a Klarna payment without invoice number, which is logged as a warning).
     virtual TFInbetalningspostTK82 FDibs(const QString& Rad);
     // Raises: Handelsbanken exports are not read as payment reports.
     virtual TFInbetalningspostTK82 FHandelsbanken(const QString& Rad);
@@ -243,6 +246,11 @@ private:
                                   const char16_t* aReference, const char16_t* aAmount, const char16_t* aDate,
                                   const char16_t* aDate2, const char16_t* aRefund);
     void AppendEndRecord();
+    // A payment line of a Dibs or Klarna export read for booking: counted, its reference
+    // offered to OnConvertRefNo, its amount (negated for a refund) read as whole öre and
+    // added to the total, its date adjusted. Raises when the amount is no number.
+    TFInbetalningspostTK82 ReadCsvPayment(const QString& aReference, const QString& aAmount, bool aRefund,
+                                          TDateTime aDate);
     QString CsvAvprickRecord(bool aOpening, const QString& aRef, qint64 aOre, QChar aSign, const QString& aDate);
     QString ConvertReferenceField(const QString& Line, int aCode1, int aCode2, int aFirst, int aLast);
     int ConvertReferencesWith(QStringList& aLines, QString (TBankGiroObject::*aConvert)(const QString&));
