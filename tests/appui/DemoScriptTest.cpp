@@ -19,6 +19,7 @@ TEST(DemoScript, BuildsAWorkFolderReadyForInvoicing)
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("ADK_DEMO", tool);
+        e.insert("BGC_DEMO_REPORT", QStringLiteral(AGX_BGC_DEMO_REPORT));
         p.setProcessEnvironment(e);
         p.start("bash", QStringList{repo + "/scripts/demo"} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
