@@ -145,6 +145,13 @@ public:
     // tab-separated file of invoice numbers), told apart by Sender: a payment order of
     // the chosen invoices in "Till BGC". Disconnects the company when done.
     void SkapaAutoGiroUnderlExecute(QAction* Sender);
+    // "Läs in betalningar" (read and book) and "Konvertera betalningsfil till Automatisk
+    // avprickning" (Sender KonvAutoGiro): every chosen report file in dialog order, after
+    // the first one's content is checked. The connection stays open.
+    void KonvAutoGiroExecute(QAction* Sender);
+    // "Kontrollera referenser i fil": the first chosen file's references rewritten into
+    // "Till Admin", then the file moved to "Behandlade".
+    void WashRefsInFileExecute(QAction* Sender);
 
     // --- Log --------------------------------------------------------------------------
 
