@@ -1,6 +1,7 @@
 #pragma once
 // What the converters and the readers of the Dibs, Klarna and Handelsbanken exports share:
 // fields split at one delimiter without quoting, and an amount in kronor read as whole öre.
+#include "engine/BGCMoney.h"
 #include "engine/BGCTypes.h"
 
 #include <QChar>
@@ -22,6 +23,6 @@ QStringView CsvField(const std::vector<QStringView>& fields, int index);
 // writes a decimal point whatever the locale. Blanks and the locale's thousand separator
 // are ignored. An empty field is 0; a field that holds something else than a number
 // raises platform::Exception naming aReference, rather than go on as 0.
-qint64 CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate);
+TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate);
 
 } // namespace bgc

@@ -33,7 +33,7 @@ QStringView CsvField(const std::vector<QStringView>& fields, int index)
     return index >= 0 && size_t(index) < fields.size() ? fields[size_t(index)] : QStringView();
 }
 
-qint64 CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
+TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
 {
     const platform::FormatSettings& fs = platform::formatSettings();
     QString text = aAmount;
@@ -42,13 +42,13 @@ qint64 CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString&
     text.remove(QLatin1Char(' '));
     text.remove(fs.thousandSeparator);
     if (text.isEmpty())
-        return 0;
+        return {};
     const auto value = platform::TryStrToFloat(text, fs);
     if (!value)
         throw platform::Exception(platform::Format(
             QStringLiteral("Beloppet \"%s\" för referens \"%s\" är inget tal. Filen har inte behandlats."),
             {aAmount, aReference}));
-    return platform::KronorToOre(*value * aRate);
+    return TOre::FromKronor(*value * aRate);
 }
 
 namespace {
@@ -79,13 +79,13 @@ TFInbetalningspostTK82 TBankGiroObject::ReadCsvPayment(const QString& aReference
     if (!r.betalningsreferens.isEmpty() && FOnConvertRefNo)
         FOnConvertRefNo(FFiltyp, r.betalningsreferens, r.refno_status);
     // Read after the reference, so that a refused amount names the payment's reference.
-    qint64 ore = CsvAmountToOre(aAmount, true, aReference, 1.0);
+    TOre belopp = CsvAmountToOre(aAmount, true, aReference, 1.0);
     if (aRefund)
-        ore = -ore;
-    r.belopp = double(ore) / 100.0;
+        belopp = -belopp;
+    r.belopp = belopp;
     r.beloppok = true;
     r.ok = true;
-    FFSlutpost.total += ore;
+    FFSlutpost.total += belopp;
     return r;
 }
 

@@ -88,33 +88,20 @@ void TBankGiroObject::AppendEndRecord()
         Dest->append(std::move(end));
 }
 
-QString TBankGiroObject::CsvAvprickRecord(bool aOpening, const QString& aRef, qint64 aOre, QChar aSign,
+QString TBankGiroObject::CsvAvprickRecord(bool aOpening, const QString& aRef, TOre aBelopp, QChar aSign,
                                           const QString& aDate)
 {
-    QString line = BlankRecord();
-    const QString bg = ZeroPadStr(FBGNo, 10);
-    if (aOpening) {
-        line = SetTextPart(line, QStringLiteral("11"), 1, 2);
-        line = SetTextPart(line, bg, 3, 12);
-        line = SetTextPart(line, aDate, 13, 18);
-        line = SetTextPart(line, QStringLiteral("BLANKETTBETALNINGAR"), 19, 40);
-        line = SetTextPart(line, QStringLiteral("4"), 47, 47);
-        line = SetTextPart(line, FValuta, 60, 62);
-        return line;
-    }
-    const QString amount = QString::number(aOre);
-    if (amount.size() > 12)
+    const QString bg = ZeroPadStr(FBGNo, layout::AvprickOppningspost::bankgironummer.width());
+    if (aOpening)
+        return AvprickOpeningRecord(bg, aDate);
+    const QString amount = QString::number(aBelopp.Ore());
+    if (amount.size() > layout::AvprickBetalning::belopp.width())
         throw platform::Exception(platform::Format(
             QStringLiteral("Beloppet för referens \"%s\" är för stort för avprickningsfilen."), {aRef}));
-    line = SetTextPart(line, QStringLiteral("01"), 1, 2);
-    line = SetTextPart(line, bg, 3, 12);
-    line = SetTextPart(line, QStringLiteral("0000000000"), 13, 22);  // no payer number
-    line = SetTextPart(line, aDate, 23, 28);
-    line = SetTextPart(line, aRef, 29, 53);
-    line = SetTextPart(line, amount, 54, 65);
-    line = SetTextPart(line, QString(aSign), 66, 66);
-    FFSlutpost.total += aSign == QLatin1Char('-') ? -aOre : aOre;
-    return line;
+    const bool out = aSign == QLatin1Char('-');
+    FFSlutpost.total += out ? -aBelopp : aBelopp;
+    // No payer number: ten zeros.
+    return AvprickPaymentRecord(bg, 0, aDate, aRef, amount, out);
 }
 
 // The opening record of an export carries the day of the conversion: its header row
@@ -131,7 +118,7 @@ QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
 
     if (!reference.isEmpty() && QStringView(u"Ordernr,").startsWith(reference)) {
         FFOppningspost.inlast = true;
-        return CsvAvprickRecord(true, {}, 0, QLatin1Char(' '), YYMMDD(platform::Date()));
+        return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));
     }
     if (FFOppningspost.inlast && Line.isEmpty()) {
         FFSlutpost.inlast = true;
@@ -153,14 +140,14 @@ QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
         TAGConvertResult result = crRefNo;
         FOnConvertRefNo(FFiltyp, reference, result);
     }
-    qint64 ore = CsvAmountToOre(amount, true, reference, FValutakurs);
+    TOre belopp = CsvAmountToOre(amount, true, reference, FValutakurs);
     QChar sign = refund ? QLatin1Char('-') : QLatin1Char(' ');
     // A refund written as a negative amount is money in.
-    if (refund && ore < 0) {
+    if (refund && belopp < TOre()) {
         sign = QLatin1Char(' ');
-        ore = -ore;
+        belopp = -belopp;
     }
-    return CsvAvprickRecord(false, reference, ore, sign, date);
+    return CsvAvprickRecord(false, reference, belopp, sign, date);
 }
 
 QString TBankGiroObject::KlarnaLineToAvprick(const QString& Line, int DestLineNo)
@@ -172,7 +159,7 @@ QString TBankGiroObject::KlarnaLineToAvprick(const QString& Line, int DestLineNo
                                       u"Datum", nullptr, nullptr);
     if (header) {
         FFOppningspost.inlast = true;
-        return CsvAvprickRecord(true, {}, 0, QLatin1Char(' '), YYMMDD(platform::Date()));
+        return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));
     }
     if (FFOppningspost.inlast && platform::Trim(Line).isEmpty()) {
         FFSlutpost.inlast = true;
@@ -212,7 +199,7 @@ QString TBankGiroObject::HandelsbankenLineToAvprick(const QString& Line, int Des
 
     if (!reference.isEmpty() && QStringView(u"Referens").startsWith(reference)) {
         FFOppningspost.inlast = true;
-        return CsvAvprickRecord(true, {}, 0, QLatin1Char(' '), YYMMDD(platform::Date()));
+        return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));
     }
     if (!FFOppningspost.inlast)
         return {};

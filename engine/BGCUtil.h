@@ -251,7 +251,12 @@ private:
     // added to the total, its date adjusted. Raises when the amount is no number.
     TFInbetalningspostTK82 ReadCsvPayment(const QString& aReference, const QString& aAmount, bool aRefund,
                                           TDateTime aDate);
-    QString CsvAvprickRecord(bool aOpening, const QString& aRef, qint64 aOre, QChar aSign, const QString& aDate);
+    // The reconciliation opening record (code 11) and payment record (code 01) from their
+    // texts, each cut at its field's width; aOut marks money going out.
+    QString AvprickOpeningRecord(QStringView aBG, QStringView aDate) const;
+    static QString AvprickPaymentRecord(QStringView aBG, qint64 aPayer, QStringView aDate, QStringView aRef,
+                                        QStringView aAmount, bool aOut);
+    QString CsvAvprickRecord(bool aOpening, const QString& aRef, TOre aBelopp, QChar aSign, const QString& aDate);
     QString ConvertReferenceField(const QString& Line, int aCode1, int aCode2, int aFirst, int aLast);
     int ConvertReferencesWith(QStringList& aLines, QString (TBankGiroObject::*aConvert)(const QString&));
 
