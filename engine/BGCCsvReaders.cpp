@@ -51,6 +51,26 @@ TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& a
     return TOre::FromKronor(*value * aRate);
 }
 
+const TBankGiroObject::TCsvColumns& TBankGiroObject::DibsLine(const QString& Line)
+{
+    if (Line.startsWith(QLatin1String("Ordernr,")))
+        FDibsFields = Line;
+    const TCsvColumns& c = CsvColumns(FDibsColumns, FDibsFields, QLatin1Char(','), u"Ordernr", u"Belopp",
+                                      u"Tidpunkt för auktorisation", u"Debiteringstidpunkt",
+                                      u"Tidpunkt för återbetalning");
+    SplitCsvFields(Line, QLatin1Char(','), FCsvFields);
+    return c;
+}
+
+const TBankGiroObject::TCsvColumns& TBankGiroObject::KlarnaHeader(const QString& Line, bool& aHeader)
+{
+    aHeader = Line.startsWith(QLatin1String("Ordernummer, "));
+    if (aHeader)
+        FKlarnaFields = platform::Trim(Line);
+    return CsvColumns(FKlarnaColumns, FKlarnaFields, QLatin1Char(','), u"Fakturanummer", u"Belopp", u"Datum", nullptr,
+                      nullptr);
+}
+
 namespace {
 
 // The payment date of a Dibs time stamp "dd-mm-yyyy hh:nn": the engine's date form takes
@@ -91,12 +111,7 @@ TFInbetalningspostTK82 TBankGiroObject::ReadCsvPayment(const QString& aReference
 
 TFInbetalningspostTK82 TBankGiroObject::FDibs(const QString& Rad)
 {
-    if (Rad.startsWith(QLatin1String("Ordernr,")))
-        FDibsFields = Rad;
-    const TCsvColumns& c = CsvColumns(FDibsColumns, FDibsFields, QLatin1Char(','), u"Ordernr", u"Belopp",
-                                      u"Tidpunkt för auktorisation", u"Debiteringstidpunkt",
-                                      u"Tidpunkt för återbetalning");
-    SplitCsvFields(Rad, QLatin1Char(','), FCsvFields);
+    const TCsvColumns& c = DibsLine(Rad);
     const QString reference = CsvField(FCsvFields, c.reference).toString();
 
     TFInbetalningspostTK82 none;
@@ -123,11 +138,8 @@ TFInbetalningspostTK82 TBankGiroObject::FDibs(const QString& Rad)
 
 TFInbetalningspostTK82 TBankGiroObject::FKlarna(const QString& Rad)
 {
-    const bool header = Rad.startsWith(QLatin1String("Ordernummer, "));
-    if (header)
-        FKlarnaFields = platform::Trim(Rad);
-    const TCsvColumns& c = CsvColumns(FKlarnaColumns, FKlarnaFields, QLatin1Char(','), u"Fakturanummer", u"Belopp",
-                                      u"Datum", nullptr, nullptr);
+    bool header = false;
+    const TCsvColumns& c = KlarnaHeader(Rad, header);
     TFInbetalningspostTK82 none;
     if (header) {
         FFOppningspost.inlast = true;

@@ -108,12 +108,7 @@ QString TBankGiroObject::CsvAvprickRecord(bool aOpening, const QString& aRef, TO
 // has no date of its own.
 QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
 {
-    if (Line.startsWith(QLatin1String("Ordernr,")))
-        FDibsFields = Line;
-    const TCsvColumns& c = CsvColumns(FDibsColumns, FDibsFields, QLatin1Char(','), u"Ordernr", u"Belopp",
-                                      u"Tidpunkt för auktorisation", u"Debiteringstidpunkt",
-                                      u"Tidpunkt för återbetalning");
-    SplitCsvFields(Line, QLatin1Char(','), FCsvFields);
+    const TCsvColumns& c = DibsLine(Line);
     QString reference = CsvField(FCsvFields, c.reference).toString();
 
     if (!reference.isEmpty() && QStringView(u"Ordernr,").startsWith(reference)) {
@@ -152,11 +147,8 @@ QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
 
 QString TBankGiroObject::KlarnaLineToAvprick(const QString& Line, int DestLineNo)
 {
-    const bool header = Line.startsWith(QLatin1String("Ordernummer, "));
-    if (header)
-        FKlarnaFields = platform::Trim(Line);
-    const TCsvColumns& c = CsvColumns(FKlarnaColumns, FKlarnaFields, QLatin1Char(','), u"Fakturanummer", u"Belopp",
-                                      u"Datum", nullptr, nullptr);
+    bool header = false;
+    const TCsvColumns& c = KlarnaHeader(Line, header);
     if (header) {
         FFOppningspost.inlast = true;
         return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));

@@ -246,6 +246,11 @@ private:
                                   const char16_t* aReference, const char16_t* aAmount, const char16_t* aDate,
                                   const char16_t* aDate2, const char16_t* aRefund);
     void AppendEndRecord();
+    // A line of a Dibs or Klarna export: its header kept when the line is one, the columns
+    // of the kept header, and the line's fields in FCsvFields (Klarna: the caller splits
+    // the data lines it reads).
+    const TCsvColumns& DibsLine(const QString& Line);
+    const TCsvColumns& KlarnaHeader(const QString& Line, bool& aHeader);
     // A payment line of a Dibs or Klarna export read for booking: counted, its reference
     // offered to OnConvertRefNo, its amount (negated for a refund) read as whole öre and
     // added to the total, its date adjusted. Raises when the amount is no number.

@@ -423,9 +423,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return true;
         },
         .Run = [&] {
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
+            connectConfiguredCompany();
             ShowProcessStatus(kCreatingOrder);
             if (fromInterval) {
                 TEnterIntervalDialog dialog(this);
@@ -446,19 +444,28 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
     });
 }
 
+bool TMainForm::chooseBankFiles()
+{
+    TFileDialog& dialog = Data->OpenAutoGiroDialog;
+    dialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
+    return dialog.Execute();
+}
+
+void TMainForm::connectConfiguredCompany()
+{
+    const QString folder = Data->CompanyAdminFolder();
+    ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
+    Data->CheckAdminFolderMissmatch();
+}
+
 void TMainForm::KonvAutoGiroExecute(QAction* Sender)
 {
     const bool converting = Sender == ui->KonvAutoGiro;
     TFileDialog& dialog = Data->OpenAutoGiroDialog;
     RunProcess({
-        .Ask = [&] {
-            dialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
-            return dialog.Execute();
-        },
+        .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
+            connectConfiguredCompany();
             ShowProcessStatus(kReadingReports);
             Data->CheckFileContents(dialog.Files.first(), bgc::agcBetalningsinformation, true);
             Data->CheckAdminFolderMissmatch();
@@ -479,15 +486,10 @@ void TMainForm::WashRefsInFileExecute(QAction* Sender)
 {
     TFileDialog& dialog = Data->OpenAutoGiroDialog;
     RunProcess({
-        .Ask = [&] {
-            dialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
-            return dialog.Execute();
-        },
+        .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
             // The lookups read the company over SQL: connected as the other processes are.
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
+            connectConfiguredCompany();
             // A file whose references could not be checked stays where it is.
             if (Data->CheckRefsInFile(dialog.Files.first()))
                 Data->MoveProcessedFile(dialog.Files.first());

@@ -210,6 +210,11 @@ private:
     void updateAvailability(QAction* Action);
     void commandLineTaskFailed(const QString& Switch, QAction* Action);
     void appendLogForCommandLine();
+    // The data module's dialog for bank files, starting in "Från BGC"; false when cancelled.
+    bool chooseBankFiles();
+    // The configured accounting company connected (EInvalidAdminCompany when it cannot
+    // be), and the warning about another company folder.
+    void connectConfiguredCompany();
 
     std::unique_ptr<Ui::TMainForm> ui;
     TData* Data;
