@@ -149,6 +149,9 @@ public:
     // The base readers; an approved payment goes to AddInbetalning / AddUtbetalning.
     TFInbetalningspostTK82 FInbetalning(const QString& Rad) override;
     TFUtbetalningspostTK32 FUtbetalning(const QString& Rad) override;
+    // The payments of a Dibs or Klarna export go to AddInbetalning like a report's debits.
+    TFInbetalningspostTK82 FDibs(const QString& Rad) override;
+    TFInbetalningspostTK82 FKlarna(const QString& Rad) override;
     // Collects a payment whose reference became an invoice number; logs and drops any
     // other (incoming payments as errors, payouts as warnings).
     void AddInbetalning(const TFInbetalningspostTK82& Rec);

@@ -3,6 +3,8 @@
 // header line, which the engine keeps from one file to the next.
 #include "engine/BGCUtil.h"
 
+#include "engine/BGCCsv.h"
+
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
@@ -10,30 +12,6 @@
 namespace bgc {
 
 namespace {
-
-// The fields of a line split at one delimiter, without quoting.
-void SplitFields(QStringView line, QChar delimiter, std::vector<QStringView>& fields)
-{
-    fields.clear();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype pos = line.indexOf(delimiter, start);
-        if (pos < 0) {
-            fields.push_back(line.mid(start));
-            return;
-        }
-        fields.push_back(line.mid(start, pos - start));
-        start = pos + 1;
-        // A closing delimiter opens no empty field.
-        if (start >= line.size())
-            return;
-    }
-}
-
-QStringView Field(const std::vector<QStringView>& fields, int index)
-{
-    return index >= 0 && size_t(index) < fields.size() ? fields[size_t(index)] : QStringView();
-}
 
 QString YYMMDD(TDateTime date)
 {
@@ -52,10 +30,10 @@ int ReadDatePart(const QString& s, int first, int count)
 int TBankGiroObject::CsvFieldIndex(const QString& aHeader, const QString& aFieldName, QChar aDelimiter)
 {
     std::vector<QStringView> fields;
-    SplitFields(aHeader, aDelimiter, fields);
+    SplitCsvFields(aHeader, aDelimiter, fields);
     const QString name = aFieldName.toLower();
     for (size_t i = 0;; ++i) {
-        const QString field = platform::Trim(Field(fields, int(i)).toString());
+        const QString field = platform::Trim(CsvField(fields, int(i)).toString());
         // The search ends at the first empty header field.
         if (field.isEmpty())
             return -1;
@@ -110,28 +88,6 @@ void TBankGiroObject::AppendEndRecord()
         Dest->append(std::move(end));
 }
 
-// An amount of an export in kronor, times the exchange rate, as whole öre. Dibs and
-// Klarna write a decimal point whatever the locale. An empty field is no amount (0); a
-// field that holds something else than a number stops the conversion rather than go into
-// the file as 0.
-static TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
-{
-    const platform::FormatSettings& fs = platform::formatSettings();
-    QString text = aAmount;
-    if (aDecimalPoint)
-        text.replace(QLatin1Char('.'), fs.decimalSeparator);
-    text.remove(QLatin1Char(' '));
-    text.remove(fs.thousandSeparator);
-    if (text.isEmpty())
-        return {};
-    const auto value = platform::TryStrToFloat(text, fs);
-    if (!value)
-        throw platform::Exception(platform::Format(
-            QStringLiteral("Beloppet \"%s\" för referens \"%s\" är inget tal. Filen har inte konverterats."),
-            {aAmount, aReference}));
-    return TOre::FromKronor(*value * aRate);
-}
-
 QString TBankGiroObject::CsvAvprickRecord(bool aOpening, const QString& aRef, TOre aBelopp, QChar aSign,
                                           const QString& aDate)
 {
@@ -152,13 +108,8 @@ QString TBankGiroObject::CsvAvprickRecord(bool aOpening, const QString& aRef, TO
 // has no date of its own.
 QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
 {
-    if (Line.startsWith(QLatin1String("Ordernr,")))
-        FDibsFields = Line;
-    const TCsvColumns& c = CsvColumns(FDibsColumns, FDibsFields, QLatin1Char(','), u"Ordernr", u"Belopp",
-                                      u"Tidpunkt för auktorisation", u"Debiteringstidpunkt",
-                                      u"Tidpunkt för återbetalning");
-    SplitFields(Line, QLatin1Char(','), FCsvFields);
-    QString reference = Field(FCsvFields, c.reference).toString();
+    const TCsvColumns& c = DibsLine(Line);
+    QString reference = CsvField(FCsvFields, c.reference).toString();
 
     if (!reference.isEmpty() && QStringView(u"Ordernr,").startsWith(reference)) {
         FFOppningspost.inlast = true;
@@ -174,11 +125,11 @@ QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
         return {};
 
     ++FFSlutpost.antal;
-    QStringView dateText = Field(FCsvFields, c.date);
+    QStringView dateText = CsvField(FCsvFields, c.date);
     if (dateText.isEmpty())
-        dateText = Field(FCsvFields, c.date2);
-    const bool refund = !Field(FCsvFields, c.refund).isEmpty();
-    const QString amount = Field(FCsvFields, c.amount).toString();
+        dateText = CsvField(FCsvFields, c.date2);
+    const bool refund = !CsvField(FCsvFields, c.refund).isEmpty();
+    const QString amount = CsvField(FCsvFields, c.amount).toString();
     const QString date = YYMMDD(AdjustPaymentDate(DibsStrToDate(dateText.toString())));
     if (!reference.isEmpty() && FOnConvertRefNo) {
         TAGConvertResult result = crRefNo;
@@ -196,11 +147,8 @@ QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
 
 QString TBankGiroObject::KlarnaLineToAvprick(const QString& Line, int DestLineNo)
 {
-    const bool header = Line.startsWith(QLatin1String("Ordernummer, "));
-    if (header)
-        FKlarnaFields = platform::Trim(Line);
-    const TCsvColumns& c = CsvColumns(FKlarnaColumns, FKlarnaFields, QLatin1Char(','), u"Fakturanummer", u"Belopp",
-                                      u"Datum", nullptr, nullptr);
+    bool header = false;
+    const TCsvColumns& c = KlarnaHeader(Line, header);
     if (header) {
         FFOppningspost.inlast = true;
         return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));
@@ -213,10 +161,10 @@ QString TBankGiroObject::KlarnaLineToAvprick(const QString& Line, int DestLineNo
     if (!FFOppningspost.inlast)
         return {};
 
-    SplitFields(Line, QLatin1Char(','), FCsvFields);
-    QString reference = platform::Trim(Field(FCsvFields, c.reference).toString());
-    const QString amount = platform::Trim(Field(FCsvFields, c.amount).toString());
-    const QString dateText = platform::Trim(Field(FCsvFields, c.date).toString());
+    SplitCsvFields(Line, QLatin1Char(','), FCsvFields);
+    QString reference = platform::Trim(CsvField(FCsvFields, c.reference).toString());
+    const QString amount = platform::Trim(CsvField(FCsvFields, c.amount).toString());
+    const QString dateText = platform::Trim(CsvField(FCsvFields, c.date).toString());
 
     ++FFSlutpost.antal;
     const QString date = YYMMDD(AdjustPaymentDate(KlarnaStrToDate(dateText)));
@@ -234,12 +182,12 @@ QString TBankGiroObject::HandelsbankenLineToAvprick(const QString& Line, int Des
         FHandelsbankenFields = Line;
     const TCsvColumns& c = CsvColumns(FHandelsbankenColumns, FHandelsbankenFields, QLatin1Char(';'), u"Referens",
                                       u"Insättning", u"Bokföringsdag", u"Valutadag", nullptr);
-    SplitFields(Line, QLatin1Char(';'), FCsvFields);
+    SplitCsvFields(Line, QLatin1Char(';'), FCsvFields);
     // Only deposits are payments; a withdrawal or an empty line has no deposit.
-    const QString amount = Field(FCsvFields, c.amount).toString();
+    const QString amount = CsvField(FCsvFields, c.amount).toString();
     if (amount.isEmpty())
         return {};
-    QString reference = Field(FCsvFields, c.reference).toString();
+    QString reference = CsvField(FCsvFields, c.reference).toString();
 
     if (!reference.isEmpty() && QStringView(u"Referens").startsWith(reference)) {
         FFOppningspost.inlast = true;
@@ -248,9 +196,9 @@ QString TBankGiroObject::HandelsbankenLineToAvprick(const QString& Line, int Des
     if (!FFOppningspost.inlast)
         return {};
 
-    QStringView dateText = Field(FCsvFields, c.date);
+    QStringView dateText = CsvField(FCsvFields, c.date);
     if (dateText.isEmpty())
-        dateText = Field(FCsvFields, c.date2);
+        dateText = CsvField(FCsvFields, c.date2);
     const QString date =
         YYMMDD(platform::TryStrToDate(dateText.toString()).value_or(platform::kZeroDate));
     ++FFSlutpost.antal;

@@ -103,16 +103,10 @@ void TBankGiroObject::FUttagAterbetalning(const QString&) {}
 
 void TBankGiroObject::FAterbetalningspost(const QString&) {}
 
-// The Dibs and Klarna readers arrive with the reading of those exports; until then a line
-// gives the cleared record, which is no payment.
-TFInbetalningspostTK82 TBankGiroObject::FDibs(const QString&) { return {}; }
-
 TFInbetalningspostTK82 TBankGiroObject::FHandelsbanken(const QString&)
 {
     throw platform::Exception(QStringLiteral("Hantering av Handelsbankens filer är inte komplett."));
 }
-
-TFInbetalningspostTK82 TBankGiroObject::FKlarna(const QString&) { return {}; }
 
 TFMedgivandeViaInetbankOppningspostTK51 TBankGiroObject::FOppningspostMedgivInetbank(const QString& Rad)
 {

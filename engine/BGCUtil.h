@@ -129,6 +129,9 @@ public:
     virtual TFUtbetalningspostTK32 FUtbetalning(const QString& Rad);
     virtual void FUttagAterbetalning(const QString& Rad);              // does nothing
     virtual void FAterbetalningspost(const QString& Rad);              // does nothing
+    // A Dibs or Klarna line read for booking (BGCCsvReaders.cpp): tk 82 for a payment, 1
+    // for the header row, 0 for anything else (the end of the data, lines above the
+    // header, a Klarna payment without invoice number, which is logged as a warning).
     virtual TFInbetalningspostTK82 FDibs(const QString& Rad);
     // Raises: Handelsbanken exports are not read as payment reports.
     virtual TFInbetalningspostTK82 FHandelsbanken(const QString& Rad);
@@ -255,6 +258,16 @@ private:
                                   const char16_t* aReference, const char16_t* aAmount, const char16_t* aDate,
                                   const char16_t* aDate2, const char16_t* aRefund);
     void AppendEndRecord();
+    // A line of a Dibs or Klarna export: its header kept when the line is one, the columns
+    // of the kept header, and the line's fields in FCsvFields (Klarna: the caller splits
+    // the data lines it reads).
+    const TCsvColumns& DibsLine(const QString& Line);
+    const TCsvColumns& KlarnaHeader(const QString& Line, bool& aHeader);
+    // A payment line of a Dibs or Klarna export read for booking: counted, its reference
+    // offered to OnConvertRefNo, its amount (negated for a refund) read as whole öre and
+    // added to the total, its date adjusted. Raises when the amount is no number.
+    TFInbetalningspostTK82 ReadCsvPayment(const QString& aReference, const QString& aAmount, bool aRefund,
+                                          TDateTime aDate);
     // The reconciliation opening record (code 11) and payment record (code 01) from their
     // texts, each cut at its field's width; aOut marks money going out.
     QString AvprickOpeningRecord(QStringView aBG, QStringView aDate) const;

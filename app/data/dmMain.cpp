@@ -59,6 +59,7 @@ TData::TData(QObject* parent)
     createSettingsDataSets();
     createLookupTables();
     createQueries();
+    createReportComponents();
     DataModuleCreate();
 }
 
@@ -83,6 +84,16 @@ void TData::DataModuleCreate()
     });
     FBG->setAfterPaymentAdded([this](bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice) {
         SendPaymentAsMail(Sender, aInvoiceNo, aCreditInvoice);
+    });
+    FBG->setOnConvertRefNo([this](bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::TAGConvertResult& ConvResult) {
+        OnRefNoConvert(aFileType, aRefNo, ConvResult);
+    });
+    FBG->setOnCleanupHandelsbankenRef([this](bgc::TBankGiroObject* Sender, QString& aReference, const QString& Belopp,
+                                             const QString& Betalningsdag, int aDestLineNo) {
+        CleanupHandelsbankenRef(Sender, aReference, Belopp, Betalningsdag, aDestLineNo);
+    });
+    FBG->setOnConvertedToAvprick([this](bgc::TBankGiroObject* Sender, QStringList& aConvertedLines) {
+        ConvertedToAvprick(Sender, aConvertedLines);
     });
     FBG->setAdkDatabase(&FAdkDatabase);
 

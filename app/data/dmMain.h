@@ -18,10 +18,12 @@
 // dmMainUnderlag.cpp (invoice selections and the payment-order file).
 #include "adklink/AdkVCL.h"
 #include "app/data/AdoQuery.h"
+#include "app/data/FileDialog.h"
 #include "engine/BGCTypes.h"
 #include "platform/DataSet.h"
 #include "platform/Format.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -68,6 +70,15 @@ extern const QString kFolderProcessed;     // "Behandlade"
 
 // The filter of the report-file dialog; several files may be chosen.
 extern const QString kOpenAutoGiroDialogFilter;
+
+// The progress routine a report run is handed (status panel 2); the data module does not
+// call it.
+using TProgressFunc = std::function<void(int aLineNumber)>;
+
+// ValutaOmvCD, created and open, without rows: Valutakod (text 10), Valuta (text 50),
+// Kurs_Admin (float, "Valutakurs i Visma Administration"), Kurs (float) and AnvandPaAlla
+// (Boolean, "Använd för alla filer").
+std::unique_ptr<platform::TClientDataSet> CreateValutaOmvCD();
 
 class TData : public QObject {
     Q_OBJECT
@@ -199,6 +210,62 @@ signals:
 
 public:
 
+    // ---- Payment reports (dmMainBetalningar.cpp) ----------------------------------------
+
+    // Whether the file holds what is expected; with aRaiseOnMissmatch a file that does not
+    // raises platform::Exception naming the file, what it holds and what was expected.
+    bool CheckFileContents(const QString& aFile, bgc::TAGFileContains aExpects, bool aRaiseOnMissmatch);
+    // Whether the setting "Betalsatt" names one of the company's payment methods (case
+    // ignored).
+    bool CheckInbetPaymentTerms();
+    // Reads one report (its payments stay collected in the engine for booking) or converts
+    // it to the reconciliation file saved as Dst. False, with three log lines and nothing
+    // read, when the payment method of the settings is wrong. An error is logged and
+    // raised again ("ConvertFile(): Fel uppstod: %s"). The file is not moved here.
+    bool ConsumeAGReport(const QString& Src, const QString& Dst, const TProgressFunc& DisplayProgress,
+                         bool ConvertToAvpricFile);
+    // Empties the currency choice and the Handelsbanken references before the first file
+    // of a run; EndReportRun closes what the run kept open.
+    void BeginReportRun();
+    void EndReportRun();
+    // One chosen file of "Läs in betalningar" (aConvert false) or "Konvertera
+    // betalningsfil till Automatisk avprickning": read, asked about when the company holds
+    // any of its payments already, booked, and only then moved to "Behandlade"; or
+    // converted into "Till Admin" and moved. False when the file was left where it was
+    // (wrong payment method, or booking declined); an error is raised and leaves the file.
+    bool ProcessReportFile(const QString& aFile, bool aConvert);
+    // The engine's reference conversion: turns an order number, or the settings' column
+    // for Dibs and Klarna, into an invoice number by SQL with the reference bound as a
+    // parameter. Logs each lookup.
+    void OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::TAGConvertResult& ConvResult);
+    // The engine's date question: the one payment date of a whole file. A cancelled or
+    // empty answer leaves aDate 0, which stops the file.
+    void PromptPaymentDate(platform::TDateTime& aDate);
+    // Every order and invoice, ordered by aField, read once per run for Klarna references.
+    TADOQuery* PrepareKlarnaLookup(const QString& aField);
+    // The currency question: yes at once when "Använd för alla filer" was chosen, else
+    // the currency dialog (none without a window: no).
+    bool AskCurrency(const QString& aStdValuta);
+    // Shows the currency dialog over ValutaOmvCD and ValutorQ; the window sets it.
+    std::function<bool(const QString& aStdValuta)> CurrencyDialog;
+
+    // ---- Reference checks (dmMainReferenser.cpp) ---------------------------------------
+
+    // Rewrites the references of a BGMAX, Total-IN or reconciliation file and saves it in
+    // "Till Admin" under its own name. False when nothing was written: an empty file, or a
+    // kind of file whose references cannot be checked (logged).
+    bool CheckRefsInFile(const QString& aFile);
+    void _CheckTotalInFile(const QString& aFile);
+    void CheckOffprickingFile(const QString& aFile);
+    // The engine's Handelsbanken clean-up and the end of a conversion: each reference is
+    // recorded in RefWashing, cleaned by the setting's expression, and after the dialog
+    // written into its converted line.
+    void CleanupHandelsbankenRef(bgc::TBankGiroObject* Sender, QString& aReference, const QString& Belopp,
+                                 const QString& Betalningsdag, int aDestLineNo);
+    void ConvertedToAvprick(bgc::TBankGiroObject* Sender, QStringList& aConvertedLines);
+    // Shows the converted Handelsbanken references for correction; the window sets it.
+    std::function<void(platform::TClientDataSet& RefWashing)> ConvertedRefsDialog;
+
     // ---- Components ------------------------------------------------------------------
 
     adk::TAdkDatabase* AdkDatabase() { return &FAdkDatabase; }
@@ -216,6 +283,13 @@ public:
     TADOQuery* ForfallodagIntervallFakturor() { return &FForfallodagIntervallFakturor; }
     platform::TClientDataSet* ImportFktnrForUnderlagCDS() { return &FImportFktnrForUnderlagCDS; }
     bgc::TXMLDocument* XmlMedgivDok() { return FXmlMedgivDok; }
+    TADOQuery* RefNoLookupQ() { return &FRefNoLookupQ; }
+    TADOQuery* KlarnaRefnoLookupQ() { return &FKlarnaRefnoLookupQ; }
+    TADOQuery* ValutorQ() { return &FValutorQ; }
+    platform::TClientDataSet* ValutaOmvCD() { return FValutaOmvCD.get(); }
+    platform::TClientDataSet* RefWashing() { return &FRefWashing; }
+    // The dialog for bank files; it starts in "Från BGC".
+    TFileDialog OpenAutoGiroDialog = NewOpenAutoGiroDialog();
 
     platform::TClientDataSet* IntegrationSqlUserInfo() { return &FIntegrationSqlUserInfo; }
     platform::TClientDataSet* Sokvagar() { return &FSokvagar; }
@@ -247,6 +321,9 @@ private:
     QString makeFolder(const QString& aFolder, const QString& aTag);
     QString filesRootName() const;
     void selectInvoices(TADOQuery& aQuery);
+    void createReportComponents();
+    QString toAdminFile(const QString& aFile);
+    QString cleanedReference(const QString& aExpression, const QString& aReference);
 
     // Components, in creation order; destroyed in the reverse.
     adk::TAdkDatabase FAdkDatabase;
@@ -264,6 +341,13 @@ private:
     TADOQuery FForfallodagIntervallFakturor;
     platform::TClientDataSet FImportFktnrForUnderlagCDS;
     bgc::TXMLDocument* FXmlMedgivDok = nullptr;   // a child of the module
+    TADOQuery FRefNoLookupQ;
+    TADOQuery FKlarnaRefnoLookupQ;
+    TADOQuery FValutorQ;
+    std::unique_ptr<platform::TClientDataSet> FValutaOmvCD;
+    platform::TClientDataSet FRefWashing;
+    // The Klarna query's rows by their lower-case, trimmed column text: one pass per run.
+    QHash<QString, int> FKlarnaIndex;
 
     platform::TClientDataSet FIntegrationSqlUserInfo;
     platform::TClientDataSet FSokvagar;

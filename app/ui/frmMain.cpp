@@ -15,6 +15,9 @@
 #include "app/data/dmMain.h"
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmHandelsbankenConvRefList.h"
+#include "app/ui/frmValutaOmvandling.h"
+#include "engine/BGCTypes.h"
 #include "foundation/widgets/frmSplash.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
 const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
+const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...");
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
@@ -221,6 +225,21 @@ void TMainForm::wireActions()
     if (Data) {
         for (QAction* invoicing : {ui->SkapaAutoGiroUnderl, ui->CreateAGFromIntervalA, ui->SkapaUnderlagFranFilA})
             SetActionHandler(invoicing, [this](QAction* a) { SkapaAutoGiroUnderlExecute(a); });
+        for (QAction* reports : {ui->HandleAGReport, ui->KonvAutoGiro})
+            SetActionHandler(reports, [this](QAction* a) { KonvAutoGiroExecute(a); });
+        SetActionHandler(ui->WashRefsInFile, [this](QAction* a) { WashRefsInFileExecute(a); });
+        // The data module's questions that need a window.
+        Data->CurrencyDialog = [this](const QString& aStdValuta) {
+            if (!platform::dialogService().interactive())
+                return false;
+            return TValutaOmvandlingDialog::Execute(aStdValuta, *this->Data->ValutaOmvCD(), *this->Data->ValutorQ());
+        };
+        Data->ConvertedRefsDialog = [this](platform::TClientDataSet& RefWashing) {
+            if (!platform::dialogService().interactive())
+                return;
+            THandelsbankenConvRefListDialog dialog(RefWashing, this);
+            dialog.exec();
+        };
     }
 }
 
@@ -407,9 +426,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return true;
         },
         .Run = [&] {
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
+            connectConfiguredCompany();
             ShowProcessStatus(kCreatingOrder);
             if (fromInterval) {
                 TEnterIntervalDialog dialog(this);
@@ -427,6 +444,60 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             Data->AdkDatabase()->SetConnected(false);
             SetStatusText(0, {});
             SetProgressPanel(-1);
+        },
+    });
+}
+
+bool TMainForm::chooseBankFiles()
+{
+    TFileDialog& dialog = Data->OpenAutoGiroDialog;
+    dialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
+    return dialog.Execute();
+}
+
+void TMainForm::connectConfiguredCompany()
+{
+    const QString folder = Data->CompanyAdminFolder();
+    ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
+    Data->CheckAdminFolderMissmatch();
+}
+
+void TMainForm::KonvAutoGiroExecute(QAction* Sender)
+{
+    const bool converting = Sender == ui->KonvAutoGiro;
+    TFileDialog& dialog = Data->OpenAutoGiroDialog;
+    RunProcess({
+        .Ask = [&] { return chooseBankFiles(); },
+        .Run = [&] {
+            connectConfiguredCompany();
+            ShowProcessStatus(kReadingReports);
+            Data->CheckFileContents(dialog.Files.first(), bgc::agcBetalningsinformation, true);
+            Data->CheckAdminFolderMissmatch();
+            Data->BeginReportRun();
+            for (const QString& file : dialog.Files)
+                Data->ProcessReportFile(file, converting);
+            return TProcessEnd::peDone;
+        },
+        .CleanUp = [&] {
+            Data->EndReportRun();
+            SetProgressPanel(-1);
+            SetStatusText(0, {});
+        },
+    });
+}
+
+void TMainForm::WashRefsInFileExecute(QAction* Sender)
+{
+    TFileDialog& dialog = Data->OpenAutoGiroDialog;
+    RunProcess({
+        .Ask = [&] { return chooseBankFiles(); },
+        .Run = [&] {
+            // The lookups read the company over SQL: connected as the other processes are.
+            connectConfiguredCompany();
+            // A file whose references could not be checked stays where it is.
+            if (Data->CheckRefsInFile(dialog.Files.first()))
+                Data->MoveProcessedFile(dialog.Files.first());
+            return TProcessEnd::peDone;
         },
     });
 }

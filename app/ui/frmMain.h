@@ -145,6 +145,13 @@ public:
     // tab-separated file of invoice numbers), told apart by Sender: a payment order of
     // the chosen invoices in "Till BGC". Disconnects the company when done.
     void SkapaAutoGiroUnderlExecute(QAction* Sender);
+    // "Läs in betalningar" (read and book) and "Konvertera betalningsfil till Automatisk
+    // avprickning" (Sender KonvAutoGiro): every chosen report file in dialog order, after
+    // the first one's content is checked. The connection stays open.
+    void KonvAutoGiroExecute(QAction* Sender);
+    // "Kontrollera referenser i fil": the first chosen file's references rewritten into
+    // "Till Admin", then the file moved to "Behandlade".
+    void WashRefsInFileExecute(QAction* Sender);
 
     // --- Log --------------------------------------------------------------------------
 
@@ -203,6 +210,11 @@ private:
     void updateAvailability(QAction* Action);
     void commandLineTaskFailed(const QString& Switch, QAction* Action);
     void appendLogForCommandLine();
+    // The data module's dialog for bank files, starting in "Från BGC"; false when cancelled.
+    bool chooseBankFiles();
+    // The configured accounting company connected (EInvalidAdminCompany when it cannot
+    // be), and the warning about another company folder.
+    void connectConfiguredCompany();
 
     std::unique_ptr<Ui::TMainForm> ui;
     TData* Data;

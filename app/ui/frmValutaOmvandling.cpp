@@ -12,21 +12,6 @@ namespace app {
 using platform::TClientDataSet;
 using platform::TField;
 
-std::unique_ptr<TClientDataSet> CreateValutaOmvCD()
-{
-    auto ds = std::make_unique<TClientDataSet>();
-    ds->SetName(QStringLiteral("ValutaOmvCD"));
-    ds->AddField(QStringLiteral("Valutakod"), platform::ftString, 10);
-    ds->AddField(QStringLiteral("Valuta"), platform::ftString, 50);
-    ds->AddField(QStringLiteral("Kurs_Admin"), platform::ftFloat)
-        ->SetDisplayLabel(QStringLiteral("Valutakurs i Visma Administration"));
-    ds->AddField(QStringLiteral("Kurs"), platform::ftFloat);
-    ds->AddField(QStringLiteral("AnvandPaAlla"), platform::ftBoolean)
-        ->SetDisplayLabel(QStringLiteral("Använd för alla filer"));
-    ds->CreateDataSet();
-    return ds;
-}
-
 namespace {
 bool editing(const TClientDataSet& ds)
 {

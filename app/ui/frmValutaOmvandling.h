@@ -2,6 +2,7 @@
 // "Valutaomvandling": the currency and exchange rate with which a payment report is
 // read. The dialog edits the data module's one-row dataset ValutaOmvCD and looks the
 // currencies up in its currency rows (columns valutakod, land, koep).
+#include "app/data/dmMain.h"
 #include "platform/DataSet.h"
 
 #include <QDialog>
@@ -12,11 +13,6 @@ class TValutaOmvandlingDialog;
 }
 
 namespace app {
-
-// ValutaOmvCD, created and open, without rows: Valutakod (text 10), Valuta (text 50),
-// Kurs_Admin (float, "Valutakurs i Visma Administration"), Kurs (float) and AnvandPaAlla
-// (Boolean, "Använd för alla filer").
-std::unique_ptr<platform::TClientDataSet> CreateValutaOmvCD();
 
 class TValutaOmvandlingDialog : public QDialog {
     Q_OBJECT

@@ -19,6 +19,7 @@ TEST(DemoScript, BuildsAWorkFolderReadyForInvoicing)
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("ADK_DEMO", tool);
+        e.insert("BGC_DEMO_REPORT", QStringLiteral(AGX_BGC_DEMO_REPORT));
         p.setProcessEnvironment(e);
         p.start("bash", QStringList{repo + "/scripts/demo"} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -54,6 +55,15 @@ TEST(DemoScript, BuildsAWorkFolderReadyForInvoicing)
         EXPECT_EQ(data.CompanyName(), u("Demoföretaget AB"));
         EXPECT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
         EXPECT_EQ(QDir(folder + "/files/Till BGC").entryList(QDir::Files), QStringList({"BET_240315_1.txt"}));
+
+        // Bankgirot's answer to that order lies ready in "Från BGC" and is read and booked.
+        const QString reports = folder + u("/files/Från BGC");
+        const QStringList answer = QDir(reports).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+        ASSERT_EQ(answer.size(), 1);
+        data.BeginReportRun();
+        EXPECT_TRUE(data.ProcessReportFile(reports + "/" + answer[0], false));
+        data.EndReportRun();
+        EXPECT_TRUE(QDir(reports).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files).isEmpty());
     }
 
     // Run again, the demo and its settings stay as they are.

@@ -3,6 +3,7 @@
 #include "tests/appui/MainFormFixture.h"
 
 #include "app/ui/ShortcutsView.h"
+#include "platform/Ansi.h"
 #include "foundation/WinUtil.h"
 
 #include <QDialog>
@@ -120,13 +121,14 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
     start();
     const char* available[] = {"SparaLoggen", "RensaLoggen", "CloseApp", "HelpContents", "UserManualPDFShortcut",
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
-                               "SkapaAutogirounderlagGenvag"};
+                               "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
+                               "LasInAutogirorapportGenvag"};
     const char* unavailable[] = {
-        "SkapaAutoGiroUnderl", "HandleAGReport", "KonvAutoGiro",
+        "SkapaAutoGiroUnderl", "KonvAutoGiro",
         "SkapaMedgivandeunderlag", "LasInMedgivandesvar", "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
-        "WashRefsInFile", "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
+        "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
         "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
-        "LasInAutogirorapportGenvag", "HamtaMedgivandeFranNatetGenvag",
+        "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag", "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag",
     };
     for (const char* name : available)
@@ -360,6 +362,30 @@ TEST_F(MainFormTest, TheProgressPanelCountsThePaymentNoticesSent)
     }
 }
 
+TEST_F(MainFormTest, ReportActionsAskForFilesInFranBgcAndTouchNothingWithoutACompany)
+{
+    start();
+    QDir().mkpath(dir.filePath("files/Från BGC"));
+    const QString file = dir.filePath("files/Från BGC/rapport.txt");
+    platform::SaveLinesToFile(file, {QStringLiteral("82")});
+    for (const char* name : {"HandleAGReport", "LasInAutogirorapportGenvag", "WashRefsInFile"}) {
+        answers->fileRequests.clear();
+        answers->messages.clear();
+        // Cancelled: nothing more happens.
+        action(name)->trigger();
+        ASSERT_EQ(answers->fileRequests.size(), 1u) << name;
+        EXPECT_TRUE(answers->fileRequests[0].folder.endsWith(u("Från BGC"))) << name;
+        EXPECT_TRUE(answers->messages.empty()) << name;
+        // Chosen, but the company cannot be reached: the error is shown, the file stays.
+        answers->pushFiles({file});
+        action(name)->trigger();
+        ASSERT_EQ(answers->messages.size(), 1u) << name;
+        EXPECT_TRUE(answers->messages[0].text.startsWith(u("Det går inte att komma åt mappen"))) << name;
+        EXPECT_TRUE(QFileInfo::exists(file)) << name;
+        EXPECT_FALSE(form->WorkingGuard());
+    }
+}
+
 TEST_F(MainFormTest, InvoicingFollowsTheSettingsAndTheTilesDoNot)
 {
     bool valid = false;
@@ -423,12 +449,12 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
     std::vector<QAction*> senders;
     form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction* s) { senders.push_back(s); });
     view.ClickItem(view.TileItem(5));
-    view.ClickItem(view.TileItem(1));
+    view.ClickItem(view.TileItem(4));
     form->SetWorkingGuard(true);
     view.ClickItem(view.TileItem(5));
     form->SetWorkingGuard(false);
     EXPECT_EQ(senders, std::vector<QAction*>{action("LasInMedgivandesvarGenvag")});
-    EXPECT_EQ(view.TileItem(1)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
+    EXPECT_EQ(view.TileItem(4)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
 
     QListWidgetItem* header = view.item(view.row(view.TileItem(2)) - 1);
     EXPECT_EQ(header->text(), "Medgivanden");
@@ -453,7 +479,7 @@ TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
 {
     const std::pair<const char*, const char*> switches[] = {
         {"/banken", "Gå till bankens hemsida"},
-        {"/betalningar", "Läs in betalningar"},       {"/medgivanden", "Begär autogiro"},
+        {"/medgivanden", "Begär autogiro"},
         {"/medgivandesvar", "Läs in medgivandesvar"},
     };
     for (const auto& [sw, caption] : switches) {

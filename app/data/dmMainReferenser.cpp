@@ -1,0 +1,100 @@
+// TData: references rewritten in bank files the accounting program imports as they are
+// (BGMAX, Total-IN, its own reconciliation file), and the clean-up of Handelsbanken
+// references while such a file is converted.
+#include "app/data/dmMain.h"
+
+#include "engine/BGCAdkBankGiro.h"
+#include "engine/BGCRecords.h"
+#include "platform/Ansi.h"
+#include "platform/SysUtils.h"
+
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+// The reference field of a reconciliation payment record.
+constexpr int kAvprickRefFirst = 29;
+constexpr int kAvprickRefLast = 53;
+} // namespace
+
+QString TData::toAdminFile(const QString& aFile)
+{
+    return FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + QFileInfo(aFile).fileName();
+}
+
+bool TData::CheckRefsInFile(const QString& aFile)
+{
+    QStringList lines = platform::LoadLinesFromFile(aFile);
+    if (lines.isEmpty())
+        return false;
+    DoLogMessage(kLogHeading, false, QStringLiteral("--- Kontrollerar referenser ---"));
+    // A kind of file whose references are not checked is logged by the engine; a copy of
+    // it in "Till Admin" would pass for a checked one.
+    if (FBG->ConvertReferences(lines) == 0)
+        return false;
+    platform::SaveLinesToFile(toAdminFile(aFile), lines);
+    DoLogMessage(kLogDone, false,
+                 QString::fromUtf8("Filen \"%s\" ligger nu i mappen \"%s\" och kan läsas in i Visma Administration."),
+                 {QFileInfo(aFile).fileName(), kFolderToAdmin});
+    return true;
+}
+
+void TData::_CheckTotalInFile(const QString& aFile)
+{
+    QStringList lines = platform::LoadLinesFromFile(aFile);
+    FBG->ConvertReferencesInTotalIn(lines);
+    platform::SaveLinesToFile(toAdminFile(aFile), lines);
+}
+
+void TData::CheckOffprickingFile(const QString& aFile)
+{
+    QStringList lines = platform::LoadLinesFromFile(aFile);
+    FBG->ConvertReferencesInAvprickningsfil(lines);
+    platform::SaveLinesToFile(toAdminFile(aFile), lines);
+}
+
+void TData::CleanupHandelsbankenRef(bgc::TBankGiroObject*, QString& aReference, const QString& Belopp,
+                                    const QString& Betalningsdag, int aDestLineNo)
+{
+    const QString cleaned =
+        cleanedReference(FHandelsbankenInstallningar.FieldByName(QStringLiteral("Ordernr RegExp"))->AsString(), aReference);
+    FRefWashing.Append();
+    try {
+        FRefWashing.FieldByName(QStringLiteral("OrgRef"))->SetAsString(aReference);
+        FRefWashing.FieldByName(QStringLiteral("Ref"))->SetAsString(cleaned);
+        FRefWashing.FieldByName(QStringLiteral("LineNo"))->SetAsInteger(aDestLineNo);
+        FRefWashing.FieldByName(QStringLiteral("Belopp"))->SetAsString(Belopp);
+        FRefWashing.FieldByName(QStringLiteral("Datum"))->SetAsString(Betalningsdag);
+        FRefWashing.Post();
+    } catch (...) {
+        FRefWashing.Cancel();
+        throw;
+    }
+    aReference = cleaned;
+}
+
+void TData::ConvertedToAvprick(bgc::TBankGiroObject* Sender, QStringList& aConvertedLines)
+{
+    if (!Sender || Sender->Filtyp() != bgc::sftHandelsbanken)
+        return;
+    FRefWashing.First();
+    if (ConvertedRefsDialog)
+        ConvertedRefsDialog(FRefWashing);
+    const platform::TField* ref = FRefWashing.FieldByName(QStringLiteral("Ref"));
+    const platform::TField* lineNo = FRefWashing.FieldByName(QStringLiteral("LineNo"));
+    const QString blank(kAvprickRefLast - kAvprickRefFirst + 1, QLatin1Char(' '));
+    for (FRefWashing.First(); !FRefWashing.Eof(); FRefWashing.Next()) {
+        const int i = lineNo->AsInteger();
+        if (i < 0 || i >= aConvertedLines.size())
+            continue;
+        // The field is blanked first: a reference made shorter in the dialog must not keep
+        // the tail of the longer one.
+        QString& line = aConvertedLines[i];
+        line = bgc::SetTextPart(bgc::SetTextPart(line, blank, kAvprickRefFirst, kAvprickRefLast), ref->AsString(),
+                                kAvprickRefFirst, kAvprickRefLast);
+    }
+    FRefWashing.EmptyDataSet();
+}
+
+} // namespace app
