@@ -159,10 +159,7 @@ TFInbetalningspostTK82 TBankGiroObject::FKlarna(const QString& Rad)
     if (reference.isEmpty()) {
         // Without an invoice number there is nothing to book it on: the user must hear of it.
         ++FFSlutpost.antal;
-        if (FOnLog)
-            FOnLog(2, false,
-                   QStringLiteral("En betalning på %s saknar fakturanummer och har inte lästs in."),
-                   {amount});
+        LogMsg(kLogWarning, QStringLiteral("En betalning på %s saknar fakturanummer och har inte lästs in."), {amount});
         return none;
     }
     return ReadCsvPayment(reference, amount, false,

@@ -208,21 +208,23 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
         }
         const bool adjust = FDibsInstallningar.FieldByName(QStringLiteral("Justera betdag"))->AsBoolean();
         const platform::TDateTime adjustWith = FDibsInstallningar.FieldByName(QStringLiteral("Flytta betdag"))->AsInteger();
-        const auto ask = [this](platform::TDateTime& aDate) { PromptPaymentDate(aDate); };
-        const auto log = [this](int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args) {
-            DoLogMessage(MsgType, UpdateLastMsg, Msg, Args);
-        };
-        const auto convert = [this](bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::TAGConvertResult& ConvResult) {
+        bgc::TAGReadOptions options;
+        options.AdjustPayDate = adjust;
+        options.AdjustPayDateWith = adjustWith;
+        options.AskForDateProc = [this](platform::TDateTime& aDate) { PromptPaymentDate(aDate); };
+        options.LogMsgProc = [this](bgc::TAGLogType MsgType, bool UpdateLastMsg, const QString& Msg,
+                                    const platform::FmtArgs& Args) { DoLogMessage(MsgType, UpdateLastMsg, Msg, Args); };
+        options.ConvertRefNoProc = [this](bgc::TAGSrcFileType aFileType, QString& aRefNo,
+                                          bgc::TAGConvertResult& ConvResult) {
             OnRefNoConvert(aFileType, aRefNo, ConvResult);
         };
         if (ConvertToAvpricFile) {
             // References recorded by a conversion that failed belong to no file.
             FRefWashing.EmptyDataSet();
-            bg.ConvertToAvprick(lines, setting(FAutoGiroInstallningar, QStringLiteral("BankGironr")), adjust, adjustWith,
-                                ask, log, {}, convert);
+            bg.ConvertToAvprick(lines, setting(FAutoGiroInstallningar, QStringLiteral("BankGironr")), std::move(options));
             platform::SaveLinesToFile(Dst, lines);
         } else {
-            bg.FLasInBGCRapport(lines, adjust, adjustWith, ask, log, {}, convert);
+            bg.FLasInBGCRapport(lines, std::move(options));
         }
         foundation::Breathe(true);
     } catch (const std::exception& e) {
