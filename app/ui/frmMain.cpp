@@ -15,6 +15,7 @@
 #include "app/data/dmMain.h"
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmSelectCompanyInstance.h"
 #include "foundation/widgets/frmSplash.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ TMainFormLinks DataLinks(TData& Data)
         .CompanyCount = [&Data] { return Data.Foretagslista()->RecordCount(); },
         // Whether it connects is not looked at: the process connects again and reports.
         .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
+        .SelectCompanyDialog = [&Data](QWidget* Owner) { ExecuteSelectCompanyDialog(Data, Owner); },
     };
 }
 
