@@ -112,6 +112,9 @@ public:
     QString IniFileName() const;
     // "foretag.dat" in the base work folder.
     QString CompanyListFileName() const;
+    // The work folder of the base company (no instance's sub-folder), with a trailing
+    // delimiter: the instances' folders lie in it.
+    QString BaseWorkFolder() const;
 
     // Reads every section of the INI file, the company list and the base company,
     // and hands the engine its settings.

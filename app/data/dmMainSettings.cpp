@@ -310,6 +310,12 @@ QString TData::IniFileName() const
     return foundation::GetWorkFolder(name) + name;
 }
 
+QString TData::BaseWorkFolder() const
+{
+    BaseInstance base;
+    return platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder(QFileInfo(IniFileName()).fileName()));
+}
+
 QString TData::CompanyListFileName() const
 {
     BaseInstance base;

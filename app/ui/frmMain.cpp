@@ -18,6 +18,7 @@
 #include "app/ui/frmHandelsbankenConvRefList.h"
 #include "app/ui/frmValutaOmvandling.h"
 #include "engine/BGCTypes.h"
+#include "app/ui/frmSelectCompanyInstance.h"
 #include "foundation/widgets/frmSplash.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ TMainFormLinks DataLinks(TData& Data)
         .CompanyCount = [&Data] { return Data.Foretagslista()->RecordCount(); },
         // Whether it connects is not looked at: the process connects again and reports.
         .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
+        .SelectCompanyDialog = [&Data](QWidget* Owner) { ExecuteSelectCompanyDialog(Data, Owner); },
     };
 }
 

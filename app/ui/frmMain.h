@@ -70,7 +70,8 @@ struct TMainFormLinks {
 };
 
 // The links of the running program: the company, the settings and the company list of
-// Data; "/ftg" connects Data to the folder named (an empty one keeps the configured company).
+// Data; "/ftg" connects Data to the folder named (an empty one keeps the configured company);
+// "Välj företag" shows the company-instance dialog.
 TMainFormLinks DataLinks(TData& Data);
 
 class TMainForm : public QMainWindow {

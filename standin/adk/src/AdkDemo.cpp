@@ -2,6 +2,7 @@
 
 #include "standin/adk/src/AdkCatalogue.h"
 #include "standin/adk/src/AdkDates.h"
+#include "standin/adk/src/AdkDbf.h"
 #include "standin/adk/src/AdkDb.h"
 #include "standin/adk/src/AdkIni.h"
 #include "standin/adk/src/AdkSchema.h"
@@ -476,6 +477,9 @@ DemoInstallation BuildDemoInstallation(const DemoOptions& o)
                   {"Byggtjanst", {{"Active", "0"}}},
                   {"DataSource", {{"DisplayName", "Demoföretaget AB"}, {"DisplayVersion", "19.0"}}},
                   {"Standin", {{"Edition", "1"}, {"ProgramName", "Visma Administration 2000"}}}});
+    // The older kind of company keeps its name in a dBase table; the company search
+    // finds a company by either file.
+    WritePrmDbf((company / "prm.dbf").string(), {.version = "19.00", .name = "Demoföretaget AB"});
     WriteIniFile((common / "SPCSAdm.ini").string(), {{"Prog", {{"ADMPath", installText}}}, {"Company", {{"Path", companyText}}}});
     auto withDefault = entry;
     withDefault.insert(withDefault.begin(), {"@", (install / "SPCSAdm.exe").string()});

@@ -6,7 +6,7 @@
 //
 // <target>/Program/Adk.dll                        the library
 // <target>/Gemensamma filer/SPCSAdm.ini, company.db (currencies)
-// <target>/Företag/Demoföretaget/Ftg.ini, company.db
+// <target>/Företag/Demoföretaget/Ftg.ini, prm.dbf, company.db
 // <target>/Register/HKEY_LOCAL_MACHINE.ini         the App Paths entry (registry store)
 // <target>/Adk.ini                                 the override file for the program folder
 #include <cstdint>
