@@ -1,7 +1,9 @@
 // What an Autogiro file of mandates carries, judged by its own records: Bankgirot's
 // mandate advice in both layouts and the extract are answers; a request file of our own
 // and Bankgirot's report of cancelled payments hold TK 03 too but are no answers.
+#include "engine/BGCUtil.h"
 #include "platform/Ansi.h"
+#include "platform/DateTime.h"
 #include "tests/engine/MandateLayouts.h"
 
 #include <QTemporaryDir>

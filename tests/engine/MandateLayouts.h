@@ -4,11 +4,26 @@
 // mandate extract, internet-bank mandates, the report of cancelled and changed payments)
 // and the request file the company sends. Written from the manual, not from the engine's
 // own builders, so that a test compares the two.
-#include "tests/engine/BankFileTestUtil.h"
+#include <QString>
+#include <initializer_list>
 
 namespace mandatelayout {
 
-using bankfiletest::Compose;
+struct Field {
+    int first;
+    const char* text;
+};
+
+// An 80-column record of blanks with each text written from its column on.
+inline QString Compose(std::initializer_list<Field> fields)
+{
+    QString line(80, QLatin1Char(' '));
+    for (const Field& f : fields) {
+        const QString t = QString::fromUtf8(f.text);
+        line.replace(f.first - 1, t.size(), t);
+    }
+    return line;
+}
 
 constexpr const char* kDate = "20240315";
 constexpr const char* kBg = "0055555555";      // payee bankgiro 5555-5555, zero-padded
