@@ -1,6 +1,8 @@
 #include "engine/BGCUtil.h"
 
+#include "engine/BGCLayouts.h"
 #include "platform/Ansi.h"
+#include "platform/SysUtils.h"
 
 #include <QFileInfo>
 
@@ -25,6 +27,14 @@ const std::array<QString, agcMedgivandeViaInetbankXml + 1> AGFileContainsText = 
     QStringLiteral("Medgivande via Internetbank"),
     QStringLiteral("Medgivande via Internetbank Xml"),
 };
+
+bool IsMandateAdviceOpening(const QString& Rad)
+{
+    const QString name = QStringLiteral("AG-MEDAVI");
+    return GetTextPart(Rad, layout::Oppningspost2009::tk) == QLatin1String("01")
+           && (platform::Trim(GetTextPart(Rad, layout::Oppningspost2009::layoutnamn)) == name
+               || platform::Trim(GetTextPart(Rad, layout::OppningspostMedgivandesvar::layoutnamn)) == name);
+}
 
 namespace {
 
@@ -134,7 +144,7 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
         }
         switch (*code) {
         case 1:
-            if (line.contains(QLatin1String("AG-MEDAVI")))
+            if (IsMandateAdviceOpening(line))
                 return agcMedgivandesvar;
             break;
         case 3:

@@ -2,6 +2,7 @@
 // Bankgirot's mandate answers and extracts matched to the customers and written onto them.
 #include "engine/BGCAdkBankGiro.h"
 
+#include "engine/BGCLayouts.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/OrgNoUtil.h"
 #include "foundation/StrUtil.h"
@@ -325,7 +326,7 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
             ++read;
             break;
         case 1:
-            adviceOpening = adviceOpening || rad.contains(QLatin1String("AG-MEDAVI"));
+            adviceOpening = adviceOpening || IsMandateAdviceOpening(rad);
             break;
         case 3:
         case 73:
@@ -335,7 +336,7 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
             break;
         case 9:
             endRecord = true;
-            endCount = TryReadInteger(GetTextPart(rad, 15, 21));
+            endCount = TryReadInteger(GetTextPart(rad, layout::SlutpostMedgivandesvar::antalposter));
             break;
         case 11:
         case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
