@@ -33,6 +33,8 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
 const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
+const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
+const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
@@ -87,6 +89,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     , SaveLogDialog(TFileDialog::fdSave,
                     QStringLiteral("HTML-formatterad loggfil (*.htm)|*.htm|Textfil (*.txt)|*.txt|Alla filer (*.*)|*.*"),
                     QStringLiteral("htm"))
+    , OpenAutoGiroDialog(NewOpenAutoGiroDialog())
     , ui(std::make_unique<Ui::TMainForm>())
     , Data(Data)
     , FLinks(std::move(Links))
@@ -218,6 +221,8 @@ void TMainForm::wireActions()
     if (Data) {
         for (QAction* invoicing : {ui->SkapaAutoGiroUnderl, ui->CreateAGFromIntervalA, ui->SkapaUnderlagFranFilA})
             SetActionHandler(invoicing, [this](QAction* a) { SkapaAutoGiroUnderlExecute(a); });
+        SetActionHandler(ui->SkapaMedgivandeunderlag, [this](QAction* a) { SkapaMedgivandeunderlagExecute(a); });
+        SetActionHandler(ui->LasInMedgivandesvar, [this](QAction* a) { LasInMedgivandesvarExecute(a); });
     }
 }
 
@@ -419,6 +424,50 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             if (!selection)
                 selection = Data->GetNonPrintedInvoices();
             return Data->SkapaAutoGiroUnderlag(*selection) > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
+        },
+        .CleanUp = [&] {
+            Data->AdkDatabase()->SetConnected(false);
+            SetStatusText(0, {});
+        },
+    });
+}
+
+void TMainForm::SkapaMedgivandeunderlagExecute(QAction* Sender)
+{
+    RunProcess({
+        .Run = [&] {
+            const QString folder = Data->CompanyAdminFolder();
+            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
+            Data->CheckAdminFolderMissmatch();
+            ShowProcessStatus(kCreatingMandates);
+            return Data->SkapaMedgivandefil() > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
+        },
+        .CleanUp = [&] {
+            Data->AdkDatabase()->SetConnected(false);
+            SetStatusText(0, {});
+        },
+    });
+}
+
+void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
+{
+    RunProcess({
+        .Ask = [&] {
+            foundation::Breathe(true);
+            if (OpenAutoGiroDialog.InitialDir.isEmpty())
+                OpenAutoGiroDialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
+            return OpenAutoGiroDialog.Execute();
+        },
+        .Run = [&] {
+            const QStringList files = OpenAutoGiroDialog.Files;
+            Data->CheckFileContents(files.first(), bgc::agcMedgivandesvar, true);
+            const QString folder = Data->CompanyAdminFolder();
+            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
+            Data->CheckAdminFolderMissmatch();
+            ShowProcessStatus(kReadingAnswers);
+            for (const QString& file : files)
+                Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
+            return TProcessEnd::peDone;
         },
         .CleanUp = [&] {
             Data->AdkDatabase()->SetConnected(false);

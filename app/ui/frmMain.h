@@ -145,6 +145,14 @@ public:
     // tab-separated file of invoice numbers), told apart by Sender: a payment order of
     // the chosen invoices in "Till BGC". Disconnects the company when done.
     void SkapaAutoGiroUnderlExecute(QAction* Sender);
+    // "Begär autogiro": the mandate request file of the BAG and MAG customers.
+    // Disconnects the company when done.
+    void SkapaMedgivandeunderlagExecute(QAction* Sender);
+    // "Läs in medgivandesvar": the chosen answer files, the first checked before the
+    // company is connected. Disconnects the company when done.
+    void LasInMedgivandesvarExecute(QAction* Sender);
+    // The dialog for Bankgirot's files (several may be chosen), starting in "Från BGC".
+    TFileDialog OpenAutoGiroDialog;
 
     // --- Log --------------------------------------------------------------------------
 

@@ -120,14 +120,15 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
     start();
     const char* available[] = {"SparaLoggen", "RensaLoggen", "CloseApp", "HelpContents", "UserManualPDFShortcut",
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
-                               "SkapaAutogirounderlagGenvag"};
+                               "SkapaAutogirounderlagGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
+                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "HandleAGReport", "KonvAutoGiro",
-        "SkapaMedgivandeunderlag", "LasInMedgivandesvar", "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
+        "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
         "WashRefsInFile", "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
         "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
         "LasInAutogirorapportGenvag", "HamtaMedgivandeFranNatetGenvag",
-        "LasInMedgivandeViaInetbankGenvag", "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag",
+        "LasInMedgivandeViaInetbankGenvag",
     };
     for (const char* name : available)
         EXPECT_TRUE(action(name)->isEnabled()) << name;
@@ -444,8 +445,7 @@ TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
 {
     const std::pair<const char*, const char*> switches[] = {
         {"/banken", "Gå till bankens hemsida"},
-        {"/betalningar", "Läs in betalningar"},       {"/medgivanden", "Begär autogiro"},
-        {"/medgivandesvar", "Läs in medgivandesvar"},
+        {"/betalningar", "Läs in betalningar"},
     };
     for (const auto& [sw, caption] : switches) {
         form.reset();
