@@ -58,6 +58,24 @@ QString programFolder()
     return QFileInfo(foundation::ApplicationExeName()).absolutePath() + QLatin1Char('/');
 }
 
+// The frame steps every process that works on the configured company shares: connect,
+// warn of another company folder, show what runs; and afterwards disconnect.
+void connectForProcess(TMainForm& form, TData& data, const QString& status)
+{
+    const QString folder = data.CompanyAdminFolder();
+    form.ConnectToCompany([&] { return data.ConnectToAdmin(folder, {}, {}); }, folder);
+    data.CheckAdminFolderMissmatch();
+    form.ShowProcessStatus(status);
+}
+
+std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data)
+{
+    return [&form, &data] {
+        data.AdkDatabase()->SetConnected(false);
+        form.SetStatusText(0, {});
+    };
+}
+
 } // namespace
 
 EInvalidAdminCompany EInvalidAdminCompany::ForFolder(const QString& CompanyAdminFolder)
@@ -409,10 +427,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return true;
         },
         .Run = [&] {
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
-            ShowProcessStatus(kCreatingOrder);
+            connectForProcess(*this, *Data, kCreatingOrder);
             if (fromInterval) {
                 TEnterIntervalDialog dialog(this);
                 if (!ShowIntervalDialog || !ShowIntervalDialog(dialog))
@@ -425,10 +440,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
                 selection = Data->GetNonPrintedInvoices();
             return Data->SkapaAutoGiroUnderlag(*selection) > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
         },
-        .CleanUp = [&] {
-            Data->AdkDatabase()->SetConnected(false);
-            SetStatusText(0, {});
-        },
+        .CleanUp = disconnectAfterProcess(*this, *Data),
     });
 }
 
@@ -436,16 +448,10 @@ void TMainForm::SkapaMedgivandeunderlagExecute(QAction* Sender)
 {
     RunProcess({
         .Run = [&] {
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
-            ShowProcessStatus(kCreatingMandates);
+            connectForProcess(*this, *Data, kCreatingMandates);
             return Data->SkapaMedgivandefil() > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
         },
-        .CleanUp = [&] {
-            Data->AdkDatabase()->SetConnected(false);
-            SetStatusText(0, {});
-        },
+        .CleanUp = disconnectAfterProcess(*this, *Data),
     });
 }
 
@@ -461,18 +467,12 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
         .Run = [&] {
             const QStringList files = OpenAutoGiroDialog.Files;
             Data->CheckFileContents(files.first(), bgc::agcMedgivandesvar, true);
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
-            ShowProcessStatus(kReadingAnswers);
+            connectForProcess(*this, *Data, kReadingAnswers);
             for (const QString& file : files)
                 Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
             return TProcessEnd::peDone;
         },
-        .CleanUp = [&] {
-            Data->AdkDatabase()->SetConnected(false);
-            SetStatusText(0, {});
-        },
+        .CleanUp = disconnectAfterProcess(*this, *Data),
     });
 }
 
