@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -167,6 +168,66 @@ public:
     // True when XmlDoc is assigned; raises "Internt fel: Xmldokument saknas." otherwise.
     bool CheckXmlDoc() const;
 
+    // ---- Mandate requests (BGCMedgivanden.cpp) -----------------------------------------------
+
+    // Appends one request line per customer of Kunder whose "betvillk" is exactly "BAG"
+    // (new mandate) or "MAG" (cancellation) and whose record can be built; the others are
+    // logged and left out. Returns the number of BAG/MAG customers met, built or not; 0
+    // when Betvillk is no payment-terms code of the company. Every customer whose line
+    // went into TMedgivanden is added to MedgivandeKunder, so that only these move on to
+    // the waiting payment terms.
+    int TSkapaMedgivanden(const QString& Betvillk);
+    // The current customer of Kunder as a TK 04 / TK 03 line; empty (after logging why)
+    // when the customer cannot be requested.
+    QString TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv) override;
+    QString TMakuleraMedgivande(TTMakuleraMedgivandeKT03& Medgiv) override;
+    // One TK 05 line per "old<TAB>new" line into TAndradeBetalarnummer (cleared first).
+    int TBytBetalarnummer(const QStringList& aLista);
+    // The 16-character account of the current customer for a TK 04 line: the bankgiro
+    // number, else the plusgiro number, else the configured account field ("clearing,
+    // account"); empty when there is none.
+    QString GetMedgivandeKontonr() const;
+
+    // A customer whose request line went into TMedgivanden: its number, the code it was
+    // requested under and the line's index in TMedgivanden.
+    struct TRequested {
+        QString kundnr;
+        QString betvillk;
+        int line = 0;
+    };
+    std::vector<TRequested>& MedgivandeKunder() { return FMedgivandeKunder; }
+
+    // ---- Mandate answers and extracts (BGCMedgivanden.cpp) ------------------------------------
+
+    // The base readers; each record read waits in its pending list until it is matched.
+    TFMedgivandesvarTK73 FMedgivandesvar(const QString& Rad) override;
+    TFMedgivandeutdrag FMedgivandeutdrag(const QString& Rad) override;
+    // Reads a whole answer or extract file, matches each record to a customer of
+    // HittaBetnr by a keyed lookup and writes it onto that customer; returns the number of
+    // answer and extract records read. Rader is emptied. A file whose end record does not
+    // agree with the records read is refused before any customer changes.
+    int FLasInMedgivandesvar(QStringList& Rader);
+    bool FTryckInMedSvarIAdmin(const QString& Kundnr, const TFMedgivandesvarTK73& Svar);
+    bool FTryckInMedUtdragIAdmin(const QString& Kundnr, const TFMedgivandeutdrag& Utdrag);
+    bool SetMedSvarInfoPaKund(int Status, const QString& Betvillk, const QString& Info);
+    bool UppdateraInfoPaKund(const QString& Betnr, const QString& Kontonr);
+    // Records read and not yet matched.
+    int PendingAnswers() const { return int(FMedsvar.size()); }
+    int PendingExtracts() const { return int(FMedutdrag.size()); }
+
+    // ---- Internet-bank mandates (BGCInetbank.cpp) -----------------------------------------------
+
+    // Each reader parses as the base does, then adds the mandate to XmlDoc.
+    TFMedgivandeViaInetbankOppningspostTK51 FOppningspostMedgivInetbank(const QString& Rad) override;
+    TFMedgivandeViaInetbankTK52 FMedgivInetbankPost1(const QString& Rad) override;
+    TFMedgivandeViaInetbankInfoTK53 FMedgivInetbankInfo(const QString& Rad) override;
+    TFMedgivandeViaInetbankNamnAdr1TK54 FMedgivInetbankNamnAdr1(const QString& Rad) override;
+    TFMedgivandeViaInetbankNamnAdr2TK55 FMedgivInetbankNamnAdr2(const QString& Rad) override;
+    TFMedgivandeViaInetbankNamnAdr3TK56 FMedgivInetbankNamnAdr3(const QString& Rad) override;
+    TFMedgivandeViaInetbankSlutpostTK59 FSlutpostMedgivInetbank(const QString& Rad) override;
+    // Hands every line to the record dispatcher (Filtyp as FileContains left it).
+    void LasInMedgivandeViaInternetbank(const QStringList& aRader);
+
 protected:
     QPointer<adk::TAdkDatabase> FAdkDb;
     std::unique_ptr<adk::TAdkDataSet> FAdkKunder;      // customers
@@ -193,6 +254,7 @@ protected:
     QPointer<TXMLDocument> FXmlDoc;
     QString FXmlFolder;
     QDomElement FMedgivNode;  // the mandate element being filled from an internet-bank file
+    std::vector<TRequested> FMedgivandeKunder;
 
 private:
     struct InvoiceFields;
@@ -206,6 +268,13 @@ private:
     // the invoice numbered aDoknr.
     TOre Skattereduktion(int aDoknr);
     bool MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies);
+    // Positions FAdkKunder on the customer numbered Kundnr; false (after logging which
+    // customer was found instead) when it is not there.
+    bool positionCustomer(const QString& Kundnr);
+    // The payment terms and log line of an answer's comment code, on the current customer.
+    bool applyCommentCode(const QString& Kommentarskod);
+    // A new child element of aParent holding aText.
+    QDomElement addTextElement(QDomElement& aParent, const QString& aName, const QString& aText);
 
     const InvoiceFields* FRun = nullptr;
 };

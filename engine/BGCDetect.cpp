@@ -1,6 +1,8 @@
 #include "engine/BGCUtil.h"
 
+#include "engine/BGCLayouts.h"
 #include "platform/Ansi.h"
+#include "platform/SysUtils.h"
 
 #include <QFileInfo>
 
@@ -25,6 +27,14 @@ const std::array<QString, agcMedgivandeViaInetbankXml + 1> AGFileContainsText = 
     QStringLiteral("Medgivande via Internetbank"),
     QStringLiteral("Medgivande via Internetbank Xml"),
 };
+
+bool IsMandateAdviceOpening(const QString& Rad)
+{
+    const QString name = QStringLiteral("AG-MEDAVI");
+    return GetTextPart(Rad, layout::Oppningspost2009::tk) == QLatin1String("01")
+           && (platform::Trim(GetTextPart(Rad, layout::Oppningspost2009::layoutnamn)) == name
+               || platform::Trim(GetTextPart(Rad, layout::OppningspostMedgivandesvar::layoutnamn)) == name);
+}
 
 namespace {
 
@@ -119,9 +129,12 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
     default:
         return agcBetalningsinformation;
     }
-    // The first line with a known transaction code decides; opening and end records and
-    // other codes are passed over. A mandate-extract line has no code and begins with the
-    // zero-padded bankgiro number, so it reads as code 0.
+    // The first line with a known transaction code decides; end records and other codes
+    // are passed over. A mandate-extract line has no code and begins with the zero-padded
+    // bankgiro number, so it reads as code 0. Records 03 to 05 are mandate answers only
+    // under Bankgirot's mandate-advice opening record (both layouts name it "AG-MEDAVI"):
+    // a request file of our own and Bankgirot's report of cancelled or changed payments
+    // hold them too, and reading either as answers would rewrite customers' terms.
     for (const QString& line : std::as_const(lines)) {
         const auto code = TryReadInteger(GetTextPart(line, 1, 2));
         if (!code) {
@@ -130,9 +143,15 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
             continue;
         }
         switch (*code) {
-        case 0:
+        case 1:
+            if (IsMandateAdviceOpening(line))
+                return agcMedgivandesvar;
+            break;
         case 3:
         case 4:
+        case 5:
+            return agcOkand;
+        case 0:
         case 73:
             return agcMedgivandesvar;
         case 32:

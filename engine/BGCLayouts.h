@@ -130,6 +130,17 @@ struct Medgivandesvar {
                                        infokod, kommentarskod,  atgardsdatum,  valideringsdatum};
 };
 
+// Opening record TK 01 of a mandate answer in the old layout: "9900" and the payee's
+// bankgiro number ahead of the layout's name "AG-MEDAVI".
+struct OppningspostMedgivandesvar {
+    static constexpr TRecordField tk{"tk", 1, 2, Digits};
+    static constexpr TRecordField skrivdag{"skrivdag", 3, 10, Date};
+    static constexpr TRecordField clearingnummer{"clearingnummer", 11, 14, Digits};  // "9900"
+    static constexpr TRecordField bankgironummer{"bankgironummer", 15, 24, Digits};
+    static constexpr TRecordField layoutnamn{"layoutnamn", 25, 44, Text};  // "AG-MEDAVI"
+    static constexpr std::array fields{tk, skrivdag, clearingnummer, bankgironummer, layoutnamn};
+};
+
 // End record TK 09 of a mandate answer (both layouts).
 struct SlutpostMedgivandesvar {
     static constexpr TRecordField tk{"tk", 1, 2, Digits};
@@ -310,6 +321,7 @@ inline constexpr TRecordLayout kRecordLayouts[] = {
     {"Betalningspost", layout::Betalningspost::fields},
     {"Slutpost", layout::Slutpost::fields},
     {"Medgivandesvar", layout::Medgivandesvar::fields},
+    {"OppningspostMedgivandesvar", layout::OppningspostMedgivandesvar::fields},
     {"SlutpostMedgivandesvar", layout::SlutpostMedgivandesvar::fields},
     {"Medgivandeutdrag", layout::Medgivandeutdrag::fields},
     {"Oppningspost2009", layout::Oppningspost2009::fields},

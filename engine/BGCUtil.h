@@ -35,6 +35,9 @@ namespace bgc {
 extern const std::array<QString, sftAvprick + 1> AGSrcFileTypeText;
 extern const std::array<QString, agcMedgivandeViaInetbankXml + 1> AGFileContainsText;
 
+// Whether Rad is the opening record of Bankgirot's mandate advice, in either layout.
+bool IsMandateAdviceOpening(const QString& Rad);
+
 class TBankGiroObject {
 public:
     TBankGiroObject();

@@ -24,6 +24,7 @@
 #include "platform/Format.h"
 
 #include <QHash>
+#include <QDomElement>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,23 @@ using TProgressFunc = std::function<void(int aLineNumber)>;
 // Kurs_Admin (float, "Valutakurs i Visma Administration"), Kurs (float) and AnvandPaAlla
 // (Boolean, "Använd för alla filer").
 std::unique_ptr<platform::TClientDataSet> CreateValutaOmvCD();
+// Renames without ever replacing what the target names; false with errno set.
+bool RenameNoReplace(const QString& from, const QString& to);
+
+// The values an XML mandate offers for each choice of the comparison dialog, in the order
+// the mandate gives them.
+struct TXmlMandateChoices {
+    QStringList names;      // name and address lines
+    QStringList postnr;
+    QStringList ort;
+    QStringList payer;
+    QStringList account;
+    QStringList persnr;
+};
+
+// Shows one XML mandate beside the customer it was matched to and lets the user decide;
+// works on the current row of XmlMedgivandenCD. True when the mandate was approved.
+using TCompareXmlMandate = std::function<bool(const QDomElement& aMandate)>;
 
 class TData : public QObject {
     Q_OBJECT
@@ -269,6 +287,39 @@ public:
     // Shows the converted Handelsbanken references for correction; the window sets it.
     std::function<void(platform::TClientDataSet& RefWashing)> ConvertedRefsDialog;
 
+    // ---- Mandates (dmMainMedgivanden.cpp) --------------------------------------------
+
+    // "Begär autogiro": the BAG and MAG customers as a request file "MEDG_yymmdd_n.txt"
+    // in "Till BGC"; the customers whose request went into it move to "BAG-V" / "MAG-V".
+    // The number of customers met.
+    int SkapaMedgivandefil();
+    // "Läs in medgivandesvar": Bankgirot's answers or extract written onto the customers,
+    // then the file moved to "Behandlade" (under its own name unless that is taken). The
+    // number of records read.
+    int BearbetaMedgivandesvar(const QString& aFile, const std::function<void(int)>& DisplayProgress = {});
+    // "Medgivande via Internetbank": the file's mandates as "MEDGINETB_yymmdd_n.xml" in
+    // "Hämtade medgivanden", imported from there; both files end in "Behandlade".
+    int LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline);
+    // "Medgivande via hemsida": every XML file of the list imported, then moved to "Behandlade".
+    void ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline);
+    // One XML text (or the file of that name): each mandate matched to a customer, shown
+    // to CompareXmlMandate, and the approved ones written to the company. Always true.
+    bool ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnline);
+    // Whether the text, as an invoice number, names an invoice; aKundnr its customer.
+    bool KundFranFakturanr(const QString& aFakturanr, QString& aKundnr);
+    // Opens BetalarnrKund for the configured payer-number column.
+    void PrepareBetalarnrKund();
+    // Fills the current row of XmlMedgivandenCD from a mandate element (in edit state
+    // afterwards posted) and gives what the mandate offers for each choice.
+    TXmlMandateChoices LoadXmlMedgivande(const QDomElement& aMandate);
+    const TCompareXmlMandate& CompareXmlMandate() const { return FCompareXmlMandate; }
+    void setCompareXmlMandate(TCompareXmlMandate v) { FCompareXmlMandate = std::move(v); }
+
+    TADOQuery* KunderMedgivanden();
+    TADOQuery* BetalarnrKund();
+    TADOQuery* FakturanrKundLookup();
+    platform::TClientDataSet* XmlMedgivandenCD();
+
     // ---- Components ------------------------------------------------------------------
 
     adk::TAdkDatabase* AdkDatabase() { return &FAdkDatabase; }
@@ -379,6 +430,16 @@ private:
     int FPaymentNotices = 0;
     // Last: its data sets go before the company they are bound to.
     std::unique_ptr<TMailModule> FMailModule;
+
+    // The mandate processes' queries and table; last, so that they go before the
+    // connection they run on.
+    struct TMandateComponents;
+    TMandateComponents& mandates();
+    void holdCompanyLock(const QString& aProcess);
+    int importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline);
+    void moveAnswerFile(const QString& aFile, const QString& aTag);
+    TCompareXmlMandate FCompareXmlMandate;
+    std::shared_ptr<TMandateComponents> FMandates;
 };
 
 // The data module of the running program: the first TData created, until it is freed.

@@ -38,6 +38,8 @@ namespace {
 const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
 const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
 const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...");
+const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
+const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
@@ -59,6 +61,24 @@ void beep(MsgDlgType type)
 QString programFolder()
 {
     return QFileInfo(foundation::ApplicationExeName()).absolutePath() + QLatin1Char('/');
+}
+
+// The frame steps every process that works on the configured company shares: connect,
+// warn of another company folder, show what runs; and afterwards disconnect.
+void connectForProcess(TMainForm& form, TData& data, const QString& status)
+{
+    const QString folder = data.CompanyAdminFolder();
+    form.ConnectToCompany([&] { return data.ConnectToAdmin(folder, {}, {}); }, folder);
+    data.CheckAdminFolderMissmatch();
+    form.ShowProcessStatus(status);
+}
+
+std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data)
+{
+    return [&form, &data] {
+        data.AdkDatabase()->SetConnected(false);
+        form.SetStatusText(0, {});
+    };
 }
 
 } // namespace
@@ -93,6 +113,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     , SaveLogDialog(TFileDialog::fdSave,
                     QStringLiteral("HTML-formatterad loggfil (*.htm)|*.htm|Textfil (*.txt)|*.txt|Alla filer (*.*)|*.*"),
                     QStringLiteral("htm"))
+    , OpenAutoGiroDialog(NewOpenAutoGiroDialog())
     , ui(std::make_unique<Ui::TMainForm>())
     , Data(Data)
     , FLinks(std::move(Links))
@@ -242,6 +263,8 @@ void TMainForm::wireActions()
             THandelsbankenConvRefListDialog dialog(RefWashing, this);
             dialog.exec();
         };
+        SetActionHandler(ui->SkapaMedgivandeunderlag, [this](QAction* a) { SkapaMedgivandeunderlagExecute(a); });
+        SetActionHandler(ui->LasInMedgivandesvar, [this](QAction* a) { LasInMedgivandesvarExecute(a); });
     }
 }
 
@@ -428,8 +451,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return true;
         },
         .Run = [&] {
-            connectConfiguredCompany();
-            ShowProcessStatus(kCreatingOrder);
+            connectForProcess(*this, *Data, kCreatingOrder);
             if (fromInterval) {
                 TEnterIntervalDialog dialog(this);
                 if (!ShowIntervalDialog || !ShowIntervalDialog(dialog))
@@ -443,8 +465,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return Data->SkapaAutoGiroUnderlag(*selection) > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
         },
         .CleanUp = [&] {
-            Data->AdkDatabase()->SetConnected(false);
-            SetStatusText(0, {});
+            disconnectAfterProcess(*this, *Data)();
             SetProgressPanel(-1);
         },
     });
@@ -457,13 +478,6 @@ bool TMainForm::chooseBankFiles()
     return dialog.Execute();
 }
 
-void TMainForm::connectConfiguredCompany()
-{
-    const QString folder = Data->CompanyAdminFolder();
-    ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-    Data->CheckAdminFolderMissmatch();
-}
-
 void TMainForm::KonvAutoGiroExecute(QAction* Sender)
 {
     const bool converting = Sender == ui->KonvAutoGiro;
@@ -471,8 +485,7 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
     RunProcess({
         .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
-            connectConfiguredCompany();
-            ShowProcessStatus(kReadingReports);
+            connectForProcess(*this, *Data, kReadingReports);
             Data->CheckFileContents(dialog.Files.first(), bgc::agcBetalningsinformation, true);
             Data->CheckAdminFolderMissmatch();
             Data->BeginReportRun();
@@ -495,12 +508,41 @@ void TMainForm::WashRefsInFileExecute(QAction* Sender)
         .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
             // The lookups read the company over SQL: connected as the other processes are.
-            connectConfiguredCompany();
+            const QString folder = Data->CompanyAdminFolder();
+            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
+            Data->CheckAdminFolderMissmatch();
             // A file whose references could not be checked stays where it is.
             if (Data->CheckRefsInFile(dialog.Files.first()))
                 Data->MoveProcessedFile(dialog.Files.first());
             return TProcessEnd::peDone;
         },
+    });
+}
+
+void TMainForm::SkapaMedgivandeunderlagExecute(QAction* Sender)
+{
+    RunProcess({
+        .Run = [&] {
+            connectForProcess(*this, *Data, kCreatingMandates);
+            return Data->SkapaMedgivandefil() > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
+        },
+        .CleanUp = disconnectAfterProcess(*this, *Data),
+    });
+}
+
+void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
+{
+    RunProcess({
+        .Ask = [&] { return chooseBankFiles(); },
+        .Run = [&] {
+            const QStringList files = Data->OpenAutoGiroDialog.Files;
+            Data->CheckFileContents(files.first(), bgc::agcMedgivandesvar, true);
+            connectForProcess(*this, *Data, kReadingAnswers);
+            for (const QString& file : files)
+                Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
+            return TProcessEnd::peDone;
+        },
+        .CleanUp = disconnectAfterProcess(*this, *Data),
     });
 }
 

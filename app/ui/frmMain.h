@@ -153,6 +153,12 @@ public:
     // "Kontrollera referenser i fil": the first chosen file's references rewritten into
     // "Till Admin", then the file moved to "Behandlade".
     void WashRefsInFileExecute(QAction* Sender);
+    // "Begär autogiro": the mandate request file of the BAG and MAG customers.
+    // Disconnects the company when done.
+    void SkapaMedgivandeunderlagExecute(QAction* Sender);
+    // "Läs in medgivandesvar": the chosen answer files, the first checked before the
+    // company is connected. Disconnects the company when done.
+    void LasInMedgivandesvarExecute(QAction* Sender);
 
     // --- Log --------------------------------------------------------------------------
 
@@ -215,7 +221,6 @@ private:
     bool chooseBankFiles();
     // The configured accounting company connected (EInvalidAdminCompany when it cannot
     // be), and the warning about another company folder.
-    void connectConfiguredCompany();
 
     std::unique_ptr<Ui::TMainForm> ui;
     TData* Data;

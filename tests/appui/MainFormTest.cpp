@@ -122,14 +122,15 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
     const char* available[] = {"SparaLoggen", "RensaLoggen", "CloseApp", "HelpContents", "UserManualPDFShortcut",
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
-                               "LasInAutogirorapportGenvag"};
+                               "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
+                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "KonvAutoGiro",
-        "SkapaMedgivandeunderlag", "LasInMedgivandesvar", "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
+        "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
         "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
         "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
         "HamtaMedgivandeFranNatetGenvag",
-        "LasInMedgivandeViaInetbankGenvag", "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag",
+        "LasInMedgivandeViaInetbankGenvag",
     };
     for (const char* name : available)
         EXPECT_TRUE(action(name)->isEnabled()) << name;
@@ -479,8 +480,6 @@ TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
 {
     const std::pair<const char*, const char*> switches[] = {
         {"/banken", "Gå till bankens hemsida"},
-        {"/medgivanden", "Begär autogiro"},
-        {"/medgivandesvar", "Läs in medgivandesvar"},
     };
     for (const auto& [sw, caption] : switches) {
         form.reset();

@@ -1,4 +1,5 @@
 #include "tests/appdata/AppFixture.h"
+#include "tests/engine/MandateLayouts.h"
 
 #include "platform/Ansi.h"
 #include "app/data/dmHtmlMail.h"
@@ -413,4 +414,43 @@ TEST_F(InvoicingTest, AFailingSwitchRunEndsTheProgramWithAnErrorStatus)
             EXPECT_TRUE(log.contains("Visma Administrationföretaget")) << "the reason stays in the log file";
         }
     }
+}
+
+// --- The mandate switches, without a display ----------------------------------------------
+
+TEST_F(InvoicingTest, TheMandateSwitchesRunOnTheDemoCompany)
+{
+    // The demo's BAG and MAG customers, with payer numbers and plusgiro accounts.
+    exec("UPDATE kund SET anm2 = kundnr, pgiro = '12345-6' WHERE betvillk IN ('BAG', 'MAG')");
+    const QStringList requested = strings("select kundnr from kund where betvillk in ('BAG', 'MAG') order by kundnr");
+    ASSERT_FALSE(requested.isEmpty());
+    window({"/nosplash", "/ftg", company(), "/medgivanden"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 0);
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"MEDG_240315_1.txt"}));
+    EXPECT_EQ(platform::LoadLinesFromFile(toBgc() + "MEDG_240315_1.txt").size(), requested.size() + 1);
+    EXPECT_EQ(strings("select kundnr from kund where betvillk in ('BAG-V', 'MAG-V') and kundnr in ('"
+                      + requested.join("','") + "') order by kundnr"),
+              requested);
+
+    // Bankgirot approves the first request; the file is chosen in the (scripted) dialog.
+    const QString answers = filesRoot() + u("Från BGC/MEDAVI.txt");
+    QDir().mkpath(QFileInfo(answers).path());
+    const QByteArray payer = QString(requested.first()).rightJustified(16, '0').toLatin1();
+    platform::SaveLinesToFile(answers, {mandatelayout::NewAdviceOpening(),
+                                        mandatelayout::NewAdvice(payer.constData(), "04", "32"),
+                                        mandatelayout::AdviceEnd(1)});
+    env->dialogs->pushFiles({answers});
+    window({"/nosplash", "/ftg", company(), "/medgivandesvar"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 0);
+    EXPECT_EQ(value("select betvillk from kund where kundnr = ?", {requested.first()}).toString(), "AG");
+    EXPECT_FALSE(QFileInfo::exists(answers));
+    EXPECT_TRUE(QFileInfo::exists(filesRoot() + u("Från BGC/Behandlade/MEDAVI.txt")));
 }

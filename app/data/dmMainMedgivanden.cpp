@@ -1,0 +1,683 @@
+// TData: the mandate processes: the request file ("Begär autogiro"), Bankgirot's answers
+// ("Läs in medgivandesvar"), internet-bank mandates and XML e-mandates imported onto the
+// customers.
+#include "app/data/dmMain.h"
+
+#include "engine/BGCAdkBankGiro.h"
+#include "foundation/AppStartup.h"
+#include "foundation/BreatheUnit.h"
+#include "foundation/DataSetIE.h"
+#include "foundation/OrgNoUtil.h"
+#include "foundation/StrUtil.h"
+#include "platform/Ansi.h"
+#include "platform/DateTime.h"
+#include "platform/SysUtils.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace app {
+
+using platform::TClientDataSet;
+using platform::TField;
+using platform::Trim;
+
+namespace {
+
+// API fields of the customer table.
+constexpr int kKundNr = 0;
+constexpr int kKundNamn = 1;
+constexpr int kKundPostadr = 3;
+constexpr int kKundPostadr2 = 4;
+constexpr int kKundPostnr = 6;
+constexpr int kKundOrt = 7;
+constexpr int kKundOrgnr = 25;
+constexpr int kKundBetvillk = 30;
+constexpr int kKundAnteckningar = 91;
+
+const QString kBetalningsVillkor = QStringLiteral("BetalningsVillkor");
+
+QStringList kunderMedgivandenSql()
+{
+    return {QStringLiteral("select"),
+            QStringLiteral("  k.kundnr, k.namn, k.bgiro, k.pgiro, k.anm1, k.anm2, k.eanloc,"),
+            QStringLiteral("  k.leveanloc, k.levtel, k.levtel2, k.levtel3, k.epost, k.tel, k.tel2, "),
+            QStringLiteral("  k.tel3, k.fax, k.levfax, k.orgnr, k.betvillk"),
+            QStringLiteral("from"),
+            QStringLiteral("  kund k"),
+            QStringLiteral("where"),
+            QStringLiteral("  k.betvillk = :BetalningsVillkor"),
+            QStringLiteral("order by"),
+            QStringLiteral("  k.kundnr")};
+}
+
+const QStringList kBetalarnrKundSql = {QStringLiteral("select"),
+                                       QStringLiteral("  k.kundnr, k.namn, k.orgnr, k.bgiro, k.pgiro as betalarnr"),
+                                       QStringLiteral("from"),
+                                       QStringLiteral("  kund k"),
+                                       QStringLiteral("order by"),
+                                       QStringLiteral("  k.pgiro"),
+                                       QString()};
+
+// The mandates of an XML document: its root's children named as a mandate.
+bool isMandate(const QDomElement& e)
+{
+    return e.tagName().compare(QLatin1String("MedgivandeViaHemsida"), Qt::CaseInsensitive) == 0
+           || e.tagName().compare(QLatin1String("MedgivandeViaInternetbank"), Qt::CaseInsensitive) == 0;
+}
+
+QString childText(const QDomElement& mandate, const char* name)
+{
+    return mandate.firstChildElement(QString::fromLatin1(name)).text();
+}
+
+// A UTF-8 file replaced whole or not at all; every write checked.
+void saveBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFile::NoError
+        || !f.commit())
+        throw platform::Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(fileName, f.errorString()));
+}
+
+} // namespace
+
+struct TData::TMandateComponents {
+    TADOQuery kunderMedgivanden;
+    TADOQuery betalarnrKund;
+    TADOQuery fakturanrKundLookup;
+    TClientDataSet xmlMedgivandenCD;
+};
+
+TData::TMandateComponents& TData::mandates()
+{
+    if (FMandates)
+        return *FMandates;
+    FMandates = std::make_shared<TMandateComponents>();
+    TMandateComponents& m = *FMandates;
+    m.kunderMedgivanden.SetName(QStringLiteral("KunderMedgivanden"));
+    m.kunderMedgivanden.SetConnection(&FOdbcDb);
+    m.kunderMedgivanden.SetSQL(kunderMedgivandenSql());
+    m.betalarnrKund.SetName(QStringLiteral("BetalarnrKund"));
+    m.betalarnrKund.SetConnection(&FOdbcDb);
+    m.betalarnrKund.SetSQL(kBetalarnrKundSql);
+    m.fakturanrKundLookup.SetName(QStringLiteral("FakturanrKundLookup"));
+    m.fakturanrKundLookup.SetConnection(&FOdbcDb);
+    m.fakturanrKundLookup.SetSQL({QStringLiteral("select"), QStringLiteral("  kundnr"), QString(),
+                                  QStringLiteral("from"), QStringLiteral("  oof"), QString(), QStringLiteral("where"),
+                                  QStringLiteral("  doktyp = 'F' and"), QStringLiteral("  doknr = :Fakturanr"),
+                                  QString()});
+
+    TClientDataSet& cd = m.xmlMedgivandenCD;
+    cd.SetName(QStringLiteral("XmlMedgivandenCD"));
+    const struct {
+        const char* name;
+        platform::TFieldType type;
+        int size;
+    } fields[] = {
+        {"NodeIdx", platform::ftInteger, 0},      {"Kundnr", platform::ftWideString, 20},
+        {"PersOrgnr", platform::ftWideString, 13}, {"PersOrgnr_Las", platform::ftBoolean, 0},
+        {"Betalarnr", platform::ftWideString, 20}, {"Betalarnr_Las", platform::ftBoolean, 0},
+        {"NamnAdress1", platform::ftWideString, 50}, {"Namn_Las", platform::ftBoolean, 0},
+        {"NamnAdress2", platform::ftWideString, 50}, {"Adress1_Las", platform::ftBoolean, 0},
+        {"NamnAdress3", platform::ftWideString, 50}, {"Adress2_Las", platform::ftBoolean, 0},
+        {"NamnAdress4", platform::ftWideString, 50}, {"Postnr", platform::ftWideString, 20},
+        {"Postnr_Las", platform::ftBoolean, 0},    {"Ort", platform::ftWideString, 40},
+        {"Ort_Las", platform::ftBoolean, 0},       {"Kontonr", platform::ftWideString, 40},
+        {"Kontonr_Las", platform::ftBoolean, 0},   {"Information", platform::ftWideMemo, 0},
+        {"Status", platform::ftInteger, 0},        {"Godkand", platform::ftBoolean, 0},
+    };
+    for (const auto& f : fields)
+        cd.AddField(QString::fromLatin1(f.name), f.type, f.size);
+    cd.CreateDataSet();
+    cd.FieldByName(QStringLiteral("Information"))->SetDisplayLabel(QStringLiteral("Information från kund"));
+    return m;
+}
+
+TADOQuery* TData::KunderMedgivanden() { return &mandates().kunderMedgivanden; }
+TADOQuery* TData::BetalarnrKund() { return &mandates().betalarnrKund; }
+TADOQuery* TData::FakturanrKundLookup() { return &mandates().fakturanrKundLookup; }
+TClientDataSet* TData::XmlMedgivandenCD() { return &mandates().xmlMedgivandenCD; }
+
+void TData::holdCompanyLock(const QString& aProcess)
+{
+    // COMPANY LOCK: a process that pairs a file with marks in the accounting company
+    // takes the company lock here, before it reads or changes anything; a second run
+    // is told so and stops. The lock itself is being written elsewhere and is not in
+    // this program yet.
+    Q_UNUSED(aProcess);
+}
+
+// ---- The request file --------------------------------------------------------------------
+
+int TData::SkapaMedgivandefil()
+{
+    DoLogMessage(kLogHeading, false, QStringLiteral("--- Skapa underlag för begäran om medgivande för AutoGiro ---"));
+    holdCompanyLock(QStringLiteral("SkapaMedgivandefil"));
+    if (!CheckPaymentTerms() || foundation::FindCmdLineSwitch(QStringLiteral("updatepaymentterms")))
+        UpdatePaymentTermsInAdmin();
+
+    const QString codes[][2] = {{QStringLiteral("BAG"), QStringLiteral("BAG-V")},
+                                {QStringLiteral("MAG"), QStringLiteral("MAG-V")}};
+    if (!FOdbcDb.Connected())
+        FOdbcDb.Open();
+    if (!FOdbcDb.Connected())
+        DoLogMessage(kLogError, false,
+                     QStringLiteral("Kopplingen till Visma Administrationdatabasen via sql är inte öppen."));
+
+    bgc::TAdkBankGiro& bg = *FBG;
+    TADOQuery& q = mandates().kunderMedgivanden;
+    struct CloseQuery {
+        TADOQuery& q;
+        ~CloseQuery() { q.Close(); }
+    } closeQuery{q};
+    bg.setKunder(&q);
+    bg.TMedgivanden().clear();
+    bg.TMedgivandenForetag().clear();
+    bg.MedgivandeKunder().clear();
+
+    int count = 0;
+    for (const auto& code : codes) {
+        q.Close();
+        q.SetParam(kBetalningsVillkor, code[0], platform::ftString);
+        q.Open();
+        if (!q.Active())
+            DoLogMessage(kLogError, false, QStringLiteral("Det gick inte att öppna sql-frågan \"%s\"."),
+                         {QStringLiteral("KunderMedgivanden")});
+        if (foundation::FindCmdLineSwitch(QStringLiteral("debug"))) {
+            const QString folder = platform::IncludeTrailingPathDelimiter(
+                QFileInfo(foundation::ApplicationExeName()).absolutePath());
+            platform::SaveLinesToFile(folder + QStringLiteral("KunderMedgivande info.txt"),
+                                      {QStringLiteral("Betalningsvillkor = ") + code[0]});
+            foundation::SaveDataSetToTextFile(q, folder + QStringLiteral("KunderMedgivande.txt"), QLatin1Char('\t'),
+                                              false);
+        }
+        count += bg.TSkapaMedgivanden(code[0]);
+    }
+
+    const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
+    QStringList& logg = bg.Logg();
+    while (!logg.isEmpty())
+        DoLogMessage(kLogWarning, false, QStringLiteral("%s"), {logg.takeFirst()});
+
+    QStringList& lines = bg.TMedgivanden();
+    QStringList& companyLines = bg.TMedgivandenForetag();
+    QString written;
+    const auto save = [&](QStringList& aLines, const QString& aPrefix) {
+        aLines.insert(0, bg.TOppningspost(false));
+        written = CheckFileName(folder, aPrefix, QString(), QStringLiteral(".txt"));
+        platform::SaveLinesToFile(written, aLines);
+        DoLogMessage(kLogDone, false,
+                     QStringLiteral("Medgivanden för Autogiro: \"%s\" ligger i mappen \"%s\" och kan nu skickas till "
+                                    "banken."),
+                     {QFileInfo(written).fileName(), kFolderToBGC});
+    };
+    if (!lines.isEmpty()) {
+        if (bg.BGCCustNo() == 0)
+            DoLogMessage(kLogError, false,
+                         QStringLiteral("För att kunna debitera PlusGiro eller bankkonton måste kundnummer för "
+                                        "Autogiro Privat vara ifyllt i inställningarna."));
+        else
+            save(lines, QStringLiteral("MEDG_"));
+    } else if (!companyLines.isEmpty()) {
+        save(companyLines, QStringLiteral("MEDG_F_"));
+    }
+
+    if (!written.isEmpty() && !lines.isEmpty()) {
+        // Only the customers whose request is in the file wait for an answer. Should one
+        // of them not move, the file keeps the requests of those that did, so that no
+        // customer waits for an answer to a request that was never sent and no request
+        // goes twice.
+        const std::vector<bgc::TAdkBankGiro::TRequested> requested = bg.MedgivandeKunder();
+        adk::TAdkDataSet& kunder = *FAdkKunder;
+        size_t moved = 0;
+        try {
+            if (!kunder.Active())
+                kunder.MakeOpen();
+            for (; moved < requested.size(); ++moved) {
+                const auto& r = requested[moved];
+                kunder.EmptyDataSet();
+                if (!kunder.AdkNavFind(r.kundnr, true, true)
+                    || kunder.FieldByAdkIndex(kKundNr)->AsString().compare(r.kundnr, Qt::CaseInsensitive) != 0)
+                    throw platform::Exception(platform::Format(
+                        QStringLiteral("Det gick inte att hitta kunden med kundnr \"%s\" med Visma Integration."),
+                        {r.kundnr}));
+                kunder.Edit();
+                try {
+                    kunder.FieldByAdkIndex(kKundBetvillk)->SetAsString(r.betvillk + QStringLiteral("-V"));
+                    kunder.Post();
+                } catch (...) {
+                    kunder.Cancel();
+                    throw;
+                }
+            }
+        } catch (const platform::Exception& e) {
+            QStringList kept = {lines.first()};
+            for (size_t i = 0; i < moved; ++i)
+                kept << lines.at(requested[i].line + 1);
+            try {
+                if (moved == 0) {
+                    if (!QFile::remove(written))
+                        throw platform::Exception(QFile(written).errorString());
+                    DoLogMessage(kLogError, false,
+                                 QStringLiteral("Ingen kund kunde markeras som väntande på svar; filen \"%s\" har "
+                                                "tagits bort."),
+                                 {QFileInfo(written).fileName()});
+                } else {
+                    platform::SaveLinesToFile(written, kept);
+                    DoLogMessage(kLogError, false,
+                                 QStringLiteral("Filen \"%s\" innehåller nu endast de %d kunder som markerades som "
+                                                "väntande på svar."),
+                                 {QFileInfo(written).fileName(), int(moved)});
+                }
+            } catch (const platform::Exception& again) {
+                DoLogMessage(kLogError, false,
+                             QStringLiteral("Filen \"%s\" kunde inte rättas: %s. Skicka den inte till banken."),
+                             {written, again.message()});
+            }
+            RapporteraFel(QStringLiteral("%s"), {e.message()});
+        }
+    }
+    if (lines.isEmpty() && companyLines.isEmpty())
+        DoLogMessage(kLogNothingToDo, false, QStringLiteral("Inga nya eller makulerade medgivanden fanns att behandla."));
+    return count;
+}
+
+// ---- Answers -----------------------------------------------------------------------------
+
+void TData::PrepareBetalarnrKund()
+{
+    const auto column = [this](const char* setting) -> QString {
+        const TField* id = FAutoGiroInstallningar.FieldByName(QString::fromUtf8(setting));
+        if (id->IsNull() || !FKontonrFalt.Locate(QStringLiteral("ID"), id->AsInteger()))
+            return {};
+        return Trim(FKontonrFalt.FieldByName(QStringLiteral("OdbcFieldName"))->AsString());
+    };
+    QString name = column("Betalarnrfält");
+    if (name.isEmpty())
+        name = column("Kontonrfält");
+    if (name.isEmpty())
+        name = QStringLiteral("bgiro");
+    QStringList text;
+    for (QString line : kBetalarnrKundSql)
+        text << line.replace(QLatin1String("pgiro"), name);
+    TADOQuery& q = mandates().betalarnrKund;
+    q.Close();
+    q.SetSQL(text);
+    q.Open();
+}
+
+// The file in "Behandlade" beside it under its own name, with a blank and the time stamp
+// when that name is taken; never replacing a file there.
+void TData::moveAnswerFile(const QString& aFile, const QString& aTag)
+{
+    const QFileInfo fi(aFile);
+    const QString folder = fi.absolutePath() + QLatin1Char('/') + kFolderProcessed + QLatin1Char('/');
+    makeFolder(folder, aTag);
+    QString processed = folder + fi.fileName();
+    foundation::Breathe(true);
+    if (QFileInfo::exists(processed)) {
+        const QString suffix = fi.suffix();
+        processed = folder + fi.completeBaseName() + QLatin1Char(' ')
+                    + platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now())
+                    + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    }
+    if (!RenameNoReplace(aFile, processed))
+        RapporteraFel(QStringLiteral("%s(): Kunde inte döpa om filen \"%s\" till \"%s\""), {aTag, aFile, processed});
+}
+
+int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void(int)>& DisplayProgress)
+{
+    Q_UNUSED(DisplayProgress);
+    DoLogMessage(kLogHeading, false, QStringLiteral("--- Inläsning av medgivandesvar från BGC ---"));
+    holdCompanyLock(QStringLiteral("BearbetaMedgivandesvar"));
+    bgc::TAdkBankGiro& bg = *FBG;
+    try {
+        bg.setStandardBetvillk(Trim(FOdbcPrm.FieldByName(QStringLiteral("l_betvillk"))->AsString()));
+        bg.setStandardBetvillkAG(FAutoGiroInstallningar.FieldByName(QStringLiteral("Standard betvillk AG"))->AsString());
+        bg.setKundInbetBetKod(FAutoGiroInstallningar.FieldByName(QStringLiteral("Betalsatt"))->AsString());
+        PrepareBetalarnrKund();
+        bg.setHittaBetnr(&mandates().betalarnrKund);
+        QStringList lines = platform::LoadLinesFromFile(aFile);
+        const int result = bg.FLasInMedgivandesvar(lines);
+        // Only a file read to its end goes to "Behandlade".
+        moveAnswerFile(aFile, QStringLiteral("BearbetaMedgivandesvar"));
+        return result;
+    } catch (const platform::Exception& e) {
+        RapporteraFel(QStringLiteral("ConvertFile(): Fel uppstod: %s"), {e.message()});
+    }
+}
+
+// ---- Internet-bank and XML mandates -----------------------------------------------------------
+
+int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline)
+{
+    holdCompanyLock(QStringLiteral("LasInMedgivandeViaInternetbank"));
+    const QStringList lines = platform::LoadLinesFromFile(aFile);
+    QDomDocument& doc = FXmlMedgivDok->Document();
+    doc.clear();
+    try {
+        FBG->LasInMedgivandeViaInternetbank(lines);
+    } catch (...) {
+        doc.clear();
+        throw;
+    }
+    const QString name = CheckFileName(XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"), QString(),
+                                       QStringLiteral(".xml"));
+    saveBytes(name, doc.toByteArray(2));
+    doc.clear();
+    // The bank's file is done with once its mandates are kept as XML; the XML file goes
+    // to "Behandlade" when it has been imported.
+    moveAnswerFile(aFile, QStringLiteral("LasInMedgivandeViaInternetbank"));
+    importXmlFile(name, aApprovedOnBGCOnline);
+    return 0;
+}
+
+void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline)
+{
+    if (aList.isEmpty())
+        return;
+    holdCompanyLock(QStringLiteral("ImporteraXmlMedgivanden"));
+    DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {int(aList.size())});
+    for (const QString& item : aList) {
+        if (QFileInfo::exists(item))
+            importXmlFile(item, aApprovedOnBGCOnline);
+        else
+            ImporteraXmlMedgivande(item, aApprovedOnBGCOnline);
+    }
+}
+
+int TData::importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline)
+{
+    ImporteraXmlMedgivande(aFile, aApprovedOnBGCOnline);
+    // Read again, the same file would create its new customers a second time.
+    moveAnswerFile(aFile, QStringLiteral("ImporteraXmlMedgivande"));
+    return 0;
+}
+
+bool TData::KundFranFakturanr(const QString& aFakturanr, QString& aKundnr)
+{
+    aKundnr.clear();
+    TADOQuery& q = mandates().fakturanrKundLookup;
+    struct CloseQuery {
+        TADOQuery& q;
+        ~CloseQuery() { q.Close(); }
+    } closeQuery{q};
+    q.Close();
+    q.SetParam(QStringLiteral("Fakturanr"), platform::StrToIntDef(Trim(aFakturanr), 0), platform::ftInteger);
+    q.Open();
+    if (q.IsEmpty())
+        return false;
+    aKundnr = Trim(q.FieldByName(QStringLiteral("kundnr"))->AsString());
+    return true;
+}
+
+TXmlMandateChoices TData::LoadXmlMedgivande(const QDomElement& aMandate)
+{
+    TClientDataSet& cd = mandates().xmlMedgivandenCD;
+    const auto field = [&cd](const char* name) { return cd.FieldByName(QString::fromLatin1(name)); };
+    TXmlMandateChoices choices;
+    if (cd.State() != platform::dsEdit && cd.State() != platform::dsInsert)
+        cd.Edit();
+    const auto nameLine = [&](const QString& text, const char* target) {
+        choices.names << text;
+        if (target)
+            field(target)->SetAsString(text);
+    };
+    for (QDomElement n = aMandate.firstChildElement(); !n.isNull(); n = n.nextSiblingElement()) {
+        const QString tag = n.tagName();
+        const QString text = Trim(n.text());
+        const auto is = [&tag](const char* name) { return tag.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0; };
+        if (is("Betalares_x0020_Namn")) {
+            nameLine(text, "NamnAdress1");
+        } else if (is("Betalares_x0020_Adress_1")) {
+            nameLine(text, "NamnAdress2");
+        } else if (is("Betalares_x0020_Adress_2")) {
+            nameLine(text, "NamnAdress3");
+        } else if (is("Betalares_x0020_Adress_3")) {
+            nameLine(text, "NamnAdress4");
+        } else if (is("Namn_adress")) {
+            static const char* const targets[] = {"NamnAdress1", "NamnAdress2", "NamnAdress3", "NamnAdress4"};
+            const int id = platform::StrToIntDef(n.attribute(QStringLiteral("ID")), 1);
+            nameLine(text, id >= 1 && id <= 4 ? targets[id - 1] : nullptr);
+        } else if (is("Betalares_x0020_Postnr")) {
+            choices.postnr << text;
+            field("Postnr")->SetAsString(text);
+        } else if (is("Betalares_x0020_Postort")) {
+            choices.ort << text;
+            field("Ort")->SetAsString(text);
+        } else if (is("Betalarnummer_x002F_Kundnummer")) {
+            choices.payer << text;
+            field("Betalarnr")->SetAsString(text);
+        } else if (is("Clearingnr")) {
+            choices.account << text;
+            const QString account = foundation::GetDelimitedField(field("Kontonr")->AsString(), QLatin1Char(','), 1);
+            field("Kontonr")->SetAsString(text + QLatin1Char(',') + account);
+        } else if (is("Kontonr")) {
+            QString a = bgc::StripLeadingZeros(text);
+            choices.account << a;
+            QString c = foundation::GetDelimitedField(field("Kontonr")->AsString(), QLatin1Char(','), 0);
+            if (c.isEmpty()) {
+                if (a.startsWith(QLatin1String("19")) || a.startsWith(QLatin1String("20"))) {
+                    c = QStringLiteral("3300");
+                } else {
+                    c = a.left(4);
+                    a = a.mid(4);
+                }
+            }
+            field("Kontonr")->SetAsString(c + QLatin1Char(',') + a);
+        } else if (is("Kontoinnehavarens_x0020_personnr")) {
+            const QString p = foundation::FormatOrgNo(text, false, true);
+            choices.persnr << p;
+            field("PersOrgnr")->SetAsString(p);
+        } else if (is("Information")) {
+            field("Information")->SetAsString(field("Information")->AsString() + text + QStringLiteral("\r\n"));
+        } else if (tag.compare(QString::fromUtf8("Övrig_x0020_info"), Qt::CaseInsensitive) == 0) {
+            for (QDomElement c = n.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+                const QString line = Trim(platform::Format(QStringLiteral("%s: %s"),
+                                                           {c.firstChildElement(QStringLiteral("name")).text(),
+                                                            c.firstChildElement(QStringLiteral("value")).text()}));
+                field("Information")->SetAsString(field("Information")->AsString() + line + QStringLiteral("\r\n"));
+            }
+        }
+    }
+    if (field("Status")->AsInteger() == 1) {
+        field("Betalarnr_Las")->SetAsBoolean(true);
+        field("PersOrgnr_Las")->SetAsBoolean(true);
+    }
+    cd.Post();
+    return choices;
+}
+
+bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnline)
+{
+    adk::TAdkDataSet& kunder = *FAdkKunder;
+    if (!kunder.Active())
+        kunder.MakeOpen();
+    TClientDataSet& cd = mandates().xmlMedgivandenCD;
+    const auto field = [&cd](const char* name) { return cd.FieldByName(QString::fromLatin1(name)); };
+    if (cd.State() == platform::dsEdit || cd.State() == platform::dsInsert)
+        cd.Cancel();
+    cd.EmptyDataSet();
+
+    QDomDocument& doc = FXmlMedgivDok->Document();
+    struct Deactivate {
+        QDomDocument& doc;
+        ~Deactivate() { doc.clear(); }
+    } deactivate{doc};
+    doc.clear();
+    QByteArray bytes;
+    if (QFileInfo::exists(aXml)) {
+        QFile f(aXml);
+        if (!f.open(QIODevice::ReadOnly))
+            throw platform::Exception(platform::Format(QStringLiteral("Kan inte öppna filen \"%s\": %s"),
+                                                       {aXml, f.errorString()}));
+        bytes = f.readAll();
+    } else {
+        bytes = aXml.toUtf8();
+    }
+    QString error;
+    int line = 0, column = 0;
+    if (!doc.setContent(bytes, &error, &line, &column))
+        throw platform::Exception(platform::Format(QStringLiteral("Xml-dokumentet kunde inte läsas (rad %d, kolumn %d): %s"),
+                                                   {line, column, error}));
+
+    // The customers by payer number and by personal number, read once: every mandate
+    // finds its customer by a keyed lookup, the first customer in number order winning.
+    QString payerColumn = GetMappedFieldNameByID(
+        FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Betalarnrfält"))->AsInteger());
+    if (payerColumn.isEmpty())
+        payerColumn = QStringLiteral("KUNDNR");
+    QHash<QString, int> byPayer, byOrgnr;
+    QStringList numbers;
+    qint64 highestNumber = 0;   // new customers are numbered on from the highest number
+    {
+        TADOQuery all;
+        all.SetConnection(&FOdbcDb);
+        all.SetSQL({QStringLiteral("select kundnr, orgnr, %1 as betalarnr from kund order by kundnr").arg(payerColumn)});
+        all.Open();
+        const TField* nr = all.FieldByName(QStringLiteral("kundnr"));
+        const TField* org = all.FieldByName(QStringLiteral("orgnr"));
+        const TField* payer = all.FieldByName(QStringLiteral("betalarnr"));
+        for (all.First(); !all.Eof(); all.Next()) {
+            const int row = int(numbers.size());
+            numbers << Trim(nr->AsString());
+            highestNumber = std::max(highestNumber, qint64(platform::StrToInt64Def(numbers.back(), 0)));
+            // An empty number is nobody's key; the first customer of a key keeps it.
+            if (const QString p = payer->AsString(); !p.isEmpty() && !byPayer.contains(p))
+                byPayer.insert(p, row);
+            if (const QString o = org->AsString(); !o.isEmpty() && !byOrgnr.contains(o))
+                byOrgnr.insert(o, row);
+        }
+    }
+    const auto lookup = [&](const QString& payer, const QString& orgNoHyphen, const QString& org) {
+        int best = -1;
+        for (const auto& [hash, key] : {std::pair{&byPayer, payer}, std::pair{&byOrgnr, orgNoHyphen},
+                                        std::pair{&byOrgnr, org}}) {
+            if (key.isEmpty())
+                continue;
+            const auto it = hash->constFind(key);
+            if (it != hash->constEnd() && (best < 0 || *it < best))
+                best = *it;
+        }
+        return best < 0 ? QString() : numbers.at(best);
+    };
+
+    // Matching and the user's decision, one mandate at a time.
+    const QDomElement root = doc.documentElement();
+    int index = 0;
+    for (QDomElement m = root.firstChildElement(); !m.isNull(); m = m.nextSiblingElement(), ++index) {
+        if (!isMandate(m))
+            continue;
+        const QString org = foundation::FormatOrgNo(childText(m, "Kontoinnehavarens_x0020_personnr"), false, true);
+        const QString orgNoHyphen = QString(org).remove(QLatin1Char('-'));
+        QString payer = Trim(childText(m, "Betalarnummer_x002F_Kundnummer"));
+        if (payer.isEmpty())
+            payer = Trim(childText(m, "Betalarnummer"));
+        if (payer.isEmpty())
+            payer = orgNoHyphen;
+        QString name = childText(m, "Betalares_x0020_Namn");
+        if (name.isEmpty())
+            name = Trim(childText(m, "Namn_adress"));
+
+        QString kundnr = lookup(payer, orgNoHyphen, org);
+        foundation::Breathe(true);
+        QString invoiceCustomer;
+        if (kundnr.isEmpty() && !payer.isEmpty() && KundFranFakturanr(payer, invoiceCustomer))
+            kundnr = lookup(invoiceCustomer, QString(), QString());
+
+        cd.Append();
+        field("NodeIdx")->SetAsInteger(index);
+        field("Betalarnr")->SetAsString(payer);
+        field("Status")->SetAsInteger(kundnr.isEmpty() ? 0 : 1);
+        field("Kundnr")->SetAsString(kundnr);
+        field("PersOrgnr")->SetAsString(orgNoHyphen);
+        field("NamnAdress1")->SetAsString(name);
+        for (const char* lock : {"PersOrgnr_Las", "Betalarnr_Las", "Namn_Las", "Adress1_Las", "Adress2_Las",
+                                 "Postnr_Las", "Ort_Las", "Kontonr_Las", "Godkand"})
+            field(lock)->SetAsBoolean(false);
+        cd.Post();
+
+        kunder.EmptyDataSet();
+        if (!kundnr.isEmpty())
+            kunder.AdkNavFind(kundnr, true, true);
+        const bool approved = FCompareXmlMandate && FCompareXmlMandate(m);
+        if (cd.State() != platform::dsEdit && cd.State() != platform::dsInsert)
+            cd.Edit();
+        field("Godkand")->SetAsBoolean(approved);
+        cd.Post();
+    }
+
+    // Writing the approved mandates.
+    const QString payerField = GetMappedFieldNameByID(
+        FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Betalarnrfält"))->AsInteger(), &kunder);
+    for (cd.First(); !cd.Eof(); cd.Next()) {
+        if (!field("Godkand")->AsBoolean())
+            continue;
+        const QString namn = field("NamnAdress1")->AsString();
+        const QString nr = field("Kundnr")->AsString();
+        QString closing;
+        kunder.EmptyDataSet();
+        if (field("Status")->AsInteger() != 0) {
+            if (!kunder.AdkNavFind(nr, true, true) || kunder.IsEmpty())
+                throw platform::Exception(platform::Format(
+                    QStringLiteral("Kunde inte hitta kunden \"%s\" med kundnr \"%s\" via Visma Integration."), {namn, nr}));
+            kunder.Edit();
+            closing = QStringLiteral("\"%s\" (%s) har uppdaterats.");
+            DoLogMessage(kLogHeading, false, QStringLiteral("Uppdaterar information för \"%s\" (%s) i Visma Administration."),
+                         {namn, nr});
+        } else {
+            kunder.Append();
+            // The company's API numbers no customer by itself.
+            kunder.FieldByAdkIndex(kKundNr)->SetAsString(QString::number(++highestNumber));
+            closing = QStringLiteral("\"%s\" (%s) upplagd i Visma Administration.");
+            DoLogMessage(kLogHeading, false, QStringLiteral("Lägger upp ny kund \"%s\" i Visma Administration."), {namn});
+        }
+        foundation::Breathe(true);
+        try {
+            const auto write = [&](const char* lock, const char* value, int adkField) {
+                if (!field(lock)->AsBoolean())
+                    kunder.FieldByAdkIndex(adkField)->SetAsString(field(value)->AsString());
+            };
+            write("Namn_Las", "NamnAdress1", kKundNamn);
+            write("Adress1_Las", "NamnAdress2", kKundPostadr);
+            write("Adress2_Las", "NamnAdress3", kKundPostadr2);
+            write("Postnr_Las", "Postnr", kKundPostnr);
+            write("Ort_Las", "Ort", kKundOrt);
+            if (!field("Betalarnr_Las")->AsBoolean() && !payerField.isEmpty())
+                kunder.FieldByName(payerField)->SetAsString(field("Betalarnr")->AsString());
+            if (!field("PersOrgnr_Las")->AsBoolean())
+                kunder.FieldByAdkIndex(kKundOrgnr)->SetAsString(
+                    foundation::FormatOrgNo(field("PersOrgnr")->AsString(), true, false));
+            if (!field("Kontonr_Las")->AsBoolean()) {
+                const QString accountField = GetMappedFieldNameByID(
+                    FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Kontonrfält"))->AsInteger(), &kunder);
+                if (accountField.isEmpty())
+                    throw platform::Exception(
+                        QStringLiteral("Inget fält har valts för kundens bankkontonummer i inställningarna."));
+                kunder.FieldByName(accountField)->SetAsString(field("Kontonr")->AsString());
+            }
+            if (const QString info = field("Information")->AsString(); !info.isEmpty()) {
+                TField* notes = kunder.FieldByAdkIndex(kKundAnteckningar);
+                notes->SetAsString(notes->AsString() + QStringLiteral("\r\n") + info);
+            }
+            kunder.FieldByAdkIndex(kKundBetvillk)->SetAsString(aApprovedOnBGCOnline ? QStringLiteral("AG")
+                                                                                    : QStringLiteral("BAG"));
+            kunder.Post();
+        } catch (...) {
+            kunder.Cancel();
+            throw;
+        }
+        kunder.RefreshAdkRow();
+        DoLogMessage(kLogInfo, true, closing, {namn, kunder.FieldByAdkIndex(kKundNr)->AsString()});
+    }
+    return true;
+}
+
+} // namespace app

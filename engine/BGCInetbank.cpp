@@ -1,0 +1,147 @@
+// TAdkBankGiro: internet-bank mandate files turned into the XML mandate document the
+// application imports.
+#include "engine/BGCAdkBankGiro.h"
+
+#include "foundation/OrgNoUtil.h"
+
+namespace bgc {
+
+namespace {
+
+const QString kMandate = QStringLiteral("MedgivandeViaInternetbank");
+const QString kNamnAdress = QStringLiteral("Namn_adress");
+
+} // namespace
+
+QDomElement TAdkBankGiro::addTextElement(QDomElement& aParent, const QString& aName, const QString& aText)
+{
+    QDomDocument& doc = FXmlDoc->Document();
+    QDomElement e = doc.createElement(aName);
+    e.appendChild(doc.createTextNode(aText));
+    aParent.appendChild(e);
+    return e;
+}
+
+TFMedgivandeViaInetbankOppningspostTK51 TAdkBankGiro::FOppningspostMedgivInetbank(const QString& Rad)
+{
+    TFMedgivandeViaInetbankOppningspostTK51 r = TBankGiroObject::FOppningspostMedgivInetbank(Rad);
+    CheckXmlDoc();
+    QDomDocument& doc = FXmlDoc->Document();
+    // A document still active from an earlier file takes the new mandates under its root.
+    if (doc.documentElement().isNull()) {
+        doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                        QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+        doc.appendChild(doc.createElement(QStringLiteral("DocumentElement")));
+    }
+    FMedgivNode = QDomElement();
+    return r;
+}
+
+TFMedgivandeViaInetbankTK52 TAdkBankGiro::FMedgivInetbankPost1(const QString& Rad)
+{
+    TFMedgivandeViaInetbankTK52 r = TBankGiroObject::FMedgivInetbankPost1(Rad);
+    CheckXmlDoc();
+    QDomDocument& doc = FXmlDoc->Document();
+    QDomElement root = doc.documentElement();
+    if (root.isNull()) {
+        // A file without its opening record still gets a document to hold its mandates.
+        root = doc.createElement(QStringLiteral("DocumentElement"));
+        doc.appendChild(root);
+    }
+    FMedgivNode = doc.createElement(kMandate);
+    root.appendChild(FMedgivNode);
+    addTextElement(FMedgivNode, QStringLiteral("Bankgironr"), r.mottagarensbg);
+    addTextElement(FMedgivNode, QStringLiteral("Betalarnummer_x002F_Kundnummer"), StripLeadingZeros(r.betalarnr));
+    addTextElement(FMedgivNode, QStringLiteral("Clearingnr"), r.bankkontonr.left(4));
+    addTextElement(FMedgivNode, QStringLiteral("Kontonr"), StripLeadingZeros(r.bankkontonr.mid(4)));
+    addTextElement(FMedgivNode, QStringLiteral("Kontoinnehavarens_x0020_personnr"),
+                   foundation::FormatOrgNo(r.persorgnr, false, false));
+    addTextElement(FMedgivNode, QStringLiteral("Meddelandetyp"), QString::number(r.meddelandetyp));
+    return r;
+}
+
+// Records 53 to 56 that come before the first mandate record of a file belong to no
+// mandate: they are passed over.
+TFMedgivandeViaInetbankInfoTK53 TAdkBankGiro::FMedgivInetbankInfo(const QString& Rad)
+{
+    TFMedgivandeViaInetbankInfoTK53 r = TBankGiroObject::FMedgivInetbankInfo(Rad);
+    CheckXmlDoc();
+    if (!FMedgivNode.isNull())
+        addTextElement(FMedgivNode, QStringLiteral("Information"), r.information);
+    return r;
+}
+
+TFMedgivandeViaInetbankNamnAdr1TK54 TAdkBankGiro::FMedgivInetbankNamnAdr1(const QString& Rad)
+{
+    TFMedgivandeViaInetbankNamnAdr1TK54 r = TBankGiroObject::FMedgivInetbankNamnAdr1(Rad);
+    CheckXmlDoc();
+    if (!FMedgivNode.isNull()) {
+        addTextElement(FMedgivNode, kNamnAdress, r.namnadress1).setAttribute(QStringLiteral("ID"), QStringLiteral("1"));
+        addTextElement(FMedgivNode, kNamnAdress, r.namnadress2).setAttribute(QStringLiteral("ID"), QStringLiteral("2"));
+    }
+    return r;
+}
+
+TFMedgivandeViaInetbankNamnAdr2TK55 TAdkBankGiro::FMedgivInetbankNamnAdr2(const QString& Rad)
+{
+    TFMedgivandeViaInetbankNamnAdr2TK55 r = TBankGiroObject::FMedgivInetbankNamnAdr2(Rad);
+    CheckXmlDoc();
+    if (!FMedgivNode.isNull()) {
+        addTextElement(FMedgivNode, kNamnAdress, r.namnadress3).setAttribute(QStringLiteral("ID"), QStringLiteral("3"));
+        addTextElement(FMedgivNode, kNamnAdress, r.namnadress4).setAttribute(QStringLiteral("ID"), QStringLiteral("4"));
+    }
+    return r;
+}
+
+TFMedgivandeViaInetbankNamnAdr3TK56 TAdkBankGiro::FMedgivInetbankNamnAdr3(const QString& Rad)
+{
+    TFMedgivandeViaInetbankNamnAdr3TK56 r = TBankGiroObject::FMedgivInetbankNamnAdr3(Rad);
+    CheckXmlDoc();
+    if (!FMedgivNode.isNull()) {
+        addTextElement(FMedgivNode, QStringLiteral("Betalares_x0020_Postnr"), r.postnr);
+        addTextElement(FMedgivNode, QStringLiteral("Betalares_x0020_Postort"), r.postadress);
+    }
+    return r;
+}
+
+TFMedgivandeViaInetbankSlutpostTK59 TAdkBankGiro::FSlutpostMedgivInetbank(const QString& Rad)
+{
+    TFMedgivandeViaInetbankSlutpostTK59 r = TBankGiroObject::FSlutpostMedgivInetbank(Rad);
+    CheckXmlDoc();
+    return r;
+}
+
+void TAdkBankGiro::LasInMedgivandeViaInternetbank(const QStringList& aRader)
+{
+    int mandates = 0;
+    bool opened = false;
+    std::optional<int> announced;
+    for (const QString& rad : aRader) {
+        switch (ReadInteger(GetTextPart(rad, 1, 2), 0)) {
+        case 51:
+            opened = true;
+            break;
+        case 52:
+            ++mandates;
+            break;
+        case 59:
+            announced = FSlutpostMedgivInetbank(rad).antalposter;
+            continue;
+        default:
+            break;
+        }
+        LasRad(rad);
+    }
+    // The end record tells whether the whole file arrived.
+    if (opened && !announced)
+        Log(0, false,
+            QStringLiteral("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte komplett."), {},
+            true);
+    if (announced && *announced != mandates)
+        Log(0, false,
+            QStringLiteral("Slutposten i filen med medgivanden via Internetbank anger %d medgivanden men filen "
+                           "innehåller %d."),
+            {*announced, mandates}, true);
+}
+
+} // namespace bgc

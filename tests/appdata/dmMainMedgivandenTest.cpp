@@ -1,0 +1,243 @@
+// The mandate processes of the data module on a demo company: the request file and the
+// customers it moves to waiting, Bankgirot's answers and the file's road to "Behandlade",
+// internet-bank and XML e-mandates matched, refused and created.
+#include "tests/appdata/AppFixture.h"
+#include "tests/engine/MandateLayouts.h"
+
+#include "engine/BGCAdkBankGiro.h"
+#include "platform/Ansi.h"
+
+#include <QDomElement>
+#include <QFileInfo>
+
+using namespace apptest;
+using namespace mandatelayout;
+
+namespace {
+
+struct Kund {
+    const char* kundnr;
+    const char* namn;
+    const char* betvillk;
+    const char* anm2;     // payer number (Betalarnrfält 2)
+    const char* anm1;     // account (Kontonrfält 1)
+    const char* orgnr = "";
+};
+
+} // namespace
+
+class MandateProcesses : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        writeIni(QStringLiteral("AutoGiro"), u("Kontonrfält"), QStringLiteral("1"));
+        for (const char* t : {"oof", "oor", "kund", "kundinbet"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    }
+    void add(const Kund& k)
+    {
+        exec(QStringLiteral("INSERT INTO kund (kundnr, namn, betvillk, anm2, anm1, orgnr) VALUES (?, ?, ?, ?, ?, ?)"),
+             {u(k.kundnr), u(k.namn), u(k.betvillk), u(k.anm2), u(k.anm1), u(k.orgnr)});
+    }
+    QString col(const char* column, const char* kundnr)
+    {
+        return value(QStringLiteral("SELECT %1 FROM kund WHERE kundnr = ?").arg(QLatin1String(column)), {u(kundnr)})
+            .toString();
+    }
+    app::TData& connectedData()
+    {
+        app::TData& data = d();
+        EXPECT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        return data;
+    }
+    QString fromBgc() const { return filesRoot() + u("Från BGC/"); }
+    QString processed() const { return fromBgc() + QStringLiteral("Behandlade/"); }
+    QString xmlFolder() const { return filesRoot() + u("Hämtade medgivanden/"); }
+    QString put(const QString& folder, const QString& name, const QStringList& lines)
+    {
+        QDir().mkpath(folder);
+        platform::SaveLinesToFile(folder + name, lines);
+        return folder + name;
+    }
+};
+
+TEST_F(MandateProcesses, RequestFileHoldsTheBuiltCustomersAndOnlyTheyWait)
+{
+    add({"2001", "Anna Ek", "BAG", "1234", "8327,12345678", "194001011230"});
+    add({"2002", "Bo Lind", "BAG", "", "8327,1"});          // no payer number: refused
+    add({"2003", "Cilla Ås", "MAG", "4711", ""});
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.SkapaMedgivandefil(), 3);
+
+    ASSERT_EQ(filesIn(toBgc()), QStringList{QStringLiteral("MEDG_240315_1.txt")});
+    EXPECT_EQ(platform::LoadLinesFromFile(toBgc() + QStringLiteral("MEDG_240315_1.txt")),
+              (QStringList{RequestOpening(), RequestNew("0000000000001234", "8327000012345678", "194001011230"),
+                           RequestCancel("0000000000004711")}));
+    EXPECT_EQ(col("betvillk", "2001"), QStringLiteral("BAG-V"));
+    EXPECT_EQ(col("betvillk", "2002"), QStringLiteral("BAG")) << "a refused customer waits for nothing";
+    EXPECT_EQ(col("betvillk", "2003"), QStringLiteral("MAG-V"));
+}
+
+TEST_F(MandateProcesses, NothingToRequest)
+{
+    add({"2001", "Anna Ek", "AG", "1234", ""});
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.SkapaMedgivandefil(), 0);
+    EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+    EXPECT_TRUE(texts(app::kLogNothingToDo).contains(u("Inga nya eller makulerade medgivanden fanns att behandla.")));
+}
+
+TEST_F(MandateProcesses, ARunStoppedWhileMarkingLeavesFileAndCustomersInAgreement)
+{
+    add({"2001", "Anna Ek", "BAG", "1234", "8327,12345678"});
+    add({"2002", "Bo Lind", "BAG", "2002", "8327,22222222"});
+    add({"2003", "Cilla Ås", "MAG", "4711", ""});
+    app::TData& data = connectedData();
+    // The second customer disappears from the company once the file is written.
+    data.setOnLogMessage([this](QObject*, int icon, bool updateLast, const QString& msg) {
+        log.push_back({icon, updateLast, msg});
+        if (msg.startsWith(u("Medgivanden för Autogiro:")))
+            exec(QStringLiteral("DELETE FROM kund WHERE kundnr = '2002'"));
+    });
+    EXPECT_EQ(adktest::raised([&] { data.SkapaMedgivandefil(); }),
+              u("Det gick inte att hitta kunden med kundnr \"2002\" med Visma Integration."));
+    EXPECT_EQ(platform::LoadLinesFromFile(toBgc() + QStringLiteral("MEDG_240315_1.txt")),
+              (QStringList{RequestOpening(), RequestNew("0000000000001234", "8327000012345678", "")}))
+        << "only the request of the customer that waits for an answer";
+    EXPECT_EQ(col("betvillk", "2001"), QStringLiteral("BAG-V"));
+    EXPECT_EQ(col("betvillk", "2003"), QStringLiteral("MAG")) << "requested again by the next run";
+}
+
+TEST_F(MandateProcesses, AnswersAreWrittenAndTheFileMovedUnderItsOwnName)
+{
+    add({"3001", "Anna Ek", "BAG-V", "1234", ""});
+    add({"3002", "Bo Lind", "MAG-V", "4711", ""});
+    const QStringList answers = {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"),
+                                 NewAdvice("0000000000004711", "03", "33"), AdviceEnd(2)};
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    app::TData& data = connectedData();
+    EXPECT_TRUE(data.CheckFileContents(file, bgc::agcMedgivandesvar, true));
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
+    EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
+    EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30")) << "the company's default terms";
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI.txt")));
+
+    // The same name again: the time stamp makes room.
+    put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    data.BearbetaMedgivandesvar(file);
+    EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI 20240315_100000.txt")));
+}
+
+TEST_F(MandateProcesses, ACutAnswerFileStaysWhereItIsAndChangesNothing)
+{
+    add({"3001", "Anna Ek", "BAG-V", "1234", ""});
+    const QString file =
+        put(fromBgc(), QStringLiteral("MEDAVI.txt"), {OldAdviceOpening(), OldAdvice("0000000000001234", "04", "32")});
+    app::TData& data = connectedData();
+    EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }),
+              u("ConvertFile(): Fel uppstod: Medgivandesvarfilen saknar slutpost och är troligen inte komplett. Ingen "
+                "kund har uppdaterats."));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("BAG-V"));
+}
+
+TEST_F(MandateProcesses, OurOwnRequestFileIsNoAnswerFile)
+{
+    const QString file = put(fromBgc(), QStringLiteral("MEDG.txt"),
+                             {RequestOpening(), RequestCancel("0000000000004711")});
+    app::TData& data = d();
+    EXPECT_FALSE(data.CheckFileContents(file, bgc::agcMedgivandesvar, false));
+    EXPECT_EQ(adktest::raised([&] { data.CheckFileContents(file, bgc::agcMedgivandesvar, true); }),
+              u("Filen som valts \"") + file + u("\" innehåller \"AutoGiro\" medan programmet förväntade sig "
+                                                  "\"Medgivandesvar\""));
+}
+
+namespace {
+
+// A web-page mandate as Bankgirot's service delivers it.
+QString webMandate(const char* payer, const char* persnr, const char* name, const char* kontonr)
+{
+    return u("<MedgivandeViaHemsida>"
+             "<Betalarnummer_x002F_Kundnummer>%1</Betalarnummer_x002F_Kundnummer>"
+             "<Kontoinnehavarens_x0020_personnr>%2</Kontoinnehavarens_x0020_personnr>"
+             "<Betalares_x0020_Namn>%3</Betalares_x0020_Namn>"
+             "<Betalares_x0020_Adress_1>Storgatan 1</Betalares_x0020_Adress_1>"
+             "<Betalares_x0020_Postnr>11122</Betalares_x0020_Postnr>"
+             "<Betalares_x0020_Postort>Malmö</Betalares_x0020_Postort>"
+             "<Clearingnr>8327</Clearingnr>"
+             "<Kontonr>%4</Kontonr>"
+             "<Information>Ring först</Information>"
+             "</MedgivandeViaHemsida>")
+        .arg(u(payer), u(persnr), u(name), u(kontonr));
+}
+
+} // namespace
+
+TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
+{
+    add({"4001", "Anna Ek", "PAG", "1234", "1111,1", "194001011230"});
+    add({"4002", "Bo Lind", "PAG", "", "", "750505-0042"});   // matched on the personal number
+    add({"4003", "Tom Tom", "PAG", "", ""});   // an empty payer number matches nothing
+    const QString xml = u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement>") +
+                        webMandate("1234", "4001011230", "Anna Ek", "0012345") +
+                        webMandate("", "197505050042", "Bo Lind", "222") +
+                        webMandate("9999", "8112189876", "Åsa Öberg", "333") +
+                        webMandate("", "", "Nobody", "444") + u("</DocumentElement>");
+    const QString file = put(xmlFolder(), QStringLiteral("webb.xml"), {});
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8());
+    }
+    app::TData& data = connectedData();
+    QStringList seen;
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        app::TData& dd = *this->data;
+        dd.LoadXmlMedgivande(m);
+        platform::TClientDataSet& row = *dd.XmlMedgivandenCD();
+        const QString name = row.FieldByName(QStringLiteral("NamnAdress1"))->AsString();
+        seen << name + QLatin1Char('/') + row.FieldByName(QStringLiteral("Kundnr"))->AsString();
+        return name != QLatin1String("Bo Lind");   // the user refuses Bo's mandate
+    });
+    data.ImporteraXmlMedgivanden({file}, false);
+
+    EXPECT_EQ(seen, (QStringList{u("Anna Ek/4001"), u("Bo Lind/4002"), u("Åsa Öberg/"), u("Nobody/")}));
+    EXPECT_EQ(col("betvillk", "4001"), QStringLiteral("BAG"));
+    EXPECT_EQ(col("anm1", "4001"), QStringLiteral("8327,12345"));
+    EXPECT_EQ(col("postadr", "4001"), QStringLiteral("Storgatan 1"));
+    EXPECT_EQ(col("anm2", "4001"), QStringLiteral("1234")) << "kept: locked for a matched customer";
+    EXPECT_EQ(col("betvillk", "4002"), QStringLiteral("PAG")) << "refused";
+    EXPECT_EQ(col("betvillk", "4003"), QStringLiteral("PAG"));
+    const QString created = value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString();
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_EQ(col("anm2", created.toUtf8().constData()), QStringLiteral("9999"));
+    EXPECT_EQ(col("ort", created.toUtf8().constData()), u("Malmö"));
+    EXPECT_EQ(col("orgnr", created.toUtf8().constData()), QStringLiteral("811218-9876"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(xmlFolder() + QStringLiteral("Behandlade/webb.xml")));
+}
+
+TEST_F(MandateProcesses, InternetBankMandatesBecomeCustomersThroughTheirXmlFile)
+{
+    add({"4001", "Anna Ek", "PAG", "1234", ""});
+    const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
+                             {InetOpening(), InetMandate("0000000000001234", "8327000012345678", "194001011230"),
+                              InetName("Anna Ek", ""), InetMandate("0000000000005678", "3300000000001955", ""),
+                              InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(2)});
+    app::TData& data = connectedData();
+    EXPECT_TRUE(data.CheckFileContents(file, bgc::agcMedgivandeViaInetbank, true));
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        this->data->LoadXmlMedgivande(m);
+        return true;
+    });
+    data.LasInMedgivandeViaInternetbank(file, true);
+    EXPECT_EQ(col("betvillk", "4001"), QStringLiteral("AG")) << "approved on Bankgirot's service";
+    EXPECT_EQ(col("anm1", "4001"), QStringLiteral("8327,12345678"));
+    const QString created = value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString();
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_EQ(col("ort", created.toUtf8().constData()), u("Malmö"));
+    EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("EMEDGIV.txt")));
+    EXPECT_EQ(filesIn(xmlFolder() + QStringLiteral("Behandlade")), QStringList{QStringLiteral("MEDGINETB_240315_1.xml")});
+}
