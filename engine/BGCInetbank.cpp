@@ -134,14 +134,11 @@ void TAdkBankGiro::LasInMedgivandeViaInternetbank(const QStringList& aRader)
     }
     // The end record tells whether the whole file arrived.
     if (opened && !announced)
-        Log(0, false,
-            QStringLiteral("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte komplett."), {},
-            true);
+        LogAndRaise(kLogError, QStringLiteral("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte komplett."));
     if (announced && *announced != mandates)
-        Log(0, false,
-            QStringLiteral("Slutposten i filen med medgivanden via Internetbank anger %d medgivanden men filen "
+        LogAndRaise(kLogError, QStringLiteral("Slutposten i filen med medgivanden via Internetbank anger %d medgivanden men filen "
                            "innehåller %d."),
-            {*announced, mandates}, true);
+            {*announced, mandates});
 }
 
 } // namespace bgc

@@ -146,24 +146,20 @@ void logBadPayer(TBankGiroObject& bg, const QString& payer, const QString& betnr
                  const QString& namn, const QString& nr)
 {
     if (!payer.isEmpty()) {
-        bg.Log(0, false,
-               QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") innehåller "
+        bg.LogMsg(kLogError, QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") innehåller "
                               "inte enbart siffror. Kunden kunde inte läggas med i autogiromedgivandefilen."),
-               {payer, betnrBeskr, namn, nr}, false);
-        bg.Log(3, false,
-               QStringLiteral("Vi rekommenderar att ett fält för betalarnummer som endast innehåller siffror väljs "
+               {payer, betnrBeskr, namn, nr});
+        bg.LogMsg(kLogInfo, QStringLiteral("Vi rekommenderar att ett fält för betalarnummer som endast innehåller siffror väljs "
                               "istället för \"%s\"."),
-               {betnrBeskr}, false);
+               {betnrBeskr});
     } else if (!kontoBeskr.isEmpty()) {
-        bg.Log(0, false,
-               QStringLiteral("Inget betalarnummer fanns på \"%s\" för kunden \"%s\" (kundnr \"%s\"). Kunden kunde "
+        bg.LogMsg(kLogError, QStringLiteral("Inget betalarnummer fanns på \"%s\" för kunden \"%s\" (kundnr \"%s\"). Kunden kunde "
                               "inte läggas med i autogiromedgivandefilen."),
-               {kontoBeskr, namn, nr}, false);
+               {kontoBeskr, namn, nr});
     } else {
-        bg.Log(0, false,
-               QStringLiteral("Inget betalarnummer fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
+        bg.LogMsg(kLogError, QStringLiteral("Inget betalarnummer fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
                               "\"%s\"). Kunden kunde inte läggas med i medgivandefilen."),
-               {namn, nr}, false);
+               {namn, nr});
     }
 }
 
@@ -185,15 +181,13 @@ QString TAdkBankGiro::TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv)
     Medgiv.kontonr = GetMedgivandeKontonr();
     if (Medgiv.kontonr.isEmpty()) {
         if (!FKontonrBeskr.isEmpty())
-            Log(0, false,
-                QStringLiteral("Ingen information fanns på varken BankGiro, PlusGiro eller på \"%s\" för kunden \"%s\" "
+            LogMsg(kLogError, QStringLiteral("Ingen information fanns på varken BankGiro, PlusGiro eller på \"%s\" för kunden \"%s\" "
                                "(kundnr \"%s\"). Kunden kunde inte läggas med i autogiromedgivandefilen."),
-                {FKontonrBeskr, Medgiv.kundnamn, Medgiv.kundnr}, false);
+                {FKontonrBeskr, Medgiv.kundnamn, Medgiv.kundnr});
         else
-            Log(0, false,
-                QStringLiteral("Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
+            LogMsg(kLogError, QStringLiteral("Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
                                "\"%s\"). Kunden kunde inte läggas med i medgivandefilen."),
-                {Medgiv.kundnamn, Medgiv.kundnr}, false);
+                {Medgiv.kundnamn, Medgiv.kundnr});
         return {};
     }
     Medgiv.betalarnummer = PadBetalarnummer(Medgiv.betalarnummer);
@@ -222,8 +216,7 @@ int TAdkBankGiro::TSkapaMedgivanden(const QString& Betvillk)
         terms.MakeOpen();
     const QString codeField = terms.FieldByAdkIndex(0)->FieldName();
     if (!terms.Locate(codeField, Betvillk, platform::loCaseInsensitive)) {
-        Log(0, false, QStringLiteral("Betalningsvillkoret \"%s\" finns inte i Visma Administration."), {Betvillk},
-            false);
+        LogMsg(kLogError, QStringLiteral("Betalningsvillkoret \"%s\" finns inte i Visma Administration."), {Betvillk});
         return 0;
     }
     const QString termsText = terms.FieldByAdkIndex(1)->AsString();
@@ -233,7 +226,7 @@ int TAdkBankGiro::TSkapaMedgivanden(const QString& Betvillk)
     TTMakuleraMedgivandeKT03 makulera;
     int result = 0;
     for (k.First(); !k.Eof(); k.Next()) {
-        Log(-1, false, QStringLiteral("Kund %s behandlas"), {fieldText(k, "kundnr")}, false);
+        LogMsg(kLogHeading, QStringLiteral("Kund %s behandlas"), {fieldText(k, "kundnr")});
         const QString code = fieldText(k, "betvillk");
         QString line;
         bool harbg = false;
@@ -255,9 +248,9 @@ int TAdkBankGiro::TSkapaMedgivanden(const QString& Betvillk)
         FMedgivandeKunder.push_back({kundnr, code, int(FTMedgivanden.size())});
         FTMedgivanden.append(line);
         if (FAGFileLayout == agvAutogiro && FBGCCustNo == 0)
-            Log(1, true, QStringLiteral("\"%s\" (%s) har inte något bankgironummer."), {kundnamn, kundnr}, false);
+            LogUpdateLast(kLogDone, QStringLiteral("\"%s\" (%s) har inte något bankgironummer."), {kundnamn, kundnr});
         else
-            Log(1, true, QStringLiteral("\"%s\" (%s) inlagd: %s."), {kundnamn, kundnr, termsText}, false);
+            LogUpdateLast(kLogDone, QStringLiteral("\"%s\" (%s) inlagd: %s."), {kundnamn, kundnr, termsText});
         Q_UNUSED(harbg);
     }
     return result;
@@ -300,7 +293,7 @@ TFMedgivandeutdrag TAdkBankGiro::FMedgivandeutdrag(const QString& Rad)
 int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
 {
     if (Rader.isEmpty()) {
-        Log(0, false, QStringLiteral("Det fanns inga rader i den valda medgivandesvarfilen."), {}, false);
+        LogMsg(kLogError, QStringLiteral("Det fanns inga rader i den valda medgivandesvarfilen."));
         return 0;
     }
     // Records left by a read that failed belong to no file the user chose now.
@@ -342,8 +335,7 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
         case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
             break;
         default:
-            Log(0, false, QStringLiteral("En okänd transaktionskod (%D) påträffades i filen på rad %d."), {code, i + 1},
-                false);
+            LogMsg(kLogError, QStringLiteral("En okänd transaktionskod (%D) påträffades i filen på rad %d."), {code, i + 1});
             break;
         }
     }
@@ -351,18 +343,15 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     if (adviceOpening && !endRecord) {
         FMedsvar.clear();
         FMedutdrag.clear();
-        Log(0, false,
-            QStringLiteral("Medgivandesvarfilen saknar slutpost och är troligen inte komplett. Ingen kund har "
-                           "uppdaterats."),
-            {}, true);
+        LogAndRaise(kLogError, QStringLiteral("Medgivandesvarfilen saknar slutpost och är troligen inte komplett. Ingen kund har "
+                           "uppdaterats."));
     }
     if (endCount && *endCount != answers) {
         FMedsvar.clear();
         FMedutdrag.clear();
-        Log(0, false,
-            QStringLiteral("Slutposten i medgivandesvarfilen anger %d medgivandesvar men filen innehåller %d. Ingen "
+        LogAndRaise(kLogError, QStringLiteral("Slutposten i medgivandesvarfilen anger %d medgivandesvar men filen innehåller %d. Ingen "
                            "kund har uppdaterats."),
-            {*endCount, answers}, true);
+            {*endCount, answers});
     }
 
     // 2. One walk over the customers; each finds its records through the indexes.
@@ -412,12 +401,12 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     // 3. What no customer took.
     for (size_t i = 0; i < FMedsvar.size(); ++i)
         if (!answerTaken[i])
-            Log(0, false, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."),
-                {StripLeadingZeros(FMedsvar[i].first)}, false);
+            LogMsg(kLogError, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."),
+                {StripLeadingZeros(FMedsvar[i].first)});
     for (size_t i = 0; i < FMedutdrag.size(); ++i)
         if (!extractTaken[i])
-            Log(0, false, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."),
-                {StripLeadingZeros(FMedutdrag[i].first)}, false);
+            LogMsg(kLogError, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."),
+                {StripLeadingZeros(FMedutdrag[i].first)});
     FMedsvar.clear();
     FMedutdrag.clear();
     return read;
@@ -433,8 +422,8 @@ bool TAdkBankGiro::positionCustomer(const QString& Kundnr)
     const bool found = k.MatchOnKeyField(Kundnr) && !k.IsEmpty();
     const QString current = found ? k.FieldByAdkIndex(kKundNr)->AsString() : QString();
     if (!found || current.compare(Kundnr, Qt::CaseInsensitive) != 0) {
-        Log(0, false, QStringLiteral("Fel kund /kundnr \"%s\") hittades när kundnr \"%s\" söktes med Visma Integration."),
-            {current, Kundnr}, false);
+        LogMsg(kLogError, QStringLiteral("Fel kund /kundnr \"%s\") hittades när kundnr \"%s\" söktes med Visma Integration."),
+            {current, Kundnr});
         return false;
     }
     return true;
@@ -494,8 +483,8 @@ void postCustomerField(TBankGiroObject& bg, adk::TAdkDataSet& k, int field, cons
         k.FieldByAdkIndex(field)->SetAsString(value);
         k.Post();
     } catch (const platform::Exception& e) {
-        bg.Log(0, false, failure, {namn, nr}, false);
-        bg.Log(0, false, QStringLiteral("%s"), {e.message()}, false);
+        bg.LogMsg(kLogError, failure, {namn, nr});
+        bg.LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
         k.Cancel();
     }
 }
@@ -508,12 +497,12 @@ bool TAdkBankGiro::SetMedSvarInfoPaKund(int Status, const QString& Betvillk, con
     const QString namn = k.FieldByAdkIndex(kKundNamn)->AsString();
     const QString nr = k.FieldByAdkIndex(kKundNr)->AsString();
     if (!Betvillk.isEmpty()) {
-        Log(-1, false, QStringLiteral("Uppdaterar betalningsvillkor på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
-            {namn, nr, k.FieldByAdkIndex(kKundBetvillk)->AsString(), Betvillk}, false);
+        LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalningsvillkor på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
+            {namn, nr, k.FieldByAdkIndex(kKundBetvillk)->AsString(), Betvillk});
         postCustomerField(*this, k, kKundBetvillk, Betvillk,
                           QStringLiteral("Det gick inte att uppdatera betalningsvillkor på kund \"%s\" (%s)."), namn, nr);
     }
-    Log(Status, false, QStringLiteral("%s (%s): %s"), {namn, nr, Info}, false);
+    LogMsg(TAGLogType(Status), QStringLiteral("%s (%s): %s"), {namn, nr, Info});
     return !Betvillk.isEmpty();
 }
 
@@ -527,8 +516,8 @@ bool TAdkBankGiro::UppdateraInfoPaKund(const QString& Betnr, const QString& Kont
         const QString current = k.FieldByAdkIndex(FKontonrFaltAdkIndex)->AsString();
         const QString account = a.left(4) + QLatin1Char(',') + StripLeadingZeros(a.mid(4));
         if (current.compare(account, Qt::CaseInsensitive) != 0) {
-            Log(-1, false, QStringLiteral("Uppdaterar kontonummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
-                {namn, nr, current, account}, false);
+            LogMsg(kLogHeading, QStringLiteral("Uppdaterar kontonummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
+                {namn, nr, current, account});
             postCustomerField(*this, k, FKontonrFaltAdkIndex, account,
                               QStringLiteral("Det gick inte att uppdatera kontonummer på kund \"%s\" (%s)."), namn, nr);
         }
@@ -539,8 +528,8 @@ bool TAdkBankGiro::UppdateraInfoPaKund(const QString& Betnr, const QString& Kont
     const QString current = k.FieldByAdkIndex(FBetalarnrFaltAdkIndex)->AsString();
     if (payer.compare(current, Qt::CaseInsensitive) == 0)
         return true;
-    Log(-1, false, QStringLiteral("Uppdaterar betalarnummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
-        {namn, nr, current, payer}, false);
+    LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalarnummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
+        {namn, nr, current, payer});
     postCustomerField(*this, k, FBetalarnrFaltAdkIndex, payer,
                       QStringLiteral("Det gick inte att uppdatera betalarnummer på kund \"%s\" (%s)."), namn, nr);
     return true;

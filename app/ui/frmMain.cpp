@@ -113,7 +113,6 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     , SaveLogDialog(TFileDialog::fdSave,
                     QStringLiteral("HTML-formatterad loggfil (*.htm)|*.htm|Textfil (*.txt)|*.txt|Alla filer (*.*)|*.*"),
                     QStringLiteral("htm"))
-    , OpenAutoGiroDialog(NewOpenAutoGiroDialog())
     , ui(std::make_unique<Ui::TMainForm>())
     , Data(Data)
     , FLinks(std::move(Links))

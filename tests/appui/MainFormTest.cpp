@@ -450,12 +450,12 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
     std::vector<QAction*> senders;
     form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction* s) { senders.push_back(s); });
     view.ClickItem(view.TileItem(5));
-    view.ClickItem(view.TileItem(4));
+    view.ClickItem(view.TileItem(3));
     form->SetWorkingGuard(true);
     view.ClickItem(view.TileItem(5));
     form->SetWorkingGuard(false);
     EXPECT_EQ(senders, std::vector<QAction*>{action("LasInMedgivandesvarGenvag")});
-    EXPECT_EQ(view.TileItem(4)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
+    EXPECT_EQ(view.TileItem(3)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
 
     QListWidgetItem* header = view.item(view.row(view.TileItem(2)) - 1);
     EXPECT_EQ(header->text(), "Medgivanden");
