@@ -13,6 +13,7 @@
 #include "app/ui/ShortcutsView.h"
 #include "foundation/WinUtil.h"
 #include "app/data/dmMain.h"
+#include "app/ui/frmCompareXmlCustInfo.h"
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
 #include "app/ui/frmHandelsbankenConvRefList.h"
@@ -28,6 +29,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <optional>
 
 namespace app {
 
@@ -40,6 +42,7 @@ const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro..."
 const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...");
 const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
 const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
+const QString kReadingInetbMandates = QStringLiteral("Läser in medgivande via Internetbank...");
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
@@ -264,6 +267,12 @@ void TMainForm::wireActions()
         };
         SetActionHandler(ui->SkapaMedgivandeunderlag, [this](QAction* a) { SkapaMedgivandeunderlagExecute(a); });
         SetActionHandler(ui->LasInMedgivandesvar, [this](QAction* a) { LasInMedgivandesvarExecute(a); });
+        SetActionHandler(ui->LasInMedgivandeViaInetbankA,
+                         [this](QAction* a) { LasInMedgivandeViaInetbankAExecute(a); });
+        SetActionHandler(ui->LasInXmlMedgivandeA, [this](QAction* a) { LasInXmlMedgivandeAExecute(a); });
+        Data->setCompareXmlMandate([this](const QDomElement& aMandate) {
+            return TCompareCustWXmlInfoDialog::Execute(*this->Data, aMandate, this);
+        });
     }
 }
 
@@ -542,6 +551,69 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
             return TProcessEnd::peDone;
         },
         .CleanUp = disconnectAfterProcess(*this, *Data),
+    });
+}
+
+namespace {
+
+// Whether the mandates were approved in Bankgirot's online service already: Yes or No;
+// nullopt (Cancel, the default) ends the process.
+std::optional<bool> askApprovedOnBgcOnline()
+{
+    const int answer = foundation::SvMessageDlgDefButton(
+        QStringLiteral("Har du godkänt dina medgivande på BGC Online?"), MsgDlgType::mtConfirmation,
+        platform::Buttons(platform::mbYes, platform::mbNo, platform::mbCancel), 0, platform::mbCancel);
+    if (answer != platform::mrYes && answer != platform::mrNo)
+        return std::nullopt;
+    return answer == platform::mrYes;
+}
+
+} // namespace
+
+void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
+{
+    RunProcess({
+        .Ask = [&] {
+            foundation::Breathe(true);
+            return chooseBankFiles();
+        },
+        .Run = [&] {
+            const QStringList files = Data->OpenAutoGiroDialog.Files;
+            ShowProcessStatus(kReadingInetbMandates);
+            Data->CheckFileContents(files.first(), bgc::agcMedgivandeViaInetbank, true);
+            connectForProcess(*this, *Data, kReadingInetbMandates);
+            const std::optional<bool> approved = askApprovedOnBgcOnline();
+            if (!approved)
+                return TProcessEnd::peStopped;
+            for (const QString& file : files)
+                Data->LasInMedgivandeViaInternetbank(file, *approved);
+            return TProcessEnd::peDone;
+        },
+        .CleanUp = [&] {
+            SetProgressPanel(-1);
+            SetStatusText(0, {});
+        },
+    });
+}
+
+void TMainForm::LasInXmlMedgivandeAExecute(QAction* Sender)
+{
+    RunProcess({
+        .Ask = [&] {
+            if (OpenXmlMedgivDialog.InitialDir.isEmpty())
+                OpenXmlMedgivDialog.InitialDir = Data->XmlMedgivandeFolder();
+            return OpenXmlMedgivDialog.Execute();
+        },
+        .Run = [&] {
+            const QStringList files = OpenXmlMedgivDialog.Files;
+            Data->CheckFileContents(files.first(), bgc::agcMedgivandeViaInetbankXml, true);
+            connectForProcess(*this, *Data, {});
+            const std::optional<bool> approved = askApprovedOnBgcOnline();
+            if (!approved)
+                return TProcessEnd::peStopped;
+            Data->ImporteraXmlMedgivanden(files, *approved);
+            return TProcessEnd::peDone;
+        },
     });
 }
 

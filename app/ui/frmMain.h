@@ -159,6 +159,13 @@ public:
     // "Läs in medgivandesvar": the chosen answer files, the first checked before the
     // company is connected. Disconnects the company when done.
     void LasInMedgivandesvarExecute(QAction* Sender);
+    // "Medgivande via Internetbank": the chosen internet-bank mandate files, the first
+    // checked, each kept as XML and its mandates shown for approval once the user has
+    // said whether they are approved in Bankgirot's online service.
+    void LasInMedgivandeViaInetbankAExecute(QAction* Sender);
+    // "Medgivande via hemsida": the chosen XML e-mandate files (the dialog starts in
+    // "Hämtade medgivanden"), asked about and imported the same way.
+    void LasInXmlMedgivandeAExecute(QAction* Sender);
 
     // --- Log --------------------------------------------------------------------------
 

@@ -123,14 +123,13 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
                                "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
-                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag"};
+                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "LasInMedgivandeViaInetbankA",
+                               "LasInXmlMedgivandeA", "HamtaMedgivandeFranNatetGenvag",
+                               "LasInMedgivandeViaInetbankGenvag"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "KonvAutoGiro",
-        "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
         "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
         "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
-        "HamtaMedgivandeFranNatetGenvag",
-        "LasInMedgivandeViaInetbankGenvag",
     };
     for (const char* name : available)
         EXPECT_TRUE(action(name)->isEnabled()) << name;
@@ -450,12 +449,12 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
     std::vector<QAction*> senders;
     form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction* s) { senders.push_back(s); });
     view.ClickItem(view.TileItem(5));
-    view.ClickItem(view.TileItem(3));
+    view.ClickItem(view.TileItem(7));
     form->SetWorkingGuard(true);
     view.ClickItem(view.TileItem(5));
     form->SetWorkingGuard(false);
     EXPECT_EQ(senders, std::vector<QAction*>{action("LasInMedgivandesvarGenvag")});
-    EXPECT_EQ(view.TileItem(3)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
+    EXPECT_EQ(view.TileItem(7)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
 
     QListWidgetItem* header = view.item(view.row(view.TileItem(2)) - 1);
     EXPECT_EQ(header->text(), "Medgivanden");

@@ -1,0 +1,520 @@
+// The XML-mandate dialogs on a demo company, driven offscreen as a person would: the
+// comparison of a mandate with its customer, the customer search, and the two mandate
+// imports of the main window.
+#include "tests/appdata/AppFixture.h"
+#include "tests/engine/MandateLayouts.h"
+
+#include "app/ui/LogView.h"
+#include "app/ui/frmCompareXmlCustInfo.h"
+#include "app/ui/frmMain.h"
+#include "app/ui/frmSearchForCustomer.h"
+#include "platform/Ansi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+using namespace apptest;
+using app::TCompareCustWXmlInfoDialog;
+using app::TSearchCustomerDialog;
+
+namespace {
+
+// Someone at the screen: dialogs are shown, questions answered from the script.
+class PersonAnswers : public platform::ScriptedDialogService {
+public:
+    bool interactive() const override { return true; }
+};
+
+// Runs act on the modal dialog of type D once exec() shows it; the processes pump
+// events before their dialogs open, so it waits for it. A dialog that act leaves open
+// is rejected afterwards, so no test can hang in exec().
+template <class D>
+void whenShown(std::function<void(D&)> act, bool* shown = nullptr, int attempts = 1000)
+{
+    QTimer::singleShot(attempts == 1000 ? 0 : 10, [act, shown, attempts] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!d) {
+            if (attempts > 0)
+                whenShown<D>(act, shown, attempts - 1);
+            return;
+        }
+        if (shown)
+            *shown = true;
+        act(*d);
+        if (d->isVisible())
+            d->reject();
+    });
+}
+
+template <class W>
+W* control(QWidget& dialog, const char* name)
+{
+    W* w = dialog.findChild<W*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+QStringList items(QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// A web-page mandate of (element, text) pairs; an element may carry attributes, and a
+// text that begins with "<" is inner XML.
+QString mandate(std::initializer_list<std::pair<const char*, const char*>> nodes)
+{
+    QString xml = QStringLiteral("<MedgivandeViaHemsida>");
+    for (const auto& [name, text] : nodes) {
+        const QString open = u(name);
+        const QString inner = u(text).startsWith(QLatin1Char('<')) ? u(text) : u(text).toHtmlEscaped();
+        xml += QLatin1Char('<') + open + QLatin1Char('>') + inner + QStringLiteral("</")
+               + open.section(QLatin1Char(' '), 0, 0) + QLatin1Char('>');
+    }
+    return xml + QStringLiteral("</MedgivandeViaHemsida>");
+}
+
+QString document(const QStringList& mandates)
+{
+    return u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement>") + mandates.join(QString())
+           + u("</DocumentElement>");
+}
+
+class XmlMandateDialogs : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        writeIni(QStringLiteral("AutoGiro"), u("Kontonrfält"), QStringLiteral("1"));
+        for (const char* t : {"oof", "oor", "kund", "kundinbet"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        platform::setDialogService(person);
+    }
+
+    // Number, name, payment terms, payer number (ANM2), account (ANM1), personal number.
+    void add(const char* kundnr, const char* namn, const char* betvillk = "PAG", const char* anm2 = "",
+             const char* anm1 = "", const char* orgnr = "")
+    {
+        exec(QStringLiteral("INSERT INTO kund (kundnr, namn, betvillk, anm2, anm1, orgnr) VALUES (?, ?, ?, ?, ?, ?)"),
+             {u(kundnr), u(namn), u(betvillk), u(anm2), u(anm1), u(orgnr)});
+    }
+    QString col(const char* column, const QString& kundnr)
+    {
+        return value(QStringLiteral("SELECT %1 FROM kund WHERE kundnr = ?").arg(QLatin1String(column)), {kundnr})
+            .toString();
+    }
+    int customers() { return value(QStringLiteral("SELECT count(*) FROM kund")).toInt(); }
+
+    app::TData& connected()
+    {
+        app::TData& data = d();
+        EXPECT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        // The program's own hook, as the main window sets it.
+        data.setCompareXmlMandate(
+            [&data](const QDomElement& m) { return TCompareCustWXmlInfoDialog::Execute(data, m); });
+        return data;
+    }
+
+    // Imports the XML text with the user acting on each mandate's dialog in turn; false
+    // when a dialog was not shown.
+    bool import(const QString& xml, std::vector<std::function<void(TCompareCustWXmlInfoDialog&)>> acts,
+                bool approvedOnBgcOnline = false)
+    {
+        app::TData& data = connected();
+        int shown = 0;
+        data.setCompareXmlMandate([&](const QDomElement& m) {
+            if (size_t(shown) < acts.size())
+                whenShown<TCompareCustWXmlInfoDialog>(acts[size_t(shown)]);
+            ++shown;
+            return TCompareCustWXmlInfoDialog::Execute(data, m);
+        });
+        data.ImporteraXmlMedgivande(xml, approvedOnBgcOnline);
+        return size_t(shown) == acts.size();
+    }
+
+    QString row(const char* field) { return d().XmlMedgivandenCD()->FieldByName(u(field))->AsString(); }
+
+    std::shared_ptr<PersonAnswers> person = std::make_shared<PersonAnswers>();
+};
+
+// --- what the dialog shows --------------------------------------------------------------
+
+TEST_F(XmlMandateDialogs, TheMandateIsLoadedIntoTheChoicesAndTheAccountRuleApplies)
+{
+    struct Case {
+        const char* what;
+        QString xml;
+        const char* kontonr;
+    };
+    const Case cases[] = {
+        {"account without clearing number", mandate({{"Kontonr", "00001234567"}}), "1234,567"},
+        {"a personal account number stays whole", mandate({{"Kontonr", "1955"}}), "3300,1955"},
+        {"clearing number first", mandate({{"Clearingnr", "8327-9"}, {"Kontonr", "0012345"}}), "8327-9,12345"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown;
+        ASSERT_TRUE(import(document({c.xml}), {[&](TCompareCustWXmlInfoDialog& dlg) {
+                               shown = control<QComboBox>(dlg, "KontonrCB")->currentText();
+                               control<QPushButton>(dlg, "AvvisaBtn")->click();
+                           }}));
+        EXPECT_EQ(shown, u(c.kontonr));
+        EXPECT_EQ(row("Kontonr"), u(c.kontonr));
+        EXPECT_EQ(row("Godkand"), "False");
+    }
+}
+
+TEST_F(XmlMandateDialogs, NameAndAddressLinesAreOfferedInAllThreeBoxes)
+{
+    const QString xml = document({mandate({{"Namn_adress ID=\"1\"", "Eva Ek"},
+                                           {"Namn_adress ID=\"2\"", "Bygatan 2"},
+                                           {"Betalares_x0020_Postnr", "111 22"},
+                                           {"Betalares_x0020_Postort", "Malmö"},
+                                           {"Kontoinnehavarens_x0020_personnr", "197505050042"},
+                                           {"Information", "Ring först"},
+                                           {"Övrig_x0020_info",
+                                            "<item><name>Tel</name><value>0701</value></item>"}})});
+    ASSERT_TRUE(import(xml, {[&](TCompareCustWXmlInfoDialog& dlg) {
+                           EXPECT_EQ(dlg.windowTitle(), u("Läs in kundinformation"));
+                           EXPECT_EQ(dlg.HeaderText(), u("Ny kund"));
+                           for (const char* box : {"NamnCB", "Adress1CB", "Adress2CB"})
+                               EXPECT_EQ(items(control<QComboBox>(dlg, box)), (QStringList{u("Eva Ek"), u("Bygatan 2")}))
+                                   << box;
+                           EXPECT_EQ(control<QComboBox>(dlg, "NamnCB")->currentText(), u("Eva Ek"));
+                           EXPECT_EQ(control<QComboBox>(dlg, "Adress1CB")->currentText(), u("Bygatan 2"));
+                           EXPECT_EQ(control<QComboBox>(dlg, "Adress2CB")->currentText(), QString());
+                           EXPECT_EQ(items(control<QComboBox>(dlg, "OrtCB")), QStringList{u("Malmö")});
+                           EXPECT_EQ(control<QComboBox>(dlg, "PersOrgnrCB")->currentText(), u("750505-0042"));
+                           EXPECT_EQ(control<QPlainTextEdit>(dlg, "InformationMemo")->toPlainText(),
+                                     u("Ring först\r\nTel: 0701\r\n").replace(u("\r\n"), u("\n")));
+                           // Nothing is locked for a new customer, and it has no values of its own.
+                           for (const char* box : {"NamnCB", "BetalarnrCB", "PersOrgnrCB", "KontonrCB"})
+                               EXPECT_TRUE(control<QComboBox>(dlg, box)->isEnabled()) << box;
+                           EXPECT_EQ(control<QLineEdit>(dlg, "NamnKundEdit")->text(), QString());
+                           EXPECT_EQ(control<QLabel>(dlg, "NamnL")->text(), u("Namn"));
+                           EXPECT_EQ(control<QLabel>(dlg, "BetalarnrL")->text(), u("Betalarnummer (ANM2)"));
+                           EXPECT_EQ(control<QLabel>(dlg, "KontonrL")->text(), u("Kontonummer (ANM1)"));
+                       }}));
+}
+
+// --- approving --------------------------------------------------------------------------
+
+TEST_F(XmlMandateDialogs, AMatchedMandateApprovedThroughTheDialogWritesWhatTheUserChose)
+{
+    add("4001", "Anna Ek", "PAG", "1234", "1111,1", "194001011230");
+    const QString xml = document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
+                                           {"Kontoinnehavarens_x0020_personnr", "4001011230"},
+                                           {"Betalares_x0020_Namn", "Anna Eklund"},
+                                           {"Betalares_x0020_Adress_1", "Storgatan 1"},
+                                           {"Betalares_x0020_Postort", "Lund"},
+                                           {"Clearingnr", "8327"},
+                                           {"Kontonr", "12345"}})});
+    ASSERT_TRUE(import(xml, {[&](TCompareCustWXmlInfoDialog& dlg) {
+                           EXPECT_EQ(dlg.HeaderText(), u("Befintlig kund"));
+                           // The customer's own payer and personal numbers stay unless unlocked.
+                           for (const char* box : {"BetalarnrCB", "PersOrgnrCB"})
+                               EXPECT_FALSE(control<QComboBox>(dlg, box)->isEnabled()) << box;
+                           for (const char* lock : {"BetalarnrLasCB", "PersOrgnrLasCB"})
+                               EXPECT_TRUE(control<QCheckBox>(dlg, lock)->isChecked()) << lock;
+                           EXPECT_TRUE(control<QComboBox>(dlg, "NamnCB")->isEnabled());
+                           EXPECT_EQ(control<QLineEdit>(dlg, "NamnKundEdit")->text(), u("Anna Ek"));
+                           EXPECT_EQ(control<QLineEdit>(dlg, "BetalarnrKundEdit")->text(), u("1234"));
+                           EXPECT_EQ(control<QLineEdit>(dlg, "KontonrKundEdit")->text(), u("1111,1"));
+                           EXPECT_EQ(control<QLineEdit>(dlg, "KundnrEdit")->text(), u("4001"));
+
+                           // The user keeps the customer's name, corrects the street and approves.
+                           control<QCheckBox>(dlg, "NamnLasCB")->click();
+                           EXPECT_FALSE(control<QComboBox>(dlg, "NamnCB")->isEnabled());
+                           control<QComboBox>(dlg, "Adress1CB")->setEditText(u("Storgatan 1 B"));
+                           control<QComboBox>(dlg, "OrtCB")->lineEdit()->setText(u("Lund C"));
+                           control<QPushButton>(dlg, "GodkannBtn")->click();
+                           EXPECT_FALSE(dlg.isVisible());
+                       }}));
+    EXPECT_TRUE(person->messages.empty()) << "a complete account asks nothing";
+    EXPECT_EQ(col("namn", "4001"), u("Anna Ek"));
+    EXPECT_EQ(col("postadr", "4001"), u("Storgatan 1 B"));
+    EXPECT_EQ(col("ort", "4001"), u("Lund C"));
+    EXPECT_EQ(col("anm1", "4001"), u("8327,12345"));
+    EXPECT_EQ(col("anm2", "4001"), u("1234"));
+    EXPECT_EQ(col("betvillk", "4001"), u("BAG"));
+    EXPECT_EQ(customers(), 1);
+}
+
+TEST_F(XmlMandateDialogs, ApprovingWithoutClearingOrAccountNumberNeedsAYes)
+{
+    struct Case {
+        const char* what;
+        QString xml;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"no account at all", mandate({{"Betalares_x0020_Namn", "Åsa Öberg"}}),
+         "Inget clearingnummer har angetts.\r\n\r\nÄr detta korrekt?"},
+        {"clearing number only", mandate({{"Betalares_x0020_Namn", "Åsa Öberg"}, {"Clearingnr", "8327"}}),
+         "Inget kontonummer har angetts.\r\n\r\nÄr detta korrekt?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM kund"));
+        person->messages.clear();
+        person->pushMessage(platform::mrNo);
+        person->pushMessage(platform::mrYes);
+        ASSERT_TRUE(import(document({c.xml}), {[&](TCompareCustWXmlInfoDialog& dlg) {
+                               control<QPushButton>(dlg, "GodkannBtn")->click();
+                               EXPECT_TRUE(dlg.isVisible()) << "No keeps the dialog open";
+                               control<QPushButton>(dlg, "GodkannBtn")->click();
+                               EXPECT_FALSE(dlg.isVisible());
+                           }}));
+        ASSERT_EQ(person->messages.size(), 2u);
+        EXPECT_EQ(person->messages[0].text, u(c.question));
+        EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtConfirmation);
+        EXPECT_EQ(person->messages[0].defaultButton, platform::mbNo);
+        EXPECT_EQ(value(u("SELECT count(*) FROM kund WHERE namn = 'Åsa Öberg'")).toInt(), 1)
+            << "created once approved";
+    }
+}
+
+// --- the customer search ----------------------------------------------------------------
+
+class CustomerSearch : public XmlMandateDialogs {
+protected:
+    void SetUp() override
+    {
+        XmlMandateDialogs::SetUp();
+        for (const char* nr : {"7001", "7002", "7003", "7004", "7005", "7006", "7007"})
+            add(nr, (std::string("Kund ") + nr).c_str(), "PAG", (std::string("9") + nr).c_str());
+        add("100", "åke Berg");
+        add("101", "Åsa Alm");
+        add("102", "Ärla AB");
+        add("103", "Bertil Berg");
+        add("104", "50% rabatt AB");
+        add("105", "500 AB");
+        add("106", "a_b AB");
+        add("107", "axb AB");
+        connected();
+    }
+    // The numbers the grid shows after a search for the text.
+    QStringList search(TSearchCustomerDialog& dlg, const QString& text)
+    {
+        dlg.SearchEdit()->setText(text);
+        dlg.SearchNowA()->trigger();
+        QStringList shown;
+        const QAbstractItemModel* m = dlg.Grid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            shown << m->index(r, 0).data().toString();
+        return shown;
+    }
+};
+
+TEST_F(CustomerSearch, FindsUpToSixByNumberElseByNameAsTheyBegin)
+{
+    TSearchCustomerDialog dlg(d());
+    EXPECT_EQ(dlg.windowTitle(), u("Sök kund"));
+    EXPECT_EQ(dlg.Grid()->model()->headerData(1, Qt::Horizontal).toString(), u("Namn"));
+    struct Case {
+        const char* text;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"700", {"7001", "7002", "7003", "7004", "7005", "7006"}},
+        {"10", {"100", "101", "102", "103", "104", "105"}},
+        {"kund 7007", {"7007"}},
+        {"Å", {"100", "101"}},          // Swedish letters in either case, in Swedish order
+        {"ä", {"102"}},
+        {"50%", {"104"}},                // the wildcards are letters of the text
+        {"a_", {"106"}},
+        {"ber", {"103"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search(dlg, u(c.text)), c.numbers) << c.text;
+    EXPECT_TRUE(person->messages.empty());
+
+    EXPECT_EQ(search(dlg, u("Zorro")), QStringList());
+    ASSERT_EQ(person->messages.size(), 1u);
+    EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+    EXPECT_EQ(person->messages[0].text,
+              u("Ingen kund med kundnummer eller namn som börjar på  \"Zorro\" hittas i Visma Administration."));
+    dlg.show();
+    dlg.SelectCustA()->trigger();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected) << "nothing to choose";
+}
+
+TEST_F(CustomerSearch, TheChosenCustomerIsTheOneTheMandateUpdates)
+{
+    const QString xml = document({mandate({{"Betalarnummer_x002F_Kundnummer", "5555"},
+                                           {"Betalares_x0020_Namn", "Kund Sjutusenfem"},
+                                           {"Clearingnr", "8327"},
+                                           {"Kontonr", "12345"}})});
+    ASSERT_TRUE(import(xml, {[&](TCompareCustWXmlInfoDialog& dlg) {
+                           EXPECT_EQ(dlg.HeaderText(), u("Ny kund"));
+                           bool searched = false;
+                           whenShown<TSearchCustomerDialog>(
+                               [&](TSearchCustomerDialog& s) {
+                                   EXPECT_EQ(search(s, u("700")).size(), 6);
+                                   s.Grid()->setCurrentIndex(s.Grid()->model()->index(4, 0));
+                                   s.SelectCustA()->trigger();
+                               },
+                               &searched);
+                           dlg.SokKundA()->trigger();
+                           ASSERT_TRUE(searched);
+                           EXPECT_EQ(row("Kundnr"), u("7005"));
+                           EXPECT_EQ(row("Status"), u("1"));
+                           EXPECT_EQ(control<QLineEdit>(dlg, "KundnrEdit")->text(), u("7005"));
+                           EXPECT_EQ(control<QLineEdit>(dlg, "NamnKundEdit")->text(), u("Kund 7005"));
+                           EXPECT_EQ(control<QComboBox>(dlg, "BetalarnrCB")->currentText(), u("97005"))
+                               << "the customer's own payer number";
+                           EXPECT_EQ(dlg.HeaderText(), u("Ny kund"));
+
+                           // A cancelled search shows the mandate's customer again.
+                           whenShown<TSearchCustomerDialog>([&](TSearchCustomerDialog& s) {
+                               search(s, u("Bertil"));
+                               s.reject();
+                           });
+                           dlg.SokKundA()->trigger();
+                           EXPECT_EQ(control<QLineEdit>(dlg, "KundnrEdit")->text(), u("7005"));
+                           EXPECT_EQ(row("Kundnr"), u("7005"));
+                           control<QPushButton>(dlg, "GodkannBtn")->click();
+                       }}));
+    EXPECT_EQ(customers(), 15) << "no customer created";
+    EXPECT_EQ(col("namn", "7005"), u("Kund Sjutusenfem"));
+    EXPECT_EQ(col("anm1", "7005"), u("8327,12345"));
+    EXPECT_EQ(col("betvillk", "7005"), u("BAG"));
+    EXPECT_EQ(col("namn", "7004"), u("Kund 7004"));
+}
+
+// --- the main window's actions ----------------------------------------------------------
+
+class MandateActions : public XmlMandateDialogs {
+protected:
+    QString xmlFolder() const { return filesRoot() + u("Hämtade medgivanden/"); }
+    QString fromBgc() const { return filesRoot() + u("Från BGC/"); }
+    QString write(const QString& folder, const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(folder);
+        QFile f(folder + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return folder + name;
+    }
+    QAction* action(const char* name) { return form->findChild<QAction*>(QLatin1String(name)); }
+    void approveNext()
+    {
+        whenShown<TCompareCustWXmlInfoDialog>(
+            [](TCompareCustWXmlInfoDialog& dlg) { control<QPushButton>(dlg, "GodkannBtn")->click(); });
+    }
+
+    std::unique_ptr<app::TMainForm> form;
+};
+
+TEST_F(MandateActions, WebPageMandatesAreAskedAboutAndImportedFromTheirFolder)
+{
+    add("4001", "Anna Ek", "PAG", "1234");
+    const QString file = write(xmlFolder(), u("webb.xml"),
+                               document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
+                                                  {"Clearingnr", "8327"},
+                                                  {"Kontonr", "12345"}})})
+                                   .toUtf8());
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    QAction* tile = action("HamtaMedgivandeFranNatetGenvag");
+    ASSERT_TRUE(tile->isEnabled());
+
+    // Cancel at the question: nothing is read and the file stays.
+    person->pushFiles({file});
+    person->pushMessage(platform::mrCancel);
+    tile->trigger();
+    ASSERT_EQ(person->fileRequests.size(), 1u);
+    EXPECT_EQ(QDir(person->fileRequests[0].folder), QDir(xmlFolder()));
+    ASSERT_EQ(person->messages.size(), 1u);
+    EXPECT_EQ(person->messages[0].text, u("Har du godkänt dina medgivande på BGC Online?"));
+    EXPECT_EQ(person->messages[0].defaultButton, platform::mbCancel);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+
+    // Approved in Bankgirot's service: the customer collects by Autogiro at once.
+    person->pushFiles({file});
+    person->pushMessage(platform::mrYes);
+    approveNext();
+    action("LasInXmlMedgivandeA")->trigger();
+    EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+    EXPECT_EQ(col("anm1", "4001"), u("8327,12345"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(xmlFolder() + u("Behandlade/webb.xml")));
+    EXPECT_EQ(QDir(person->fileRequests.back().folder), QDir(xmlFolder())) << "the start folder stays";
+    EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtInformation);
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
+TEST_F(MandateActions, InternetBankMandatesBecomeCustomersThroughTheDialog)
+{
+    using namespace mandatelayout;
+    QDir().mkpath(fromBgc());
+    const QString file = fromBgc() + u("EMEDGIV.txt");
+    platform::SaveLinesToFile(file, {InetOpening(), InetMandate("0000000000005678", "3300000000001955", ""),
+                                     InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(1)});
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    person->pushFiles({file});
+    person->pushMessage(platform::mrNo);
+    approveNext();
+    action("LasInMedgivandeViaInetbankGenvag")->trigger();
+    EXPECT_TRUE(person->fileRequests[0].folder.endsWith(u("Från BGC")));
+    const QString created = value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString();
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_EQ(col("ort", created), u("Malmö"));
+    EXPECT_EQ(col("betvillk", created), u("BAG")) << "not yet approved in Bankgirot's service";
+    EXPECT_TRUE(QFileInfo::exists(fromBgc() + u("Behandlade/EMEDGIV.txt")));
+    EXPECT_EQ(form->StatusText(0), QString());
+}
+
+TEST_F(MandateActions, AFileOfAnotherKindStopsBeforeTheCompanyIsTouched)
+{
+    add("4001", "Anna Ek", "PAG", "1234");
+    const QString file = write(fromBgc(), u("webb.xml"), document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"}})}).toUtf8());
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    person->pushFiles({file});
+    action("LasInMedgivandeViaInetbankA")->trigger();
+    ASSERT_EQ(person->messages.size(), 1u);
+    EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+    EXPECT_TRUE(person->messages[0].text.startsWith(u("Filen som valts"))) << person->messages[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+}
+
+TEST_F(MandateActions, WithoutAPersonNoMandateIsApprovedAndTheLogSaysSo)
+{
+    add("4001", "Anna Ek", "PAG", "1234");
+    const QString file = write(xmlFolder(), u("webb.xml"),
+                               document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
+                                                  {"Betalares_x0020_Namn", "Anna Ek"}})})
+                                   .toUtf8());
+    platform::setDialogService(env->dialogs);
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    // The question's default ends the run before anything is read.
+    env->dialogs->pushFiles({file});
+    action("LasInXmlMedgivandeA")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    // Answered all the same, the mandate has nobody to approve it.
+    env->dialogs->pushFiles({file});
+    env->dialogs->pushMessage(platform::mrYes);
+    action("LasInXmlMedgivandeA")->trigger();
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+    bool logged = false;
+    for (int i = 0; i < form->LogView()->RowCount(); ++i)
+        logged = logged
+                 || form->LogView()->MessageText(i).contains(
+                     u("Medgivandet från \"Anna Ek\" (betalarnummer 1234) har inte godkänts"));
+    EXPECT_TRUE(logged);
+}
+
+} // namespace
