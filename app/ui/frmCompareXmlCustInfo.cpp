@@ -86,7 +86,7 @@ TCompareCustWXmlInfoDialog::TCompareCustWXmlInfoDialog(TData& Data, QWidget* par
         if (FShowing)
             return;
         editRow();
-        field("Information")->SetAsString(ui->InformationMemo->toPlainText());
+        field("Information")->SetAsString(memoText());
     });
 
     FSokKundA = new QAction(ui->SokKundBtn->text(), this);
@@ -131,6 +131,12 @@ QString TCompareCustWXmlInfoDialog::HeaderText() const { return ui->HeaderL->tex
 TField* TCompareCustWXmlInfoDialog::field(const char* Name) const
 {
     return FXmlInfo.FieldByName(QString::fromLatin1(Name));
+}
+
+// The memo's text with the line breaks the customer's notes use.
+QString TCompareCustWXmlInfoDialog::memoText() const
+{
+    return ui->InformationMemo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 void TCompareCustWXmlInfoDialog::editRow()
@@ -194,7 +200,7 @@ void TCompareCustWXmlInfoDialog::XmlInfoDSDataChange(TField* Field)
     }
     if (shows("Information")) {
         const QString text = field("Information")->AsString();
-        if (ui->InformationMemo->toPlainText() != text)
+        if (memoText() != text)
             ui->InformationMemo->setPlainText(text);
     }
     FShowing = showing;

@@ -61,6 +61,7 @@ private:
     void LasKontonrClick(const TCompareRow& Row, bool Checked);
     platform::TField* field(const char* Name) const;
     void editRow();
+    QString memoText() const;
 
     std::unique_ptr<Ui::TCompareCustWXmlInfoDialog> ui;
     TData& Data;

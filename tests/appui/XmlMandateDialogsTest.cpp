@@ -219,7 +219,8 @@ TEST_F(XmlMandateDialogs, AMatchedMandateApprovedThroughTheDialogWritesWhatTheUs
                                            {"Betalares_x0020_Adress_1", "Storgatan 1"},
                                            {"Betalares_x0020_Postort", "Lund"},
                                            {"Clearingnr", "8327"},
-                                           {"Kontonr", "12345"}})});
+                                           {"Kontonr", "12345"},
+                                           {"Information", "Ring först"}})});
     ASSERT_TRUE(import(xml, {[&](TCompareCustWXmlInfoDialog& dlg) {
                            EXPECT_EQ(dlg.HeaderText(), u("Befintlig kund"));
                            // The customer's own payer and personal numbers stay unless unlocked.
@@ -238,6 +239,9 @@ TEST_F(XmlMandateDialogs, AMatchedMandateApprovedThroughTheDialogWritesWhatTheUs
                            EXPECT_FALSE(control<QComboBox>(dlg, "NamnCB")->isEnabled());
                            control<QComboBox>(dlg, "Adress1CB")->setEditText(u("Storgatan 1 B"));
                            control<QComboBox>(dlg, "OrtCB")->lineEdit()->setText(u("Lund C"));
+                           QPlainTextEdit* memo = control<QPlainTextEdit>(dlg, "InformationMemo");
+                           memo->moveCursor(QTextCursor::End);
+                           memo->insertPlainText(u("Gärna kväll"));
                            control<QPushButton>(dlg, "GodkannBtn")->click();
                            EXPECT_FALSE(dlg.isVisible());
                        }}));
@@ -248,6 +252,7 @@ TEST_F(XmlMandateDialogs, AMatchedMandateApprovedThroughTheDialogWritesWhatTheUs
     EXPECT_EQ(col("anm1", "4001"), u("8327,12345"));
     EXPECT_EQ(col("anm2", "4001"), u("1234"));
     EXPECT_EQ(col("betvillk", "4001"), u("BAG"));
+    EXPECT_EQ(col("info", "4001"), u("\r\nRing först\r\nGärna kväll")) << "the notes keep their line breaks";
     EXPECT_EQ(customers(), 1);
 }
 
