@@ -2,11 +2,13 @@
 
 #include "platform/Ansi.h"
 #include "platform/DateTime.h"
+#include "app/data/LogFile.h"
 #include "app/ui/LoggImages.h"
 #include "platform/SysUtils.h"
 #include "foundation/WinUtil.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -21,39 +23,6 @@ namespace {
 constexpr int kImageRole = Qt::UserRole;
 
 const QString kTimeFormat = QStringLiteral("ddddd tt");
-
-// The encoding an existing log file was written in, judged by its byte-order mark.
-enum class TFileEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
-
-TFileEncoding encodingOf(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return TFileEncoding::Utf8;
-    if (bytes.startsWith("\xFF\xFE"))
-        return TFileEncoding::Utf16LE;
-    if (bytes.startsWith("\xFE\xFF"))
-        return TFileEncoding::Utf16BE;
-    return TFileEncoding::Ansi;
-}
-
-QByteArray encode(const QString& text, TFileEncoding encoding)
-{
-    switch (encoding) {
-    case TFileEncoding::Ansi:
-        return platform::StringToAnsi(text);
-    case TFileEncoding::Utf8:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TFileEncoding::Utf16LE: {
-        QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-        return enc(text);
-    }
-    case TFileEncoding::Utf16BE: {
-        QStringEncoder enc(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
-        return enc(text);
-    }
-    }
-    return {};
-}
 
 // Rows without a picture keep its place, so that every time stands in one column.
 const QIcon& blankIcon()
@@ -90,10 +59,19 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
     setIconSize(QSize(16, 16));
 
     // Rows taken away by any means take LastItem with them.
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { FLastItem = nullptr; });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        FLastItem = nullptr;
+        FFileRows = 0;
+    });
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parentIndex, int first, int last) {
-                if (!FLastItem || parentIndex.isValid())
+                if (parentIndex.isValid())
+                    return;
+                if (last < FFileRows)
+                    FFileRows -= last - first + 1;
+                else if (first < FFileRows)
+                    FFileRows = first;
+                if (!FLastItem)
                     return;
                 const int row = indexOfTopLevelItem(FLastItem);
                 if (row >= first && row <= last)
@@ -101,11 +79,70 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
             });
 }
 
+TLogView::~TLogView()
+{
+    // The tree's own destructor removes the rows through the model: nothing of this
+    // class may hear of it any more.
+    disconnect(model(), nullptr, this, nullptr);
+    try {
+        WriteLogFile(true);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << e.what();
+    }
+}
+
+void TLogView::scheduleTurn()
+{
+    if (FTurnPending)
+        return;
+    FTurnPending = true;
+    QMetaObject::invokeMethod(this, &TLogView::endOfTurn, Qt::QueuedConnection);
+}
+
+void TLogView::endOfTurn()
+{
+    FTurnPending = false;
+    // A hidden view is laid out when it is shown, not now.
+    if (FLastItem && isVisible())
+        scrollToItem(FLastItem);
+    try {
+        WriteLogFile(false);
+    } catch (const platform::Exception& e) {
+        // The process goes on; its end writes the rows again and reports a failure.
+        if (!FFileFailed)
+            qWarning().noquote() << e.message();
+        FFileFailed = true;
+    }
+}
+
+QStringList TLogView::rowLines(int From, int To) const
+{
+    QStringList lines;
+    lines.reserve(To - From);
+    for (int r = From; r < To; ++r)
+        lines << TimeText(r) + QLatin1Char('\t') + MessageText(r);
+    return lines;
+}
+
+void TLogView::WriteLogFile(bool WithLastRow)
+{
+    const int rows = RowCount();
+    const int end = WithLastRow ? rows : rows - 1;
+    if (!LogFileName || end <= FFileRows)
+        return;
+    AppendLinesToFile(LogFileName(), rowLines(FFileRows, end));
+    FFileRows = end;
+    FFileFailed = false;
+}
+
 void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
 {
     if (!UpdateLast || !FLastItem) {
         FLastItem = new QTreeWidgetItem(this);
         FLastItem->setData(0, kImageRole, -1);
+    } else if (!Msg.isEmpty() && FFileRows == RowCount()) {
+        // The last row was written already: its new text goes to the file again.
+        --FFileRows;
     }
     // A row that cannot be drawn must not stop the process that logs it.
     try {
@@ -116,15 +153,21 @@ void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
             FLastItem->setText(0, platform::FormatDateTime(kTimeFormat, platform::Now()));
             FLastItem->setText(1, Msg);
         }
-        scrollToItem(FLastItem);
     } catch (...) {
     }
+    scheduleTurn();
 }
 
 void TLogView::ClearLog()
 {
+    try {
+        WriteLogFile(true);
+    } catch (const platform::Exception& e) {
+        qWarning().noquote() << e.message();
+    }
     clear();
     FLastItem = nullptr;
+    FFileRows = 0;
 }
 
 QString TLogView::TimeText(int Row) const
@@ -148,7 +191,7 @@ int TLogView::ImageIndex(int Row) const
 void TLogView::SaveToFile(const QString& FileName) const
 {
     QStringList lines;
-    TFileEncoding encoding = TFileEncoding::Ansi;
+    TTextEncoding encoding = TTextEncoding::Ansi;
     QFile existing(FileName);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))
@@ -156,7 +199,7 @@ void TLogView::SaveToFile(const QString& FileName) const
                 QStringLiteral("Kan inte öppna filen %1.\r\n%2").arg(FileName, existing.errorString()));
         const QByteArray bytes = existing.readAll();
         existing.close();
-        encoding = encodingOf(bytes);
+        encoding = TextEncodingOf(bytes);
         lines = platform::SplitLines(platform::DecodeText(bytes));
     }
 
@@ -175,23 +218,17 @@ void TLogView::SaveToFile(const QString& FileName) const
                      .arg(html(foundation::GetAppTitleAndVersion()))
               << QStringLiteral("</body>") << QStringLiteral("</html>");
     } else {
-        for (int r = 0; r < rows; ++r)
-            lines << TimeText(r) + QLatin1Char('\t') + MessageText(r);
+        lines << rowLines(0, rows);
     }
 
-    QString text;
-    qsizetype total = 0;
-    for (const QString& l : lines)
-        total += l.size() + 2;
-    text.reserve(total);
-    for (const QString& l : lines) {
-        text += l;
-        text += QLatin1String("\r\n");
-    }
     QSaveFile out(FileName);
     if (!out.open(QIODevice::WriteOnly))
         throw platform::Exception(QStringLiteral("Kan inte skapa filen %1.\r\n%2").arg(FileName, out.errorString()));
-    out.write(encode(text, encoding));
+    const QByteArray bytes = EncodeText(JoinLines(lines), encoding, true);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        throw platform::Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(FileName, out.errorString()));
+    }
     if (!out.commit())
         throw platform::Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(FileName, out.errorString()));
 }

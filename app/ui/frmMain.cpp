@@ -134,10 +134,12 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
 
     foundation::RestartSplashTime(this);
     UpdateCaptionAndActions();
-    if (Data)
+    if (Data) {
         Data->setOnLogMessage([this](QObject* Sender, int Icon, bool UpdateLast, const QString& aMsg) {
             LoggaMeddelande(Sender, Icon, UpdateLast, aMsg);
         });
+        ui->LogView->LogFileName = [Data] { return Data->StandardLogFile(); };
+    }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
     FillShortcutsView();
@@ -343,8 +345,7 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
                     beep(MsgDlgType::mtWarning);
                 }
                 foundation::Breathe(true);
-                if (Data)
-                    SaveLogToFile(Data->StandardLogFile());
+                ui->LogView->WriteLogFile(true);
                 ui->Pages->setCurrentWidget(ui->LogTab);
             }
         }
@@ -578,8 +579,7 @@ void TMainForm::ProcessCommandLine()
 void TMainForm::appendLogForCommandLine()
 {
     try {
-        if (Data)
-            SaveLogToFile(Data->StandardLogFile());
+        ui->LogView->WriteLogFile(true);
     } catch (const std::exception& e) {
         qWarning().noquote() << e.what();
     }
