@@ -58,6 +58,14 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
     setAllColumnsShowFocus(true);
     setIconSize(QSize(16, 16));
 
+    FClock.start();
+    FLayoutTimer.setSingleShot(true);
+    connect(&FLayoutTimer, &QTimer::timeout, this, [this] {
+        doItemsLayout();
+        if (FLastItem)
+            scrollToItem(FLastItem);
+    });
+
     // Rows taken away by any means take LastItem with them.
     connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         FLastItem = nullptr;
@@ -89,6 +97,21 @@ TLogView::~TLogView()
     } catch (const std::exception& e) {
         qWarning().noquote() << e.what();
     }
+}
+
+void TLogView::doItemsLayout()
+{
+    const qint64 wait = FNextLayoutAt - FClock.elapsed();
+    if (wait > 0) {
+        if (!FLayoutTimer.isActive())
+            FLayoutTimer.start(int(qMin<qint64>(wait, 60000)));
+        return;
+    }
+    FLayoutTimer.stop();
+    const qint64 start = FClock.elapsed();
+    QTreeWidget::doItemsLayout();
+    const qint64 end = FClock.elapsed();
+    FNextLayoutAt = end + 10 * (end - start);
 }
 
 void TLogView::scheduleTurn()

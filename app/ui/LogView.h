@@ -2,10 +2,14 @@
 // The log page of the main window: one row per log message with its picture, the time it
 // was written and its text; a message may rewrite the last row instead of adding one.
 //
-// A row costs the same whatever the log's length: the view is scrolled to the newest row
-// once per turn of the event loop, not per row (scrolling lays out the whole tree), and
-// the rows finished since the last turn are then appended to the log file.
+// A row costs the same whatever the log's length. The tree lays out all its rows
+// whenever one is added, so the view is scrolled to the newest row once per turn of the
+// event loop, not per row, and a layout waits until ten times its own last cost has
+// passed: a long log is laid out less often, never more than a tenth of the time. The
+// rows finished since the last turn are then appended to the log file.
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -48,6 +52,9 @@ public:
     // platform::Exception when the file cannot be read or written; it is then untouched.
     void SaveToFile(const QString& FileName) const;
 
+protected:
+    void doItemsLayout() override;
+
 private:
     void scheduleTurn();
     void endOfTurn();
@@ -57,6 +64,9 @@ private:
     int FFileRows = 0;          // rows 0 .. FFileRows - 1 are in the log file
     bool FTurnPending = false;
     bool FFileFailed = false;   // told once, until a write succeeds again
+    QElapsedTimer FClock;
+    qint64 FNextLayoutAt = 0;   // ms of FClock
+    QTimer FLayoutTimer;        // the layout that had to wait
 };
 
 } // namespace app
