@@ -29,6 +29,8 @@ class TXMLDocument;
 
 namespace app {
 
+class TCompanyLock;
+
 // Message types of the log. The image of a type is that of the type less 400 from 400
 // on; types 0, 2 and all from 400 on bring the log page to the front.
 constexpr int kLogHeading = -1;      // heading or plain step, no image
@@ -151,6 +153,11 @@ public:
     bool ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword);
     // Logs the company in use, and warns when the accounting program last used another.
     void CheckAdminFolderMissmatch();
+    // The lock of the company ConnectToAdmin(aFolder) reaches (the configured company for
+    // an empty aFolder), for a process that pairs a file with marks: held from before it
+    // connects until it has disconnected. Raises ECompanyLocked while another run holds
+    // it; none when the folder cannot be reached (the connection then says so).
+    std::unique_ptr<TCompanyLock> LockCompany(const QString& aFolder);
     // The root of the bank files with a trailing delimiter, created when missing.
     QString FilesRootDir();
     QString XmlMedgivandeFolder();

@@ -12,6 +12,7 @@
 #include "app/ui/LogView.h"
 #include "app/ui/ShortcutsView.h"
 #include "foundation/WinUtil.h"
+#include "app/data/CompanyLock.h"
 #include "app/data/dmMain.h"
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
@@ -395,6 +396,8 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
     // No selection: the unprinted invoices. A chosen interval or file that holds no
     // invoice stays a selection of none.
     platform::TDataSet* selection = nullptr;
+    // Held until the company is disconnected: a second run stops before it connects.
+    std::unique_ptr<TCompanyLock> lock;
     RunProcess({
         .Ask = [&] {
             if (!fromFile)
@@ -406,6 +409,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
         },
         .Run = [&] {
             const QString folder = Data->CompanyAdminFolder();
+            lock = Data->LockCompany(folder);
             ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
             Data->CheckAdminFolderMissmatch();
             ShowProcessStatus(kCreatingOrder);
@@ -423,6 +427,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
         },
         .CleanUp = [&] {
             Data->AdkDatabase()->SetConnected(false);
+            lock.reset();
             SetStatusText(0, {});
         },
     });
