@@ -17,12 +17,27 @@ const QStringList& KnownSwitches()
         QStringLiteral("/medgivanden"), QStringLiteral("/medgivandesvar"),
         // the program's own
         QStringLiteral("/workfolder"), QStringLiteral("/instance"), QStringLiteral("/nosplash"),
-        QStringLiteral("/beta"), QStringLiteral("/debug"),
+        QStringLiteral("/beta"), QStringLiteral("/debug"), QStringLiteral("/adklog"),
     };
     return switches;
 }
 
 namespace {
+
+// The program's own switches in the other spellings it reads them in: a flag with "-"
+// in front ("-debug"), and the instance without a slash ("instance=Kund AB"). Such an
+// argument ends the switch before it and is no switch of the integration menu.
+bool isOwnSwitchSpelling(const QString& arg)
+{
+    static const QStringList flags = {QStringLiteral("nosplash"), QStringLiteral("beta"), QStringLiteral("debug"),
+                                      QStringLiteral("adklog")};
+    if (arg.startsWith(QLatin1Char('-')))
+        for (const QString& flag : flags)
+            if (QStringView(arg).mid(1).compare(flag, Qt::CaseInsensitive) == 0)
+                return true;
+    const qsizetype instance = arg.indexOf(QLatin1String("instance"), 0, Qt::CaseInsensitive);
+    return instance == 0 || (instance == 1 && arg.front() == QLatin1Char('-'));
+}
 
 // The switch an argument starts, or the empty text when it starts none.
 QString switchOf(const QString& arg)
@@ -66,6 +81,12 @@ void TAdkCommandLine::ParseCommandLine(const QStringList& Args)
     QStringList value;
     bool inSwitch = false;
     for (const QString& arg : Args) {
+        if (isOwnSwitchSpelling(arg)) {
+            if (inSwitch)
+                takeSwitch(name, value.join(QLatin1Char(' ')));
+            inSwitch = false;
+            continue;
+        }
         const QString sw = switchOf(arg);
         if (sw.isEmpty()) {
             if (inSwitch)

@@ -8,7 +8,9 @@
 // it begins with one of KnownSwitches() (case ignored) and holds no other "/" before
 // its first blank; the switch's value is the rest of that argument after its first
 // blank and the arguments up to the next switch, joined with single blanks. A path is
-// thus never cut at its "/". Arguments before the first switch belong to none.
+// thus never cut at its "/". Arguments before the first switch belong to none. The
+// program's own switches in their other spellings ("-debug", "instance=Kund") end the
+// switch before them and belong to no switch themselves.
 #include <QString>
 #include <QStringList>
 

@@ -38,6 +38,7 @@ class TXMLDocument;
 
 namespace app {
 
+class TCompanyLock;
 class TMailModule;
 
 // Message types of the log: the engine's, one enumeration for both. The images, by type:
@@ -185,6 +186,11 @@ public:
     bool ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword);
     // Logs the company in use, and warns when the accounting program last used another.
     void CheckAdminFolderMissmatch();
+    // The lock of the company ConnectToAdmin(aFolder) reaches (the configured company for
+    // an empty aFolder), for a process that pairs a file with marks: held from before it
+    // connects until it has disconnected. Raises ECompanyLocked while another run holds
+    // it; none when the folder cannot be reached (the connection then says so).
+    std::unique_ptr<TCompanyLock> LockCompany(const QString& aFolder);
     // The root of the bank files with a trailing delimiter, created when missing.
     QString FilesRootDir();
     QString XmlMedgivandeFolder();

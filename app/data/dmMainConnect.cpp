@@ -2,6 +2,7 @@
 // the warning about another company folder, and the folders of the bank files.
 #include "app/data/dmMain.h"
 
+#include "app/data/CompanyLock.h"
 #include "adklink/AdkInfo.h"
 #include "foundation/AdoUtils.h"
 #include "platform/DateTime.h"
@@ -183,6 +184,14 @@ bool TData::ConnectToAdmin(const QString& aFolder, const QString& aUser, const Q
         foundation::SvMessageDlg(text, platform::MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
     }
     return FAdkDatabase.Connected();
+}
+
+std::unique_ptr<TCompanyLock> TData::LockCompany(const QString& aFolder)
+{
+    const QString folder = aFolder.isEmpty() ? FAdkDatabase.CompanyPath() : aFolder;
+    if (!foundation::IsDirAccessible(folder))
+        return nullptr;
+    return std::make_unique<TCompanyLock>(folder);
 }
 
 void TData::CheckAdminFolderMissmatch()

@@ -12,6 +12,7 @@
 #include "app/ui/LogView.h"
 #include "app/ui/ShortcutsView.h"
 #include "foundation/WinUtil.h"
+#include "app/data/CompanyLock.h"
 #include "app/data/dmMain.h"
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
@@ -166,6 +167,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
         });
         // The number of payment notices handled so far in the running payment order.
         connect(Data, &TData::PaymentNoticeProgress, this, &TMainForm::SetProgressPanel);
+        ui->LogView->LogFileName = [Data] { return Data->StandardLogFile(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
@@ -389,8 +391,7 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
                     beep(MsgDlgType::mtWarning);
                 }
                 foundation::Breathe(true);
-                if (Data)
-                    SaveLogToFile(Data->StandardLogFile());
+                ui->LogView->WriteLogFile(true);
                 ui->Pages->setCurrentWidget(ui->LogTab);
             }
         }
@@ -440,6 +441,8 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
     // No selection: the unprinted invoices. A chosen interval or file that holds no
     // invoice stays a selection of none.
     platform::TDataSet* selection = nullptr;
+    // Held until the company is disconnected: a second run stops before it connects.
+    std::unique_ptr<TCompanyLock> lock;
     RunProcess({
         .Ask = [&] {
             if (!fromFile)
@@ -450,6 +453,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return true;
         },
         .Run = [&] {
+            lock = Data->LockCompany(Data->CompanyAdminFolder());
             connectForProcess(*this, *Data, kCreatingOrder);
             if (fromInterval) {
                 TEnterIntervalDialog dialog(this);
@@ -465,6 +469,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
         },
         .CleanUp = [&] {
             disconnectAfterProcess(*this, *Data)();
+            lock.reset();
             SetProgressPanel(-1);
         },
     });
@@ -696,8 +701,7 @@ void TMainForm::ProcessCommandLine()
 void TMainForm::appendLogForCommandLine()
 {
     try {
-        if (Data)
-            SaveLogToFile(Data->StandardLogFile());
+        ui->LogView->WriteLogFile(true);
     } catch (const std::exception& e) {
         qWarning().noquote() << e.what();
     }

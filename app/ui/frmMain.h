@@ -128,8 +128,9 @@ public:
     // --- The process frame ------------------------------------------------------------
 
     // Runs a process in the frame: nothing at all while another one runs (false); Ask;
-    // hourglass and guard on; Run; by its end the beep, a pump, the whole log appended
-    // to the standard log file and the log page in front. CleanUp, the guard and the
+    // hourglass and guard on; Run; by its end the beep, a pump, the rest of the log
+    // appended to the standard log file (which gets the rows as they come) and the log
+    // page in front. CleanUp, the guard and the
     // cursor follow in every case; an exception then goes on to the caller, the beep and
     // the log file skipped.
     bool RunProcess(const TProcessSteps& Steps);

@@ -1,5 +1,6 @@
 #include "tests/appdata/AppFixture.h"
 #include "tests/engine/MandateLayouts.h"
+#include "tests/appdata/LockHolder.h"
 
 #include "platform/Ansi.h"
 #include "app/data/dmHtmlMail.h"
@@ -453,4 +454,32 @@ TEST_F(InvoicingTest, TheMandateSwitchesRunOnTheDemoCompany)
     EXPECT_EQ(value("select betvillk from kund where kundnr = ?", {requested.first()}).toString(), "AG");
     EXPECT_FALSE(QFileInfo::exists(answers));
     EXPECT_TRUE(QFileInfo::exists(filesRoot() + u("Från BGC/Behandlade/MEDAVI.txt")));
+}
+
+TEST_F(InvoicingTest, ASecondRunOnTheCompanySaysSoAndTouchesNothing)
+{
+    const QStringList before = printed();
+    LockHolder otherRun(company());
+    ASSERT_TRUE(otherRun.holding());
+    window({"/nosplash", "/ftg", company(), "/fakturaunderlag"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 1);
+    EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+    EXPECT_EQ(printed(), before);
+    const QString why = u("Ett annat AutoGiro arbetar redan med företaget i \"%1\".").arg(company());
+    ASSERT_FALSE(env->dialogs->messages.empty());
+    EXPECT_TRUE(env->dialogs->messages.back().text.startsWith(why)) << env->dialogs->messages.back().text.toStdString();
+    EXPECT_TRUE(platform::AnsiToString(readAll(logFile())).contains(why)) << "the reason stays in the log file";
+
+    // The other run killed: the company is free again.
+    otherRun.kill();
+    env->dialogs->messages.clear();
+    window();
+    form->ExecuteAction(action("SkapaAutoGiroUnderl"));
+    EXPECT_TRUE(env->dialogs->messages.empty());
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), newlyPrinted(before));
 }
