@@ -28,6 +28,14 @@ QString DecodeText(const QByteArray& bytes, TextEncoding* encoding = nullptr);
 // characters read back as written.
 QByteArray EncodeText(const QString& text, TextEncoding encoding = TextEncoding::Ansi);
 
+// The start of an existing file in `encoding`: what EncodeText gives, less the
+// byte-order mark, so that appended text continues the file in its own encoding.
+QByteArray EncodeTextToAppend(const QString& text, TextEncoding encoding);
+// The encoding a file's first bytes name by their byte-order mark; Windows-1252 without.
+TextEncoding EncodingOfMark(const QByteArray& head);
+
+// Every line followed by CR LF, the last too.
+QString JoinLines(const QStringList& lines);
 // Splits at CR LF, LF or CR; a final line break does not add an empty line.
 QStringList SplitLines(const QString& text);
 
@@ -38,5 +46,9 @@ QStringList LoadLinesFromFile(const QString& fileName);
 // raises Exception with its reason.
 void SaveLinesToFile(const QString& fileName, const QStringList& lines, FileAccess access = FileAccess::Default);
 void SaveTextToFile(const QString& fileName, const QString& text, FileAccess access = FileAccess::Default);
+// Appends lines (CR LF after each) to a file in the encoding its mark names, Windows-1252
+// for a file without one; a new or empty file is begun as SaveLinesToFile would write
+// it. Raises Exception with the reason when a byte cannot be written.
+void AppendLinesToFile(const QString& fileName, const QStringList& lines);
 
 } // namespace platform

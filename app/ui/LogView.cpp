@@ -2,7 +2,6 @@
 
 #include "platform/Ansi.h"
 #include "platform/DateTime.h"
-#include "app/data/LogFile.h"
 #include "app/ui/LoggImages.h"
 #include "platform/SysUtils.h"
 #include "foundation/WinUtil.h"
@@ -151,7 +150,7 @@ void TLogView::WriteLogFile(bool WithLastRow)
     const int end = WithLastRow ? rows : rows - 1;
     if (!LogFileName || end <= FFileRows)
         return;
-    AppendLinesToFile(LogFileName(), rowLines(FFileRows, end));
+    platform::AppendLinesToFile(LogFileName(), rowLines(FFileRows, end));
     FFileRows = end;
     FFileFailed = false;
 }
@@ -241,16 +240,7 @@ void TLogView::SaveToFile(const QString& FileName) const
         lines << rowLines(0, rows);
     }
 
-    QString text;
-    qsizetype total = 0;
-    for (const QString& l : lines)
-        total += l.size() + 2;
-    text.reserve(total);
-    for (const QString& l : lines) {
-        text += l;
-        text += QLatin1String("\r\n");
-    }
-    platform::SaveBytesToFile(FileName, platform::EncodeText(text, encoding));
+    platform::SaveBytesToFile(FileName, platform::EncodeText(platform::JoinLines(lines), encoding));
 }
 
 } // namespace app
