@@ -441,7 +441,6 @@ private:
     // connection they run on.
     struct TMandateComponents;
     TMandateComponents& mandates();
-    void holdCompanyLock(const QString& aProcess);
     int importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline);
     void moveAnswerFile(const QString& aFile, const QString& aTag);
     TCompareXmlMandate FCompareXmlMandate;

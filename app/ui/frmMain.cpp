@@ -23,6 +23,7 @@
 #include "foundation/widgets/frmSplash.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
@@ -66,9 +67,12 @@ QString programFolder()
 
 // The frame steps every process that works on the configured company shares: connect,
 // warn of another company folder, show what runs; and afterwards disconnect.
+// One run at a time works on a company's marks and files: the lock is taken before the
+// company is connected and held by the process until its clean-up lets it go.
 void connectForProcess(TMainForm& form, TData& data, const QString& status)
 {
     const QString folder = data.CompanyAdminFolder();
+    form.HoldProcessLock(data.LockCompany(folder));
     form.ConnectToCompany([&] { return data.ConnectToAdmin(folder, {}, {}); }, folder);
     data.CheckAdminFolderMissmatch();
     form.ShowProcessStatus(status);
@@ -370,6 +374,8 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
 {
     if (FWorkingGuard)
         return false;
+    // The company lock a process took goes after its clean-up has disconnected.
+    const auto releaseLock = qScopeGuard([this] { FProcessLock.reset(); });
 
     std::unique_ptr<TBusyCursor> busy;
     const auto guardOff = [&] {
@@ -441,8 +447,6 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
     // No selection: the unprinted invoices. A chosen interval or file that holds no
     // invoice stays a selection of none.
     platform::TDataSet* selection = nullptr;
-    // Held until the company is disconnected: a second run stops before it connects.
-    std::unique_ptr<TCompanyLock> lock;
     RunProcess({
         .Ask = [&] {
             if (!fromFile)
@@ -453,7 +457,6 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return true;
         },
         .Run = [&] {
-            lock = Data->LockCompany(Data->CompanyAdminFolder());
             connectForProcess(*this, *Data, kCreatingOrder);
             if (fromInterval) {
                 TEnterIntervalDialog dialog(this);
@@ -469,7 +472,6 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
         },
         .CleanUp = [&] {
             disconnectAfterProcess(*this, *Data)();
-            lock.reset();
             SetProgressPanel(-1);
         },
     });
@@ -512,9 +514,7 @@ void TMainForm::WashRefsInFileExecute(QAction* Sender)
         .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
             // The lookups read the company over SQL: connected as the other processes are.
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
+            connectForProcess(*this, *Data, kConnecting);
             // A file whose references could not be checked stays where it is.
             if (Data->CheckRefsInFile(dialog.Files.first()))
                 Data->MoveProcessedFile(dialog.Files.first());

@@ -7,6 +7,7 @@
 // handler is disabled: its process is not part of this program yet, and a command-line
 // switch that names it fails. A business process runs its steps inside RunProcess, the
 // frame every process shares (working guard, hourglass, beep, log file, clean-up).
+#include "app/data/CompanyLock.h"
 #include "app/data/FileDialog.h"
 #include "platform/SysUtils.h"
 
@@ -134,6 +135,8 @@ public:
     // cursor follow in every case; an exception then goes on to the caller, the beep and
     // the log file skipped.
     bool RunProcess(const TProcessSteps& Steps);
+    // The running process's company lock, released when RunProcess ends.
+    void HoldProcessLock(std::unique_ptr<TCompanyLock> Lock) { FProcessLock = std::move(Lock); }
     // Status panel 0 := Text, and the window is painted.
     void ShowProcessStatus(const QString& Text);
     // The connecting step: "Ansluter till Visma Integration..." in panel 0, then Connect;
@@ -213,6 +216,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::unique_ptr<TCompanyLock> FProcessLock;
     void setIcons();
     void wireActions();
     void updateAvailability(QAction* Action);

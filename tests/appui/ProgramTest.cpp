@@ -483,3 +483,33 @@ TEST_F(InvoicingTest, ASecondRunOnTheCompanySaysSoAndTouchesNothing)
     ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
     EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), newlyPrinted(before));
 }
+
+TEST_F(InvoicingTest, EveryProcessOnTheCompanyWaitsForTheOtherRun)
+{
+    LockHolder otherRun(company());
+    ASSERT_TRUE(otherRun.holding());
+    const QString file = filesRoot() + u("Från BGC/fil.txt");
+    QDir().mkpath(QFileInfo(file).path());
+    const QString why = u("Ett annat AutoGiro arbetar redan med företaget i \"%1\".").arg(company());
+    struct Case { const char* sw; QStringList lines; };
+    const Case cases[] = {
+        {"/medgivanden", {}},
+        {"/medgivandesvar", {mandatelayout::NewAdviceOpening(), mandatelayout::NewAdvice("0000000000001001", "04", "32"),
+                             mandatelayout::AdviceEnd(1)}},
+        {"/betalningar", {QStringLiteral("01AUTOGIRO")}},
+    };
+    for (const auto& c : cases) {
+        env->dialogs->messages.clear();
+        platform::SaveLinesToFile(file, c.lines);
+        env->dialogs->pushFiles({file});
+        window({"/nosplash", "/ftg", company(), c.sw});
+        form->Unattended = true;
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_EQ(form->ExitStatus(), 1) << c.sw;
+        EXPECT_TRUE(filesIn(toBgc()).isEmpty()) << c.sw;
+        EXPECT_TRUE(QFileInfo::exists(file)) << c.sw;
+        ASSERT_FALSE(env->dialogs->messages.empty()) << c.sw;
+        EXPECT_TRUE(env->dialogs->messages.back().text.startsWith(why)) << c.sw;
+    }
+}
