@@ -7,7 +7,6 @@
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
-#include <cmath>
 #include <limits>
 
 namespace bgc {
@@ -99,7 +98,7 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
         return;
     }
     const QString ref = platform::Trim(Rec.betalningsreferens);
-    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
+    const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
         Log(0, false, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
@@ -133,7 +132,7 @@ void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
         return;
     }
     const QString& ref = Rec.betalningsreferens;
-    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
+    const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
         Log(2, false, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
@@ -166,7 +165,7 @@ bool TAdkBankGiro::MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies)
     do {
         if (faktnr->AsInteger() != P.Fakturanr())
             return false;
-        if (platform::DateOf(datum->AsDateTime()) == day && std::fabs(P.Belopp() - belopp->AsFloat()) < 0.001)
+        if (platform::DateOf(datum->AsDateTime()) == day && TOre::FromKronor(belopp->AsFloat()) == P.Belopp())
             return true;
     } while (ds.AdkNavNext(true));
     return false;
@@ -208,7 +207,7 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
 
     while (done < FKundInbet.size()) {
         const TInbetUppg& p = *FKundInbet[done];
-        const QString amount = platform::FormatFloat(kAmountPattern, p.Belopp());
+        const QString amount = p.Belopp().Format(kAmountPattern);
         ds.EmptyDataSet();
         try {
             ds.Append();
@@ -216,7 +215,8 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
             datum->SetAsDateTime(p.Datum());
             if (kurs && p.VAlutakurs() > 0)
                 kurs->SetAsFloat(p.VAlutakurs());
-            belopp->SetAsFloat(p.Belopp());
+            // The API takes decimal kronor: the öre leave as kronor here, at the edge.
+            belopp->SetAsFloat(p.Belopp().Kronor());
             betsatt->SetAsString(FKundInbetBetKod);
         } catch (...) {
             // A record left half-filled would be posted, and so booked, by the next append.

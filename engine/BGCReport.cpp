@@ -8,8 +8,6 @@
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
-#include <cmath>
-
 namespace bgc {
 
 namespace {
@@ -17,11 +15,7 @@ namespace {
 const QString kAmountPattern = QStringLiteral("# ##0.00");
 
 // Columns of the amount, for the messages on a line whose amount cannot be read.
-QString AmountText(const QString& Rad) { return platform::Trim(GetTextPart(Rad, 32, 43)); }
-
-// The öre of an amount read in kronor from a column of whole öre: exact, as twelve
-// digits of öre are far inside a double's integers.
-qint64 Ore(double belopp) { return std::llround(belopp * 100.0); }
+QString AmountText(const QString& Rad) { return platform::Trim(GetTextPart(Rad, layout::Betalningspost::belopp)); }
 
 // Counts a debit or payout read, lets the event turn its reference into an invoice number
 // and adds an approved amount to the total. A payout's amount is negative: the total is the
@@ -33,7 +27,7 @@ void Tally(Record& r, TFSlutpostTK09& counters, const TAGConvertRefNoEvent& conv
     if (!r.betalningsreferens.isEmpty() && convertRefNo)
         convertRefNo(filtyp, r.betalningsreferens, r.refno_status);
     if (r.ok)
-        counters.total += Ore(r.belopp);
+        counters.total += r.belopp;
 }
 
 } // namespace
@@ -61,7 +55,7 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, bool AdjustPayDate, TDat
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;
     FFSlutpost.antal = 0;
-    FFSlutpost.total = 0;
+    FFSlutpost.total = TOre();
 
     Dest = std::make_unique<QStringList>();
     struct DestGuard {
@@ -152,7 +146,7 @@ TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad)
 
     // An amount that cannot be read is shown as it stands, never as 0,00.
     const QString amount =
-        r.beloppok ? platform::Trim(platform::FormatFloat(kAmountPattern, r.belopp)) : AmountText(Rad);
+        r.beloppok ? platform::Trim(r.belopp.Format(kAmountPattern)) : AmountText(Rad);
     if (r.status.isEmpty() || r.status == QLatin1String("0"))
         FOnLog(0, false,
                QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Betalningen har inte "
@@ -171,7 +165,7 @@ TFUtbetalningspostTK32 TBankGiroObject::FUtbetalning(const QString& Rad)
         return r;
 
     // Untrimmed, so that the amount keeps its minus sign where the pattern puts it.
-    const QString amount = r.beloppok ? platform::FormatFloat(kAmountPattern, r.belopp) : AmountText(Rad);
+    const QString amount = r.beloppok ? r.belopp.Format(kAmountPattern) : AmountText(Rad);
     if (r.status.isEmpty() || r.status == QLatin1String("0"))
         FOnLog(0, false,
                QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Utbetalningen har inte "

@@ -197,7 +197,7 @@ QString TAdkBankGiro::CheckedBetalarnummer(const InvoiceFields& F, const QString
     return PadBetalarnummer(betnr);
 }
 
-double TAdkBankGiro::Skattereduktion(int aDoknr)
+TOre TAdkBankGiro::Skattereduktion(int aDoknr)
 {
     adk::TAdkDataSet& ds = *FAdkFakturor;
     // Never another invoice's reduction: the data set must stand on this very invoice.
@@ -205,7 +205,7 @@ double TAdkBankGiro::Skattereduktion(int aDoknr)
         throw platform::Exception(
             platform::Format(QStringLiteral("Det gick inte att hitta fakturan \"%d\" med Visma Integration."),
                              {aDoknr}));
-    return ds.FieldByAdkIndex(kFaktSkattereduktion)->AsFloat();
+    return TOre::FromKronor(ds.FieldByAdkIndex(kFaktSkattereduktion)->AsFloat());
 }
 
 QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
@@ -215,12 +215,12 @@ QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
 
     Inbet.forfallodag = F.Forfallodag().AsDateTime();
     Inbet.betalningsreferens = Trim(F.Doknr().AsString());
-    Inbet.belopp = F.Saldo().AsFloat();
+    Inbet.belopp = TOre::FromKronor(F.Saldo().AsFloat());
     if (F.Skvhus().AsBoolean()) {
         Inbet.belopp -= Skattereduktion(F.Doknr().AsInteger());
         Log(3, false, QStringLiteral("Fakturan innehåller skattereduktion."), {}, false);
         Log(3, false, QStringLiteral("Att betala efter reduktion: %s"),
-            {platform::FormatFloat(kAmountPattern, Inbet.belopp)}, false);
+            {Inbet.belopp.Format(kAmountPattern)}, false);
     }
 
     Inbet.antaluppdrag = 0;
@@ -283,7 +283,7 @@ QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
     if (IsRecurring(p)) {
         if (first <= S)
             Inbet.forfallodag = IncMonth(Inbet.forfallodag, N);
-        Inbet.belopp = Inbet.belopp / Inbet.antaluppdrag;
+        Inbet.belopp = Inbet.belopp.DividedBy(Inbet.antaluppdrag);
     }
 
     Inbet.kundnr = Trim(F.Kundnr().AsString());
@@ -299,7 +299,7 @@ QString TAdkBankGiro::TKreditera(TTUtbetalningTK32& Utbet)
     const InvoiceFields& F = Fields(local);
 
     Utbet.forfallodag = F.Forfallodag().AsDateTime();
-    Utbet.belopp = std::fabs(F.Saldo().AsFloat());
+    Utbet.belopp = TOre::FromKronor(std::fabs(F.Saldo().AsFloat()));
     Utbet.betalningsreferens = Trim(F.Doknr().AsString());
     Utbet.kundnr = Trim(F.Kundnr().AsString());
     Utbet.kundnamn = Trim(F.Namn().AsString());
@@ -379,9 +379,9 @@ int TAdkBankGiro::TSkapaUnderlag()
                 FAfterPaymentAdded(this, doknr, kredit);
             ++result;
 
-            const double belopp = kredit ? utbet.belopp : inbet.belopp;
+            const TOre belopp = kredit ? utbet.belopp : inbet.belopp;
             const TPeriodkod p = kredit ? utbet.periodkod : inbet.periodkod;
-            const QString amount = Trim(platform::FormatFloat(kAmountPattern, belopp));
+            const QString amount = Trim(belopp.Format(kAmountPattern));
             if (IsRecurring(p))
                 Log(1, false, QStringLiteral("Fakturanr \"%d\" %s, %d betalningar PÅ %S med början %s."),
                     {doknr, PeriodkodText[p], inbet.antaluppdrag, amount, platform::DateToStr(inbet.forfallodag)},

@@ -243,7 +243,12 @@ private:
                                   const char16_t* aReference, const char16_t* aAmount, const char16_t* aDate,
                                   const char16_t* aDate2, const char16_t* aRefund);
     void AppendEndRecord();
-    QString CsvAvprickRecord(bool aOpening, const QString& aRef, qint64 aOre, QChar aSign, const QString& aDate);
+    // The reconciliation opening record (code 11) and payment record (code 01) from their
+    // texts, each cut at its field's width; aOut marks money going out.
+    QString AvprickOpeningRecord(QStringView aBG, QStringView aDate) const;
+    static QString AvprickPaymentRecord(QStringView aBG, qint64 aPayer, QStringView aDate, QStringView aRef,
+                                        QStringView aAmount, bool aOut);
+    QString CsvAvprickRecord(bool aOpening, const QString& aRef, TOre aBelopp, QChar aSign, const QString& aDate);
     QString ConvertReferenceField(const QString& Line, int aCode1, int aCode2, int aFirst, int aLast);
     int ConvertReferencesWith(QStringList& aLines, QString (TBankGiroObject::*aConvert)(const QString&));
 

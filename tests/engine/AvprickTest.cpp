@@ -63,7 +63,7 @@ TEST(Avprick, PaymentReportConvertsRecordByRecord)
     EXPECT_EQ(e.Filtyp(), sftAutoGiro);
     EXPECT_EQ(e.Dest, nullptr);
     EXPECT_EQ(e.FFSlutpost.antal, 4);
-    EXPECT_EQ(e.FFSlutpost.total, 16550);
+    EXPECT_EQ(e.FFSlutpost.total, TOre(16550));
     EXPECT_EQ(e.FFOppningspost.mottagarensbg, S("0055555555"));
 
     ASSERT_EQ(run.log.size(), 1u);

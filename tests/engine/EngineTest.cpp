@@ -198,7 +198,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.periodkod = pkManad;
              r.antaluppdrag = 4;
              r.betalarnummer = S("19-123");
-             r.belopp = 1234.5;
+             r.belopp = TOre(123450);
              r.betalningsreferens = S("Faktura 1001 med lång text");
              return e.TFakturera(r);
          },
@@ -211,7 +211,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.periodkod = pkManad;
              r.antaluppdrag = 4;
              r.betalarnummer = S("19-123");
-             r.belopp = 1234.5;
+             r.belopp = TOre(123450);
              r.betalningsreferens = S("1001");
              return e.TKreditera(r);
          },
@@ -224,7 +224,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.periodkod = pkEngang;
              r.antaluppdrag = 4;
              r.betalarnummer = S("abc");
-             r.belopp = 0.125;
+             r.belopp = TOre(12);
              return e.TFakturera(r);
          },
          Compose({{1, "82"}, {3, "20240328"}, {11, "0"}, {16, "0000000000000000"}, {32, "000000000012"},
@@ -236,7 +236,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.periodkod = pkTillsvidare;
              r.antaluppdrag = 4;
              r.betalarnummer = S("4711");
-             r.belopp = 2.675;
+             r.belopp = TOre(268);
              return e.TFakturera(r);
          },
          Compose({{1, "82"}, {3, "20240328"}, {16, "0000000000004711"}, {32, "000000000268"}, {44, "0055555555"}})},
@@ -247,7 +247,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.periodkod = pkArslut;
              r.antaluppdrag = 120;
              r.betalarnummer = S("4711");
-             r.belopp = 10;
+             r.belopp = TOre(1000);
              return e.TKreditera(r);
          },
          Compose({{1, "32"}, {3, "20240328"}, {11, "8"}, {12, "120"}, {16, "0000000000004711"},
@@ -309,7 +309,7 @@ TEST(Engine, ReadersOfTheEngine)
 
     const TFInbetalningspostTK82 debit = e.FInbetalning(Compose({{1, "82"}, {32, "002147483648"}}));
     EXPECT_TRUE(debit.ok);
-    EXPECT_DOUBLE_EQ(debit.belopp, 21474836.48);
+    EXPECT_EQ(debit.belopp, TOre(2147483648LL));
     const TFUtbetalningspostTK32 payout = e.FUtbetalning(Compose({{1, "32"}, {32, "            "}}));
     EXPECT_FALSE(payout.ok);
     EXPECT_FALSE(payout.beloppok);

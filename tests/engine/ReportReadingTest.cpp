@@ -178,10 +178,10 @@ TEST(ReportReading, ReportOfThreeDebitsLeavesTheEndRecordAndCollectsTheApproved)
     ASSERT_EQ(e.debits.size(), 2u);
     EXPECT_EQ(e.debits[0].betalningsreferens, S("1001"));  // as the handler left it
     EXPECT_EQ(e.debits[0].refno_status, crInvoice);
-    EXPECT_DOUBLE_EQ(e.debits[0].belopp, 125.50);
+    EXPECT_EQ(e.debits[0].belopp, TOre(12550));
     EXPECT_EQ(e.debits[0].forfallodag, platform::EncodeDate(2024, 3, 15));
     EXPECT_EQ(e.debits[1].betalningsreferens, S("1003"));
-    EXPECT_DOUBLE_EQ(e.debits[1].belopp, 49.25);
+    EXPECT_EQ(e.debits[1].belopp, TOre(4925));
 }
 
 TEST(ReportReading, DebitStatuses)
@@ -237,7 +237,7 @@ TEST(ReportReading, DebitStatuses)
         Outcome run;
         Read(e, lines, run);
         EXPECT_EQ(e.FFSlutpost.antal, 1);
-        EXPECT_EQ(e.FFSlutpost.total, c.total);
+        EXPECT_EQ(e.FFSlutpost.total, TOre(c.total));
         EXPECT_EQ(e.debits.size(), c.approved ? 1u : 0u);
         if (c.type < 0) {
             EXPECT_TRUE(run.log.empty());
@@ -283,10 +283,10 @@ TEST(ReportReading, PayoutStatuses)
         Outcome run;
         Read(e, lines, run);
         EXPECT_EQ(e.FFSlutpost.antal, 1);
-        EXPECT_EQ(e.FFSlutpost.total, c.total);
+        EXPECT_EQ(e.FFSlutpost.total, TOre(c.total));
         ASSERT_EQ(e.payouts.size(), c.approved ? 1u : 0u);
         if (c.approved) {
-            EXPECT_DOUBLE_EQ(e.payouts[0].belopp, double(c.total) / 100.0);
+            EXPECT_EQ(e.payouts[0].belopp, TOre(c.total));
             EXPECT_EQ(e.payouts[0].refno_status, crInvoice);
             EXPECT_EQ(e.payouts[0].betalningsreferens, S("2001"));
         }
