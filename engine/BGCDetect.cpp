@@ -121,7 +121,10 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
     }
     // The first line with a known transaction code decides; opening and end records and
     // other codes are passed over. A mandate-extract line has no code and begins with the
-    // zero-padded bankgiro number, so it reads as code 0.
+    // zero-padded bankgiro number, so it reads as code 0. Debits and payouts are payment
+    // information only in a payment report: not in a watch-register extract or another
+    // file from Bankgirot that lists payments to come, nor in an order to Bankgirot.
+    TOpeningKind opening = TOpeningKind::None;
     for (const QString& line : std::as_const(lines)) {
         const auto code = TryReadInteger(GetTextPart(line, 1, 2));
         if (!code) {
@@ -130,6 +133,10 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
             continue;
         }
         switch (*code) {
+        case 1:
+            if (opening == TOpeningKind::None)
+                opening = ReadOpening(line).kind;
+            break;
         case 0:
         case 3:
         case 4:
@@ -137,6 +144,8 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
             return agcMedgivandesvar;
         case 32:
         case 82:
+            if (opening == TOpeningKind::ToBank || opening == TOpeningKind::FromBankOther)
+                return agcOkand;
             return agcBetalningsinformation;
         case 51:
             return agcMedgivandeViaInetbank;

@@ -38,19 +38,23 @@ void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, T
 {
     RunFileLines(Rader, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc), std::move(LogMsgProc),
                  std::move(ProgressProc), std::move(ConvertRefNoProc), [this](const QString& Rad) { LasRad(Rad); },
-                 false);
+                 TReportUse::Reading);
 }
 
 void TBankGiroObject::RunFileLines(QStringList& aLines, bool AdjustPayDate, TDateTime AdjustPayDateWith,
                                    TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
                                    TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc,
-                                   const std::function<void(const QString&)>& PerLine, bool NotifyConverted)
+                                   const std::function<void(const QString&)>& PerLine, TReportUse Use)
 {
     FOnLog = std::move(LogMsgProc);
     FOnAskForDate = std::move(AskForDateProc);
     FOnProgress = std::move(ProgressProc);
     FOnConvertRefNo = std::move(ConvertRefNoProc);
     FFiltyp = DetermineFileFormat(aLines);
+    // Judged whole before any record reaches a reader: a report that does not add up is
+    // neither booked nor converted.
+    const std::vector<qsizetype> passOver =
+        FFiltyp == sftAutoGiro ? CheckReport(aLines, Use, FOnLog) : std::vector<qsizetype>();
     FDateAdjustment = {AdjustPayDate, AdjustPayDateWith, 0};
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;
@@ -65,9 +69,14 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, bool AdjustPayDate, TDat
 
     const int count = int(aLines.size());
     Dest->reserve(count + 1);
+    auto next = passOver.begin();
     for (int i = 0; i < count; ++i) {
         if (foundation::Breathe(false) && FOnProgress)
             FOnProgress(i + 1, count);
+        if (next != passOver.end() && *next == i) {
+            ++next;
+            continue;
+        }
         PerLine(std::as_const(aLines).at(i));
         // An end record was written, or a Dibs or Klarna reader met the end of its data.
         if (FFSlutpost.inlast)
@@ -75,7 +84,7 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, bool AdjustPayDate, TDat
     }
     if (!FFSlutpost.inlast)
         Dest->append(AvprickSlutpost());
-    if (NotifyConverted && FOnConvertedToAvprick)
+    if (Use == TReportUse::Converting && FOnConvertedToAvprick)
         FOnConvertedToAvprick(this, *Dest);
     aLines = std::move(*Dest);
 }

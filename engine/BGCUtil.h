@@ -7,6 +7,7 @@
 //
 // Not re-entrant: one operation at a time, on the caller's thread.
 #include "engine/BGCRecords.h"
+#include "engine/BGCReportCheck.h"
 #include "engine/BGCTypes.h"
 
 #include <QString>
@@ -184,15 +185,17 @@ public:
 
 protected:
     // One pass of a read or conversion over a bank file's lines: installs the four
-    // handlers (they stay), detects the type, resets the date adjustment and the
-    // counters, hands every line to PerLine (which may append to Dest) with the pump
-    // and progress between lines, stops when the data has ended, and closes with the
-    // reconciliation end record unless one was written. Dest replaces aLines only at
-    // the end, so an exception leaves the caller's lines as they were.
+    // handlers (they stay), detects the type, checks an Autogiro report as a whole
+    // (CheckReport: nothing is read from a report that fails), resets the date adjustment
+    // and the counters, hands every line to PerLine (which may append to Dest) with the
+    // pump and progress between lines, passing over the records the check logged, stops
+    // when the data has ended, and closes with the reconciliation end record unless one
+    // was written. Dest replaces aLines only at the end, so an exception leaves the
+    // caller's lines as they were.
     void RunFileLines(QStringList& aLines, bool AdjustPayDate, TDateTime AdjustPayDateWith,
                       TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
                       TAGConvertRefNoEvent ConvertRefNoProc, const std::function<void(const QString&)>& PerLine,
-                      bool NotifyConverted);
+                      TReportUse Use);
     // The payment date of a Dibs or Klarna payment after the adjustment of the current read
     // or conversion: moved by the displacement, or the one date the user is asked for once.
     // Raises when a date must be asked for and none is given.

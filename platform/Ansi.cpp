@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -61,6 +62,16 @@ QString DecodeText(const QByteArray& bytes)
     if (bytes.startsWith("\xFE\xFF")) {
         QStringDecoder dec(QStringConverter::Utf16BE);
         return dec(bytes.mid(2));
+    }
+    // An editor that saves as UTF-8 writes no mark; read as Windows-1252 every Å would
+    // take two columns and move the fields after it. Windows-1252 text with letters
+    // beyond ASCII is practically never valid UTF-8.
+    const auto high = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (unsigned char)c >= 0x80; });
+    if (high != bytes.cend()) {
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = dec(bytes);
+        if (!dec.hasError())
+            return text;
     }
     return AnsiToString(bytes);
 }

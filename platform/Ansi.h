@@ -12,7 +12,8 @@ QString AnsiToString(const char* data, qsizetype size);
 QByteArray StringToAnsi(const QString& text);
 
 // Decodes a whole file's bytes: a UTF-8 or UTF-16 byte-order mark selects that
-// encoding, anything else is Windows-1252.
+// encoding; without one, bytes that are valid UTF-8 and hold multi-byte sequences are
+// UTF-8; anything else is Windows-1252.
 QString DecodeText(const QByteArray& bytes);
 
 // Splits at CR LF, LF or CR; a final line break does not add an empty line.

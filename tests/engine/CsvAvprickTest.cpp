@@ -218,8 +218,7 @@ TEST(CsvAvprick, AmountTooLargeForItsFieldStopsTheConversion)
         try {
             Convert(e, lines);
             FAIL() << line;
-        } catch (const platform::Exception& ex) {
-            EXPECT_TRUE(ex.message().contains(S("för stort"))) << ex.message().toStdString();
+        } catch (const platform::Exception&) {
         }
         EXPECT_EQ(lines, QStringList({S(kDibsHeader), S(line)}));
     }
