@@ -179,11 +179,12 @@ private:
 void Checker::unreadable(qsizetype i, const Problem& p)
 {
     const QStringView line = L.at(i);
-    const QString text = QStringLiteral("Posten på rad %d (transaktionskod \"%s\", betalarnummer \"%s\") kan inte "
-                                        "läsas: ")
-                         + platform::Format(p.text, p.args) + QLatin1Char('.');
+    // The file's own text travels as an argument, never inside the format.
+    const QString text =
+        QStringLiteral("Posten på rad %d (transaktionskod \"%s\", betalarnummer \"%s\") kan inte läsas: %s.");
     const FmtArgs args = {qint64(i + 1), line.left(2).toString(),
-                          Field(line, layout::Betalningspost::betalarnummer).toString()};
+                          Field(line, layout::Betalningspost::betalarnummer).toString(),
+                          platform::Format(p.text, p.args)};
     if (use == TReportUse::Converting)
         fail(text, args);
     if (log)
@@ -266,9 +267,8 @@ void Checker::checkEnd(qsizetype i)
 {
     const QStringView line = L.at(i);
     if (const auto p = UnreadableEnd(line, opening.layout))
-        fail(QStringLiteral("Slutposten på rad %d kan inte läsas: ") + platform::Format(p->text, p->args)
-                 + QLatin1Char('.'),
-             {qint64(i + 1)});
+        fail(QStringLiteral("Slutposten på rad %d kan inte läsas: %s."),
+             {qint64(i + 1), platform::Format(p->text, p->args)});
     closeSection();
 
     struct Figure {
@@ -338,9 +338,8 @@ std::vector<qsizetype> Checker::run()
         const auto p = isNew ? Unreadable(L.at(i), N::bankgironummer.last, {N::skrivdag}, {N::bankgironummer})
                              : Unreadable(L.at(i), O::bankgironummer.last, {O::skrivdag}, {O::bankgironummer});
         if (p)
-            fail(QStringLiteral("Öppningsposten på rad %d kan inte läsas: ") + platform::Format(p->text, p->args)
-                     + QLatin1Char('.'),
-                 {qint64(i + 1)});
+            fail(QStringLiteral("Öppningsposten på rad %d kan inte läsas: %s."),
+                 {qint64(i + 1), platform::Format(p->text, p->args)});
     }
 
     for (++i; i < n; ++i) {
@@ -373,9 +372,8 @@ std::vector<qsizetype> Checker::run()
             if (isNew) {
                 closeSection();
                 if (const auto p = UnreadableSection(line))
-                    fail(QStringLiteral("Avsnittsposten på rad %d kan inte läsas: ") + platform::Format(p->text, p->args)
-                             + QLatin1Char('.'),
-                         {qint64(i + 1)});
+                    fail(QStringLiteral("Avsnittsposten på rad %d kan inte läsas: %s."),
+                         {qint64(i + 1), platform::Format(p->text, p->args)});
                 using S = layout::Avsnittspost2009;
                 section = Section{code, i, *Digits(line, S::antal), TOre(*Digits(line, S::belopp)), 0, TOre()};
                 ++tally.sections[code - 15];

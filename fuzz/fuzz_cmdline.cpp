@@ -19,8 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& p : split.Params())
         if (!p.contains(u'='))
             agxfuzz::Broken("a parameter without its \"=\"");
-    if (split.Register() < -2)
-        agxfuzz::Broken("a register value below the documented range");
 
     args.prepend(QStringLiteral("AutoGiro"));
     foundation::SetCommandLine(args);

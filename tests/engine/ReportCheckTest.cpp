@@ -159,6 +159,9 @@ TEST(ReportCheck, RecordsThatCannotBeReadAreNeverApproved)
          "\"-00000300000\" i kolumn 32-43 är inget tal"},
         {"an amount with a blank", Debit("0000000000004713", "0000003000 0", "1003", "1"),
          "\"0000003000 0\" i kolumn 32-43 är inget tal"},
+        // Found by fuzzing: the record's text once went into the message's format.
+        {"an amount with a format sign", Debit("0000000000004713", "00000%s%d000", "1003", "1"),
+         "\"00000%s%d000\" i kolumn 32-43 är inget tal"},
         {"a date with letters", Compose({{1, "82"}, {3, "2004AB28"}, {16, "0000000000004713"}, {32, "000000300000"},
                                          {44, "0055555555"}, {54, "1003"}, {80, "1"}}),
          "\"2004AB28\" i kolumn 3-10 är inget datum"},
