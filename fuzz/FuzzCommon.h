@@ -3,6 +3,8 @@
 // bytes as the text lines a bank file gives, a scratch file for the operations that read
 // a file by name, and the failures a target expects (the system's own exceptions).
 #include "platform/Ansi.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
 #include "platform/SysUtils.h"
 
 #include <QByteArray>
@@ -44,6 +46,19 @@ inline QString ScratchFile(const QByteArray& bytes, const char* suffix = ".txt")
     fprintf(stderr, "invariant broken: %s\n", what);
     abort();
 }
+
+// A log handler that formats every message as the receiver would: a message that does
+// not match its arguments fails the run.
+inline void CheckedLog(int, bool, const QString& msg, const platform::FmtArgs& args)
+{
+    try {
+        (void)platform::Format(msg, args);
+    } catch (const platform::Exception&) {
+        Broken("a log message does not match its arguments");
+    }
+}
+
+inline void AskDate(platform::TDateTime& d) { d = 45000; }
 
 inline void Init()
 {

@@ -12,22 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList lines = agxfuzz::Lines(bytes);
     const bool adjust = size > 0 && (data[0] & 1);
     const double displacement = size > 0 && (data[0] & 2) ? -3.0 : 0.0;
-    auto log = [](int, bool, const QString& msg, const platform::FmtArgs& args) {
-        try {
-            (void)platform::Format(msg, args);
-        } catch (const platform::Exception&) {
-            agxfuzz::Broken("a log message does not match its arguments");
-        }
-    };
     // References become long texts now and then, to be cut at their field.
     auto convert = [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& result) {
         result = ref.size() % 3 == 0 ? bgc::crInvoice : bgc::crNotFound;
         if (result == bgc::crInvoice)
             ref = ref.repeated(3);
     };
-    auto askDate = [](platform::TDateTime& d) { d = 45000; };
     try {
-        engine.ConvertToAvprick(lines, QStringLiteral("5555-5555"), adjust, displacement, askDate, log, {}, convert);
+        engine.ConvertToAvprick(lines, QStringLiteral("5555-5555"), adjust, displacement, agxfuzz::AskDate,
+                                agxfuzz::CheckedLog, {}, convert);
     } catch (const platform::Exception&) {
         return 0;
     }

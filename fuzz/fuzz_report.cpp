@@ -14,13 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the date adjustment, so that both roads are taken.
     const bool adjust = size > 0 && (data[0] & 1);
     const double displacement = size > 0 && (data[0] & 2) ? 2.0 : 0.0;
-    auto log = [](int, bool, const QString& msg, const platform::FmtArgs& args) {
-        try {
-            (void)platform::Format(msg, args);
-        } catch (const platform::Exception&) {
-            agxfuzz::Broken("a log message does not match its arguments");
-        }
-    };
     auto convert = [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& result) {
         const QString t = ref.trimmed();
         bool ok = false;
@@ -29,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ok)
             ref = t;
     };
-    auto askDate = [](platform::TDateTime& d) { d = 45000; };
     try {
-        engine.FLasInBGCRapport(lines, adjust, displacement, askDate, log, {}, convert);
+        engine.FLasInBGCRapport(lines, adjust, displacement, agxfuzz::AskDate, agxfuzz::CheckedLog, {}, convert);
     } catch (const platform::Exception&) {
         return 0;
     }
