@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -103,6 +104,19 @@ QString DecodeText(const QByteArray& bytes, TextEncoding* encoding)
             if (encoding)
                 *encoding = marked;
             return *std::move(text);
+        }
+    }
+    // An editor that saves as UTF-8 writes no mark; read as Windows-1252 every Å would
+    // take two columns and move the fields after it. Windows-1252 text with letters
+    // beyond ASCII is practically never valid UTF-8.
+    const auto high = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (unsigned char)c >= 0x80; });
+    if (high != bytes.cend()) {
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = dec(bytes);
+        if (!dec.hasError()) {
+            if (encoding)
+                *encoding = TextEncoding::Utf8;
+            return text;
         }
     }
     if (encoding)

@@ -18,8 +18,9 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // Decodes a whole file's bytes. A byte-order mark selects its encoding only where the
 // bytes after it are valid in it (UTF-8 without a broken sequence; UTF-16 whole code
-// units without a lone surrogate); anything else is Windows-1252, the mark's bytes
-// included. `encoding`, when given, receives the encoding used.
+// units without a lone surrogate). Without a valid mark, bytes that are valid UTF-8 and
+// hold multi-byte sequences are UTF-8 (an editor saving as UTF-8 writes no mark);
+// anything else is Windows-1252, the mark's bytes included. `encoding`, when given, receives the encoding used.
 QString DecodeText(const QByteArray& bytes, TextEncoding* encoding = nullptr);
 
 // A text as a file's bytes. The UTF encodings begin with their byte-order mark;
