@@ -142,6 +142,7 @@ struct Section {
 struct Tally {
     qint64 sections[3] = {0, 0, 0};  // TK 15, 16, 17
     qint64 debits = 0, payouts = 0, refunds = 0;
+    qint64 stoppedDebits = 0, stoppedPayouts = 0;  // new layout: stopped, not in the sums
     TOre debitSum, payoutSum;
 };
 
@@ -246,10 +247,13 @@ void Checker::payment(qsizetype i, int code)
     const TOre amount(*Digits(line, layout::Betalningspost::belopp));
     const QStringView status = Field(line, layout::Betalningspost::status).trimmed();
     const bool approved = status.isEmpty() || status == u"0";
-    // The new layout counts only what was paid; the stopped payments stand in the report
-    // uncounted. The old layout counts and sums every record.
-    if (isNew && !approved)
+    // The new layout sums only what was paid; whether its end record counts the stopped
+    // payments among the records is taken either way (the sections' sums still hold every
+    // paid record to the öre). The old layout counts and sums every record.
+    if (isNew && !approved) {
+        ++(code == 82 ? tally.stoppedDebits : tally.stoppedPayouts);
         return;
+    }
     if (isNew) {
         ++section->count;
         section->sum += amount;
@@ -276,15 +280,16 @@ void Checker::checkEnd(qsizetype i)
         qint64 stated;
         qint64 found;
         bool amount;
+        qint64 alsoStopped = 0;   // the stated count may include these
     };
     std::vector<Figure> figures;
     if (opening.layout == agvAutogiro2009) {
         using E = layout::Slutpost2009;
         figures = {
             {"insättningsavsnitt (15)", *Digits(line, E::antalinsattningar), tally.sections[0], false},
-            {"inbetalningar (82)", *Digits(line, E::antalinbetalningar), tally.debits, false},
+            {"inbetalningar (82)", *Digits(line, E::antalinbetalningar), tally.debits, false, tally.stoppedDebits},
             {"uttagsavsnitt (16)", *Digits(line, E::antaluttag), tally.sections[1], false},
-            {"utbetalningar (32)", *Digits(line, E::antalutbetalningar), tally.payouts, false},
+            {"utbetalningar (32)", *Digits(line, E::antalutbetalningar), tally.payouts, false, tally.stoppedPayouts},
             {"återbetalningsavsnitt (17)", *Digits(line, E::antalaterbetalningsuttag), tally.sections[2], false},
             {"återbetalningar (77)", *Digits(line, E::antalaterbetalningar), tally.refunds, false},
         };
@@ -299,7 +304,7 @@ void Checker::checkEnd(qsizetype i)
     }
     QStringList differs;
     for (const Figure& f : figures)
-        if (f.stated != f.found)
+        if (f.stated != f.found && f.stated != f.found + f.alsoStopped)
             differs << platform::Format(QStringLiteral("%s %s enligt slutposten, %s i filen"),
                                         {QString::fromUtf8(f.what),
                                          f.amount ? Amount(TOre(f.stated)) : QString::number(f.stated),

@@ -56,9 +56,9 @@ Result Process(const QStringList& lines, bool convert)
     };
     try {
         if (convert)
-            e.ConvertToAvprick(run.lines, QStringLiteral("5555-5555"), false, 0, nullptr, log, nullptr, ref);
+            e.ConvertToAvprick(run.lines, QStringLiteral("5555-5555"), {.LogMsgProc = log, .ConvertRefNoProc = ref});
         else
-            e.FLasInBGCRapport(run.lines, false, 0, nullptr, log, nullptr, ref);
+            e.FLasInBGCRapport(run.lines, {.LogMsgProc = log, .ConvertRefNoProc = ref});
     } catch (const platform::Exception& ex) {
         run.error = ex.message();
     }
@@ -138,6 +138,26 @@ TEST(ReportCheck, ReportsThatDoNotAddUpStopBeforeAnythingIsRead)
         EXPECT_FALSE(run.error.has_value()) << run.error.value_or(QString()).toStdString();
         EXPECT_EQ(run.collected, 3);
     }
+}
+
+// Whether the current layout's end record counts the stopped debits among its records or
+// not, the report is read; the sections' sums still catch a paid record that is missing.
+TEST(ReportCheck, TheEndRecordMayCountTheStoppedPaymentsOrNot)
+{
+    const QStringList neu = Load("ag_report.txt");   // two paid debits and one stopped
+    QString countsAll = neu.last();
+    countsAll.replace(20, 12, S("000000000003"));
+    const QStringList reports[] = {neu, Replaced(neu, neu.size() - 1, countsAll)};
+    for (const QStringList& report : reports) {
+        const Result run = Process(report, false);
+        EXPECT_FALSE(run.error.has_value()) << run.error.value_or(QString()).toStdString();
+        EXPECT_EQ(run.collected, 3);
+    }
+    QString countsMore = neu.last();
+    countsMore.replace(20, 12, S("000000000004"));
+    const Result run = Process(Replaced(neu, neu.size() - 1, countsMore), false);
+    ASSERT_TRUE(run.error.has_value());
+    EXPECT_TRUE(run.error->contains(S("inbetalningar (82) 4 enligt slutposten, 2 i filen"))) << run.error->toStdString();
 }
 
 // A line cut before its status column, an amount with a sign, a date with letters, a
