@@ -119,6 +119,19 @@ void TData::RapporteraFel(const QString& Msg, const platform::FmtArgs& Args)
     throw platform::Exception(platform::Format(Msg, Args));
 }
 
+QString TData::BankWebAddress() const
+{
+    return FSokvagar.FieldByName(QStringLiteral("BankWeb"))->AsString();
+}
+
+void TData::RememberBankWebAddress(const QString& aAddress)
+{
+    FSokvagar.Edit();
+    FSokvagar.FieldByName(QStringLiteral("BankWeb"))->SetAsString(aAddress);
+    FSokvagar.Post();
+    SaveSettings();
+}
+
 QString TData::StandardLogFile()
 {
     const QString folder = platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder(kLogFileName, false));

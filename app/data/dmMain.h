@@ -140,6 +140,10 @@ public:
     bool InvoiceSendMail() const { return FInvoiceSendMail; }
     const TPaymentNoticeSender& PaymentNoticeSender() const { return FPaymentNoticeSender; }
     void setPaymentNoticeSender(TPaymentNoticeSender v) { FPaymentNoticeSender = std::move(v); }
+    // The bank's web page ("Bankens hemsida"); empty when none is stored.
+    QString BankWebAddress() const;
+    // Stores the bank's web page and saves the settings.
+    void RememberBankWebAddress(const QString& aAddress);
     // The start folder of the report-file dialog ("Från BGC").
     QString OpenAutoGiroDialogInitialDir() const { return FOpenAutoGiroDialogDir; }
 

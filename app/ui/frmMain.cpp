@@ -47,6 +47,18 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+// The working guard of a window for as long as it lives.
+class TWorkingGuard {
+public:
+    explicit TWorkingGuard(TMainForm& form) : FForm(form) { FForm.SetWorkingGuard(true); }
+    ~TWorkingGuard() { FForm.SetWorkingGuard(false); }
+    TWorkingGuard(const TWorkingGuard&) = delete;
+    TWorkingGuard& operator=(const TWorkingGuard&) = delete;
+
+private:
+    TMainForm& FForm;
+};
+
 void beep(MsgDlgType type)
 {
     platform::dialogService().beep(type);
@@ -102,6 +114,14 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
             return false;
         }
         return dialog.exec() == QDialog::Accepted;
+    };
+    AskBankWebAddress = [] {
+        QString address;
+        if (!platform::dialogService().interactive())
+            qInfo().noquote() << QStringLiteral("[Bankens hemsida] -> (avbrutet)");
+        else
+            AskBankAddress(address);
+        return address;
     };
 
     const int widths[3] = {300, 75, 200};
@@ -219,6 +239,8 @@ void TMainForm::wireActions()
     if (FLinks.SelectCompanyDialog)
         SetActionHandler(ui->SelectCompanyA, [this](QAction*) { ShowSelectCompanyDialog(); });
     if (Data) {
+        SetActionHandler(ui->ViewBankWeb, [this](QAction* a) { ViewBankWebExecute(a); });
+        SetActionHandler(ui->KontrolleraBetvillk, [this](QAction* a) { KontrolleraBetvillkExecute(a); });
         for (QAction* invoicing : {ui->SkapaAutoGiroUnderl, ui->CreateAGFromIntervalA, ui->SkapaUnderlagFranFilA})
             SetActionHandler(invoicing, [this](QAction* a) { SkapaAutoGiroUnderlExecute(a); });
     }
@@ -643,8 +665,7 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
     if (asked) {
         // The dialog gives the typed lines, each with its line break: the address is
         // the text without them.
-        AskBankAddress(address);
-        address = address.trimmed();
+        address = AskBankWebAddress ? AskBankWebAddress().trimmed() : QString();
         if (address.isEmpty())
             return;
     }
@@ -656,6 +677,27 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
                == platform::mrYes
         && Remember)
         Remember(address);
+}
+
+void TMainForm::ViewBankWebExecute(QAction* Sender)
+{
+    ViewBankWeb(Data->BankWebAddress(), [this](const QString& address) { Data->RememberBankWebAddress(address); });
+}
+
+void TMainForm::KontrolleraBetvillkExecute(QAction* Sender)
+{
+    if (FWorkingGuard)
+        return;
+    TBusyCursor busy;
+    TWorkingGuard guard(*this);
+    foundation::Breathe(true);
+    if (Data->CheckPaymentTerms())
+        return;
+    foundation::SvMessageDlg(
+        QString::fromUtf8("Det saknas betalningsvillkor som är nödvändiga för att Mirelkovand AutoGiro skall fungera "
+                          "och dessa kommer därför att läggas upp i Visma Administration."),
+        MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
+    Data->UpdatePaymentTermsInAdmin();
 }
 
 void TMainForm::CloseAppExecute(QAction* Sender)
@@ -683,11 +725,7 @@ void TMainForm::InstallOLEDBExecute(QAction* Sender)
     if (FWorkingGuard)
         return;
     TBusyCursor cursor(Qt::ArrowCursor);
-    SetWorkingGuard(true);
-    struct TGuardOff {
-        TMainForm* form;
-        ~TGuardOff() { form->SetWorkingGuard(false); }
-    } guardOff{this};
+    TWorkingGuard guard(*this);
     foundation::Breathe(true);
     foundation::InstallVfpOleDbDriver(programFolder());
     beep(MsgDlgType::mtInformation);

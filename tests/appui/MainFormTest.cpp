@@ -2,6 +2,8 @@
 // and status, the shortcut tiles, the command line and the small actions.
 #include "tests/appui/MainFormFixture.h"
 
+#include "app/ui/frmEnterBankAddress.h"
+
 #include "app/ui/ShortcutsView.h"
 #include "foundation/WinUtil.h"
 
@@ -120,12 +122,13 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
     start();
     const char* available[] = {"SparaLoggen", "RensaLoggen", "CloseApp", "HelpContents", "UserManualPDFShortcut",
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
-                               "SkapaAutogirounderlagGenvag"};
+                               "SkapaAutogirounderlagGenvag", "KontrolleraBetvillk", "ViewBankWeb",
+                               "BankWebShortcut"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "HandleAGReport", "KonvAutoGiro",
         "SkapaMedgivandeunderlag", "LasInMedgivandesvar", "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
-        "WashRefsInFile", "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
-        "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+        "WashRefsInFile", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
+        "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
         "LasInAutogirorapportGenvag", "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag", "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag",
     };
@@ -443,7 +446,6 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
 TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
 {
     const std::pair<const char*, const char*> switches[] = {
-        {"/banken", "Gå till bankens hemsida"},
         {"/betalningar", "Läs in betalningar"},       {"/medgivanden", "Begär autogiro"},
         {"/medgivandesvar", "Läs in medgivandesvar"},
     };
@@ -587,6 +589,11 @@ void whenAddressAsked(std::function<void(QDialog&)> act, int triesLeft = 200)
 TEST_F(MainFormTest, BankWebPageOpensTheStoredAddressOrAsksForOneAndOffersToKeepIt)
 {
     start();
+    form->AskBankWebAddress = [] {   // the real dialog, answered below
+        QString address;
+        app::AskBankAddress(address);
+        return address;
+    };
     QStringList opened;
     form->ShellOpen = [&](const QString& doc) {
         opened << doc;
