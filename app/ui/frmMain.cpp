@@ -333,8 +333,8 @@ QString TMainForm::ExceptionText(const std::exception_ptr& Error)
 
 void TMainForm::ShowException(const std::exception_ptr& Error)
 {
+    // The dialog service shows it, or without a display writes it out: once.
     const QString text = ExceptionText(Error);
-    qWarning().noquote() << text;
     try {
         foundation::SvMessageDlg(text, MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
     } catch (...) {
