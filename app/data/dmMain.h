@@ -123,6 +123,8 @@ public:
     QString GetMappedFieldNameByID(int aID, const platform::TDataSet* aDataSet = nullptr) const;
     // Every company's name in name order, with its Idx in aObjects when given.
     void GetForetagslista(QStringList& aStrs, QList<int>* aObjects = nullptr);
+    // The rows of the company list.
+    int CompanyCount() const { return FForetagslista.RecordCount(); }
     void EncryptPasswords();
     void DecryptPasswords();
     // Posts the dataset when it is being edited and writes it to one section.
@@ -155,6 +157,8 @@ public:
     // folder cannot be reached; other errors are logged and shown. The result tells
     // whether the company is connected.
     bool ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword);
+    // Closes the company (the SQL connection with it); nothing when not connected.
+    void DisconnectFromAdmin();
     // Logs the company in use, and warns when the accounting program last used another.
     void CheckAdminFolderMissmatch();
     // The lock of the company ConnectToAdmin(aFolder) reaches (the configured company for

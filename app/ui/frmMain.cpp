@@ -83,7 +83,7 @@ TMainFormLinks DataLinks(TData& Data)
     return {
         .CompanyName = [&Data] { return Data.CompanyName(); },
         .ValidSettings = [&Data] { return Data.ValidSettings(); },
-        .CompanyCount = [&Data] { return Data.Foretagslista()->RecordCount(); },
+        .CompanyCount = [&Data] { return Data.CompanyCount(); },
         // Whether it connects is not looked at: the process connects again and reports.
         .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
     };
@@ -448,7 +448,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             return Data->SkapaAutoGiroUnderlag(*selection) > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
         },
         .CleanUp = [&] {
-            Data->AdkDatabase()->SetConnected(false);
+            Data->DisconnectFromAdmin();
             lock.reset();
             SetStatusText(0, {});
         },
