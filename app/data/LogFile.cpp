@@ -3,7 +3,9 @@
 #include "platform/Ansi.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 namespace app {
@@ -60,6 +62,7 @@ void AppendLinesToFile(const QString& FileName, const QStringList& Lines)
     QByteArray head;
     if (QFile existing(FileName); existing.open(QIODevice::ReadOnly))
         head = existing.read(3);
+    QDir().mkpath(QFileInfo(FileName).path());   // a failure shows in the open below
     QFile file(FileName);
     const auto fail = [&] {
         throw platform::Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(FileName, file.errorString()));

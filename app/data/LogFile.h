@@ -18,7 +18,7 @@ QByteArray EncodeText(const QString& Text, TTextEncoding Encoding, bool WithBom)
 // Every line followed by CR LF.
 QString JoinLines(const QStringList& Lines);
 
-// Appends Lines to FileName (a new file is ANSI). Raises platform::Exception naming the
+// Appends Lines to FileName (a new file is ANSI, its folder created when missing). Raises platform::Exception naming the
 // file and the reason when the file cannot be opened or a byte is not written.
 void AppendLinesToFile(const QString& FileName, const QStringList& Lines);
 

@@ -93,6 +93,9 @@ public:
     // "AutoGiro.log" in the work folder for that name; the folder is created when
     // missing (a failure is logged and the name returned all the same).
     QString StandardLogFile();
+    // The same name, the folder neither created nor reported: for the log's own writer,
+    // which must not log while it writes.
+    QString LogFileName() const;
 
     // ---- Settings and company instances ----------------------------------------------
 

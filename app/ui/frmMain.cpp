@@ -159,7 +159,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
         Data->setOnLogMessage([this](QObject* Sender, int Icon, bool UpdateLast, const QString& aMsg) {
             LoggaMeddelande(Sender, Icon, UpdateLast, aMsg);
         });
-        ui->LogView->LogFileName = [Data] { return Data->StandardLogFile(); };
+        ui->LogView->LogFileName = [Data] { return Data->LogFileName(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
