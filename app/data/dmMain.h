@@ -123,6 +123,9 @@ public:
     // "AutoGiro.log" in the work folder for that name; the folder is created when
     // missing (a failure is logged and the name returned all the same).
     QString StandardLogFile();
+    // The same name, the folder neither created nor reported: for the log's own writer,
+    // which must not log while it writes.
+    QString LogFileName() const;
 
     // ---- Settings and company instances ----------------------------------------------
 
@@ -156,6 +159,8 @@ public:
     QString GetMappedFieldNameByID(int aID, const platform::TDataSet* aDataSet = nullptr) const;
     // Every company's name in name order, with its Idx in aObjects when given.
     void GetForetagslista(QStringList& aStrs, QList<int>* aObjects = nullptr);
+    // The rows of the company list.
+    int CompanyCount() const { return FForetagslista.RecordCount(); }
     void EncryptPasswords();
     void DecryptPasswords();
     // Posts the dataset when it is being edited and writes it to one section.
@@ -173,6 +178,10 @@ public:
     bool InvoiceSendMail() const;
     const TPaymentNoticeSender& PaymentNoticeSender() const { return FPaymentNoticeSender; }
     void setPaymentNoticeSender(TPaymentNoticeSender v) { FPaymentNoticeSender = std::move(v); }
+    // The bank's web page ("Bankens hemsida"); empty when none is stored.
+    QString BankWebAddress() const;
+    // Stores the bank's web page and saves the settings.
+    void RememberBankWebAddress(const QString& aAddress);
     // The start folder of the report-file dialog ("Från BGC").
     QString OpenAutoGiroDialogInitialDir() const { return FOpenAutoGiroDialogDir; }
 
@@ -184,6 +193,8 @@ public:
     // folder cannot be reached; other errors are logged and shown. The result tells
     // whether the company is connected.
     bool ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword);
+    // Closes the company (the SQL connection with it); nothing when not connected.
+    void DisconnectFromAdmin();
     // Logs the company in use, and warns when the accounting program last used another.
     void CheckAdminFolderMissmatch();
     // The lock of the company ConnectToAdmin(aFolder) reaches (the configured company for

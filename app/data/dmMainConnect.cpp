@@ -186,6 +186,11 @@ bool TData::ConnectToAdmin(const QString& aFolder, const QString& aUser, const Q
     return FAdkDatabase.Connected();
 }
 
+void TData::DisconnectFromAdmin()
+{
+    FAdkDatabase.SetConnected(false);
+}
+
 std::unique_ptr<TCompanyLock> TData::LockCompany(const QString& aFolder)
 {
     const QString folder = aFolder.isEmpty() ? FAdkDatabase.CompanyPath() : aFolder;

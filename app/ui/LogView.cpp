@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -150,7 +151,9 @@ void TLogView::WriteLogFile(bool WithLastRow)
     const int end = WithLastRow ? rows : rows - 1;
     if (!LogFileName || end <= FFileRows)
         return;
-    platform::AppendLinesToFile(LogFileName(), rowLines(FFileRows, end));
+    const QString file = LogFileName();
+    QDir().mkpath(QFileInfo(file).path());   // a failure shows in the append below
+    platform::AppendLinesToFile(file, rowLines(FFileRows, end));
     FFileRows = end;
     FFileFailed = false;
 }

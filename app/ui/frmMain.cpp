@@ -55,6 +55,18 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+// The working guard of a window for as long as it lives.
+class TWorkingGuard {
+public:
+    explicit TWorkingGuard(TMainForm& form) : FForm(form) { FForm.SetWorkingGuard(true); }
+    ~TWorkingGuard() { FForm.SetWorkingGuard(false); }
+    TWorkingGuard(const TWorkingGuard&) = delete;
+    TWorkingGuard& operator=(const TWorkingGuard&) = delete;
+
+private:
+    TMainForm& FForm;
+};
+
 void beep(MsgDlgType type)
 {
     platform::dialogService().beep(type);
@@ -81,7 +93,7 @@ void connectForProcess(TMainForm& form, TData& data, const QString& status)
 std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data)
 {
     return [&form, &data] {
-        data.AdkDatabase()->SetConnected(false);
+        data.DisconnectFromAdmin();
         form.SetStatusText(0, {});
     };
 }
@@ -100,7 +112,7 @@ TMainFormLinks DataLinks(TData& Data)
     return {
         .CompanyName = [&Data] { return Data.CompanyName(); },
         .ValidSettings = [&Data] { return Data.ValidSettings(); },
-        .CompanyCount = [&Data] { return Data.Foretagslista()->RecordCount(); },
+        .CompanyCount = [&Data] { return Data.CompanyCount(); },
         // Whether it connects is not looked at: the process connects again and reports.
         .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
         .SelectCompanyDialog = [&Data](QWidget* Owner) { ExecuteSelectCompanyDialog(Data, Owner); },
@@ -132,6 +144,14 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
             return false;
         }
         return dialog.exec() == QDialog::Accepted;
+    };
+    AskBankWebAddress = [] {
+        QString address;
+        if (!platform::dialogService().interactive())
+            qInfo().noquote() << QStringLiteral("[Bankens hemsida] -> (avbrutet)");
+        else
+            AskBankAddress(address);
+        return address;
     };
 
     const int widths[3] = {300, 75, 200};
@@ -171,7 +191,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
         });
         // The number of payment notices handled so far in the running payment order.
         connect(Data, &TData::PaymentNoticeProgress, this, &TMainForm::SetProgressPanel);
-        ui->LogView->LogFileName = [Data] { return Data->StandardLogFile(); };
+        ui->LogView->LogFileName = [Data] { return Data->LogFileName(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
@@ -251,6 +271,8 @@ void TMainForm::wireActions()
     if (FLinks.SelectCompanyDialog)
         SetActionHandler(ui->SelectCompanyA, [this](QAction*) { ShowSelectCompanyDialog(); });
     if (Data) {
+        SetActionHandler(ui->ViewBankWeb, [this](QAction* a) { ViewBankWebExecute(a); });
+        SetActionHandler(ui->KontrolleraBetvillk, [this](QAction* a) { KontrolleraBetvillkExecute(a); });
         for (QAction* invoicing : {ui->SkapaAutoGiroUnderl, ui->CreateAGFromIntervalA, ui->SkapaUnderlagFranFilA})
             SetActionHandler(invoicing, [this](QAction* a) { SkapaAutoGiroUnderlExecute(a); });
         for (QAction* reports : {ui->HandleAGReport, ui->KonvAutoGiro})
@@ -360,8 +382,8 @@ QString TMainForm::ExceptionText(const std::exception_ptr& Error)
 
 void TMainForm::ShowException(const std::exception_ptr& Error)
 {
+    // The dialog service shows it, or without a display writes it out: once.
     const QString text = ExceptionText(Error);
-    qWarning().noquote() << text;
     try {
         foundation::SvMessageDlg(text, MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
     } catch (...) {
@@ -760,8 +782,7 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
     if (asked) {
         // The dialog gives the typed lines, each with its line break: the address is
         // the text without them.
-        AskBankAddress(address);
-        address = address.trimmed();
+        address = AskBankWebAddress ? AskBankWebAddress().trimmed() : QString();
         if (address.isEmpty())
             return;
     }
@@ -773,6 +794,27 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
                == platform::mrYes
         && Remember)
         Remember(address);
+}
+
+void TMainForm::ViewBankWebExecute(QAction* Sender)
+{
+    ViewBankWeb(Data->BankWebAddress(), [this](const QString& address) { Data->RememberBankWebAddress(address); });
+}
+
+void TMainForm::KontrolleraBetvillkExecute(QAction* Sender)
+{
+    if (FWorkingGuard)
+        return;
+    TBusyCursor busy;
+    TWorkingGuard guard(*this);
+    foundation::Breathe(true);
+    if (Data->CheckPaymentTerms())
+        return;
+    foundation::SvMessageDlg(
+        QString::fromUtf8("Det saknas betalningsvillkor som är nödvändiga för att Mirelkovand AutoGiro skall fungera "
+                          "och dessa kommer därför att läggas upp i Visma Administration."),
+        MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
+    Data->UpdatePaymentTermsInAdmin();
 }
 
 void TMainForm::CloseAppExecute(QAction* Sender)
@@ -800,11 +842,7 @@ void TMainForm::InstallOLEDBExecute(QAction* Sender)
     if (FWorkingGuard)
         return;
     TBusyCursor cursor(Qt::ArrowCursor);
-    SetWorkingGuard(true);
-    struct TGuardOff {
-        TMainForm* form;
-        ~TGuardOff() { form->SetWorkingGuard(false); }
-    } guardOff{this};
+    TWorkingGuard guard(*this);
     foundation::Breathe(true);
     foundation::InstallVfpOleDbDriver(programFolder());
     beep(MsgDlgType::mtInformation);

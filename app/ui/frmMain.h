@@ -106,6 +106,9 @@ public:
     // Shows the interval dialog modally; true for OK. Without a person to answer, the
     // dialog is taken as cancelled. Tests replace it.
     std::function<bool(TEnterIntervalDialog& Dialog)> ShowIntervalDialog;
+    // Asks for the bank's web page in its dialog; the empty text when cancelled. Without
+    // a person to answer, the dialog is taken as cancelled. Tests replace it.
+    std::function<QString()> AskBankWebAddress;
 
     // --- Working guard ----------------------------------------------------------------
 
@@ -203,6 +206,10 @@ public:
     // Opens the bank's web page at StoredAddress; without one asks for it, and after
     // opening it asks whether it was the right page: yes hands it to Remember.
     void ViewBankWeb(const QString& StoredAddress, const std::function<void(const QString&)>& Remember);
+    // The bank's web page of the settings, through ViewBankWeb.
+    void ViewBankWebExecute(QAction* Sender);
+    // Adds the payment terms the accounting company lacks, once the user is told.
+    void KontrolleraBetvillkExecute(QAction* Sender);
     void CloseAppExecute(QAction* Sender);
     void HelpContentsExecute(QAction* Sender);
     void UserManualPDFShortcutExecute(QAction* Sender);

@@ -2,6 +2,8 @@
 // and status, the shortcut tiles, the command line and the small actions.
 #include "tests/appui/MainFormFixture.h"
 
+#include "app/ui/frmEnterBankAddress.h"
+
 #include "app/ui/ShortcutsView.h"
 #include "platform/Ansi.h"
 #include "foundation/WinUtil.h"
@@ -123,12 +125,12 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
                                "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
-                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag"};
+                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "KontrolleraBetvillk",
+                               "ViewBankWeb", "BankWebShortcut"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "KonvAutoGiro",
         "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
-        "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
-        "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+        "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
         "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag",
     };
@@ -478,13 +480,21 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
 
 TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
 {
-    const std::pair<const char*, const char*> switches[] = {
-        {"/banken", "Gå till bankens hemsida"},
+    // Every switch has its process in this program: one is taken away as a build without
+    // it would lack it.
+    const struct {
+        const char* sw;
+        const char* caption;
+        const char* action;
+    } switches[] = {
+        {"/betalningar", "Läs in betalningar", "HandleAGReport"},
+        {"/medgivanden", "Begär autogiro", "SkapaMedgivandeunderlag"},
     };
-    for (const auto& [sw, caption] : switches) {
+    for (const auto& [sw, caption, name] : switches) {
         form.reset();
         QFile::remove(logFile());
         start({"/ftg", "/data/Företag AB", sw});
+        form->SetActionHandler(action(name), nullptr);
         form->show();
         EXPECT_EQ(form->ExitStatus(), 0);
         form->CmdLineTimerTimer();
@@ -621,6 +631,11 @@ void whenAddressAsked(std::function<void(QDialog&)> act, int triesLeft = 200)
 TEST_F(MainFormTest, BankWebPageOpensTheStoredAddressOrAsksForOneAndOffersToKeepIt)
 {
     start();
+    form->AskBankWebAddress = [] {   // the real dialog, answered below
+        QString address;
+        app::AskBankAddress(address);
+        return address;
+    };
     QStringList opened;
     form->ShellOpen = [&](const QString& doc) {
         opened << doc;

@@ -513,3 +513,56 @@ TEST_F(InvoicingTest, EveryProcessOnTheCompanyWaitsForTheOtherRun)
         EXPECT_TRUE(env->dialogs->messages.back().text.startsWith(why)) << c.sw;
     }
 }
+
+TEST_F(InvoicingTest, TheBankSwitchOpensTheStoredPageAndEnds)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        writeIni("Folders", "BankWeb", stored ? "https://bank.example/" : "");
+        window({"/nosplash", "/banken"});
+        QStringList opened;
+        form->ShellOpen = [&](const QString& doc) {
+            opened << doc;
+            return 0;
+        };
+        form->Unattended = true;
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->ExitStatus(), 0);
+        // Without a person to type one, no page is asked for.
+        EXPECT_EQ(opened, stored ? QStringList{"https://bank.example/"} : QStringList{});
+        EXPECT_TRUE(env->dialogs->messages.empty());
+    }
+}
+
+TEST_F(InvoicingTest, ThePaymentTermsCheckAddsWhatTheCompanyLacks)
+{
+    window();
+    exec("DELETE FROM betvillk WHERE kod = 'PAG'");
+    // Not connected: nothing to look at.
+    form->ExecuteAction(action("KontrolleraBetvillk"));
+    EXPECT_TRUE(env->dialogs->messages.empty());
+    EXPECT_TRUE(strings("SELECT kod FROM betvillk WHERE kod = 'PAG'").isEmpty());
+
+    ASSERT_TRUE(data->ConnectToAdmin({}, {}, {}));
+    exec("DELETE FROM betvillk WHERE kod = 'PAG'");
+    data->AdkBetvillk()->EmptyDataSet();
+    data->AdkBetvillk()->FetchAllNow(true);
+    env->dialogs->messages.clear();
+    form->ExecuteAction(action("KontrolleraBetvillk"));
+    ASSERT_EQ(env->dialogs->messages.size(), 1u);
+    EXPECT_EQ(env->dialogs->messages[0].type, MsgDlgType::mtInformation);
+    EXPECT_EQ(env->dialogs->messages[0].text,
+              u("Det saknas betalningsvillkor som är nödvändiga för att Mirelkovand AutoGiro skall fungera och dessa "
+                "kommer därför att läggas upp i Visma Administration."));
+    EXPECT_EQ(strings("SELECT text FROM betvillk WHERE kod = 'PAG'"), QStringList{"Problem Autogiro"});
+    EXPECT_FALSE(form->WorkingGuard());
+
+    // All there: nothing said, nothing added.
+    env->dialogs->messages.clear();
+    data->AdkBetvillk()->EmptyDataSet();
+    data->AdkBetvillk()->FetchAllNow(true);
+    form->ExecuteAction(action("KontrolleraBetvillk"));
+    EXPECT_TRUE(env->dialogs->messages.empty());
+}
