@@ -15,6 +15,9 @@
 #include "app/data/dmMain.h"
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmPaymentTerms.h"
+#include "app/ui/frmPrefs.h"
+#include "app/data/dmHtmlMail.h"
 #include "app/ui/frmHandelsbankenConvRefList.h"
 #include "app/ui/frmValutaOmvandling.h"
 #include "engine/BGCTypes.h"
@@ -43,15 +46,6 @@ const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från B
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
-
-// The hourglass for as long as it lives.
-class TBusyCursor {
-public:
-    explicit TBusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 void beep(MsgDlgType type)
 {
@@ -127,6 +121,18 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
             return false;
         }
         return dialog.exec() == QDialog::Accepted;
+    };
+
+    ShowPrefsDialog = [](TPrefsDialog& dialog) {
+        if (!platform::dialogService().interactive()) {
+            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
+            return false;
+        }
+        return dialog.exec() == QDialog::Accepted;
+    };
+    ShowPayTermsDialog = [](TPayTermsDialog& dialog) {
+        if (platform::dialogService().interactive())
+            dialog.exec();
     };
 
     const int widths[3] = {300, 75, 200};
@@ -264,6 +270,8 @@ void TMainForm::wireActions()
         };
         SetActionHandler(ui->SkapaMedgivandeunderlag, [this](QAction* a) { SkapaMedgivandeunderlagExecute(a); });
         SetActionHandler(ui->LasInMedgivandesvar, [this](QAction* a) { LasInMedgivandesvarExecute(a); });
+        SetActionHandler(ui->EditPrefs, [this](QAction* a) { EditPrefsExecute(a); });
+        SetActionHandler(ui->EditPaymentTerms, [this](QAction* a) { EditPaymentTermsExecute(a); });
     }
 }
 
@@ -543,6 +551,74 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
         },
         .CleanUp = disconnectAfterProcess(*this, *Data),
     });
+}
+
+// --- Dialogs -----------------------------------------------------------------------
+
+namespace {
+
+// The settings records the settings dialog edits.
+std::vector<platform::TClientDataSet*> settingsRecords(TData& data, TMailModule& mail)
+{
+    return {data.AutoGiroInstallningar(), data.Sokvagar(),           data.IntegrationSqlUserInfo(),
+            data.DibsInstallningar(),     data.KlarnaInstallningar(), data.BGMAXInstallningar(),
+            data.HandelsbankenInstallningar(), mail.MailPrefs(),      mail.TemplatePrefs()};
+}
+
+} // namespace
+
+void TMainForm::EditPrefsExecute(QAction* Sender)
+{
+    TMailModule& mail = Data->MailModuleInstance();
+    struct Finally {
+        TMainForm* form;
+        ~Finally()
+        {
+            form->UpdateCaptionAndActions();
+        }
+    } finally{this};
+    TPrefsDialog dialog(*Data, mail, this);
+    const std::vector<platform::TClientDataSet*> records = settingsRecords(*Data, mail);
+    for (platform::TClientDataSet* record : records)
+        record->Edit();
+    const bool ok = ShowPrefsDialog && ShowPrefsDialog(dialog);
+    TBusyCursor busy;
+    foundation::Breathe(true);
+    if (ok) {
+        Data->SaveSettings();
+        mail.SaveSettings();
+        RunAction(ui->KontrolleraBetvillk);
+        beep(MsgDlgType::mtInformation);
+        return;
+    }
+    // Reading the file again fills only the keys it holds: an edit of a setting it lacks
+    // would stay in the record, be posted, and be written by the next save.
+    for (platform::TClientDataSet* record : records)
+        if (record->State() == platform::dsEdit || record->State() == platform::dsInsert)
+            record->Cancel();
+    Data->LoadSettings();
+    mail.LoadSettings();
+}
+
+void TMainForm::EditPaymentTermsExecute(QAction* Sender)
+{
+    if (!Data->AdkDatabase()->Connected())
+        Data->ConnectToAdmin(QString(), QString(), QString());
+    if (!Data->AdkDatabase()->Connected()) {
+        if (foundation::SvMessageDlg(
+                QString::fromUtf8("Programmet är inte anslutet till Visma Integration. Detta kan bero på att ingen "
+                                  "eller en felaktig sökväg till Visma Administrationföretaget har angetts.\r\n\r\n"
+                                  "Vill du kontrollera inställningarna nu?"),
+                MsgDlgType::mtConfirmation, platform::Buttons(platform::mbYes, platform::mbNo), 0)
+            == platform::mrNo)
+            return;
+        EditPrefsExecute(ui->EditPrefs);
+        if (!Data->AdkDatabase()->Connected())
+            return;
+    }
+    TPayTermsDialog dialog(*Data, this);
+    if (ShowPayTermsDialog)
+        ShowPayTermsDialog(dialog);
 }
 
 // --- Log ---------------------------------------------------------------------------

@@ -123,11 +123,11 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
                                "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
-                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag"};
+                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "EditPaymentTerms", "EditPrefs"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "KonvAutoGiro",
         "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
-        "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
+        "KontrolleraBetvillk", "SelectCompanyA", "ExamineFile",
         "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
         "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag",
