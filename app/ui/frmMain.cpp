@@ -77,6 +77,15 @@ std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data)
 
 } // namespace
 
+bool ExecDialog(QDialog& Dialog)
+{
+    if (!platform::dialogService().interactive()) {
+        qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(Dialog.windowTitle());
+        return false;
+    }
+    return Dialog.exec() == QDialog::Accepted;
+}
+
 EInvalidAdminCompany EInvalidAdminCompany::ForFolder(const QString& CompanyAdminFolder)
 {
     return EInvalidAdminCompany(platform::Format(
@@ -115,25 +124,9 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     ShellOpen = [](const QString& document) {
         return foundation::ShellExec(QStringLiteral("open"), document, {}, {}, foundation::SW_SHOWNORMAL, false);
     };
-    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) {
-        if (!platform::dialogService().interactive()) {
-            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
-            return false;
-        }
-        return dialog.exec() == QDialog::Accepted;
-    };
-
-    ShowPrefsDialog = [](TPrefsDialog& dialog) {
-        if (!platform::dialogService().interactive()) {
-            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
-            return false;
-        }
-        return dialog.exec() == QDialog::Accepted;
-    };
-    ShowPayTermsDialog = [](TPayTermsDialog& dialog) {
-        if (platform::dialogService().interactive())
-            dialog.exec();
-    };
+    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) { return ExecDialog(dialog); };
+    ShowPrefsDialog = [](TPrefsDialog& dialog) { return ExecDialog(dialog); };
+    ShowPayTermsDialog = [](TPayTermsDialog& dialog) { ExecDialog(dialog); };
 
     const int widths[3] = {300, 75, 200};
     for (int i = 0; i < 3; ++i) {

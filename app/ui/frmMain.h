@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -43,6 +44,10 @@ public:
     TBusyCursor(const TBusyCursor&) = delete;
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
+
+// Shows a dialog modally; true for OK. Without a person to answer (no display, tests)
+// the question is logged and the dialog counts as cancelled, so that nothing waits.
+bool ExecDialog(QDialog& Dialog);
 
 // The connection to the configured accounting company failed.
 class EInvalidAdminCompany : public platform::Exception {

@@ -14,6 +14,7 @@
 #include "platform/widgets/DataSetViewSync.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <cmath>
 
@@ -126,12 +127,7 @@ void TPayTermsDialog::SetModified(bool Value)
 
 void TPayTermsDialog::ShowCurrentTerm()
 {
-    FRecusion = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{FRecusion};
-
+    const QScopedValueRollback<bool> loading(FRecusion, true);
     const platform::TField* days = FTerms.IsEmpty() ? nullptr : field(kDays);
     ui->TermText->setText(termText());
     ui->PayDaysText->setText(days ? days->AsString() : QString());
@@ -149,32 +145,30 @@ void TPayTermsDialog::ShowCurrentTerm()
     SetModified(false);
 }
 
-void TPayTermsDialog::dpEndDateChange()
+void TPayTermsDialog::linkedChange(const std::function<void()>& UpdateOther)
 {
+    // The other input's own change event must not answer back.
     if (FRecusion)
         return;
-    FRecusion = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{FRecusion};
-    const int days = wholeDays(ui->EndDatePicker->date()) - wholeDays(ui->InvoiceDatePicker->date());
-    ui->NumDaysEdit->setText(QString::number(days));
+    const QScopedValueRollback<bool> updating(FRecusion, true);
+    UpdateOther();
     SetModified(true);
+}
+
+void TPayTermsDialog::dpEndDateChange()
+{
+    linkedChange([this] {
+        const int days = wholeDays(ui->EndDatePicker->date()) - wholeDays(ui->InvoiceDatePicker->date());
+        ui->NumDaysEdit->setText(QString::number(days));
+    });
 }
 
 void TPayTermsDialog::edNumDaysChange()
 {
-    if (FRecusion)
-        return;
-    FRecusion = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{FRecusion};
-    const int days = platform::StrToIntDef(ui->NumDaysEdit->text(), 0);
-    ui->EndDatePicker->setDate(platform::ToQDate(wholeDays(ui->InvoiceDatePicker->date()) + days));
-    SetModified(true);
+    linkedChange([this] {
+        const int days = platform::StrToIntDef(ui->NumDaysEdit->text(), 0);
+        ui->EndDatePicker->setDate(platform::ToQDate(wholeDays(ui->InvoiceDatePicker->date()) + days));
+    });
 }
 
 void TPayTermsDialog::UpdatePayDaysExecute()

@@ -8,6 +8,7 @@
 #include "platform/DataSet.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -57,6 +58,7 @@ public:
     void done(int r) override;
 
 private:
+    void linkedChange(const std::function<void()>& UpdateOther);
     void dpEndDateChange();
     void edNumDaysChange();
     platform::TField* field(int AdkIndex) const;

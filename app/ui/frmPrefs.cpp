@@ -19,7 +19,6 @@
 #include "platform/Format.h"
 #include "platform/widgets/DBCtrls.h"
 
-#include <QDebug>
 #include <QFocusEvent>
 
 namespace app {
@@ -88,17 +87,8 @@ TPrefsDialog::TPrefsDialog(TData& Data, TMailModule& MailModule, QWidget* parent
 {
     ui->setupUi(this);
     new foundation::TFormFontMaster(this);
-    ShowCompanySearch = [](adk::TSelectSPCSCompanyDialog& dialog) {
-        if (!platform::dialogService().interactive()) {
-            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
-            return false;
-        }
-        return dialog.exec() == QDialog::Accepted;
-    };
-    ShowCompaniesList = [](TEditCompaniesList& dialog) {
-        if (platform::dialogService().interactive())
-            dialog.exec();
-    };
+    ShowCompanySearch = [](adk::TSelectSPCSCompanyDialog& dialog) { return ExecDialog(dialog); };
+    ShowCompaniesList = [](TEditCompaniesList& dialog) { ExecDialog(dialog); };
 
     SqlAuthModesCDS->SetName(QStringLiteral("SqlAuthModesCDS"));
     SqlAuthModesCDS->AddField(QStringLiteral("AuthMode"), platform::ftInteger);

@@ -4,6 +4,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 namespace platform {
 
@@ -31,13 +32,20 @@ void TFieldDataLink::UpdateRecord()
         return;
     if (!Edit())
         return;
-    m_writing = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_writing};
+    const QScopedValueRollback<bool> writing(m_writing, true);
     OnUpdateData();
     m_modified = false;
+}
+
+void TFieldDataLink::UserChanged(bool TakeNow)
+{
+    if (!Edit()) {
+        Reset();
+        return;
+    }
+    m_modified = true;
+    if (TakeNow)
+        UpdateRecord();
 }
 
 void TFieldDataLink::Reset()
@@ -81,7 +89,7 @@ void showConversionError(const Exception& e)
 // ---- Edit ---------------------------------------------------------------------------
 
 TDBEdit::TDBEdit(QWidget* parent)
-    : QLineEdit(parent)
+    : TDBControl(parent)
 {
     FDataLink.OnDataChange = [this] { showField(); };
     FDataLink.OnUpdateData = [this] { FDataLink.Field()->SetAsString(text()); };
@@ -89,17 +97,7 @@ TDBEdit::TDBEdit(QWidget* parent)
     showField();
 }
 
-void TDBEdit::SetDataField(const QString& name)
-{
-    FDataLink.FieldName = name;
-    FDataLink.Reset();
-}
 
-void TDBEdit::SetDataSource(TDataSet* dataSet)
-{
-    FDataLink.SetDataSet(dataSet);
-    FDataLink.Reset();
-}
 
 void TDBEdit::showField()
 {
@@ -112,13 +110,8 @@ void TDBEdit::showField()
 
 void TDBEdit::typed()
 {
-    if (!FDataLink.Edit()) {
-        FDataLink.Reset();
-        return;
-    }
-    FDataLink.Modified();
-    if (IsStringType(FDataLink.Field()->DataType()))
-        FDataLink.UpdateRecord();
+    const TField* f = FDataLink.Field();
+    FDataLink.UserChanged(f && IsStringType(f->DataType()));
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event)
@@ -150,7 +143,7 @@ void TDBEdit::keyPressEvent(QKeyEvent* event)
 // ---- Check box ----------------------------------------------------------------------
 
 TDBCheckBox::TDBCheckBox(QWidget* parent)
-    : QCheckBox(parent)
+    : TDBControl(parent)
 {
     FDataLink.OnDataChange = [this] { showField(); };
     FDataLink.OnUpdateData = [this] {
@@ -160,21 +153,11 @@ TDBCheckBox::TDBCheckBox(QWidget* parent)
         else
             f->SetAsString(isChecked() ? FValueChecked : FValueUnchecked);
     };
-    connect(this, &QCheckBox::clicked, this, &TDBCheckBox::userClicked);
+    connect(this, &QCheckBox::clicked, this, [this] { FDataLink.UserChanged(true); });
     showField();
 }
 
-void TDBCheckBox::SetDataField(const QString& name)
-{
-    FDataLink.FieldName = name;
-    FDataLink.Reset();
-}
 
-void TDBCheckBox::SetDataSource(TDataSet* dataSet)
-{
-    FDataLink.SetDataSet(dataSet);
-    FDataLink.Reset();
-}
 
 void TDBCheckBox::SetValueChecked(const QString& v)
 {
@@ -192,20 +175,11 @@ void TDBCheckBox::showField()
     setChecked(ticked);
 }
 
-void TDBCheckBox::userClicked()
-{
-    if (!FDataLink.Edit()) {
-        FDataLink.Reset();
-        return;
-    }
-    FDataLink.Modified();
-    FDataLink.UpdateRecord();
-}
 
 // ---- Lookup list --------------------------------------------------------------------
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent)
-    : QComboBox(parent)
+    : TDBControl(parent)
 {
     setEditable(false);
     FDataLink.OnDataChange = [this] { showField(); };
@@ -214,20 +188,10 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent)
         FDataLink.Field()->SetAsVariant(key);
     };
     FListLink.OnDataChange = [this] { fillList(); };
-    connect(this, &QComboBox::activated, this, &TDBLookupComboBox::userChose);
+    connect(this, &QComboBox::activated, this, [this] { FDataLink.UserChanged(true); });
 }
 
-void TDBLookupComboBox::SetDataField(const QString& name)
-{
-    FDataLink.FieldName = name;
-    FDataLink.Reset();
-}
 
-void TDBLookupComboBox::SetDataSource(TDataSet* dataSet)
-{
-    FDataLink.SetDataSet(dataSet);
-    FDataLink.Reset();
-}
 
 void TDBLookupComboBox::SetKeyField(const QString& v)
 {
@@ -275,59 +239,31 @@ void TDBLookupComboBox::showField()
     setCurrentIndex(index);
 }
 
-void TDBLookupComboBox::userChose(int index)
-{
-    if (!FDataLink.Edit()) {
-        FDataLink.Reset();
-        return;
-    }
-    FDataLink.Modified();
-    FDataLink.UpdateRecord();
-}
 
 // ---- Memo ---------------------------------------------------------------------------
 
 TDBMemo::TDBMemo(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : TDBControl(parent)
 {
     FDataLink.OnDataChange = [this] { showField(); };
     FDataLink.OnUpdateData = [this] { FDataLink.Field()->SetAsString(toPlainText()); };
-    connect(this, &QPlainTextEdit::textChanged, this, &TDBMemo::typed);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!FShowing)
+            FDataLink.UserChanged(true);
+    });
 }
 
-void TDBMemo::SetDataField(const QString& name)
-{
-    FDataLink.FieldName = name;
-    FDataLink.Reset();
-}
 
-void TDBMemo::SetDataSource(TDataSet* dataSet)
-{
-    FDataLink.SetDataSet(dataSet);
-    FDataLink.Reset();
-}
 
 void TDBMemo::showField()
 {
     const QString t = fieldText(FDataLink.Field());
     if (t != toPlainText()) {
-        FShowing = true;
+        const QScopedValueRollback<bool> showing(FShowing, true);
         setPlainText(t);
-        FShowing = false;
     }
 }
 
-void TDBMemo::typed()
-{
-    if (FShowing)
-        return;
-    if (!FDataLink.Edit()) {
-        FDataLink.Reset();
-        return;
-    }
-    FDataLink.Modified();
-    FDataLink.UpdateRecord();
-}
 
 // ---- Forms --------------------------------------------------------------------------
 

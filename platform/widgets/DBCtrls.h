@@ -25,11 +25,12 @@ public:
     TField* Field() const;
     // Puts a browsing dataset into edit state; false when the field cannot be edited.
     bool Edit();
-    // The control holds input the field has not taken yet.
-    void Modified() { m_modified = true; }
-    bool IsModified() const { return m_modified; }
     // Writes pending input now; a value the field cannot take raises.
     void UpdateRecord();
+    // The user changed the control: the record goes into edit state and the input is
+    // pending (with TakeNow also written). A field that cannot be edited shows itself
+    // again instead.
+    void UserChanged(bool TakeNow);
     // Shows the field's value again, dropping pending input.
     void Reset();
 
@@ -49,17 +50,35 @@ private:
     bool m_writing = false;
 };
 
-class TDBEdit : public QLineEdit {
+// What every data-aware control has: its field, its dataset and the link between them.
+template <class Control>
+class TDBControl : public Control {
+public:
+    using Control::Control;
+
+    QString DataField() const { return FDataLink.FieldName; }
+    void SetDataField(const QString& name)
+    {
+        FDataLink.FieldName = name;
+        FDataLink.Reset();
+    }
+    TDataSet* DataSource() const { return FDataLink.DataSet(); }
+    void SetDataSource(TDataSet* dataSet)
+    {
+        FDataLink.SetDataSet(dataSet);
+        FDataLink.Reset();
+    }
+    TField* Field() const { return FDataLink.Field(); }
+
+protected:
+    TFieldDataLink FDataLink;
+};
+
+class TDBEdit : public TDBControl<QLineEdit> {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
-
-    QString DataField() const { return FDataLink.FieldName; }
-    void SetDataField(const QString& name);
-    TDataSet* DataSource() const { return FDataLink.DataSet(); }
-    void SetDataSource(TDataSet* dataSet);
-    TField* Field() const { return FDataLink.Field(); }
     // Writes what was typed into the field; a text the field cannot take raises
     // EConvertError. A text field takes each change at once, other fields when the
     // control is left, Return is pressed, the record is posted or this is called.
@@ -73,25 +92,17 @@ protected:
 private:
     void showField();
     void typed();
-
-    TFieldDataLink FDataLink;
 };
 
 // Ticked when a Boolean field is true, or when another field's text is ValueChecked
 // (without regard to case); writes the Boolean or ValueChecked / ValueUnchecked.
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public TDBControl<QCheckBox> {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(QString ValueChecked READ ValueChecked WRITE SetValueChecked)
     Q_PROPERTY(QString ValueUnchecked READ ValueUnchecked WRITE SetValueUnchecked)
 public:
     explicit TDBCheckBox(QWidget* parent = nullptr);
-
-    QString DataField() const { return FDataLink.FieldName; }
-    void SetDataField(const QString& name);
-    TDataSet* DataSource() const { return FDataLink.DataSet(); }
-    void SetDataSource(TDataSet* dataSet);
-    TField* Field() const { return FDataLink.Field(); }
     QString ValueChecked() const { return FValueChecked; }
     void SetValueChecked(const QString& v);
     QString ValueUnchecked() const { return FValueUnchecked; }
@@ -99,28 +110,20 @@ public:
 
 private:
     void showField();
-    void userClicked();
 
-    TFieldDataLink FDataLink;
     QString FValueChecked = QStringLiteral("True");
     QString FValueUnchecked = QStringLiteral("False");
 };
 
 // Offers the ListField texts of ListSource's records and stores the chosen record's
 // KeyField value in DataField.
-class TDBLookupComboBox : public QComboBox {
+class TDBLookupComboBox : public TDBControl<QComboBox> {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(QString KeyField READ KeyField WRITE SetKeyField)
     Q_PROPERTY(QString ListField READ ListField WRITE SetListField)
 public:
     explicit TDBLookupComboBox(QWidget* parent = nullptr);
-
-    QString DataField() const { return FDataLink.FieldName; }
-    void SetDataField(const QString& name);
-    TDataSet* DataSource() const { return FDataLink.DataSet(); }
-    void SetDataSource(TDataSet* dataSet);
-    TField* Field() const { return FDataLink.Field(); }
     QString KeyField() const { return FKeyField; }
     void SetKeyField(const QString& v);
     QString ListField() const { return FListField; }
@@ -131,31 +134,21 @@ public:
 private:
     void fillList();
     void showField();
-    void userChose(int index);
 
-    TFieldDataLink FDataLink;
     TFieldDataLink FListLink;   // follows the list's records
     QString FKeyField;
     QString FListField;
 };
 
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public TDBControl<QPlainTextEdit> {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
 
-    QString DataField() const { return FDataLink.FieldName; }
-    void SetDataField(const QString& name);
-    TDataSet* DataSource() const { return FDataLink.DataSet(); }
-    void SetDataSource(TDataSet* dataSet);
-    TField* Field() const { return FDataLink.Field(); }
-
 private:
     void showField();
-    void typed();
 
-    TFieldDataLink FDataLink;
     bool FShowing = false;
 };
 
