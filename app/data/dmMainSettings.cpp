@@ -7,6 +7,7 @@
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/DataSetIE.h"
 #include "foundation/Dialogs_svSE.h"
+#include "platform/Ansi.h"
 #include "platform/IniFile.h"
 #include "app/data/PasswordUtil.h"
 #include "platform/SysUtils.h"
@@ -40,6 +41,7 @@ const QString kInstanceEntry = QStringLiteral("Instance Name");
 const QString kAdminForetag = QStringLiteral("Admin Foretag");
 const QString kAdk = QStringLiteral("Adk");
 const QString kFiler = QStringLiteral("Filer");
+const QString kBankWeb = QStringLiteral("BankWeb");
 const QString kBankGironr = QStringLiteral("BankGironr");
 const QString kKundnrForetag = QString::fromUtf8("Kundnr Företag");
 const QString kKundnrPrivat = QStringLiteral("Kundnr Privat");
@@ -125,6 +127,18 @@ void TData::createSettingsDataSets()
                       {"BankWeb", ftWideString, 1024, "Bankens hemsida"}});
         ds->OnNewRecord = [](TDataSet& d) {
             d.FieldByName(kFiler)->SetAsString(foundation::GetDocumentsAppFolder(true));
+        };
+        // An address typed or pasted over several lines is one address: a line break
+        // kept would make the settings file unwritable.
+        ds->BeforePost = [](TDataSet& d) {
+            TField* web = d.FieldByName(kBankWeb);
+            const QString address = web->AsString();
+            if (!address.contains(QLatin1Char('\r')) && !address.contains(QLatin1Char('\n')))
+                return;
+            QString joined;
+            for (const QString& line : platform::SplitLines(address))
+                joined += line.trimmed();
+            web->SetAsString(joined);
         };
     }
 

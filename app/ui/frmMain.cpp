@@ -16,6 +16,9 @@
 #include "app/data/dmMain.h"
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmPaymentTerms.h"
+#include "app/ui/frmPrefs.h"
+#include "app/data/dmHtmlMail.h"
 #include "app/ui/frmHandelsbankenConvRefList.h"
 #include "app/ui/frmValutaOmvandling.h"
 #include "engine/BGCTypes.h"
@@ -45,15 +48,6 @@ const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från B
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
-
-// The hourglass for as long as it lives.
-class TBusyCursor {
-public:
-    explicit TBusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // The working guard of a window for as long as it lives.
 class TWorkingGuard {
@@ -100,6 +94,15 @@ std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data)
 
 } // namespace
 
+bool ExecDialog(QDialog& Dialog)
+{
+    if (!platform::dialogService().interactive()) {
+        qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(Dialog.windowTitle());
+        return false;
+    }
+    return Dialog.exec() == QDialog::Accepted;
+}
+
 EInvalidAdminCompany EInvalidAdminCompany::ForFolder(const QString& CompanyAdminFolder)
 {
     return EInvalidAdminCompany(platform::Format(
@@ -138,13 +141,9 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     ShellOpen = [](const QString& document) {
         return foundation::ShellExec(QStringLiteral("open"), document, {}, {}, foundation::SW_SHOWNORMAL, false);
     };
-    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) {
-        if (!platform::dialogService().interactive()) {
-            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
-            return false;
-        }
-        return dialog.exec() == QDialog::Accepted;
-    };
+    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) { return ExecDialog(dialog); };
+    ShowPrefsDialog = [](TPrefsDialog& dialog) { return ExecDialog(dialog); };
+    ShowPayTermsDialog = [](TPayTermsDialog& dialog) { ExecDialog(dialog); };
     AskBankWebAddress = [] {
         QString address;
         if (!platform::dialogService().interactive())
@@ -292,6 +291,8 @@ void TMainForm::wireActions()
         };
         SetActionHandler(ui->SkapaMedgivandeunderlag, [this](QAction* a) { SkapaMedgivandeunderlagExecute(a); });
         SetActionHandler(ui->LasInMedgivandesvar, [this](QAction* a) { LasInMedgivandesvarExecute(a); });
+        SetActionHandler(ui->EditPrefs, [this](QAction* a) { EditPrefsExecute(a); });
+        SetActionHandler(ui->EditPaymentTerms, [this](QAction* a) { EditPaymentTermsExecute(a); });
     }
 }
 
@@ -570,6 +571,74 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
         },
         .CleanUp = disconnectAfterProcess(*this, *Data),
     });
+}
+
+// --- Dialogs -----------------------------------------------------------------------
+
+namespace {
+
+// The settings records the settings dialog edits.
+std::vector<platform::TClientDataSet*> settingsRecords(TData& data, TMailModule& mail)
+{
+    return {data.AutoGiroInstallningar(), data.Sokvagar(),           data.IntegrationSqlUserInfo(),
+            data.DibsInstallningar(),     data.KlarnaInstallningar(), data.BGMAXInstallningar(),
+            data.HandelsbankenInstallningar(), mail.MailPrefs(),      mail.TemplatePrefs()};
+}
+
+} // namespace
+
+void TMainForm::EditPrefsExecute(QAction* Sender)
+{
+    TMailModule& mail = Data->MailModuleInstance();
+    struct Finally {
+        TMainForm* form;
+        ~Finally()
+        {
+            form->UpdateCaptionAndActions();
+        }
+    } finally{this};
+    TPrefsDialog dialog(*Data, mail, this);
+    const std::vector<platform::TClientDataSet*> records = settingsRecords(*Data, mail);
+    for (platform::TClientDataSet* record : records)
+        record->Edit();
+    const bool ok = ShowPrefsDialog && ShowPrefsDialog(dialog);
+    TBusyCursor busy;
+    foundation::Breathe(true);
+    if (ok) {
+        Data->SaveSettings();
+        mail.SaveSettings();
+        RunAction(ui->KontrolleraBetvillk);
+        beep(MsgDlgType::mtInformation);
+        return;
+    }
+    // Reading the file again fills only the keys it holds: an edit of a setting it lacks
+    // would stay in the record, be posted, and be written by the next save.
+    for (platform::TClientDataSet* record : records)
+        if (record->State() == platform::dsEdit || record->State() == platform::dsInsert)
+            record->Cancel();
+    Data->LoadSettings();
+    mail.LoadSettings();
+}
+
+void TMainForm::EditPaymentTermsExecute(QAction* Sender)
+{
+    if (!Data->AdkDatabase()->Connected())
+        Data->ConnectToAdmin(QString(), QString(), QString());
+    if (!Data->AdkDatabase()->Connected()) {
+        if (foundation::SvMessageDlg(
+                QString::fromUtf8("Programmet är inte anslutet till Visma Integration. Detta kan bero på att ingen "
+                                  "eller en felaktig sökväg till Visma Administrationföretaget har angetts.\r\n\r\n"
+                                  "Vill du kontrollera inställningarna nu?"),
+                MsgDlgType::mtConfirmation, platform::Buttons(platform::mbYes, platform::mbNo), 0)
+            == platform::mrNo)
+            return;
+        EditPrefsExecute(ui->EditPrefs);
+        if (!Data->AdkDatabase()->Connected())
+            return;
+    }
+    TPayTermsDialog dialog(*Data, this);
+    if (ShowPayTermsDialog)
+        ShowPayTermsDialog(dialog);
 }
 
 // --- Log ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "app/data/FileDialog.h"
 #include "platform/SysUtils.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <exception>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -30,8 +32,23 @@ namespace app {
 
 class TData;
 class TEnterIntervalDialog;
+class TPayTermsDialog;
+class TPrefsDialog;
 class TLogView;
 class TShortcutsView;
+
+// The hourglass (or another cursor) over the whole program for as long as it lives.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Shows a dialog modally; true for OK. Without a person to answer (no display, tests)
+// the question is logged and the dialog counts as cancelled, so that nothing waits.
+bool ExecDialog(QDialog& Dialog);
 
 // The connection to the configured accounting company failed.
 class EInvalidAdminCompany : public platform::Exception {
@@ -109,6 +126,11 @@ public:
     // Asks for the bank's web page in its dialog; the empty text when cancelled. Without
     // a person to answer, the dialog is taken as cancelled. Tests replace it.
     std::function<QString()> AskBankWebAddress;
+    // Show the settings dialog (true for OK) and the payment-terms dialog modally; without
+    // a person to answer, the settings count as cancelled and the terms are not shown.
+    // Tests replace them.
+    std::function<bool(TPrefsDialog& Dialog)> ShowPrefsDialog;
+    std::function<void(TPayTermsDialog& Dialog)> ShowPayTermsDialog;
 
     // --- Working guard ----------------------------------------------------------------
 
@@ -166,6 +188,16 @@ public:
     // "Läs in medgivandesvar": the chosen answer files, the first checked before the
     // company is connected. Disconnects the company when done.
     void LasInMedgivandesvarExecute(QAction* Sender);
+
+    // --- Dialogs ----------------------------------------------------------------------
+
+    // "&Inställningar...": the settings records in edit state while the dialog shows;
+    // OK saves every setting (the INI file readable by its owner only) and checks the
+    // payment terms, anything else drops every edit and reads the saved settings again.
+    void EditPrefsExecute(QAction* Sender);
+    // "Betalningsvillkor i Visma Administration": connects the configured company when
+    // needed; without a connection offers the settings first.
+    void EditPaymentTermsExecute(QAction* Sender);
 
     // --- Log --------------------------------------------------------------------------
 

@@ -126,11 +126,11 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
                                "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
                                "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "KontrolleraBetvillk",
-                               "ViewBankWeb", "BankWebShortcut"};
+                               "ViewBankWeb", "BankWebShortcut", "EditPaymentTerms", "EditPrefs"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "KonvAutoGiro",
         "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
-        "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+        "SelectCompanyA", "ExamineFile", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
         "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag",
     };
