@@ -139,9 +139,7 @@ public:
     // Reads a payment report as the base does. The payments collected by an earlier read
     // that were not booked are dropped first: a payment is booked only together with the
     // file the user was asked about.
-    void FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                          TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                          TAGConvertRefNoEvent ConvertRefNoProc);
+    void FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options);
     // The base readers; an approved payment goes to AddInbetalning / AddUtbetalning.
     TFInbetalningspostTK82 FInbetalning(const QString& Rad) override;
     TFUtbetalningspostTK32 FUtbetalning(const QString& Rad) override;
@@ -150,7 +148,7 @@ public:
     void AddInbetalning(const TFInbetalningspostTK82& Rec);
     void AddUtbetalning(const TFUtbetalningspostTK32& Rec);
     // Whether a collected payment is already booked: a customer payment of the same
-    // invoice, date and amount (within 0.001).
+    // invoice, date and amount in öre.
     bool FinnsNagonBetalning();
     // Books every collected payment as a customer payment. Each payment leaves the list as
     // soon as it has been tried: a refused one is logged and dropped, and a payment once
@@ -197,7 +195,7 @@ private:
                                  const QString& aReferens, bool aCredit);
     // The manual tax reduction of the invoice the API data set stands on, which must be
     // the invoice numbered aDoknr.
-    double Skattereduktion(int aDoknr);
+    TOre Skattereduktion(int aDoknr);
     bool MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies);
 
     const InvoiceFields* FRun = nullptr;

@@ -15,13 +15,13 @@ namespace bgc {
 
 namespace {
 
-// Columns first to last of a line, without a copy; a short line gives what it has.
-QStringView Cols(const QString& line, int first, int last)
+// The columns of a field of a line, without a copy; a short line gives what it has.
+QStringView Cols(const QString& line, const TRecordField& f)
 {
     const qsizetype n = line.size();
-    if (first > n)
+    if (f.first > n)
         return {};
-    return QStringView(line).mid(first - 1, std::min<qsizetype>(last, n) - first + 1);
+    return QStringView(line).mid(f.first - 1, std::min<qsizetype>(f.last, n) - f.first + 1);
 }
 
 std::optional<qint64> ReadInt(QStringView v)
@@ -30,57 +30,55 @@ std::optional<qint64> ReadInt(QStringView v)
     return TryReadInteger(QString::fromRawData(v.data(), v.size()));
 }
 
-// Writes at most the field's width of v from column first on.
-void Put(QChar* record, int first, int last, QStringView v)
+// Writes at most the field's width of v from its first column on.
+void Put(QChar* record, const TRecordField& f, QStringView v)
 {
-    const qsizetype n = std::min<qsizetype>(v.size(), last - first + 1);
-    std::copy_n(v.data(), n, record + first - 1);
+    const qsizetype n = std::min<qsizetype>(v.size(), f.width());
+    std::copy_n(v.data(), n, record + f.first - 1);
 }
 
-void Put(QChar* record, int first, int last, QLatin1String v)
+void Put(QChar* record, const TRecordField& f, QLatin1String v)
 {
-    const qsizetype n = std::min<qsizetype>(v.size(), last - first + 1);
+    const qsizetype n = std::min<qsizetype>(v.size(), f.width());
     for (qsizetype i = 0; i < n; ++i)
-        record[first - 1 + i] = QLatin1Char(v[i]);
+        record[f.first - 1 + i] = QLatin1Char(v[i]);
 }
 
-// A payer number in decimal, zeros in front up to ten characters; a longer number keeps
-// its first ten.
-void PutPayerNumber(QChar* record, int first, qint64 number)
+// A number in decimal, zeros in front up to the field's width; a longer number keeps its
+// first digits.
+void PutNumber(QChar* record, const TRecordField& f, qint64 number)
 {
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, number);
     const int len = int(res.ptr - buf);
-    const int zeros = std::max(0, 10 - len);
+    const int width = f.width();
+    const int zeros = std::max(0, width - len);
     for (int i = 0; i < zeros; ++i)
-        record[first - 1 + i] = QLatin1Char('0');
-    for (int i = 0; i < 10 - zeros; ++i)
-        record[first - 1 + zeros + i] = QLatin1Char(buf[i]);
+        record[f.first - 1 + i] = QLatin1Char('0');
+    for (int i = 0; i < width - zeros; ++i)
+        record[f.first - 1 + zeros + i] = QLatin1Char(buf[i]);
 }
 
 } // namespace
 
-void TBankGiroObject::ConvertToAvprick(QStringList& aLines, const QString& aBGNo, bool AdjustPayDate,
-                                       TDateTime AdjustPayDateWith, TAskDateEvent AskForDateProc,
-                                       TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                                       TAGConvertRefNoEvent ConvertRefNoProc)
+void TBankGiroObject::ConvertToAvprick(QStringList& aLines, const QString& aBGNo, TAGReadOptions Options)
 {
     setBGNo(aBGNo);
-    RunFileLines(aLines, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc), std::move(LogMsgProc),
-                 std::move(ProgressProc), std::move(ConvertRefNoProc),
-                 [this](const QString& Line) {
-                     QString converted = ConvertLineToAvprick(Line, int(Dest->size()));
-                     if (!converted.isEmpty())
-                         Dest->append(std::move(converted));
-                 },
-                 true);
+    RunFileLines(
+        aLines, std::move(Options),
+        [this](const QString& Line) {
+            QString converted = ConvertLineToAvprick(Line, int(Dest->size()));
+            if (!converted.isEmpty())
+                Dest->append(std::move(converted));
+        },
+        true);
 }
 
 QString TBankGiroObject::ConvertLineToAvprick(const QString& Line, int DestLineNo)
 {
     switch (FFiltyp) {
     case sftAutoGiro:
-        switch (ReadInt(Cols(Line, 1, 2)).value_or(0)) {
+        switch (ReadInt(Cols(Line, layout::Betalningspost::tk)).value_or(0)) {
         case 1:
             return AvprickOppningspost(Line);
         case 9:
@@ -103,45 +101,65 @@ QString TBankGiroObject::ConvertLineToAvprick(const QString& Line, int DestLineN
     }
 }
 
-QString TBankGiroObject::AvprickOppningspost(const QString& Line)
+QString TBankGiroObject::AvprickOpeningRecord(QStringView aBG, QStringView aDate) const
 {
-    FFOppningspost.tk = 1;
-    FFOppningspost.inlast = true;
-    FFOppningspost.mottagarensbg = GetTextPart(Line, 69, 78);
-
+    using L = layout::AvprickOppningspost;
     QString record = BlankRecord();
     QChar* r = record.data();
-    Put(r, 1, 2, QLatin1String("11"));
-    Put(r, 3, 12, FFOppningspost.mottagarensbg);
-    Put(r, 13, 18, Cols(Line, 5, 10));  // the report's date without its century
-    Put(r, 19, 40, QLatin1String("BLANKETTBETALNINGAR"));
-    Put(r, 47, 47, QLatin1String("4"));
-    Put(r, 60, 62, FValuta);
+    Put(r, L::tk, QLatin1String("11"));
+    Put(r, L::bankgironummer, aBG);
+    Put(r, L::datum, aDate);
+    Put(r, L::rubrik, QLatin1String("BLANKETTBETALNINGAR"));
+    Put(r, L::typ, QLatin1String("4"));
+    Put(r, L::valuta, FValuta);
     return record;
+}
+
+QString TBankGiroObject::AvprickPaymentRecord(QStringView aBG, qint64 aPayer, QStringView aDate, QStringView aRef,
+                                              QStringView aAmount, bool aOut)
+{
+    using L = layout::AvprickBetalning;
+    QString record = BlankRecord();
+    QChar* r = record.data();
+    Put(r, L::tk, QLatin1String("01"));
+    Put(r, L::bankgironummer, aBG);
+    PutNumber(r, L::betalarnummer, aPayer);
+    Put(r, L::datum, aDate);
+    Put(r, L::referens, aRef);
+    Put(r, L::belopp, aAmount);
+    if (aOut)
+        Put(r, L::tecken, QLatin1String("-"));
+    return record;
+}
+
+QString TBankGiroObject::AvprickOppningspost(const QString& Line)
+{
+    using L = layout::Oppningspost;
+    FFOppningspost.tk = 1;
+    FFOppningspost.inlast = true;
+    FFOppningspost.mottagarensbg = GetTextPart(Line, L::bankgironummer);
+    // The report's date without its century.
+    const TRecordField yymmdd{"skrivdag", L::skrivdag.first + 2, L::skrivdag.last, TFieldKind::Date};
+    return AvprickOpeningRecord(FFOppningspost.mottagarensbg, Cols(Line, yymmdd));
 }
 
 QString TBankGiroObject::AvprickBetalning(const QString& Line)
 {
+    using L = layout::Betalningspost;
     // Every payment record read counts; only the converted ones add to the total.
     ++FFSlutpost.antal;
 
-    const QStringView datum = Cols(Line, 5, 10);
-    const QStringView betalarnummer = Cols(Line, 16, 31);
-    const QStringView belopp = Cols(Line, 32, 43);
-    const QStringView mottagarensbg = Cols(Line, 44, 53);
-    const QStringView referens = Cols(Line, 54, 69);
-    const QStringView status = Cols(Line, 80, 80).trimmed();
-    // Twelve characters or nothing: a cut line must not pass for a smaller amount.
-    std::optional<qint64> ore;
-    if (belopp.size() == 12)
-        ore = ReadInt(belopp);
-    const bool payout = ReadInt(Cols(Line, 1, 2)) == 32;
+    const TRecordField yymmdd{"betalningsdag", L::betalningsdag.first + 2, L::betalningsdag.last, TFieldKind::Date};
+    const QStringView betalarnummer = Cols(Line, L::betalarnummer);
+    const QStringView belopp = Cols(Line, L::belopp);
+    const QStringView status = Cols(Line, L::status).trimmed();
+    const std::optional<TOre> ore = ReadBelopp(Line);
+    const bool payout = ReadInt(Cols(Line, L::tk)) == 32;
 
     if (!status.isEmpty() && status != QLatin1String("0")) {
         if (FOnLog) {
             const QString payer = QString::number(ReadInt(betalarnummer).value_or(0));
-            const QString amount = ore ? platform::FormatFloat(QStringLiteral("0.00"), double(*ore) / 100.0)
-                                       : platform::Trim(belopp.toString());
+            const QString amount = ore ? ore->Format(QStringLiteral("0.00")) : platform::Trim(belopp.toString());
             LogRefusedDebit(FOnLog, status.toString(), payer, amount);
         }
         return {};
@@ -153,19 +171,9 @@ QString TBankGiroObject::AvprickBetalning(const QString& Line)
                            "konverterats."),
             {belopp.toString(), betalarnummer.toString()}));
 
-    QString record = BlankRecord();
-    QChar* r = record.data();
-    Put(r, 1, 2, QLatin1String("01"));
-    Put(r, 3, 12, mottagarensbg);
-    PutPayerNumber(r, 13, ReadInt(betalarnummer).value_or(0));
-    Put(r, 23, 28, datum);
-    Put(r, 29, 53, referens);
-    Put(r, 54, 65, belopp);
-    if (payout)
-        r[65] = QLatin1Char('-');
-    const qint64 amount = ore.value_or(0);
-    FFSlutpost.total += payout ? -amount : amount;
-    return record;
+    FFSlutpost.total += payout ? -*ore : *ore;
+    return AvprickPaymentRecord(Cols(Line, L::bankgironummer), ReadInt(betalarnummer).value_or(0), Cols(Line, yymmdd),
+                                Cols(Line, L::referens), belopp, payout);
 }
 
 QString TBankGiroObject::AvprickSlutpost()
@@ -179,11 +187,13 @@ QString TBankGiroObject::AvprickSlutpost()
     end.antal = FFSlutpost.antal;
     end.total = FFSlutpost.total;
     // A cut count or total would reconcile against wrong figures.
-    if (ZeroPad(8, end.antal).size() > 8 || ZeroPad(12, end.total).size() > 12)
+    using L = layout::AvprickSlutpost;
+    if (ZeroPad(L::antal.width(), end.antal).size() > L::antal.width()
+        || ZeroPad(L::total.width(), end.total.Ore()).size() > L::total.width())
         throw platform::Exception(platform::Format(
             QStringLiteral("Antalet betalningar (%d) eller summan (%d öre) ryms inte i slutposten. Filen har "
                            "inte konverterats."),
-            {end.antal, end.total}));
+            {end.antal, end.total.Ore()}));
     return SlutpostLine(end);
 }
 

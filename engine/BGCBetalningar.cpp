@@ -7,7 +7,6 @@
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
-#include <cmath>
 #include <limits>
 
 namespace bgc {
@@ -58,13 +57,10 @@ struct EmptyAfter {
 
 } // namespace
 
-void TAdkBankGiro::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                                    TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                                    TAGConvertRefNoEvent ConvertRefNoProc)
+void TAdkBankGiro::FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options)
 {
     FKundInbet.clear();
-    TBankGiroObject::FLasInBGCRapport(Rader, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc),
-                                      std::move(LogMsgProc), std::move(ProgressProc), std::move(ConvertRefNoProc));
+    TBankGiroObject::FLasInBGCRapport(Rader, std::move(Options));
 }
 
 TFInbetalningspostTK82 TAdkBankGiro::FInbetalning(const QString& Rad)
@@ -99,22 +95,21 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
         return;
     }
     const QString ref = platform::Trim(Rec.betalningsreferens);
-    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
+    const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
-        Log(0, false, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
-            {ref, amount}, false);
+        LogMsg(kLogError, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     case crOrderNoNoInvoice:
-        Log(0, false, QStringLiteral("Inbetalning saknar fakturareferens. Order: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     default:  // no invoice matches, or the handler's invoice number is none
-        Log(0, false, QStringLiteral("Inbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount});
         break;
     }
-    Log(0, false, QStringLiteral("Ingen inbetalning skapades."), {}, false);
+    LogMsg(kLogError, QStringLiteral("Ingen inbetalning skapades."));
 }
 
 void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
@@ -133,19 +128,19 @@ void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
         return;
     }
     const QString& ref = Rec.betalningsreferens;
-    const QString amount = platform::FormatFloat(kAmountPattern, Rec.belopp);
+    const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
-        Log(2, false, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
-            {ref, amount}, false);
+        LogMsg(kLogWarning, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     case crOrderNoNoInvoice:
-        Log(2, false, QStringLiteral("Utbetalning saknar fakturareferens. Order: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     default:
-        Log(2, false, QStringLiteral("Utbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     }
 }
@@ -166,7 +161,7 @@ bool TAdkBankGiro::MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies)
     do {
         if (faktnr->AsInteger() != P.Fakturanr())
             return false;
-        if (platform::DateOf(datum->AsDateTime()) == day && std::fabs(P.Belopp() - belopp->AsFloat()) < 0.001)
+        if (platform::DateOf(datum->AsDateTime()) == day && TOre::FromKronor(belopp->AsFloat()) == P.Belopp())
             return true;
     } while (ds.AdkNavNext(true));
     return false;
@@ -208,7 +203,7 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
 
     while (done < FKundInbet.size()) {
         const TInbetUppg& p = *FKundInbet[done];
-        const QString amount = platform::FormatFloat(kAmountPattern, p.Belopp());
+        const QString amount = p.Belopp().Format(kAmountPattern);
         ds.EmptyDataSet();
         try {
             ds.Append();
@@ -216,7 +211,8 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
             datum->SetAsDateTime(p.Datum());
             if (kurs && p.VAlutakurs() > 0)
                 kurs->SetAsFloat(p.VAlutakurs());
-            belopp->SetAsFloat(p.Belopp());
+            // The API takes decimal kronor: the öre leave as kronor here, at the edge.
+            belopp->SetAsFloat(p.Belopp().Kronor());
             betsatt->SetAsString(FKundInbetBetKod);
         } catch (...) {
             // A record left half-filled would be posted, and so booked, by the next append.
@@ -229,17 +225,17 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
         } catch (const platform::Exception& e) {
             ds.Cancel();
             ++done;
-            Log(0, false, QStringLiteral("%s"), {e.message()}, false);
-            Log(-1, false, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
-                {p.Fakturanr(), amount}, false);
+            LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
+            LogMsg(kLogHeading, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
+                   {p.Fakturanr(), amount});
             continue;
         } catch (...) {
             ds.Cancel();
             throw;
         }
         ++done;
-        Log(-1, false, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
-            {QString::number(p.Fakturanr()), amount}, false);
+        LogMsg(kLogHeading, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
+               {QString::number(p.Fakturanr()), amount});
     }
 }
 

@@ -114,7 +114,7 @@ void TBankGiroObject::AppendEndRecord()
 // Klarna write a decimal point whatever the locale. An empty field is no amount (0); a
 // field that holds something else than a number stops the conversion rather than go into
 // the file as 0.
-static qint64 CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
+static TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
 {
     const platform::FormatSettings& fs = platform::formatSettings();
     QString text = aAmount;
@@ -123,42 +123,29 @@ static qint64 CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const Q
     text.remove(QLatin1Char(' '));
     text.remove(fs.thousandSeparator);
     if (text.isEmpty())
-        return 0;
+        return {};
     const auto value = platform::TryStrToFloat(text, fs);
     if (!value)
         throw platform::Exception(platform::Format(
             QStringLiteral("Beloppet \"%s\" för referens \"%s\" är inget tal. Filen har inte konverterats."),
             {aAmount, aReference}));
-    return platform::KronorToOre(*value * aRate);
+    return TOre::FromKronor(*value * aRate);
 }
 
-QString TBankGiroObject::CsvAvprickRecord(bool aOpening, const QString& aRef, qint64 aOre, QChar aSign,
+QString TBankGiroObject::CsvAvprickRecord(bool aOpening, const QString& aRef, TOre aBelopp, QChar aSign,
                                           const QString& aDate)
 {
-    QString line = BlankRecord();
-    const QString bg = ZeroPadStr(FBGNo, 10);
-    if (aOpening) {
-        line = SetTextPart(line, QStringLiteral("11"), 1, 2);
-        line = SetTextPart(line, bg, 3, 12);
-        line = SetTextPart(line, aDate, 13, 18);
-        line = SetTextPart(line, QStringLiteral("BLANKETTBETALNINGAR"), 19, 40);
-        line = SetTextPart(line, QStringLiteral("4"), 47, 47);
-        line = SetTextPart(line, FValuta, 60, 62);
-        return line;
-    }
-    const QString amount = QString::number(aOre);
-    if (amount.size() > 12)
+    const QString bg = ZeroPadStr(FBGNo, layout::AvprickOppningspost::bankgironummer.width());
+    if (aOpening)
+        return AvprickOpeningRecord(bg, aDate);
+    const QString amount = QString::number(aBelopp.Ore());
+    if (amount.size() > layout::AvprickBetalning::belopp.width())
         throw platform::Exception(platform::Format(
             QStringLiteral("Beloppet för referens \"%s\" är för stort för avprickningsfilen."), {aRef}));
-    line = SetTextPart(line, QStringLiteral("01"), 1, 2);
-    line = SetTextPart(line, bg, 3, 12);
-    line = SetTextPart(line, QStringLiteral("0000000000"), 13, 22);  // no payer number
-    line = SetTextPart(line, aDate, 23, 28);
-    line = SetTextPart(line, aRef, 29, 53);
-    line = SetTextPart(line, amount, 54, 65);
-    line = SetTextPart(line, QString(aSign), 66, 66);
-    FFSlutpost.total += aSign == QLatin1Char('-') ? -aOre : aOre;
-    return line;
+    const bool out = aSign == QLatin1Char('-');
+    FFSlutpost.total += out ? -aBelopp : aBelopp;
+    // No payer number: ten zeros.
+    return AvprickPaymentRecord(bg, 0, aDate, aRef, amount, out);
 }
 
 // The opening record of an export carries the day of the conversion: its header row
@@ -175,7 +162,7 @@ QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
 
     if (!reference.isEmpty() && QStringView(u"Ordernr,").startsWith(reference)) {
         FFOppningspost.inlast = true;
-        return CsvAvprickRecord(true, {}, 0, QLatin1Char(' '), YYMMDD(platform::Date()));
+        return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));
     }
     if (FFOppningspost.inlast && Line.isEmpty()) {
         FFSlutpost.inlast = true;
@@ -197,14 +184,14 @@ QString TBankGiroObject::DibsLineToAvprick(const QString& Line, int DestLineNo)
         TAGConvertResult result = crRefNo;
         FOnConvertRefNo(FFiltyp, reference, result);
     }
-    qint64 ore = CsvAmountToOre(amount, true, reference, FValutakurs);
+    TOre belopp = CsvAmountToOre(amount, true, reference, FValutakurs);
     QChar sign = refund ? QLatin1Char('-') : QLatin1Char(' ');
     // A refund written as a negative amount is money in.
-    if (refund && ore < 0) {
+    if (refund && belopp < TOre()) {
         sign = QLatin1Char(' ');
-        ore = -ore;
+        belopp = -belopp;
     }
-    return CsvAvprickRecord(false, reference, ore, sign, date);
+    return CsvAvprickRecord(false, reference, belopp, sign, date);
 }
 
 QString TBankGiroObject::KlarnaLineToAvprick(const QString& Line, int DestLineNo)
@@ -216,7 +203,7 @@ QString TBankGiroObject::KlarnaLineToAvprick(const QString& Line, int DestLineNo
                                       u"Datum", nullptr, nullptr);
     if (header) {
         FFOppningspost.inlast = true;
-        return CsvAvprickRecord(true, {}, 0, QLatin1Char(' '), YYMMDD(platform::Date()));
+        return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));
     }
     if (FFOppningspost.inlast && platform::Trim(Line).isEmpty()) {
         FFSlutpost.inlast = true;
@@ -256,7 +243,7 @@ QString TBankGiroObject::HandelsbankenLineToAvprick(const QString& Line, int Des
 
     if (!reference.isEmpty() && QStringView(u"Referens").startsWith(reference)) {
         FFOppningspost.inlast = true;
-        return CsvAvprickRecord(true, {}, 0, QLatin1Char(' '), YYMMDD(platform::Date()));
+        return CsvAvprickRecord(true, {}, TOre(), QLatin1Char(' '), YYMMDD(platform::Date()));
     }
     if (!FFOppningspost.inlast)
         return {};

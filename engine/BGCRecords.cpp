@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace bgc {
 
@@ -45,81 +47,55 @@ TDateTime ReadShortDate(const QString& s)
     return platform::TryStrToDate(s).value_or(platform::kZeroDate);
 }
 
-// Debit and credit orders share their layout; only the code and the count column differ.
-QString PaymentOrderLine(const QString& tk, TDateTime forfallodag, TPeriodkod periodkod, int antaluppdrag,
-                         bool padAntal, const QString& betalarnummer, double belopp,
-                         const QString& mottagarensbg, const QString& betalningsreferens)
+QString DateText(TDateTime d, const TRecordField& f)
 {
-    const QString ore = ZeroPad(12, platform::KronorToOre(belopp));
-    if (ore.size() > 12)
+    return platform::FormatDateTime(f.width() == 6 ? QStringLiteral("yymmdd") : QStringLiteral("yyyymmdd"), d);
+}
+
+// Debit and credit orders share their layout; only the code and the count column differ.
+QString PaymentOrderLine(const QString& tk, const TTBetalningsuppdrag& p, bool padAntal)
+{
+    using L = layout::Betalningspost;
+    const QString ore = ZeroPad(L::belopp.width(), p.belopp.Ore());
+    if (ore.size() > L::belopp.width())
         throw platform::Exception(platform::Format(
             QStringLiteral("Beloppet %s för betalarnummer \"%s\" är för stort för en autogiropost."),
-            {platform::FormatFloat(QStringLiteral("# ##0.00"), belopp), betalarnummer}));
+            {p.belopp.Format(QStringLiteral("# ##0.00")), p.betalarnummer}));
 
     QString line = BlankRecord();
-    line = SetTextPart(line, tk, 1, 2);
-    line = SetTextPart(line, platform::FormatDateTime(QStringLiteral("yyyymmdd"), forfallodag), 3, 10);
-    line = SetTextPart(line, QString(PeriodkodChar[periodkod]), 11, 11);
-    if (periodkod != pkTillsvidare && periodkod != pkEngang)
-        line = SetTextPart(line, padAntal ? ZeroPad(3, antaluppdrag) : QString::number(antaluppdrag), 12, 14);
-    line = SetTextPart(line, ZeroPadStr(DigitsOnly(betalarnummer), 16), 16, 31);
-    line = SetTextPart(line, ore, 32, 43);
-    line = SetTextPart(line, ZeroPadStr(mottagarensbg, 10), 44, 53);
-    line = SetTextPart(line, betalningsreferens, 54, 69);
+    line = SetTextPart(line, tk, L::tk);
+    line = SetTextPart(line, DateText(p.forfallodag, L::betalningsdag), L::betalningsdag);
+    line = SetTextPart(line, QString(PeriodkodChar[p.periodkod]), L::periodkod);
+    if (p.periodkod != pkTillsvidare && p.periodkod != pkEngang)
+        line = SetTextPart(line, padAntal ? ZeroPad(L::antal.width(), p.antaluppdrag) : QString::number(p.antaluppdrag),
+                           L::antal);
+    line = SetTextPart(line, ZeroPadStr(DigitsOnly(p.betalarnummer), L::betalarnummer.width()), L::betalarnummer);
+    line = SetTextPart(line, ore, L::belopp);
+    line = SetTextPart(line, ZeroPadStr(p.mottagarensbg, L::bankgironummer.width()), L::bankgironummer);
+    line = SetTextPart(line, p.betalningsreferens, L::referens);
     return line;
 }
 
-struct ReportPayment {
-    int tk;
-    TDateTime forfallodag;
-    TPeriodkod periodkod;
-    int antaluppdragkvar;
-    QString betalarnummer;
-    std::optional<qint64> ore;
-    QString mottagarensbg;
-    QString betalningsreferens;
-    QString status;
-    bool ok;
-};
-
-ReportPayment ReadReportPayment(const QString& rad)
-{
-    ReportPayment p{};
-    p.tk = ReadInt(GetTextPart(rad, 1, 2), -1);
-    p.forfallodag = DateFromYYYYMMDD(GetTextPart(rad, 3, 10));
-    p.periodkod = PeriodkodFromChar(GetTextPart(rad, 11, 11));
-    p.antaluppdragkvar = ReadInt(GetTextPart(rad, 12, 14), -1);
-    p.betalarnummer = GetTextPart(rad, 16, 31);
-    // 64-bit: twelve digits of öre exceed the 32-bit range from 21 474 836,48 kr on. All
-    // twelve or nothing: a line cut inside the amount must not pass for a smaller one.
-    const QString amount = GetTextPart(rad, 32, 43);
-    if (amount.size() == 12)
-        p.ore = TryReadInteger(amount);
-    p.mottagarensbg = GetTextPart(rad, 44, 53);
-    p.betalningsreferens = GetTextPart(rad, 54, 69);
-    // A line without column 80 has a blank status and is approved.
-    p.status = Trim(GetTextPart(rad, 80, 80));
-    p.ok = p.ore.has_value() && (p.status.isEmpty() || p.status == QLatin1String("0"));
-    return p;
-}
-
 // The debit and the payout record share their fields; only the amount's sign differs.
-template <class Record>
-Record ToRecord(const ReportPayment& p, double belopp)
+TFBetalningspost ReadBetalningspost(const QString& rad, bool payout)
 {
-    Record r;
-    r.tk = p.tk;
-    r.forfallodag = p.forfallodag;
-    r.periodkod = p.periodkod;
-    r.antaluppdragkvar = p.antaluppdragkvar;
-    r.betalarnummer = p.betalarnummer;
-    r.belopp = belopp;
-    r.mottagarensbg = p.mottagarensbg;
-    r.betalningsreferens = p.betalningsreferens;
-    r.status = p.status;
+    using L = layout::Betalningspost;
+    TFBetalningspost r;
+    r.tk = ReadIntField(rad, L::tk, -1);
+    r.forfallodag = ReadDateField(rad, L::betalningsdag);
+    r.periodkod = PeriodkodFromChar(GetTextPart(rad, L::periodkod));
+    r.antaluppdragkvar = ReadIntField(rad, L::antal, -1);
+    r.betalarnummer = GetTextPart(rad, L::betalarnummer);
+    const std::optional<TOre> belopp = ReadBelopp(rad);
+    if (belopp)
+        r.belopp = payout ? -*belopp : *belopp;
+    r.mottagarensbg = GetTextPart(rad, L::bankgironummer);
+    r.betalningsreferens = GetTextPart(rad, L::referens);
+    // A line without column 80 has a blank status and is approved.
+    r.status = Trim(GetTextPart(rad, L::status));
     r.refno_status = crRefNo;
-    r.ok = p.ok;
-    r.beloppok = p.ore.has_value();
+    r.beloppok = belopp.has_value();
+    r.ok = r.beloppok && (r.status.isEmpty() || r.status == QLatin1String("0"));
     return r;
 }
 
@@ -130,6 +106,16 @@ QString BlankRecord() { return QString(kRecordWidth, QLatin1Char(' ')); }
 QString GetTextPart(const QString& Line, int StartIndex, int EndIndex)
 {
     return platform::Columns(Line, StartIndex, EndIndex);
+}
+
+QString GetTextPart(const QString& Line, const TRecordField& Field)
+{
+    return GetTextPart(Line, Field.first, Field.last);
+}
+
+QString SetTextPart(const QString& Line, const QString& Str, const TRecordField& Field)
+{
+    return SetTextPart(Line, Str, Field.first, Field.last);
 }
 
 QString SetTextPart(const QString& Line, const QString& Str, int StartIndex, int EndIndex)
@@ -224,6 +210,30 @@ std::optional<qint64> TryReadInteger(const QString& S)
 
 qint64 ReadInteger(const QString& S, qint64 Default) { return TryReadInteger(S).value_or(Default); }
 
+int ReadIntField(const QString& Line, const TRecordField& Field, int Default)
+{
+    return ReadInt(GetTextPart(Line, Field), Default);
+}
+
+TDateTime ReadDateField(const QString& Line, const TRecordField& Field)
+{
+    const QString text = GetTextPart(Line, Field);
+    return DateFromYYYYMMDD(Field.width() == 6 ? QStringLiteral("20") + text : text);
+}
+
+std::optional<TOre> ReadBelopp(QStringView Rad)
+{
+    using L = layout::Betalningspost;
+    // 64-bit: twelve digits of öre exceed the 32-bit range from 21 474 836,48 kr on.
+    const QStringView amount = Rad.mid(L::belopp.first - 1).left(L::belopp.width());
+    if (amount.size() != L::belopp.width())
+        return std::nullopt;
+    const std::optional<qint64> ore = TryReadInteger(QString::fromRawData(amount.data(), amount.size()));
+    if (!ore)
+        return std::nullopt;
+    return TOre(*ore);
+}
+
 TPeriodkod PeriodkodFromBetVillk(const QString& Code)
 {
     // Several periods have no code; an empty code must not pick one of them.
@@ -245,213 +255,230 @@ TPeriodkod PeriodkodFromChar(const QString& Ch)
 
 QString OppningspostLine(TDateTime Today, int BGCCustNo, const QString& BGNo)
 {
+    using L = layout::Oppningspost;
     QString line = BlankRecord();
-    line = SetTextPart(line, QStringLiteral("01"), 1, 2);
-    line = SetTextPart(line, platform::FormatDateTime(QStringLiteral("yyyymmdd"), Today), 3, 10);
-    line = SetTextPart(line, QStringLiteral("AUTOGIRO"), 11, 18);
-    line = SetTextPart(line, ZeroPad(6, BGCCustNo), 63, 68);
-    line = SetTextPart(line, ZeroPadStr(BGNo, 10), 69, 78);
+    line = SetTextPart(line, QStringLiteral("01"), L::tk);
+    line = SetTextPart(line, DateText(Today, L::skrivdag), L::skrivdag);
+    line = SetTextPart(line, QStringLiteral("AUTOGIRO"), L::layoutnamn);
+    line = SetTextPart(line, ZeroPad(L::kundnummer.width(), BGCCustNo), L::kundnummer);
+    line = SetTextPart(line, ZeroPadStr(BGNo, L::bankgironummer.width()), L::bankgironummer);
     return line;
 }
 
 QString MakuleraMedgivandeLine(const TTMakuleraMedgivandeKT03& Medgiv)
 {
+    using L = layout::MakuleraMedgivande;
     QString line = BlankRecord();
-    line = SetTextPart(line, QStringLiteral("03"), 1, 2);
-    line = SetTextPart(line, ZeroPadStr(Medgiv.mottagarensbg, 10), 3, 12);
-    line = SetTextPart(line, Medgiv.betalarnummer, 13, 28);
+    line = SetTextPart(line, QStringLiteral("03"), L::tk);
+    line = SetTextPart(line, ZeroPadStr(Medgiv.mottagarensbg, L::bankgironummer.width()), L::bankgironummer);
+    line = SetTextPart(line, Medgiv.betalarnummer, L::betalarnummer);
     return line;
 }
 
 QString InlaggMedgivandeLine(const TTInlaggMedgivandeTK04& Medgiv)
 {
+    using L = layout::InlaggMedgivande;
     QString line = BlankRecord();
-    line = SetTextPart(line, QStringLiteral("04"), 1, 2);
-    line = SetTextPart(line, ZeroPadStr(Medgiv.mottagarensbg, 10), 3, 12);
-    line = SetTextPart(line, Medgiv.betalarnummer, 13, 28);
+    line = SetTextPart(line, QStringLiteral("04"), L::tk);
+    line = SetTextPart(line, ZeroPadStr(Medgiv.mottagarensbg, L::bankgironummer.width()), L::bankgironummer);
+    line = SetTextPart(line, Medgiv.betalarnummer, L::betalarnummer);
     // A payer with a bankgiro number of its own is identified by it alone.
     if (!Medgiv.harbg) {
-        line = SetTextPart(line, Medgiv.kontonr, 29, 44);
-        line = SetTextPart(line, DigitsOnly(Medgiv.personorgnr), 45, 56);
+        line = SetTextPart(line, Medgiv.kontonr, L::kontonummer);
+        line = SetTextPart(line, DigitsOnly(Medgiv.personorgnr), L::personorgnr);
     }
     return line;
 }
 
 QString AndraBetalarnummerLine(const TTAndraBetalarnummerTK05& Medgiv)
 {
+    using L = layout::AndraBetalarnummer;
+    const QString bg = ZeroPadStr(Medgiv.mottagarensbg, L::bankgironummer.width());
     QString line = BlankRecord();
-    line = SetTextPart(line, QStringLiteral("05"), 1, 2);
-    line = SetTextPart(line, ZeroPadStr(Medgiv.mottagarensbg, 10), 3, 12);
-    line = SetTextPart(line, Medgiv.betalarnummer, 13, 28);
-    line = SetTextPart(line, ZeroPadStr(Medgiv.mottagarensbg, 10), 29, 38);
+    line = SetTextPart(line, QStringLiteral("05"), L::tk);
+    line = SetTextPart(line, bg, L::bankgironummer);
+    line = SetTextPart(line, Medgiv.betalarnummer, L::betalarnummer);
+    line = SetTextPart(line, bg, L::nyttbankgironummer);
     // Payer numbers are often written with hyphens (19-123); read whole, such a number is
     // no integer and would go to the bank as sixteen zeros.
-    line = SetTextPart(line, ZeroPadStr(DigitsOnly(Medgiv.nyttbetalarnummer), 16), 39, 54);
+    line = SetTextPart(line, ZeroPadStr(DigitsOnly(Medgiv.nyttbetalarnummer), L::nyttbetalarnummer.width()),
+                       L::nyttbetalarnummer);
     return line;
 }
 
-QString FaktureraLine(const TTInbetalningTK82& Inbet)
-{
-    return PaymentOrderLine(QStringLiteral("82"), Inbet.forfallodag, Inbet.periodkod, Inbet.antaluppdrag, true,
-                            Inbet.betalarnummer, Inbet.belopp, Inbet.mottagarensbg, Inbet.betalningsreferens);
-}
+QString FaktureraLine(const TTInbetalningTK82& Inbet) { return PaymentOrderLine(QStringLiteral("82"), Inbet, true); }
 
-QString KrediteraLine(const TTUtbetalningTK32& Utbet)
-{
-    return PaymentOrderLine(QStringLiteral("32"), Utbet.forfallodag, Utbet.periodkod, Utbet.antaluppdrag, false,
-                            Utbet.betalarnummer, Utbet.belopp, Utbet.mottagarensbg, Utbet.betalningsreferens);
-}
+QString KrediteraLine(const TTUtbetalningTK32& Utbet) { return PaymentOrderLine(QStringLiteral("32"), Utbet, false); }
 
 QString SlutpostLine(const TTSlutpostTK09& Slutpost)
 {
+    using L = layout::AvprickSlutpost;
     QString line = BlankRecord();
-    line = SetTextPart(line, QStringLiteral("29"), 1, 2);
-    line = SetTextPart(line, Slutpost.mottagarensbg, 3, 12);
-    line = SetTextPart(line, ZeroPad(8, Slutpost.antal), 13, 20);
-    line = SetTextPart(line, ZeroPad(12, Slutpost.total), 21, 32);
+    line = SetTextPart(line, QStringLiteral("29"), L::tk);
+    line = SetTextPart(line, Slutpost.mottagarensbg, L::bankgironummer);
+    line = SetTextPart(line, ZeroPad(L::antal.width(), Slutpost.antal), L::antal);
+    line = SetTextPart(line, ZeroPad(L::total.width(), Slutpost.total.Ore()), L::total);
     return line;
 }
 
 TFInbetalningspostTK82 ReadInbetalningspost(const QString& Rad)
 {
-    const ReportPayment p = ReadReportPayment(Rad);
-    return ToRecord<TFInbetalningspostTK82>(p, p.ore ? double(*p.ore) / 100.0 : 0.0);
+    TFInbetalningspostTK82 r;
+    static_cast<TFBetalningspost&>(r) = ReadBetalningspost(Rad, false);
+    return r;
 }
 
 TFUtbetalningspostTK32 ReadUtbetalningspost(const QString& Rad)
 {
-    const ReportPayment p = ReadReportPayment(Rad);
-    // A payout is negative; zero stays a plain zero, not -0.
-    return ToRecord<TFUtbetalningspostTK32>(p, p.ore && *p.ore != 0 ? -(double(*p.ore) / 100.0) : 0.0);
+    TFUtbetalningspostTK32 r;
+    static_cast<TFBetalningspost&>(r) = ReadBetalningspost(Rad, true);
+    return r;
 }
 
 void LogRefusedDebit(const TAGLogEvent& Log, const QString& Status, const QString& Payer, const QString& Amount)
 {
     if (Status == QLatin1String("1"))
-        Log(0, false, QStringLiteral("Täckning saknas på kontot för betalarnummer \"%s\", %s."), {Payer, Amount});
+        Log(kLogError, false, QStringLiteral("Täckning saknas på kontot för betalarnummer \"%s\", %s."),
+            {Payer, Amount});
     else if (Status == QLatin1String("2"))
-        Log(0, false,
+        Log(kLogError, false,
             QStringLiteral("Ingen autogirokoppling finns hos Bankgiro Centralen för betalarnummer \"%s\". "
                            "Belopp %s."),
             {Payer, Amount});
     else if (Status == QLatin1String("9"))
-        Log(2, false,
+        Log(kLogWarning, false,
             QStringLiteral("Ingen täckning på kontot för betalarnummer \"%s\", %s. Ytterligare försök kommer "
                            "att göras."),
             {Payer, Amount});
     else
         // Refused like the others; the user must hear of it.
-        Log(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
+        Log(kLogWarning, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
             {Status, Payer, Amount});
 }
 
 TFMedgivandesvarTK73 ReadMedgivandesvar(const QString& Rad)
 {
+    using L = layout::Medgivandesvar;
     TFMedgivandesvarTK73 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.mottagarensbg = GetTextPart(Rad, 3, 12);
-    r.betalarnummer = GetTextPart(Rad, 13, 28);
-    r.kontonummer = GetTextPart(Rad, 29, 44);
-    r.personorgnr = GetTextPart(Rad, 45, 56);
-    r.infokod = GetTextPart(Rad, 62, 63);
-    r.kommentarskod = GetTextPart(Rad, 64, 65);
-    r.atgardsdatum = DateFromYYYYMMDD(GetTextPart(Rad, 66, 73));
-    // Written as yymmdd.
-    r.valideringsdatum = DateFromYYYYMMDD(QStringLiteral("20") + GetTextPart(Rad, 74, 79));
+    r.tk = ReadIntField(Rad, L::tk, 0);
+    r.mottagarensbg = GetTextPart(Rad, L::bankgironummer);
+    r.betalarnummer = GetTextPart(Rad, L::betalarnummer);
+    r.kontonummer = GetTextPart(Rad, L::kontonummer);
+    r.personorgnr = GetTextPart(Rad, L::personorgnr);
+    r.infokod = GetTextPart(Rad, L::infokod);
+    r.kommentarskod = GetTextPart(Rad, L::kommentarskod);
+    r.atgardsdatum = ReadDateField(Rad, L::atgardsdatum);
+    r.valideringsdatum = ReadDateField(Rad, L::valideringsdatum);
     return r;
 }
 
+namespace {
+
+// The fields both layouts of the mandate extract have; Layout is the table.
+template <class Layout>
+TFMedgivandeutdrag ReadUtdrag(const QString& Rad)
+{
+    using L = Layout;
+    TFMedgivandeutdrag r;
+    r.mottagarensbg = GetTextPart(Rad, L::bankgironummer);
+    r.personorgnr = GetTextPart(Rad, L::personorgnr);
+    r.betalarnummer = GetTextPart(Rad, L::betalarnummer);
+    r.medgivandetyp = GetTextPart(Rad, L::medgivandetyp);
+    r.senasteaktivitetsar = GetTextPart(Rad, L::senasteaktivitetsar);
+    r.datumnyupplagg = ReadDateField(Rad, L::datumnyupplagg);
+    r.andringsdatum = ReadDateField(Rad, L::andringsdatum);
+    r.status = ReadIntField(Rad, L::status, 0);
+    r.kontonummer = GetTextPart(Rad, L::kontonummer);
+    return r;
+}
+
+// Name and address lines, TK 54 and TK 55.
+std::pair<QString, QString> ReadNamnAdr(const QString& Rad)
+{
+    using L = layout::MedgivInetbankNamnAdr;
+    return {Trim(GetTextPart(Rad, L::rad1)), Trim(GetTextPart(Rad, L::rad2))};
+}
+
+} // namespace
+
 TFMedgivandeutdrag ReadMedgivandeutdrag(const QString& Rad, TAGFileLayoutVersion Layout)
 {
-    TFMedgivandeutdrag r;
-    r.mottagarensbg = GetTextPart(Rad, 1, 10);
-    r.personorgnr = GetTextPart(Rad, 11, 22);
-    r.betalarnummer = GetTextPart(Rad, 23, 38);
-    r.medgivandetyp = GetTextPart(Rad, 39, 39);
-    if (Layout == agvAutogiro2009) {
-        r.senasteaktivitetsar = GetTextPart(Rad, 40, 41);
-        r.datumnyupplagg = DateFromYYYYMMDD(GetTextPart(Rad, 42, 49));
-        r.andringsdatum = DateFromYYYYMMDD(GetTextPart(Rad, 50, 57));
-        r.status = ReadInt(GetTextPart(Rad, 58, 58), 0);
-        r.maxbelopp = 0;
-        r.kontonummer = GetTextPart(Rad, 65, 80);
-    } else {
-        r.senasteaktivitetsar = GetTextPart(Rad, 40, 40);
-        r.datumnyupplagg = DateFromYYYYMMDD(GetTextPart(Rad, 41, 48));
-        r.andringsdatum = DateFromYYYYMMDD(GetTextPart(Rad, 49, 56));
-        r.status = ReadInt(GetTextPart(Rad, 57, 57), 0);
-        r.maxbelopp = ReadInt(GetTextPart(Rad, 59, 63), 0);
-        r.kontonummer = GetTextPart(Rad, 64, 79);
-    }
+    if (Layout == agvAutogiro2009)
+        return ReadUtdrag<layout::Medgivandeutdrag2009>(Rad);  // carries no maximum amount
+    TFMedgivandeutdrag r = ReadUtdrag<layout::Medgivandeutdrag>(Rad);
+    r.maxbelopp = ReadIntField(Rad, layout::Medgivandeutdrag::maxbelopp, 0);
     return r;
 }
 
 TFMedgivandeViaInetbankOppningspostTK51 ReadMedgivInetbankOppningspost(const QString& Rad)
 {
+    using L = layout::MedgivInetbankOppningspost;
     TFMedgivandeViaInetbankOppningspostTK51 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.skrivdag = ReadShortDate(GetTextPart(Rad, 3, 10));
-    r.clearingnr = Trim(GetTextPart(Rad, 11, 14));
-    r.mottagarensbg = Trim(GetTextPart(Rad, 15, 24));
-    r.innehall = Trim(GetTextPart(Rad, 25, 44));
+    r.tk = ReadIntField(Rad, L::tk, 0);
+    r.skrivdag = ReadShortDate(GetTextPart(Rad, L::skrivdag));
+    r.clearingnr = Trim(GetTextPart(Rad, L::clearingnummer));
+    r.mottagarensbg = Trim(GetTextPart(Rad, L::bankgironummer));
+    r.innehall = Trim(GetTextPart(Rad, L::innehall));
     r.inlast = true;
     return r;
 }
 
 TFMedgivandeViaInetbankTK52 ReadMedgivInetbankPost1(const QString& Rad)
 {
+    using L = layout::MedgivInetbankPost1;
     TFMedgivandeViaInetbankTK52 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.mottagarensbg = Trim(GetTextPart(Rad, 3, 12));
-    r.betalarnr = Trim(GetTextPart(Rad, 13, 28));
-    r.bankkontonr = Trim(GetTextPart(Rad, 29, 44));
-    r.persorgnr = GetTextPart(Rad, 45, 56);
-    r.meddelandetyp = ReadInt(GetTextPart(Rad, 62, 62), -1);
+    r.tk = ReadIntField(Rad, L::tk, 0);
+    r.mottagarensbg = Trim(GetTextPart(Rad, L::bankgironummer));
+    r.betalarnr = Trim(GetTextPart(Rad, L::betalarnummer));
+    r.bankkontonr = Trim(GetTextPart(Rad, L::kontonummer));
+    r.persorgnr = GetTextPart(Rad, L::personorgnr);
+    r.meddelandetyp = ReadIntField(Rad, L::meddelandetyp, -1);
     return r;
 }
 
 TFMedgivandeViaInetbankInfoTK53 ReadMedgivInetbankInfo(const QString& Rad)
 {
+    using L = layout::MedgivInetbankInfo;
     TFMedgivandeViaInetbankInfoTK53 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.information = GetTextPart(Rad, 3, 38);
+    r.tk = ReadIntField(Rad, L::tk, 0);
+    r.information = GetTextPart(Rad, L::information);
     return r;
 }
 
 TFMedgivandeViaInetbankNamnAdr1TK54 ReadMedgivInetbankNamnAdr1(const QString& Rad)
 {
     TFMedgivandeViaInetbankNamnAdr1TK54 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.namnadress1 = Trim(GetTextPart(Rad, 3, 38));
-    r.namnadress2 = Trim(GetTextPart(Rad, 39, 74));
+    r.tk = ReadIntField(Rad, layout::MedgivInetbankNamnAdr::tk, 0);
+    std::tie(r.namnadress1, r.namnadress2) = ReadNamnAdr(Rad);
     return r;
 }
 
 TFMedgivandeViaInetbankNamnAdr2TK55 ReadMedgivInetbankNamnAdr2(const QString& Rad)
 {
     TFMedgivandeViaInetbankNamnAdr2TK55 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.namnadress3 = Trim(GetTextPart(Rad, 3, 38));
-    r.namnadress4 = Trim(GetTextPart(Rad, 39, 74));
+    r.tk = ReadIntField(Rad, layout::MedgivInetbankNamnAdr::tk, 0);
+    std::tie(r.namnadress3, r.namnadress4) = ReadNamnAdr(Rad);
     return r;
 }
 
 TFMedgivandeViaInetbankNamnAdr3TK56 ReadMedgivInetbankNamnAdr3(const QString& Rad)
 {
+    using L = layout::MedgivInetbankPostadress;
     TFMedgivandeViaInetbankNamnAdr3TK56 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.postnr = Trim(GetTextPart(Rad, 3, 7));
-    r.postadress = Trim(GetTextPart(Rad, 8, 38));
+    r.tk = ReadIntField(Rad, L::tk, 0);
+    r.postnr = Trim(GetTextPart(Rad, L::postnr));
+    r.postadress = Trim(GetTextPart(Rad, L::postadress));
     return r;
 }
 
 TFMedgivandeViaInetbankSlutpostTK59 ReadMedgivInetbankSlutpost(const QString& Rad)
 {
+    using L = layout::MedgivInetbankSlutpost;
     TFMedgivandeViaInetbankSlutpostTK59 r;
-    r.tk = ReadInt(GetTextPart(Rad, 1, 2), 0);
-    r.skrivdag = ReadShortDate(GetTextPart(Rad, 3, 10));
-    r.bgc_clearingnr = Trim(GetTextPart(Rad, 11, 14));
-    r.antalposter = ReadInt(GetTextPart(Rad, 15, 21), 0);
+    r.tk = ReadIntField(Rad, L::tk, 0);
+    r.skrivdag = ReadShortDate(GetTextPart(Rad, L::skrivdag));
+    r.bgc_clearingnr = Trim(GetTextPart(Rad, L::clearingnummer));
+    r.antalposter = ReadIntField(Rad, L::antalposter, 0);
     r.inlast = true;
     return r;
 }

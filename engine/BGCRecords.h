@@ -6,6 +6,7 @@
 //
 // Columns are 1-based and inclusive. Reading a short line never throws: a column past its
 // end reads as empty. A record the engine writes starts as kRecordWidth blanks.
+#include "engine/BGCLayouts.h"
 #include "engine/BGCTypes.h"
 
 #include <QChar>
@@ -33,6 +34,10 @@ QString GetTextPart(const QString& Line, int StartIndex, int EndIndex);
 // whole file. Columns before 1 do not exist and receive nothing.
 QString SetTextPart(const QString& Line, const QString& Str, int StartIndex, int EndIndex);
 
+// The same, for one field of a record table.
+QString GetTextPart(const QString& Line, const TRecordField& Field);
+QString SetTextPart(const QString& Line, const QString& Str, const TRecordField& Field);
+
 // The decimal text of Value with "0" put in front until it is Width long; never cut. A
 // minus sign stays behind the zeros ("00-5" for width 4 and -5), as the bank files expect.
 QString ZeroPad(int Width, qint64 Value);
@@ -56,6 +61,12 @@ TDateTime DateFromYYYYMMDD(const QString& S);
 // digits, nothing else (no hexadecimal, no trailing blanks); 64-bit range.
 std::optional<qint64> TryReadInteger(const QString& S);
 qint64 ReadInteger(const QString& S, qint64 Default);
+
+// A field of a line read as the files are read: an integer (Default when the columns
+// hold none or it does not fit an int), or a date ("yymmdd" taken in this century; the
+// zero date when the columns form none).
+int ReadIntField(const QString& Line, const TRecordField& Field, int Default);
+TDateTime ReadDateField(const QString& Line, const TRecordField& Field);
 
 // ---- Period tables, indexed by TPeriodkod -----------------------------------------------
 // Column 11 of a payment record.
@@ -92,9 +103,12 @@ QString SlutpostLine(const TTSlutpostTK09& Slutpost);
 
 // ---- Read records -------------------------------------------------------------------------
 // Payment-report debit TK 82 and payout TK 32: the columns only (refno_status crRefNo, ok
-// and beloppok as documented with the record types).
+// and beloppok as documented with the record types); a payout's amount is negated.
 TFInbetalningspostTK82 ReadInbetalningspost(const QString& Rad);
 TFUtbetalningspostTK32 ReadUtbetalningspost(const QString& Rad);
+// The amount column of a payment record: all twelve digits or nothing, so that a line cut
+// inside the amount does not pass for a smaller one.
+std::optional<TOre> ReadBelopp(QStringView Rad);
 // Tells Log of a refused payment-report debit by its status ("1", "2", "9" or any other
 // code), with the payer number and the amount as the caller shows them.
 void LogRefusedDebit(const TAGLogEvent& Log, const QString& Status, const QString& Payer, const QString& Amount);

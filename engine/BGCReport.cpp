@@ -8,8 +8,6 @@
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
-#include <cmath>
-
 namespace bgc {
 
 namespace {
@@ -17,11 +15,7 @@ namespace {
 const QString kAmountPattern = QStringLiteral("# ##0.00");
 
 // Columns of the amount, for the messages on a line whose amount cannot be read.
-QString AmountText(const QString& Rad) { return platform::Trim(GetTextPart(Rad, 32, 43)); }
-
-// The öre of an amount read in kronor from a column of whole öre: exact, as twelve
-// digits of öre are far inside a double's integers.
-qint64 Ore(double belopp) { return std::llround(belopp * 100.0); }
+QString AmountText(const QString& Rad) { return platform::Trim(GetTextPart(Rad, layout::Betalningspost::belopp)); }
 
 // Counts a debit or payout read, lets the event turn its reference into an invoice number
 // and adds an approved amount to the total. A payout's amount is negative: the total is the
@@ -33,35 +27,30 @@ void Tally(Record& r, TFSlutpostTK09& counters, const TAGConvertRefNoEvent& conv
     if (!r.betalningsreferens.isEmpty() && convertRefNo)
         convertRefNo(filtyp, r.betalningsreferens, r.refno_status);
     if (r.ok)
-        counters.total += Ore(r.belopp);
+        counters.total += r.belopp;
 }
 
 } // namespace
 
-void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                                       TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
-                                       TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc)
+void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options)
 {
-    RunFileLines(Rader, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc), std::move(LogMsgProc),
-                 std::move(ProgressProc), std::move(ConvertRefNoProc), [this](const QString& Rad) { LasRad(Rad); },
-                 false);
+    RunFileLines(
+        Rader, std::move(Options), [this](const QString& Rad) { LasRad(Rad); }, false);
 }
 
-void TBankGiroObject::RunFileLines(QStringList& aLines, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                                   TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
-                                   TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc,
+void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
                                    const std::function<void(const QString&)>& PerLine, bool NotifyConverted)
 {
-    FOnLog = std::move(LogMsgProc);
-    FOnAskForDate = std::move(AskForDateProc);
-    FOnProgress = std::move(ProgressProc);
-    FOnConvertRefNo = std::move(ConvertRefNoProc);
+    FOnLog = std::move(Options.LogMsgProc);
+    FOnAskForDate = std::move(Options.AskForDateProc);
+    FOnProgress = std::move(Options.ProgressProc);
+    FOnConvertRefNo = std::move(Options.ConvertRefNoProc);
     FFiltyp = DetermineFileFormat(aLines);
-    FDateAdjustment = {AdjustPayDate, AdjustPayDateWith, 0};
+    FDateAdjustment = {Options.AdjustPayDate, Options.AdjustPayDateWith, 0};
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;
     FFSlutpost.antal = 0;
-    FFSlutpost.total = 0;
+    FFSlutpost.total = TOre();
 
     Dest = std::make_unique<QStringList>();
     struct DestGuard {
@@ -152,9 +141,9 @@ TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad)
 
     // An amount that cannot be read is shown as it stands, never as 0,00.
     const QString amount =
-        r.beloppok ? platform::Trim(platform::FormatFloat(kAmountPattern, r.belopp)) : AmountText(Rad);
+        r.beloppok ? platform::Trim(r.belopp.Format(kAmountPattern)) : AmountText(Rad);
     if (r.status.isEmpty() || r.status == QLatin1String("0"))
-        FOnLog(0, false,
+        FOnLog(kLogError, false,
                QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Betalningen har inte "
                               "lästs in."),
                {amount, r.betalarnummer});
@@ -171,22 +160,24 @@ TFUtbetalningspostTK32 TBankGiroObject::FUtbetalning(const QString& Rad)
         return r;
 
     // Untrimmed, so that the amount keeps its minus sign where the pattern puts it.
-    const QString amount = r.beloppok ? platform::FormatFloat(kAmountPattern, r.belopp) : AmountText(Rad);
+    const QString amount = r.beloppok ? r.belopp.Format(kAmountPattern) : AmountText(Rad);
     if (r.status.isEmpty() || r.status == QLatin1String("0"))
-        FOnLog(0, false,
+        FOnLog(kLogError, false,
                QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Utbetalningen har inte "
                               "lästs in."),
                {amount, r.betalarnummer});
     else if (r.status == QLatin1String("1"))
-        FOnLog(0, false, QStringLiteral("Täckning saknas för \"%s\", %s."), {r.betalarnummer, amount});
+        FOnLog(kLogError, false, QStringLiteral("Täckning saknas för \"%s\", %s."), {r.betalarnummer, amount});
     else if (r.status == QLatin1String("2"))
-        FOnLog(0, false, QStringLiteral("AutoGirokoppling för \"%s\" saknas. Belopp %s."), {r.betalarnummer, amount});
+        FOnLog(kLogError, false, QStringLiteral("AutoGirokoppling för \"%s\" saknas. Belopp %s."),
+               {r.betalarnummer, amount});
     else if (r.status == QLatin1String("9"))
-        FOnLog(2, false, QStringLiteral("Ingen täckning för \"%s\", %s. Ytterligare försök kommer att göras."),
+        FOnLog(kLogWarning, false,
+               QStringLiteral("Ingen täckning för \"%s\", %s. Ytterligare försök kommer att göras."),
                {r.betalarnummer, amount});
     else
         // Refused like the others; the user must hear of it.
-        FOnLog(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
+        FOnLog(kLogWarning, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
                {r.status, r.betalarnummer, amount});
     return r;
 }

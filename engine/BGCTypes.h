@@ -1,6 +1,7 @@
 #pragma once
 // Types the Autogiro engine and its users share: enumerations, event types, the record
 // types of Bankgirot's fixed-width files and the payment waiting to be booked.
+#include "engine/BGCMoney.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 
@@ -66,11 +67,26 @@ struct TDateAdjustment {
     TDateTime newdate = 0;       // the date asked for; 0 until asked
 };
 
+// The type of a log message, shared by the engine and the data module: the index of its
+// image in the log, from kLogBringToFront on the image of the type less 400 with the log
+// brought into view. Errors, warnings and the types from 400 on bring the log forward.
+enum TAGLogType : int {
+    kLogHeading = -1,       // heading or plain step, no image
+    kLogError = 0,
+    kLogDone = 1,           // a result
+    kLogWarning = 2,
+    kLogInfo = 3,
+    kLogUnknown = 4,        // indeterminate
+    kLogMessage = 5,
+    kLogNothingToDo = 399,  // nothing was processed: no image, the log stays where it is
+    kLogBringToFront = 400, // added to a type
+};
+
 // ---- Events -----------------------------------------------------------------------------
-// MsgType: -1 heading, 0 error, 1 done, 2 warning, 3 information. Msg is a format text for
-// Args; the receiver formats it. UpdateLastMsg replaces the receiver's last row.
-using TAGLogEvent = std::function<void(int MsgType, bool UpdateLastMsg, const QString& Msg,
-                                       const platform::FmtArgs& Args)>;
+// Msg is a format text for Args; the receiver formats it. UpdateLastMsg replaces the
+// receiver's last row.
+using TAGLogEvent =
+    std::function<void(TAGLogType MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args)>;
 // aLine counts from 1; aCount is the number of lines.
 using TAGProgressEvent = std::function<void(int aLine, int aCount)>;
 // The handler may replace aRefNo and sets ConvResult.
@@ -84,6 +100,18 @@ using TBGCleanupHandelsbankenRefEvent =
 // The handler may change the converted lines.
 using TOnConvertedToAvprick = std::function<void(TBankGiroObject* Sender, QStringList& aConvertedLines)>;
 using TBGPaymentEvent = std::function<void(TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice)>;
+
+// How a payment report is read or a bank file converted: the date adjustment of Dibs and
+// Klarna payments (AdjustPayDateWith days; 0 asks for one date through AskForDateProc)
+// and the handlers that replace the engine's events for the run and stay afterwards.
+struct TAGReadOptions {
+    bool AdjustPayDate = false;
+    TDateTime AdjustPayDateWith = 0;
+    TAskDateEvent AskForDateProc;
+    TAGLogEvent LogMsgProc;
+    TAGProgressEvent ProgressProc;
+    TAGConvertRefNoEvent ConvertRefNoProc;
+};
 
 // ---- Records the engine writes ----------------------------------------------------------
 // kundnr and kundnamn travel with a record for the log; they are never written into a line.
@@ -117,14 +145,14 @@ struct TTAndraBetalarnummerTK05 {
     QString nyttbetalarnummer;
 };
 
-// Debit order. belopp is in kronor; the line carries it as whole öre.
-struct TTInbetalningTK82 {
+// Debit and credit orders share their fields; the two types keep the builders apart.
+struct TTBetalningsuppdrag {
     int tk = 0;
     TDateTime forfallodag = 0;
     TPeriodkod periodkod = pkTillsvidare;
     int antaluppdrag = 0;
     QString betalarnummer;
-    double belopp = 0;
+    TOre belopp;
     QString mottagarensbg;
     QString betalningsreferens;
     bool harbg = false;
@@ -133,27 +161,14 @@ struct TTInbetalningTK82 {
     TAGConvertResult refno_status = crRefNo;  // never filled
 };
 
-// Credit order: the fields of the debit order.
-struct TTUtbetalningTK32 {
-    int tk = 0;
-    TDateTime forfallodag = 0;
-    TPeriodkod periodkod = pkTillsvidare;
-    int antaluppdrag = 0;
-    QString betalarnummer;
-    double belopp = 0;
-    QString mottagarensbg;
-    QString betalningsreferens;
-    bool harbg = false;
-    QString kundnr;
-    QString kundnamn;
-    TAGConvertResult refno_status = crRefNo;  // never filled
-};
+struct TTInbetalningTK82 : TTBetalningsuppdrag {};  // debit order
+struct TTUtbetalningTK32 : TTBetalningsuppdrag {};  // credit order
 
 struct TTSlutpostTK09 {
     int tk = 0;
     QString mottagarensbg;
     qint64 antal = 0;
-    qint64 total = 0;
+    TOre total;
 };
 
 // ---- Report records the engine reads ----------------------------------------------------
@@ -164,51 +179,41 @@ struct TFOppningspostTK01 {
     bool inlast = false;
 };
 
-// A debit of a payment report; also the payment of a Dibs or Klarna line.
+// A debit or payout of a payment report; a debit is also the payment of a Dibs or Klarna
+// line. A payout's belopp is negative.
 //
 // An amount column that is cut short or holds no whole number of öre does not pass for an
 // amount of 0: the reader leaves belopp 0, clears beloppok and clears ok, so nothing that
 // books only approved records can book it. ok is true only for a readable amount with the
 // status blank or "0"; a reader of the report tells the two causes apart by beloppok.
-struct TFInbetalningspostTK82 {
+struct TFBetalningspost {
     int tk = 0;
     TDateTime forfallodag = 0;
     TPeriodkod periodkod = pkTillsvidare;
     int antaluppdragkvar = 0;
     QString betalarnummer;
-    double belopp = 0;
+    TOre belopp;
     QString mottagarensbg;
     QString betalningsreferens;
     QString status;
     TAGConvertResult refno_status = crRefNo;
     bool ok = false;
-    QString valutakod;      // no reader fills it
-    float valutakurs = 0;   // no reader fills it
     bool beloppok = false;  // the amount column held a whole number of öre
 };
 
-// A payout of a payment report; belopp is negative. ok and beloppok as for the debit.
-struct TFUtbetalningspostTK32 {
-    int tk = 0;
-    TDateTime forfallodag = 0;
-    TPeriodkod periodkod = pkTillsvidare;
-    int antaluppdragkvar = 0;
-    QString betalarnummer;
-    double belopp = 0;
-    QString mottagarensbg;
-    QString betalningsreferens;
-    QString status;
-    TAGConvertResult refno_status = crRefNo;
-    bool ok = false;
-    bool beloppok = false;
+struct TFInbetalningspostTK82 : TFBetalningspost {
+    QString valutakod;     // no reader fills it
+    float valutakurs = 0;  // no reader fills it
 };
+
+struct TFUtbetalningspostTK32 : TFBetalningspost {};
 
 // Counters of a file being read or converted, or the end of an internet-bank file.
 struct TFSlutpostTK09 {
     int tk = 0;
     QString mottagarensbg;
     qint64 antal = 0;
-    qint64 total = 0;
+    TOre total;
     bool inlast = false;
 };
 
@@ -298,8 +303,8 @@ public:
     void setFakturanr(int v) { FFktnr = v; }
     double VAlutakurs() const { return FVAlutakurs; }
     void setVAlutakurs(double v) { FVAlutakurs = v; }
-    double Belopp() const { return FBelopp; }  // kronor, negative for a payout
-    void setBelopp(double v) { FBelopp = v; }
+    TOre Belopp() const { return FBelopp; }  // negative for a payout
+    void setBelopp(TOre v) { FBelopp = v; }
     bool Utbetalning() const { return FUtbetalning; }
     void setUtbetalning(bool v) { FUtbetalning = v; }
 
@@ -307,7 +312,7 @@ private:
     TDateTime FDatum = 0;
     int FFktnr = 0;
     double FVAlutakurs = 0;  // 0 when the reader had none
-    double FBelopp = 0;
+    TOre FBelopp;
     bool FUtbetalning = false;
 };
 

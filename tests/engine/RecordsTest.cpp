@@ -189,6 +189,7 @@ TEST(Periods, ColumnElevenCharacters)
         EXPECT_EQ(PeriodkodFromChar(QString(PeriodkodChar[pk])), TPeriodkod(pk)) << pk;
 }
 
+// Kronor from the accounting program become öre once, at entry; the record carries them.
 TEST(PaymentOrders, AmountsBecomeWholeOreHalvesToEven)
 {
     struct Case { double belopp; const char* columns; };
@@ -204,11 +205,11 @@ TEST(PaymentOrders, AmountsBecomeWholeOreHalvesToEven)
     };
     for (const auto& c : cases) {
         TTInbetalningTK82 inbet;
-        inbet.belopp = c.belopp;
+        inbet.belopp = TOre::FromKronor(c.belopp);
         inbet.mottagarensbg = S("55555555");
         EXPECT_EQ(GetTextPart(FaktureraLine(inbet), 32, 43), S(c.columns)) << c.belopp;
         TTUtbetalningTK32 utbet;
-        utbet.belopp = c.belopp;
+        utbet.belopp = TOre::FromKronor(c.belopp);
         EXPECT_EQ(GetTextPart(KrediteraLine(utbet), 32, 43), S(c.columns)) << c.belopp;
     }
 }
@@ -217,7 +218,7 @@ TEST(PaymentOrders, AnAmountTooLargeForItsColumnsIsRefusedNotCut)
 {
     TTInbetalningTK82 inbet;
     inbet.betalarnummer = S("4711");
-    inbet.belopp = 10000000000.0;  // thirteen digits of öre
+    inbet.belopp = TOre(1000000000000LL);  // thirteen digits of öre
     try {
         FaktureraLine(inbet);
         FAIL() << "no exception";
@@ -225,7 +226,7 @@ TEST(PaymentOrders, AnAmountTooLargeForItsColumnsIsRefusedNotCut)
         EXPECT_TRUE(e.message().contains(S("4711"))) << e.what();
     }
     TTUtbetalningTK32 utbet;
-    utbet.belopp = 10000000000.0;
+    utbet.belopp = TOre(1000000000000LL);
     EXPECT_THROW(KrediteraLine(utbet), platform::Exception);
 }
 
@@ -237,7 +238,7 @@ TEST(ReportRecords, DebitsAndPayouts)
         TPeriodkod periodkod;
         int antal;
         const char* betalarnummer;
-        double belopp;
+        qint64 ore;
         const char* mottagarensbg;
         const char* referens;
         const char* status;
@@ -250,25 +251,25 @@ TEST(ReportRecords, DebitsAndPayouts)
         {"approved",
          Compose({{1, "82"}, {3, "20240328"}, {11, "1"}, {12, "003"}, {16, "0000000000019123"},
                   {32, "000000123450"}, {44, "0055555555"}, {54, "1001"}}),
-         {82, mar28, pkManad, 3, "0000000000019123", 1234.50, "0055555555", "1001            ", "", true, true}},
+         {82, mar28, pkManad, 3, "0000000000019123", 123450, "0055555555", "1001            ", "", true, true}},
         {"status 0",
          Compose({{1, "82"}, {32, "000000000100"}, {80, "0"}}),
-         {82, kZeroDate, pkTillsvidare, -1, "                ", 1.0, "          ", "                ", "0", true, true}},
+         {82, kZeroDate, pkTillsvidare, -1, "                ", 100, "          ", "                ", "0", true, true}},
         {"no coverage",
          Compose({{1, "82"}, {11, "0"}, {32, "000000000100"}, {80, "1"}}),
-         {82, kZeroDate, pkEngang, -1, "                ", 1.0, "          ", "                ", "1", false, true}},
+         {82, kZeroDate, pkEngang, -1, "                ", 100, "          ", "                ", "1", false, true}},
         {"unknown status",
          Compose({{1, "82"}, {32, "000000000100"}, {80, "X"}}),
-         {82, kZeroDate, pkTillsvidare, -1, "                ", 1.0, "          ", "                ", "X", false, true}},
+         {82, kZeroDate, pkTillsvidare, -1, "                ", 100, "          ", "                ", "X", false, true}},
         {"no status column",
          Compose({{1, "82"}, {32, "000000000100"}}, 79),
-         {82, kZeroDate, pkTillsvidare, -1, "                ", 1.0, "          ", "                ", "", true, true}},
+         {82, kZeroDate, pkTillsvidare, -1, "                ", 100, "          ", "                ", "", true, true}},
         {"beyond 32 bits",
          Compose({{1, "82"}, {32, "002147483648"}}),
-         {82, kZeroDate, pkTillsvidare, -1, "                ", 21474836.48, "          ", "                ", "", true, true}},
+         {82, kZeroDate, pkTillsvidare, -1, "                ", 2147483648LL, "          ", "                ", "", true, true}},
         {"32-bit maximum",
          Compose({{1, "82"}, {32, "002147483647"}}),
-         {82, kZeroDate, pkTillsvidare, -1, "                ", 21474836.47, "          ", "                ", "", true, true}},
+         {82, kZeroDate, pkTillsvidare, -1, "                ", 2147483647LL, "          ", "                ", "", true, true}},
         {"blank amount",
          Compose({{1, "82"}, {3, "20200230"}, {12, "xyz"}}),
          {82, kZeroDate, pkTillsvidare, -1, "                ", 0, "          ", "                ", "", false, false}},
@@ -291,7 +292,7 @@ TEST(ReportRecords, DebitsAndPayouts)
         EXPECT_EQ(d.periodkod, e.periodkod);
         EXPECT_EQ(d.antaluppdragkvar, e.antal);
         EXPECT_EQ(d.betalarnummer, S(e.betalarnummer));
-        EXPECT_DOUBLE_EQ(d.belopp, e.belopp);
+        EXPECT_EQ(d.belopp, TOre(e.ore));
         EXPECT_EQ(d.mottagarensbg, S(e.mottagarensbg));
         EXPECT_EQ(d.betalningsreferens, S(e.referens));
         EXPECT_EQ(d.status, S(e.status));
@@ -308,8 +309,7 @@ TEST(ReportRecords, DebitsAndPayouts)
         EXPECT_EQ(u.periodkod, e.periodkod);
         EXPECT_EQ(u.antaluppdragkvar, e.antal);
         EXPECT_EQ(u.betalarnummer, S(e.betalarnummer));
-        EXPECT_DOUBLE_EQ(u.belopp, -e.belopp);
-        EXPECT_FALSE(std::signbit(u.belopp) && u.belopp == 0) << "a zero payout is no negative zero";
+        EXPECT_EQ(u.belopp, TOre(-e.ore));
         EXPECT_EQ(u.mottagarensbg, S(e.mottagarensbg));
         EXPECT_EQ(u.betalningsreferens, S(e.referens));
         EXPECT_EQ(u.status, S(e.status));

@@ -130,8 +130,12 @@ TAGConvertRefNoEvent ConvertInto(Outcome& run)
 
 void Read(Engine& e, QStringList& lines, Outcome& run)
 {
-    e.FLasInBGCRapport(lines, false, 0, nullptr, LogInto(run),
-                       [&run](int line, int count) { run.progress.push_back({line, count}); }, ConvertInto(run));
+    e.FLasInBGCRapport(lines, {.LogMsgProc = LogInto(run),
+                               .ProgressProc =
+                                   [&run](int line, int count) {
+                                       run.progress.push_back({line, count});
+                                   },
+                               .ConvertRefNoProc = ConvertInto(run)});
 }
 
 // A clock the test moves; the message pump reads it.
@@ -178,10 +182,10 @@ TEST(ReportReading, ReportOfThreeDebitsLeavesTheEndRecordAndCollectsTheApproved)
     ASSERT_EQ(e.debits.size(), 2u);
     EXPECT_EQ(e.debits[0].betalningsreferens, S("1001"));  // as the handler left it
     EXPECT_EQ(e.debits[0].refno_status, crInvoice);
-    EXPECT_DOUBLE_EQ(e.debits[0].belopp, 125.50);
+    EXPECT_EQ(e.debits[0].belopp, TOre(12550));
     EXPECT_EQ(e.debits[0].forfallodag, platform::EncodeDate(2024, 3, 15));
     EXPECT_EQ(e.debits[1].betalningsreferens, S("1003"));
-    EXPECT_DOUBLE_EQ(e.debits[1].belopp, 49.25);
+    EXPECT_EQ(e.debits[1].belopp, TOre(4925));
 }
 
 TEST(ReportReading, DebitStatuses)
@@ -237,7 +241,7 @@ TEST(ReportReading, DebitStatuses)
         Outcome run;
         Read(e, lines, run);
         EXPECT_EQ(e.FFSlutpost.antal, 1);
-        EXPECT_EQ(e.FFSlutpost.total, c.total);
+        EXPECT_EQ(e.FFSlutpost.total, TOre(c.total));
         EXPECT_EQ(e.debits.size(), c.approved ? 1u : 0u);
         if (c.type < 0) {
             EXPECT_TRUE(run.log.empty());
@@ -283,10 +287,10 @@ TEST(ReportReading, PayoutStatuses)
         Outcome run;
         Read(e, lines, run);
         EXPECT_EQ(e.FFSlutpost.antal, 1);
-        EXPECT_EQ(e.FFSlutpost.total, c.total);
+        EXPECT_EQ(e.FFSlutpost.total, TOre(c.total));
         ASSERT_EQ(e.payouts.size(), c.approved ? 1u : 0u);
         if (c.approved) {
-            EXPECT_DOUBLE_EQ(e.payouts[0].belopp, double(c.total) / 100.0);
+            EXPECT_EQ(e.payouts[0].belopp, TOre(c.total));
             EXPECT_EQ(e.payouts[0].refno_status, crInvoice);
             EXPECT_EQ(e.payouts[0].betalningsreferens, S("2001"));
         }
@@ -324,7 +328,7 @@ TEST(ReportReading, ReferencesAndTheConversionHandler)
     // Without a handler every approved payment keeps crRefNo (and its reference).
     Reader e;
     QStringList lines = {Debit("1", "000000010000", "1001", " "), Payout("2", "000000010000", "2001", " ")};
-    e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr, nullptr);
+    e.FLasInBGCRapport(lines, {});
     ASSERT_EQ(e.debits.size(), 1u);
     EXPECT_EQ(e.debits[0].refno_status, crRefNo);
     EXPECT_EQ(e.debits[0].betalningsreferens, S("1001            "));
@@ -445,10 +449,12 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
 
     int newCalls = 0;
     QStringList lines = {Debit("1", "000000000100", "1", "1")};
-    e.FLasInBGCRapport(
-        lines, true, 3, [&](TDateTime&) { ++newCalls; },
-        [&](int, bool, const QString&, const platform::FmtArgs&) { ++newCalls; }, [&](int, int) { ++newCalls; },
-        [&](TAGSrcFileType, QString&, TAGConvertResult&) { ++newCalls; });
+    e.FLasInBGCRapport(lines, {.AdjustPayDate = true,
+                               .AdjustPayDateWith = 3,
+                               .AskForDateProc = [&](TDateTime&) { ++newCalls; },
+                               .LogMsgProc = [&](int, bool, const QString&, const platform::FmtArgs&) { ++newCalls; },
+                               .ProgressProc = [&](int, int) { ++newCalls; },
+                               .ConvertRefNoProc = [&](TAGSrcFileType, QString&, TAGConvertResult&) { ++newCalls; }});
     EXPECT_EQ(oldCalls, 0);
     EXPECT_EQ(newCalls, 2);  // the reference and the refusal
     EXPECT_TRUE(e.FDateAdjustment.adjust);
@@ -458,7 +464,7 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
     TDateTime d = 0;
     QString ref;
     TAGConvertResult res = crRefNo;
-    e.OnLogMsg()(0, false, QString(), {});
+    e.OnLogMsg()(kLogError, false, QString(), {});
     e.OnConvertRefNo()(sftAutoGiro, ref, res);
     e.OnProgress()(1, 1);
     e.OnAskForDate()(d);
@@ -466,7 +472,7 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
     EXPECT_EQ(newCalls, 6);
 
     // Handlers not given are cleared.
-    e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr, nullptr);
+    e.FLasInBGCRapport(lines, {});
     EXPECT_FALSE(e.OnLogMsg());
     EXPECT_FALSE(e.OnConvertRefNo());
     EXPECT_FALSE(e.OnProgress());
@@ -499,25 +505,23 @@ TEST(ReportReading, AnExceptionLeavesTheLinesAsTheyWere)
     const std::vector<Case> cases = {
         {"conversion handler",
          [&](Reader& e, QStringList& lines) {
-             e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr,
-                                [&](TAGSrcFileType, QString& ref, TAGConvertResult&) {
+             e.FLasInBGCRapport(lines, {.ConvertRefNoProc = [&](TAGSrcFileType, QString& ref, TAGConvertResult&) {
                                     if (ref.startsWith(S("THROW")))
                                         raise();
-                                });
+                                }});
          },
          "avbruten", 1},
         {"log handler",
          [&](Reader& e, QStringList& lines) {
-             e.FLasInBGCRapport(lines, false, 0, nullptr,
-                                [&](int, bool, const QString&, const platform::FmtArgs&) { raise(); }, nullptr,
-                                nullptr);
+             e.FLasInBGCRapport(lines,
+                                {.LogMsgProc = [&](int, bool, const QString&, const platform::FmtArgs&) { raise(); }});
          },
          "avbruten", 1},
         {"progress handler",
          [&](Reader& e, QStringList& lines) {
              TestClock clock;
              clock.advanceMs(200);
-             e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, [&](int, int) { raise(); }, nullptr);
+             e.FLasInBGCRapport(lines, {.ProgressProc = [&](int, int) { raise(); }});
          },
          "avbruten", 0},
     };
@@ -542,7 +546,7 @@ TEST(ReportReading, AnExceptionLeavesTheLinesAsTheyWere)
     QStringList lines = {S("Kontohavare;Konto;BIC/IBAN;Valuta;Bokföringsdag;Insättning"), S("x;y")};
     const QStringList before = lines;
     try {
-        e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr, nullptr);
+        e.FLasInBGCRapport(lines, {});
         ADD_FAILURE() << "no exception";
     } catch (const platform::Exception& ex) {
         EXPECT_EQ(ex.message(), S("Hantering av Handelsbankens filer är inte komplett."));
@@ -607,7 +611,7 @@ TEST(ReportReading, HundredThousandRecords)
 
     Reader e;
     Outcome run;
-    e.FLasInBGCRapport(lines, false, 0, nullptr, LogInto(run), nullptr, ConvertInto(run));
+    e.FLasInBGCRapport(lines, {.LogMsgProc = LogInto(run), .ConvertRefNoProc = ConvertInto(run)});
     // 99 000 approved of 12 345,67 kr: beyond 32 bits many times over.
     EXPECT_EQ(lines, QStringList{AvEnd("00100000", "122222133000")});
     EXPECT_EQ(e.debits.size(), size_t(n - n / 100));

@@ -96,10 +96,10 @@ TEST_F(AdkBankGiro, DestroyedWithPaymentsWaitingBooksNothing)
     // Debit of 100,00 for invoice 3001, approved.
     QStringList lines{QStringLiteral("8220240320") + QString(5, QLatin1Char(' ')) + QStringLiteral("0000197001011234")
                       + QStringLiteral("000000010000") + QStringLiteral("0055555555") + QStringLiteral("3001")};
-    bg().FLasInBGCRapport(lines, false, 0, {}, {}, {}, [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& r) {
-        ref = ref.trimmed();
-        r = bgc::crInvoice;
-    });
+    bg().FLasInBGCRapport(lines, {.ConvertRefNoProc = [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& r) {
+                              ref = ref.trimmed();
+                              r = bgc::crInvoice;
+                          }});
     EXPECT_EQ(bg().FKundInbet.size(), 1u);
     engine.reset();
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM kundinbet")).toInt(), 0);

@@ -72,12 +72,12 @@ protected:
     QStringList read(QStringList lines)
     {
         Probe& e = bg();
-        e.FLasInBGCRapport(
-            lines, false, 0, {},
-            [this](int type, bool updateLast, const QString& msg, const platform::FmtArgs& args) {
-                log.push_back({type, updateLast, platform::Format(msg, args)});
-            },
-            {}, Convert);
+        e.FLasInBGCRapport(lines,
+                           {.LogMsgProc =
+                                [this](int type, bool updateLast, const QString& msg, const platform::FmtArgs& args) {
+                                    log.push_back({type, updateLast, platform::Format(msg, args)});
+                                },
+                            .ConvertRefNoProc = Convert});
         return lines;
     }
 
@@ -321,7 +321,7 @@ TEST_F(Booking, AReportCountsAndTotalsItsApprovedPayments)
     ASSERT_EQ(bg().FKundInbet.size(), 2u);
     EXPECT_EQ(bg().FKundInbet[0]->Fakturanr(), 3001);
     EXPECT_EQ(bg().FKundInbet[0]->Datum(), platform::EncodeDate(2024, 3, 20));
-    EXPECT_EQ(bg().FKundInbet[0]->Belopp(), 100.0);
+    EXPECT_EQ(bg().FKundInbet[0]->Belopp(), bgc::TOre(10000));
     EXPECT_FALSE(bg().FKundInbet[0]->Utbetalning());
     EXPECT_EQ(bg().FKundInbet[1]->Fakturanr(), 3003);
 }

@@ -198,6 +198,26 @@ TEST_F(PaymentOrders, WhyAnInvoiceIsLeftOutIsLogged)
     }
 }
 
+// A balance no bank file can carry is refused where it enters, naming it: it must not
+// reach the record as some other amount. The invoices around it are placed.
+TEST_F(PaymentOrders, ABalanceNoFileCanCarryIsLeftOutNamingIt)
+{
+    add(Invoice{3101, "2001", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3102, "2001", "AG", "2024-03-10", "2024-04-14", 1e300});
+    add(Invoice{3103, "2001", "AG", "2024-03-10", "2024-04-14", -1e300, "K"});
+    add(Invoice{3104, "2001", "AG", "2024-03-10", "2024-04-14", 200});
+    Probe& e = bg();
+    e.setFakturor(&selection());
+    EXPECT_EQ(e.TSkapaUnderlag(), 2);
+    ASSERT_EQ(e.TUnderlag().size(), 2);
+    EXPECT_EQ(GetTextPart(e.TUnderlag().at(0), 54, 57), S("3101"));
+    EXPECT_EQ(GetTextPart(e.TUnderlag().at(1), 54, 57), S("3104"));
+    for (int doknr : {3102, 3103})
+        EXPECT_EQ(logOf(doknr).mid(1),
+                  (QStringList{S("Beloppet \"1e+300\" är större än vad en bankfil kan bära."),
+                               QStringLiteral("Fakturanr \"%1\" lades inte in för autogirobetalning.").arg(doknr)}));
+}
+
 TEST_F(PaymentOrders, MissingPayerNumberTextsDependOnTheAccountField)
 {
     add(Invoice{3013, "2003", "AG", "2024-03-10", "2024-04-14", 100});
