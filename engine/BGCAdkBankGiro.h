@@ -11,6 +11,12 @@
 // freed.
 //
 // Not re-entrant: one operation at a time, on the caller's thread.
+//
+// TAdkBankGiro's code, by concern:
+//   BGCAdkBankGiro.cpp   creation, the API data sets and their connection
+//   BGCUnderlag.cpp      payment orders from invoices, payer numbers, the period arithmetic
+//   BGCBetalningar.cpp   collecting a report's payments, the check for payments booked
+//                        before, booking them as customer payments
 #include "adklink/AdkVCL.h"
 #include "engine/BGCUtil.h"
 #include "engine/BGCXmlDocument.h"

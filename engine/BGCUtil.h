@@ -6,6 +6,17 @@
 // virtual record builders and readers, which the base class always calls virtually.
 //
 // Not re-entrant: one operation at a time, on the caller's thread.
+//
+// TBankGiroObject's code, by concern:
+//   BGCUtil.cpp          creation, properties, Log and its helpers, the virtual record
+//                        builders and readers (over the routines of BGCRecords.cpp)
+//   BGCReport.cpp        reading a payment report: the pass over a file's lines shared
+//                        with the conversion, the record dispatcher, debit and payout
+//   BGCAvprick.cpp       conversion of an Autogiro report to automatic reconciliation, the
+//                        reconciliation records, the payment-date adjustment
+//   BGCCsvToAvprick.cpp  Dibs, Klarna and Handelsbanken exports to reconciliation records
+//   BGCDetect.cpp        file-type detection and the captions of the enumerations
+//   BGCRefConv.cpp       reference conversion in BGMAX, Total-IN and reconciliation files
 #include "engine/BGCRecords.h"
 #include "engine/BGCTypes.h"
 

@@ -124,9 +124,10 @@ bool ReadRecordFromIni(TDataSet& DataSet, const QString& IniFileName, const QStr
     return true;
 }
 
-bool WriteRecordToIni(TDataSet& DataSet, const QString& IniFileName, const QString& Section, bool UseDisplayLabels)
+bool WriteRecordToIni(TDataSet& DataSet, const QString& IniFileName, const QString& Section, bool UseDisplayLabels,
+                      FileAccess Access)
 {
-    IniFile ini(IniFileName, IniFile::Mode::Buffered);
+    IniFile ini(IniFileName, IniFile::Mode::Buffered, Access);
     for (const TField* f : DataSet.FieldList())
         ini.WriteString(Section, keyOf(*f, UseDisplayLabels), iniValueOf(*f));
     ini.UpdateFile();

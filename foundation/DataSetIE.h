@@ -4,6 +4,7 @@
 // Memo fields travel with C-style escapes so that a value with line breaks stays on one
 // line. Dates and numbers are written and read in the run's FormatSettings.
 #include "platform/DataSet.h"
+#include "platform/SaveFile.h"
 
 #include <QChar>
 #include <QString>
@@ -23,9 +24,10 @@ bool ReadRecordFromIni(platform::TDataSet& DataSet, const QString& IniFileName, 
 // Writes every field of the current record as one key, all in one save of the file:
 // null as an empty value, integers as numbers, Booleans "1"/"0", memos through
 // EscapeCString, other fields as their text. A value the file cannot hold (a line break
-// in a plain text field) raises before anything is saved.
+// in a plain text field) raises before anything is saved. Access says who may read the
+// file once it is saved.
 bool WriteRecordToIni(platform::TDataSet& DataSet, const QString& IniFileName, const QString& Section,
-                      bool UseDisplayLabels = false);
+                      bool UseDisplayLabels = false, platform::FileAccess Access = platform::FileAccess::Default);
 
 // Appends one record per data line and moves to the first record. False, with nothing
 // changed, when there are no lines. The first line is the header also without

@@ -3,6 +3,7 @@
 #include "foundation/AppStartup.h"
 #include "platform/FileVersion.h"
 #include "platform/Format.h"
+#include "platform/SaveFile.h"
 #include "foundation/StrUtil.h"
 #include "platform/SysUtils.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -454,21 +454,14 @@ bool copyKeepingTime(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
         return false;
-    char buf[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buf, sizeof buf);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (out.write(buf, n) != n)
-            return false;
+    try {
+        platform::SaveBytesToFile(target, bytes);
+    } catch (const platform::Exception&) {
+        return false;
     }
-    if (!out.commit())
-        return false;
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);

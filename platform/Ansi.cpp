@@ -2,9 +2,10 @@
 #include "platform/SysUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <array>
+#include <optional>
 
 namespace platform {
 
@@ -50,19 +51,91 @@ QByteArray StringToAnsi(const QString& text)
     return out;
 }
 
-QString DecodeText(const QByteArray& bytes)
+namespace {
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+bool startsWithBom(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder dec(QStringConverter::Utf16LE);
-        return dec(bytes.mid(2));
+    return bytes.startsWith(kUtf8Bom) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+bool hasLoneSurrogate(const QString& s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c.isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
     }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringConverter::Utf16BE);
-        return dec(bytes.mid(2));
+    return false;
+}
+
+// The text after a mark when it is valid in the mark's encoding.
+std::optional<QString> decodeMarked(const QByteArray& bytes, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8) {
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = dec(QByteArrayView(bytes).sliced(3));
+        if (dec.hasError())
+            return std::nullopt;
+        return text;
     }
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    QStringDecoder dec(encoding == TextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                       QStringConverter::Flag::Stateless);
+    QString text = dec(QByteArrayView(bytes).sliced(2));
+    if (dec.hasError() || hasLoneSurrogate(text))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString DecodeText(const QByteArray& bytes, TextEncoding* encoding)
+{
+    TextEncoding marked = TextEncoding::Ansi;
+    if (bytes.startsWith(kUtf8Bom))
+        marked = TextEncoding::Utf8;
+    else if (bytes.startsWith("\xFF\xFE"))
+        marked = TextEncoding::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        marked = TextEncoding::Utf16BE;
+    if (marked != TextEncoding::Ansi) {
+        if (auto text = decodeMarked(bytes, marked)) {
+            if (encoding)
+                *encoding = marked;
+            return *std::move(text);
+        }
+    }
+    if (encoding)
+        *encoding = TextEncoding::Ansi;
     return AnsiToString(bytes);
+}
+
+QByteArray EncodeText(const QString& text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi: {
+        QByteArray bytes = StringToAnsi(text);
+        if (startsWithBom(bytes))
+            return kUtf8Bom + text.toUtf8();
+        return bytes;
+    }
+    case TextEncoding::Utf8: return kUtf8Bom + text.toUtf8();
+    case TextEncoding::Utf16LE: {
+        QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        return enc(text);
+    }
+    case TextEncoding::Utf16BE: {
+        QStringEncoder enc(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+        return enc(text);
+    }
+    }
+    return {};
 }
 
 QStringList SplitLines(const QString& text)
@@ -93,17 +166,12 @@ QStringList LoadLinesFromFile(const QString& fileName)
     return SplitLines(DecodeText(f.readAll()));
 }
 
-void SaveTextToFile(const QString& fileName, const QString& text)
+void SaveTextToFile(const QString& fileName, const QString& text, FileAccess access)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Kan inte skapa filen %1.\r\n%2").arg(fileName, f.errorString()));
-    f.write(StringToAnsi(text));
-    if (!f.commit())
-        throw Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(fileName, f.errorString()));
+    SaveBytesToFile(fileName, EncodeText(text), access);
 }
 
-void SaveLinesToFile(const QString& fileName, const QStringList& lines)
+void SaveLinesToFile(const QString& fileName, const QStringList& lines, FileAccess access)
 {
     qsizetype total = 0;
     for (const QString& l : lines)
@@ -114,7 +182,7 @@ void SaveLinesToFile(const QString& fileName, const QStringList& lines)
         text += l;
         text += QLatin1String("\r\n");
     }
-    SaveTextToFile(fileName, text);
+    SaveTextToFile(fileName, text, access);
 }
 
 } // namespace platform

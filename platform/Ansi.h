@@ -1,5 +1,7 @@
 #pragma once
 // Windows-1252 ("ANSI") text: every bank file, INI file, text export and API text.
+#include "platform/SaveFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,18 +13,30 @@ QString AnsiToString(const char* data, qsizetype size);
 // Characters without a Windows-1252 code become "?", as the system's conversion does.
 QByteArray StringToAnsi(const QString& text);
 
-// Decodes a whole file's bytes: a UTF-8 or UTF-16 byte-order mark selects that
-// encoding, anything else is Windows-1252.
-QString DecodeText(const QByteArray& bytes);
+// How a text file's bytes stand for its characters.
+enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// Decodes a whole file's bytes. A byte-order mark selects its encoding only where the
+// bytes after it are valid in it (UTF-8 without a broken sequence; UTF-16 whole code
+// units without a lone surrogate); anything else is Windows-1252, the mark's bytes
+// included. `encoding`, when given, receives the encoding used.
+QString DecodeText(const QByteArray& bytes, TextEncoding* encoding = nullptr);
+
+// A text as a file's bytes. The UTF encodings begin with their byte-order mark;
+// Windows-1252 has none, except for a text whose Windows-1252 bytes would begin like one
+// ("ï»¿", "ÿþ", "þÿ"): that text is written as UTF-8 with a mark, the one way its first
+// characters read back as written.
+QByteArray EncodeText(const QString& text, TextEncoding encoding = TextEncoding::Ansi);
 
 // Splits at CR LF, LF or CR; a final line break does not add an empty line.
 QStringList SplitLines(const QString& text);
 
 // Reads a text file into lines. Raises Exception when the file cannot be opened.
 QStringList LoadLinesFromFile(const QString& fileName);
-// Writes lines as Windows-1252 with CR LF after every line (the last too), no BOM.
-// The file is replaced atomically: it is complete or untouched. Raises on failure.
-void SaveLinesToFile(const QString& fileName, const QStringList& lines);
-void SaveTextToFile(const QString& fileName, const QString& text);
+// Writes lines as EncodeText does (Windows-1252, no BOM) with CR LF after every line (the
+// last too), through SaveBytesToFile: the file is complete or untouched, and a failure
+// raises Exception with its reason.
+void SaveLinesToFile(const QString& fileName, const QStringList& lines, FileAccess access = FileAccess::Default);
+void SaveTextToFile(const QString& fileName, const QString& text, FileAccess access = FileAccess::Default);
 
 } // namespace platform

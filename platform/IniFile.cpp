@@ -64,7 +64,7 @@ void IniFile::Section::reindex()
             keys.insert(fold(lines[i].key), i);
 }
 
-IniFile::IniFile(const QString& fileName, Mode mode) : m_mode(mode)
+IniFile::IniFile(const QString& fileName, Mode mode, FileAccess access) : m_mode(mode), m_access(access)
 {
     const QFileInfo fi(fileName);
     const bool bare = !fileName.contains(QLatin1Char('/'));
@@ -379,7 +379,7 @@ void IniFile::save()
             out.append(l.raw);
     }
     try {
-        SaveLinesToFile(m_fileName, out);
+        SaveLinesToFile(m_fileName, out, m_access);
     } catch (...) {
         // The memory no longer matches the file: the next read starts from the file.
         m_stamp = Stamp{};

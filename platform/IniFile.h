@@ -14,6 +14,7 @@
 //   is written by the destructor, so a failed save always reaches the caller. Meant for
 //   writing many keys at once (a whole settings record) in one save.
 #include "platform/DateTime.h"
+#include "platform/SaveFile.h"
 
 #include <QHash>
 #include <QString>
@@ -35,8 +36,9 @@ public:
 
     // A missing file reads as empty and is created by the first save. When the name
     // does not exist as spelled, a file of the same name in another letter case in
-    // the same folder is used instead.
-    explicit IniFile(const QString& fileName, Mode mode = Mode::WriteThrough);
+    // the same folder is used instead. `access` says who may read the file once this
+    // object has saved it.
+    explicit IniFile(const QString& fileName, Mode mode = Mode::WriteThrough, FileAccess access = FileAccess::Default);
 
     const QString& FileName() const { return m_fileName; }
     Mode mode() const { return m_mode; }
@@ -119,6 +121,7 @@ private:
 
     QString m_fileName;
     Mode m_mode;
+    FileAccess m_access;
     // The parsed file; reloaded lazily by const readers in WriteThrough mode.
     mutable std::vector<Line> m_preamble;   // lines before the first section
     mutable std::vector<Section> m_sections;

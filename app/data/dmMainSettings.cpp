@@ -435,7 +435,8 @@ void TData::SaveSettingsSection(TDataSet& aDataSet, const QString& aSection)
 {
     if (aDataSet.State() == platform::dsEdit || aDataSet.State() == platform::dsInsert)
         aDataSet.Post();
-    foundation::WriteRecordToIni(aDataSet, IniFileName(), aSection);
+    // The file holds the company's passwords.
+    foundation::WriteRecordToIni(aDataSet, IniFileName(), aSection, false, platform::FileAccess::OwnerOnly);
 }
 
 void TData::SaveSettings()
@@ -465,7 +466,7 @@ void TData::SaveSettings()
         if (!pw->IsNull())
             pw->SetAsString(EncryptPassword(pw->AsString()));
         stored.Post();
-        foundation::WriteRecordToIni(stored, IniFileName(), kSectionAutoGiro);
+        foundation::WriteRecordToIni(stored, IniFileName(), kSectionAutoGiro, false, platform::FileAccess::OwnerOnly);
     }
 
     SaveSettingsSection(FDibsInstallningar, kSectionDibs);

@@ -15,9 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTimer>
 
 namespace app {
@@ -38,7 +35,7 @@ bool hasDisplay()
 // back in the same encoding.
 struct TEncodedText {
     QString text;
-    std::optional<QStringConverter::Encoding> unicode;   // none: ANSI without a mark
+    platform::TextEncoding encoding = platform::TextEncoding::Ansi;
 
     static TEncodedText Read(const QString& fileName)
     {
@@ -46,21 +43,11 @@ struct TEncodedText {
         QFile f(fileName);
         if (!f.open(QIODevice::ReadOnly))
             return t;
-        const QByteArray bytes = f.readAll();
-        if (auto e = QStringConverter::encodingForData(bytes); e && bytes.size() >= 2
-            && (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
-            t.unicode = e;
-        t.text = platform::DecodeText(bytes);
+        t.text = platform::DecodeText(f.readAll(), &t.encoding);
         return t;
     }
 
-    QByteArray Bytes() const
-    {
-        if (!unicode)
-            return platform::StringToAnsi(text);
-        QStringEncoder encoder(*unicode, QStringConverter::Flag::WriteBom);
-        return encoder.encode(text);
-    }
+    QByteArray Bytes() const { return platform::EncodeText(text, encoding); }
 };
 
 } // namespace
@@ -80,9 +67,7 @@ void LogStartupError(const QString& Message)
           << platform::SplitLines(Message);
     file.text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.Bytes()) < 0 || !out.commit())
-        throw platform::Exception(QStringLiteral("Kunde inte skriva \"%1\": %2").arg(fileName, out.errorString()));
+    platform::SaveBytesToFile(fileName, file.Bytes());
 }
 
 TProgram::TProgram()

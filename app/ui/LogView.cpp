@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPixmap>
-#include <QSaveFile>
-#include <QStringEncoder>
 
 namespace app {
 
@@ -21,39 +19,6 @@ namespace {
 constexpr int kImageRole = Qt::UserRole;
 
 const QString kTimeFormat = QStringLiteral("ddddd tt");
-
-// The encoding an existing log file was written in, judged by its byte-order mark.
-enum class TFileEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
-
-TFileEncoding encodingOf(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return TFileEncoding::Utf8;
-    if (bytes.startsWith("\xFF\xFE"))
-        return TFileEncoding::Utf16LE;
-    if (bytes.startsWith("\xFE\xFF"))
-        return TFileEncoding::Utf16BE;
-    return TFileEncoding::Ansi;
-}
-
-QByteArray encode(const QString& text, TFileEncoding encoding)
-{
-    switch (encoding) {
-    case TFileEncoding::Ansi:
-        return platform::StringToAnsi(text);
-    case TFileEncoding::Utf8:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TFileEncoding::Utf16LE: {
-        QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-        return enc(text);
-    }
-    case TFileEncoding::Utf16BE: {
-        QStringEncoder enc(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
-        return enc(text);
-    }
-    }
-    return {};
-}
 
 // Rows without a picture keep its place, so that every time stands in one column.
 const QIcon& blankIcon()
@@ -148,7 +113,7 @@ int TLogView::ImageIndex(int Row) const
 void TLogView::SaveToFile(const QString& FileName) const
 {
     QStringList lines;
-    TFileEncoding encoding = TFileEncoding::Ansi;
+    platform::TextEncoding encoding = platform::TextEncoding::Ansi;
     QFile existing(FileName);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))
@@ -156,8 +121,7 @@ void TLogView::SaveToFile(const QString& FileName) const
                 QStringLiteral("Kan inte öppna filen %1.\r\n%2").arg(FileName, existing.errorString()));
         const QByteArray bytes = existing.readAll();
         existing.close();
-        encoding = encodingOf(bytes);
-        lines = platform::SplitLines(platform::DecodeText(bytes));
+        lines = platform::SplitLines(platform::DecodeText(bytes, &encoding));
     }
 
     const bool asHtml = (QLatin1Char('.') + QFileInfo(FileName).suffix().toLower()).startsWith(QLatin1String(".htm"));
@@ -188,12 +152,7 @@ void TLogView::SaveToFile(const QString& FileName) const
         text += l;
         text += QLatin1String("\r\n");
     }
-    QSaveFile out(FileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw platform::Exception(QStringLiteral("Kan inte skapa filen %1.\r\n%2").arg(FileName, out.errorString()));
-    out.write(encode(text, encoding));
-    if (!out.commit())
-        throw platform::Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(FileName, out.errorString()));
+    platform::SaveBytesToFile(FileName, platform::EncodeText(text, encoding));
 }
 
 } // namespace app

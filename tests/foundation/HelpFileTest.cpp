@@ -1,5 +1,6 @@
 #include "tests/foundation/EnvFixture.h"
 #include "platform/SysUtils.h"
+#include "tests/FileTestUtil.h"
 
 #include <QDateTime>
 
@@ -129,4 +130,13 @@ TEST_F(HelpFile, CopyFailuresAreReported)
     setModified(original, QDateTime::currentDateTime().addSecs(-7200));
     ApplicationHelpFile = original;
     EXPECT_EQ(failure(), QString("Kunde inte flytta hjälpfil [%1] till [%2]").arg(original, localCopy()));
+
+    // A disk that fills up while copying: no cut copy is left to be used.
+    QDir(localCopy()).removeRecursively();
+    writeFile(original, QByteArray(8 * 1024, 'h'));
+    ApplicationHelpFile = original;
+    const QString expected = QString("Kunde inte flytta hjälpfil [%1] till [%2]").arg(original, localCopy());
+    EXPECT_EQ(testenv::RunWithFileSizeLimit(4096, [&] { return failure() == expected ? 0 : 1; }), 0);
+    EXPECT_FALSE(QFile::exists(localCopy()));
+    EXPECT_EQ(QDir(appData() + "Help").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }

@@ -49,3 +49,45 @@ TEST(Ansi, FailuresRaiseAndLeaveNoFile)
     EXPECT_THROW(SaveLinesToFile(dir.filePath("saknas/ut.txt"), {"x"}), Exception);
     EXPECT_FALSE(QFile::exists(dir.filePath("saknas/ut.txt")));
 }
+
+TEST(Ansi, MarksAreHonouredOnlyWhereTheBytesAfterThemAreValid)
+{
+    struct Case { QByteArray bytes; QString text; TextEncoding encoding; };
+    const std::vector<Case> cases = {
+        {"\xEF\xBB\xBF" "a\xC3\xA5", QString::fromUtf8("aå"), TextEncoding::Utf8},
+        {"\xEF\xBB\xBF" "a\xE5", QString::fromUtf8("ï»¿aå"), TextEncoding::Ansi},   // not UTF-8 after the mark
+        {"\xEF\xBB\xBF" "\xC3", QString::fromUtf8("ï»¿Ã"), TextEncoding::Ansi},       // cut sequence
+        {QByteArray("\xFF\xFEx\0", 4), "x", TextEncoding::Utf16LE},
+        {QByteArray("\xFE\xFF\0x", 4), "x", TextEncoding::Utf16BE},
+        {"\xFF\xFE", "", TextEncoding::Utf16LE},
+        {"\xFF\xFE[S]", QString::fromUtf8("ÿþ[S]"), TextEncoding::Ansi},              // odd number of bytes
+        {QByteArray("\xFF\xFE\x00\xDCx\0", 6), QString::fromUtf8("ÿþ") + QChar(0) + QChar(0xDC) + "x" + QChar(0),
+         TextEncoding::Ansi},                                                         // lone low surrogate
+        {QByteArray("\xFE\xFF\xD8\x00", 4), QString::fromUtf8("þÿØ") + QChar(0), TextEncoding::Ansi},
+        {"plain", "plain", TextEncoding::Ansi},
+    };
+    for (const auto& c : cases) {
+        TextEncoding found = TextEncoding::Utf16BE;
+        EXPECT_EQ(DecodeText(c.bytes, &found), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(found, c.encoding) << c.bytes.toHex().constData();
+    }
+}
+
+TEST(Ansi, WhatIsWrittenReadsBackAsWritten)
+{
+    // Texts whose Windows-1252 bytes would begin like a byte-order mark go out as UTF-8
+    // with a mark; every other text is plain Windows-1252.
+    QTemporaryDir dir;
+    const QString name = dir.filePath("ut.ini");
+    for (const char* first : {"ÿþ", "þÿ", "ï»¿", "ÿþ;å ж", "ï»¿ï»¿", "ÿ", "þ", "ï»", "[S]", ""}) {
+        const QStringList lines = {QString::fromUtf8(first), "[S]", "k=1"};
+        SaveLinesToFile(name, lines);
+        EXPECT_EQ(LoadLinesFromFile(name), lines) << first;
+        for (auto e : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+            const QString text = lines.join("\r\n");
+            EXPECT_EQ(DecodeText(EncodeText(text, e)), text) << first << int(e);
+        }
+    }
+    EXPECT_EQ(EncodeText("[S]"), QByteArray("[S]"));
+    EXPECT_EQ(EncodeText(QString::fromUtf8("ÿþ")), QByteArray("\xEF\xBB\xBF\xC3\xBF\xC3\xBE"));
+}

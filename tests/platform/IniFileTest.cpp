@@ -2,6 +2,7 @@
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
+#include "tests/FileTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,21 +11,10 @@
 #include <unistd.h>
 
 using namespace platform;
+using testenv::ReadBytes;
+using testenv::WriteBytes;
 
 namespace {
-
-QByteArray readBytes(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
@@ -44,7 +34,7 @@ TEST_F(IniFileTest, SwedishKeysAndValuesRoundTripInAnsiWithCrLf)
         ini.WriteInteger(u("Allmänt"), u("Ag layout"), 2);
         ini.WriteBool(u("Mail"), u("Skicka avi"), true);
     }
-    EXPECT_EQ(readBytes(path()),
+    EXPECT_EQ(ReadBytes(path()),
               QByteArray("[Allm\xE4nt]\r\nKundnr F\xF6retag=\xC5ke \xD6st \x96 5 \x80\r\nAg layout=2\r\n"
                          "[Mail]\r\nSkicka avi=1\r\n"));
 
@@ -56,7 +46,7 @@ TEST_F(IniFileTest, SwedishKeysAndValuesRoundTripInAnsiWithCrLf)
 
 TEST_F(IniFileTest, RewriteKeepsOtherLinesAndTheKeysSpelling)
 {
-    writeBytes(path(), "; settings\r\n"
+    WriteBytes(path(), "; settings\r\n"
                        "orphan=1\r\n"
                        "[General]\r\n"
                        "; the user\r\n"
@@ -70,7 +60,7 @@ TEST_F(IniFileTest, RewriteKeepsOtherLinesAndTheKeysSpelling)
     ini.WriteString("general", "NAME", "Berit");
     ini.WriteString("General", "New", "v");        // after the last non-blank line of the section
     ini.WriteString("Mail", "Server", "smtp.example.se");
-    EXPECT_EQ(readBytes(path()), QByteArray("; settings\r\n"
+    EXPECT_EQ(ReadBytes(path()), QByteArray("; settings\r\n"
                                             "orphan=1\r\n"
                                             "[General]\r\n"
                                             "; the user\r\n"
@@ -87,7 +77,7 @@ TEST_F(IniFileTest, RewriteKeepsOtherLinesAndTheKeysSpelling)
 
 TEST_F(IniFileTest, LinesReadAsTheProfileFunctionsReadThem)
 {
-    writeBytes(path(), "top=outside any section\r\n"
+    WriteBytes(path(), "top=outside any section\r\n"
                        "[ Spaced ]\r\n"
                        "a =  two  inner  blanks \t\r\n"
                        "quoted=\"kept\"\r\n"
@@ -122,20 +112,48 @@ TEST_F(IniFileTest, LinesReadAsTheProfileFunctionsReadThem)
 
 TEST_F(IniFileTest, ByteOrderMarkIsHonouredAndTheRewriteIsAnsi)
 {
-    writeBytes(path(), "\xEF\xBB\xBF[F\xC3\xB6retag]\r\nNamn=\xC3\x85ngstr\xC3\xB6m AB\r\n");
+    WriteBytes(path(), "\xEF\xBB\xBF[F\xC3\xB6retag]\r\nNamn=\xC3\x85ngstr\xC3\xB6m AB\r\n");
     IniFile ini(path());
     EXPECT_EQ(ini.ReadString(u("företag"), "namn", ""), u("Ångström AB"));
     ini.WriteString(u("Företag"), "Ort", u("Umeå"));
-    EXPECT_EQ(readBytes(path()), QByteArray("[F\xF6retag]\r\nNamn=\xC5ngstr\xF6m AB\r\nOrt=Ume\xE5\r\n"));
+    EXPECT_EQ(ReadBytes(path()), QByteArray("[F\xF6retag]\r\nNamn=\xC5ngstr\xF6m AB\r\nOrt=Ume\xE5\r\n"));
 
     static const char utf16[] = "\xFF\xFE[\0a\0]\0\r\0\n\0k\0=\0\xE5\0";
-    writeBytes(path("utf16.ini"), QByteArray(utf16, sizeof utf16 - 1));
+    WriteBytes(path("utf16.ini"), QByteArray(utf16, sizeof utf16 - 1));
     EXPECT_EQ(IniFile(path("utf16.ini")).ReadString("A", "K", ""), u("å"));
+}
+
+TEST_F(IniFileTest, AFileBeginningLikeAByteOrderMarkKeepsItsSectionsWhenRewritten)
+{
+    // A UTF-8 file whose first characters are those of a mark in Windows-1252.
+    for (const char* first : {"ÿþ", "þÿ", "ï»¿"}) {
+        WriteBytes(path(), "\xEF\xBB\xBF" + u(first).toUtf8() + ";kommentar\r\n[S]\r\nk=1\r\n");
+        IniFile(path()).WriteString("S", "k2", "2");
+        for (int pass = 0; pass < 2; ++pass) {   // and once more after a rewrite of its own
+            IniFile again(path());
+            EXPECT_EQ(again.ReadSections(), QStringList{"S"}) << first;
+            EXPECT_EQ(again.ReadString("S", "k", ""), "1") << first;
+            EXPECT_EQ(again.ReadString("S", "k2", ""), "2") << first;
+            EXPECT_EQ(LoadLinesFromFile(path()).value(0), u(first) + ";kommentar") << first;
+            again.WriteString("S", "k3", "3");
+        }
+    }
+}
+
+TEST_F(IniFileTest, AnOwnerOnlyFileIsSavedReadableByItsOwnerAlone)
+{
+    WriteBytes(path(), "[S]\r\nk=1\r\n");
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther);
+    IniFile(path(), IniFile::Mode::WriteThrough, FileAccess::OwnerOnly).WriteString("S", "pw", "hemligt");
+    EXPECT_EQ(QFile::permissions(path()) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    IniFile(path()).WriteString("S", "k", "2");   // any later save keeps it so
+    EXPECT_EQ(QFile::permissions(path()) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 TEST_F(IniFileTest, TypedReadsFallBackToTheDefault)
 {
-    writeBytes(path(), "[T]\r\n"
+    WriteBytes(path(), "[T]\r\n"
                        "int=42\r\nneg= -7\r\nhex=0x1F\r\ndollar=$10\r\nbad=12ab\r\nblank=\r\n"
                        "one=1\r\nzero=0\r\nlead=12abc\r\nword=true\r\nminus=-1\r\n"
                        "float=3,25\r\npoint=3.25\r\n"
@@ -175,7 +193,7 @@ TEST_F(IniFileTest, TypedWritesUseTheRunsFormats)
 
 TEST_F(IniFileTest, SectionAndKeyQueries)
 {
-    writeBytes(path(), "[Empty]\r\n; only a comment\r\n[Keys]\r\nblank=\r\nx=1\r\n");
+    WriteBytes(path(), "[Empty]\r\n; only a comment\r\n[Keys]\r\nblank=\r\nx=1\r\n");
     const IniFile ini(path());
     EXPECT_FALSE(ini.SectionExists("empty"));   // a header without keys does not count
     EXPECT_TRUE(ini.HasSectionHeader("EMPTY"));
@@ -190,15 +208,15 @@ TEST_F(IniFileTest, SectionAndKeyQueries)
 
 TEST_F(IniFileTest, EraseSectionAndDeleteKey)
 {
-    writeBytes(path(), "[A]\r\n; about a\r\nk=1\r\nK=2\r\nj=3\r\n[B]\r\nk=1\r\n[a]\r\nk=9\r\n");
+    WriteBytes(path(), "[A]\r\n; about a\r\nk=1\r\nK=2\r\nj=3\r\n[B]\r\nk=1\r\n[a]\r\nk=9\r\n");
     IniFile ini(path());
     ini.DeleteKey("a", "K");                   // every line of the key in the first section
     ini.DeleteKey("a", "missing");
     ini.DeleteKey("none", "k");
-    EXPECT_EQ(readBytes(path()), QByteArray("[A]\r\n; about a\r\nj=3\r\n[B]\r\nk=1\r\n[a]\r\nk=9\r\n"));
+    EXPECT_EQ(ReadBytes(path()), QByteArray("[A]\r\n; about a\r\nj=3\r\n[B]\r\nk=1\r\n[a]\r\nk=9\r\n"));
     ini.EraseSection("A");                     // both headers of the name, with their comments
     ini.EraseSection("none");
-    EXPECT_EQ(readBytes(path()), QByteArray("[B]\r\nk=1\r\n"));
+    EXPECT_EQ(ReadBytes(path()), QByteArray("[B]\r\nk=1\r\n"));
 }
 
 TEST_F(IniFileTest, WriteThroughSeesOtherWritersAndBufferedWaitsForUpdateFile)
@@ -229,36 +247,45 @@ TEST_F(IniFileTest, FailuresRaiseAndLoseNothing)
     EXPECT_THROW(missing.WriteString("S", "k", "v"), Exception);
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/x.ini")));
 
-    writeBytes(path(), "[S]\r\nk=1\r\n");
+    WriteBytes(path(), "[S]\r\nk=1\r\n");
     IniFile ini(path());
     for (const auto& [section, key, value] : std::vector<std::tuple<QString, QString, QString>>{
              {"S", "k", "two\r\nlines"}, {"S", "a=b", "v"}, {"S", "", "v"}, {"", "k", "v"}, {"S\n[T]", "k", "v"}})
         EXPECT_THROW(ini.WriteString(section, key, value), Exception) << key.toStdString();
-    EXPECT_EQ(readBytes(path()), QByteArray("[S]\r\nk=1\r\n"));
+    EXPECT_EQ(ReadBytes(path()), QByteArray("[S]\r\nk=1\r\n"));
 }
 
 TEST_F(IniFileTest, AFileThatCannotBeReadIsNotOverwritten)
 {
-    writeBytes(path(), "[S]\r\nk=1\r\n");
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
+    WriteBytes(path(), "[S]\r\nk=1\r\n");
     QFile::setPermissions(path(), QFileDevice::Permissions());
-    IniFile locked(path());
-    EXPECT_EQ(locked.ReadString("S", "k", "def"), "def");
-    EXPECT_THROW(locked.WriteString("S", "new", "v"), Exception);   // would wipe what it cannot read
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));   // a save could replace it
+    // As a user for whom the permissions count (root reads any file).
+    EXPECT_EQ(testenv::RunAsNobody([&] {
+                  IniFile locked(path());
+                  if (locked.ReadString("S", "k", "def") != "def")
+                      return 1;
+                  try {
+                      locked.WriteString("S", "new", "v");   // would wipe what it cannot read
+                  } catch (const Exception&) {
+                      return 0;
+                  }
+                  return 2;
+              }),
+              0);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(readBytes(path()), QByteArray("[S]\r\nk=1\r\n"));
+    EXPECT_EQ(ReadBytes(path()), QByteArray("[S]\r\nk=1\r\n"));
 }
 
 TEST_F(IniFileTest, FilesAreFoundInAnyLetterCase)
 {
-    writeBytes(path("SpcsAdm.ini"), "[Prog]\r\nADMPath=C:\\Program\\SPCS\\\r\n");
+    WriteBytes(path("SpcsAdm.ini"), "[Prog]\r\nADMPath=C:\\Program\\SPCS\\\r\n");
     EXPECT_EQ(FindFileNoCase(dir.path(), "SPCSAdm.ini"), path("SpcsAdm.ini"));
     EXPECT_EQ(FindFileNoCase(dir.path() + "/", "spcsadm.INI"), path("SpcsAdm.ini"));
     EXPECT_EQ(FindFileNoCase(dir.path(), "SpcsFor.ini"), path("SpcsFor.ini"));
     EXPECT_EQ(IniFile(path("SPCSADM.INI")).ReadString("prog", "admpath", ""), "C:\\Program\\SPCS\\");
 
-    writeBytes(path("SPCSAdm.ini"), "");
+    WriteBytes(path("SPCSAdm.ini"), "");
     EXPECT_EQ(FindFileNoCase(dir.path(), "SPCSAdm.ini"), path("SPCSAdm.ini"));   // exact spelling first
 
     const QString old = QDir::currentPath();

@@ -1,0 +1,153 @@
+#include "platform/SaveFile.h"
+
+#include "platform/SysUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The reasons a user can act on, in the program's language; the rest as the system
+// words them.
+QString reasonText(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("Disken är full.");
+    case EFBIG: return QStringLiteral("Filen blir större än vad som tillåts.");
+    case EACCES:
+    case EPERM: return QStringLiteral("Åtkomst nekad.");
+    case EROFS: return QStringLiteral("Disken är skrivskyddad.");
+    case ENOENT: return QStringLiteral("Mappen finns inte.");
+    case ENOTDIR: return QStringLiteral("En del av sökvägen är ingen mapp.");
+    case EISDIR: return QStringLiteral("Det finns en mapp med det namnet.");
+    case ENAMETOOLONG: return QStringLiteral("Namnet är för långt.");
+    case EIO: return QStringLiteral("Disken kunde inte läsas eller skrivas (I/O-fel).");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("För många öppna filer.");
+    default: return QStringLiteral("%1 (fel %2).").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code);
+    }
+}
+
+[[noreturn]] void fail(const char* what, const QString& fileName, int code)
+{
+    throw Exception(QStringLiteral("%1 %2.\r\n%3").arg(QString::fromUtf8(what), fileName, reasonText(code)));
+}
+
+constexpr const char* kCannotCreate = "Kan inte skapa filen";
+constexpr const char* kCannotWrite = "Kan inte skriva filen";
+
+// A name beside the target that nothing else uses: the target's name and a random tail.
+QByteArray sideName(const QByteArray& target)
+{
+    return target + ".~" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, qsizetype(1) << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// The open file under no name (or, where the file system cannot do that, under a side
+// name) and the side name it has while it waits for the target's.
+struct Pending {
+    int fd = -1;
+    QByteArray named;   // empty while the file has no name
+    ~Pending()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!named.isEmpty())
+            ::unlink(named.constData());
+    }
+};
+
+} // namespace
+
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAccess access)
+{
+    // A link keeps pointing where it did: the file it names is the one replaced.
+    QString targetName = fileName;
+    if (const QFileInfo link(fileName); link.isSymLink())
+        targetName = link.canonicalFilePath().isEmpty() ? link.symLinkTarget() : link.canonicalFilePath();
+    const QByteArray target = QFile::encodeName(targetName);
+    const QByteArray folder = QFile::encodeName(QFileInfo(targetName).absolutePath());
+
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        fail(kCannotCreate, fileName, EISDIR);
+    // A file the user may not write is not replaced behind its back either.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        fail(kCannotCreate, fileName, errno);
+    const mode_t createMode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+
+    Pending p;
+    p.fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    if (p.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int tries = 0; tries < 100 && p.fd < 0; ++tries) {
+            const QByteArray name = sideName(target);
+            p.fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+            if (p.fd >= 0)
+                p.named = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (p.fd < 0)
+        fail(kCannotCreate, fileName, errno);
+
+    // The new file takes the old one's permissions, or the owner's alone when asked;
+    // a new file without a wish keeps what the process's umask gave it.
+    if (access == FileAccess::OwnerOnly || exists) {
+        const mode_t mode = access == FileAccess::OwnerOnly ? mode_t(0600) : mode_t(old.st_mode & 07777);
+        if (::fchmod(p.fd, mode) != 0)
+            fail(kCannotWrite, fileName, errno);
+    }
+    if (!writeAll(p.fd, bytes) || ::fdatasync(p.fd) != 0)
+        fail(kCannotWrite, fileName, errno);
+    if (p.named.isEmpty()) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(p.fd);
+        for (int tries = 0; tries < 100 && p.named.isEmpty(); ++tries) {
+            const QByteArray name = sideName(target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                p.named = name;
+            else if (errno != EEXIST)
+                fail(kCannotWrite, fileName, errno);
+        }
+        if (p.named.isEmpty())
+            fail(kCannotWrite, fileName, EEXIST);
+    }
+    const int fd = p.fd;
+    p.fd = -1;
+    if (::close(fd) != 0)
+        fail(kCannotWrite, fileName, errno);
+    if (::rename(p.named.constData(), target.constData()) != 0)
+        fail(kCannotWrite, fileName, errno);
+    p.named.clear();
+}
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// Every file the program writes is replaced through here: complete or untouched, and a
+// write that fails is raised, never reported as a success.
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Who may read a file once it is written.
+enum class FileAccess {
+    Default,     // an existing file keeps its permissions; a new one gets the process's
+    OwnerOnly,   // read and write for the owner only (0600), also when replacing a file
+};
+
+// Replaces fileName with exactly `bytes`: written beside it under no name, flushed to the
+// disk, then given the name in one step, so that a failure or a killed process leaves
+// the old file (or none) and no half-written one. A symbolic link is followed and stays.
+// Raises Exception ("Kan inte skapa filen …" / "Kan inte skriva filen …") with the
+// reason in Swedish, such as "Disken är full.", when any step fails.
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAccess access = FileAccess::Default);
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// Files for tests: their bytes as they are on disk, and a full disk.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testenv {
+
+inline QByteArray ReadBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteBytes(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << name.toStdString();
+}
+
+// Runs `body` in a forked child after `prepare` (the child's own limits or identity);
+// the body's result (0..255) is the child's exit status. -1 when the child did not exit
+// normally (a crash, or a signal such as SIGXFSZ), 250 when `prepare` failed, 252 when
+// the body raised.
+inline int RunInChild(const std::function<bool()>& prepare, const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (!prepare())
+            ::_exit(250);
+        int code = 251;
+        try {
+            code = body();
+        } catch (...) {
+            code = 252;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A full disk for one piece of code: it runs in a child whose files may not grow past
+// `limit` bytes (a write beyond fails with EFBIG, SIGXFSZ being ignored). Root ignores
+// permissions, so this is the way a test makes a write fail here.
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
+{
+    return RunInChild(
+        [limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit rl{};
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = limit;
+            return ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
+        },
+        body);
+}
+
+// Runs `body` in a child as the unprivileged user "nobody" (65534), for whom
+// permissions count.
+inline int RunAsNobody(const std::function<int()>& body)
+{
+    return RunInChild([] { return ::getuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); }, body);
+}
+
+} // namespace testenv

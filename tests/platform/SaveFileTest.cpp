@@ -1,0 +1,162 @@
+#include "platform/Ansi.h"
+#include "platform/SaveFile.h"
+#include "platform/SysUtils.h"
+#include "tests/FileTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace platform;
+using testenv::ReadBytes;
+using testenv::WriteBytes;
+
+namespace {
+
+mode_t modeOf(const QString& name)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The child's verdict on a save that must fail: 0 when it raised with the file's name
+// and the reason, 1 when it returned, 2 when its message says something else.
+int expectSaveFails(const std::function<void()>& save, const QString& fileName, const QString& reason)
+{
+    try {
+        save();
+    } catch (const Exception& e) {
+        return e.message().contains(fileName) && e.message().contains(reason) ? 0 : 2;
+    }
+    return 1;
+}
+
+} // namespace
+
+TEST(SaveFile, AFullDiskRaisesAndLeavesTheOldFile)
+{
+    // Below and above the 16 KB a buffered writer keeps until its final flush.
+    const QString reason = QString::fromUtf8("Filen blir större än vad som tillåts.");
+    struct Case { const char* what; qsizetype size; bool existing; bool asLines; };
+    const Case cases[] = {
+        {"small, replacing", 8 * 1024, true, true},
+        {"small, new", 8 * 1024, false, true},
+        {"large, replacing", 100 * 1024, true, false},
+        {"large, new", 100 * 1024, false, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("BET_240105_1.txt");
+        const QByteArray old("gammalt\r\n");
+        if (c.existing)
+            WriteBytes(name, old);
+        const QByteArray bytes(c.size, 'x');
+        const int verdict = testenv::RunWithFileSizeLimit(4096, [&] {
+            return expectSaveFails(
+                [&] {
+                    if (c.asLines)
+                        SaveLinesToFile(name, {QString::fromLatin1(bytes)});
+                    else
+                        SaveBytesToFile(name, bytes);
+                },
+                name, reason);
+        });
+        EXPECT_EQ(verdict, 0) << c.what;
+        EXPECT_EQ(QFile::exists(name), c.existing) << c.what;
+        EXPECT_EQ(ReadBytes(name), c.existing ? old : QByteArray()) << c.what;
+        EXPECT_EQ(entries(dir.path()).size(), c.existing ? 1 : 0) << c.what << entries(dir.path()).join(", ").toStdString();
+    }
+}
+
+TEST(SaveFile, AFileThatFitsIsWrittenWhole)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("ut.txt");
+    const QByteArray bytes(4000, 'y');
+    EXPECT_EQ(testenv::RunWithFileSizeLimit(4096, [&] {
+                  SaveBytesToFile(name, bytes);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(name), bytes);
+    EXPECT_EQ(entries(dir.path()), QStringList{"ut.txt"});
+}
+
+TEST(SaveFile, PermissionsAreKeptOrRestrictedToTheOwner)
+{
+    const mode_t oldMask = ::umask(022);
+    struct Case { const char* what; FileAccess access; mode_t existing; mode_t expected; };
+    const Case cases[] = {
+        {"new", FileAccess::Default, 0, 0644},
+        {"replacing", FileAccess::Default, 0640, 0640},
+        {"replacing a private one", FileAccess::Default, 0600, 0600},
+        {"new, owner only", FileAccess::OwnerOnly, 0, 0600},
+        {"replacing a readable one, owner only", FileAccess::OwnerOnly, 0644, 0600},
+        {"replacing a writable one, owner only", FileAccess::OwnerOnly, 0666, 0600},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("AutoGiro.ini");
+        if (c.existing) {
+            WriteBytes(name, "[Gammal]\r\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), c.existing), 0);
+        }
+        SaveTextToFile(name, "[Ny]\r\n", c.access);
+        EXPECT_EQ(modeOf(name), c.expected) << c.what;
+        EXPECT_EQ(ReadBytes(name), QByteArray("[Ny]\r\n")) << c.what;
+    }
+    ::umask(oldMask);
+}
+
+TEST(SaveFile, ALinkKeepsPointingAtTheFileItNames)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("verklig.ini");
+    const QString link = dir.filePath("AutoGiro.ini");
+    WriteBytes(target, "gammalt");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target, link));
+    SaveBytesToFile(link, "nytt");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadBytes(target), QByteArray("nytt"));
+    EXPECT_EQ(modeOf(target), mode_t(0640));
+    EXPECT_EQ(entries(dir.path()).size(), 2);
+}
+
+TEST(SaveFile, WhatCannotBeCreatedIsReportedWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("saknas/ut.txt");
+    EXPECT_EQ(expectSaveFails([&] { SaveBytesToFile(missing, "x"); }, missing,
+                              QString::fromUtf8("Kan inte skapa filen %1.\r\nMappen finns inte.").arg(missing)),
+              0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("mapp"));
+    const QString folder = dir.filePath("mapp");
+    EXPECT_EQ(expectSaveFails([&] { SaveBytesToFile(folder, "x"); }, folder, "Kan inte skapa filen"), 0);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(entries(dir.path()), QStringList{"mapp"});
+}
+
+TEST(SaveFile, AFileItsUserMayNotWriteIsNotReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);   // others may add files
+    const QString name = dir.filePath("skrivskyddad.txt");
+    WriteBytes(name, "orört");
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+    EXPECT_EQ(testenv::RunAsNobody([&] {
+                  return expectSaveFails([&] { SaveBytesToFile(name, "nytt"); }, name,
+                                         QString::fromUtf8("Kan inte skapa filen %1.\r\nÅtkomst nekad.").arg(name));
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(name), QByteArray("orört"));
+    EXPECT_EQ(entries(dir.path()), QStringList{"skrivskyddad.txt"});
+}
