@@ -69,6 +69,13 @@ extern const QString kFolderProcessed;     // "Behandlade"
 // The filter of the report-file dialog; several files may be chosen.
 extern const QString kOpenAutoGiroDialogFilter;
 
+// Added to a payment order's name while the run that wrote it has not finished marking
+// its invoices printed (".ofullbordad"). The next "Fakturera" finishes such a file first.
+extern const QString kUnfinishedSuffix;
+
+// Renames without ever replacing what the target names; false with errno set.
+bool RenameNoReplace(const QString& from, const QString& to);
+
 class TData : public QObject {
     Q_OBJECT
 public:
@@ -157,7 +164,8 @@ public:
     QString FilesRootDir();
     QString XmlMedgivandeFolder();
     void CreateFileFolders();
-    // Folder + Prefix + "yymmdd" + "_" + the lowest free number from 1 + Suffix + Ext.
+    // Folder + Prefix + "yymmdd" + "_" + the lowest free number from 1 + Suffix + Ext; a
+    // number is taken also by an unfinished file of that name.
     QString CheckFileName(const QString& Folder, const QString& Prefix, const QString& Suffix, const QString& Ext);
     // The name in "Behandlade" beside the file: its extension replaced by a blank, the
     // time stamp "yyyymmdd_hhnnss" and the extension. Creates the folder.

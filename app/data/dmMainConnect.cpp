@@ -42,8 +42,24 @@ bool pathTaken(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Renames without ever replacing what the target names; false with errno set.
-bool renameNoReplace(const QString& from, const QString& to)
+
+// The file's name in "Behandlade" beside it, the time stamp taking the place of the
+// extension's dot.
+QString processedName(const QString& aFile)
+{
+    const QFileInfo fi(aFile);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now());
+    return platform::IncludeTrailingPathDelimiter(fi.path()) + kFolderProcessed + QLatin1Char('/') + base
+           + QLatin1Char(' ') + stamp + ext;
+}
+
+} // namespace
+
+bool RenameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
@@ -62,22 +78,6 @@ bool renameNoReplace(const QString& from, const QString& to)
     }
     return true;
 }
-
-// The file's name in "Behandlade" beside it, the time stamp taking the place of the
-// extension's dot.
-QString processedName(const QString& aFile)
-{
-    const QFileInfo fi(aFile);
-    const QString name = fi.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString ext = dot < 0 ? QString() : name.mid(dot);
-    const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now());
-    return platform::IncludeTrailingPathDelimiter(fi.path()) + kFolderProcessed + QLatin1Char('/') + base
-           + QLatin1Char(' ') + stamp + ext;
-}
-
-} // namespace
 
 const QStringList& TData::KundLookupTemplate()
 {
@@ -253,7 +253,7 @@ QString TData::CheckFileName(const QString& Folder, const QString& Prefix, const
     for (int n = 1;; ++n) {
         const QString name = folder + Prefix + platform::FormatDateTime(QStringLiteral("yymmdd"), platform::Date())
                              + QLatin1Char('_') + QString::number(n) + Suffix + Ext;
-        if (!pathTaken(name))
+        if (!pathTaken(name) && !pathTaken(name + kUnfinishedSuffix))
             return name;
     }
 }
@@ -270,7 +270,7 @@ void TData::MoveProcessedFile(const QString& aFile)
     const QString target = processedName(aFile);
     makeFolder(QFileInfo(target).path(), QStringLiteral("MoveProcessedFile"));
     try {
-        if (!renameNoReplace(aFile, target))
+        if (!RenameNoReplace(aFile, target))
             RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
     } catch (const platform::Exception& e) {
         RapporteraFel(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), {e.message()});

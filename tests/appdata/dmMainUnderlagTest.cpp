@@ -25,14 +25,7 @@ QStringList doknrOf(TDataSet& ds)
     return out;
 }
 
-// The invoice numbers (the payment references) of a payment order's records.
-QStringList referencesOf(const QStringList& lines)
-{
-    QStringList out;
-    for (const QString& l : lines.mid(1))
-        out << platform::Trim(platform::Columns(l, 54, 69));
-    return out;
-}
+QStringList referencesOf(const QStringList& lines) { return invoicesOfPaymentOrder(lines); }
 
 } // namespace
 
@@ -77,7 +70,8 @@ TEST_F(FaktureraTest, UnprintedAutogiroInvoicesBecomeAPaymentOrderAndAreMarkedPr
     ASSERT_GT(count, 0);
     ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
     const QStringList lines = paymentOrder("BET_240315_1.txt");
-    ASSERT_EQ(lines.size(), count + 1);
+    ASSERT_EQ(referencesOf(lines).size(), count);
+    ASSERT_GT(lines.size(), count + 1) << "the demo has split invoices that do not divide evenly";
     EXPECT_EQ(lines[0], "0120240315AUTOGIRO" + QString(44, ' ') + "123456" + "0055555555" + "  ");
     for (const QString& l : lines) {
         EXPECT_EQ(l.size(), 80);
@@ -177,13 +171,15 @@ TEST_F(FaktureraTest, InvoiceNumbersFromAFile)
     ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
     exec("UPDATE oof SET kundnr = '9999' WHERE doktyp = 'F' AND doknr = 1003");
     const QString file = path("fakturor.txt");
-    platform::SaveLinesToFile(file, {u("1002\tnågot annat\t2024-13-45"), "1001", "999", "", "1003"});
+    platform::SaveLinesToFile(file, {u("1002\tnågot annat\t2024-13-45"), "1001", "999", "", "1003", "1001", "1001"});
 
     TClientDataSet* cds = data.PrepareImportInvoices(file);
     EXPECT_EQ(doknrOf(*cds), QStringList({"1001", "1002"}));
     EXPECT_EQ(texts(app::kLogError),
               QStringList({u("Fakturanr \"999\" kunde inte hittas i systemet."),
                            u("Hittade inte någon kund med kundnr \"9999\" som angetts på faktura \"1003\".")}));
+    // Listed three times, debited once.
+    EXPECT_EQ(texts(app::kLogWarning), QStringList({u("Fakturanr \"1001\" står flera gånger i filen och tas med en gång.")}));
 
     // Filled from the invoice and its customer as the API reads them.
     cds->First();
