@@ -295,11 +295,16 @@ namespace {
 const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";  // "1"
 const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";                      // after that many
 
-void killIfAsked(const char* aVariable, qint64 aReached)
+qint64 faultPoint(const char* aVariable)
 {
     bool ok = false;
     const qint64 at = qEnvironmentVariable(aVariable).toLongLong(&ok);
-    if (ok && at == aReached)
+    return ok ? at : -1;
+}
+
+void killIfReached(qint64 aPoint, qint64 aReached)
+{
+    if (aPoint == aReached)
         ::raise(SIGKILL);
 }
 
@@ -309,11 +314,12 @@ void syncFolder(TData& aData, const QString& aFolder)
 {
     const int fd = ::open(QFile::encodeName(aFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+    const int error = errno;
     if (fd >= 0)
         ::close(fd);
     if (!synced)
         aData.RapporteraFel(QString::fromUtf8("Mappen \"%s\" kunde inte skrivas till disken: %s"),
-                            {aFolder, QString::fromLocal8Bit(std::strerror(errno))});
+                            {aFolder, QString::fromLocal8Bit(std::strerror(error))});
 }
 
 // "1001, 1002 och 1003"; a long list ends with how many more there are.
@@ -335,9 +341,10 @@ QString invoiceList(const std::vector<int>& aInvoices)
 std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aUnfinished,
                                     QStringList& aLines, const std::vector<int>& aToMark)
 {
+    const qint64 killAt = faultPoint(kKillAfterMarks);
     qint64 marks = 0;
     const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
-        killIfAsked(kKillAfterMarks, ++marks);
+        killIfReached(killAt, ++marks);
         foundation::Breathe();
     });
     if (!failed.empty()) {
@@ -481,7 +488,7 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             RapporteraFel(QString::fromUtf8("%s\r\nIngen faktura har markerats som utskriven."), {e.message()});
         }
         syncFolder(*this, folder);
-        killIfAsked(kKillAfterUnfinishedSave, 1);
+        killIfReached(faultPoint(kKillAfterUnfinishedSave), 1);
 
         std::vector<int> toMark;
         for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
