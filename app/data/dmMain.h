@@ -99,6 +99,10 @@ struct TXmlMandateChoices {
 // works on the current row of XmlMedgivandenCD. True when the mandate was approved.
 using TCompareXmlMandate = std::function<bool(const QDomElement& aMandate)>;
 
+// Added to a payment order's name while the run that wrote it has not finished marking
+// its invoices printed (".ofullbordad"). The next "Fakturera" finishes such a file first.
+extern const QString kUnfinishedSuffix;
+
 class TData : public QObject {
     Q_OBJECT
 public:
@@ -206,7 +210,8 @@ public:
     QString FilesRootDir();
     QString XmlMedgivandeFolder();
     void CreateFileFolders();
-    // Folder + Prefix + "yymmdd" + "_" + the lowest free number from 1 + Suffix + Ext.
+    // Folder + Prefix + "yymmdd" + "_" + the lowest free number from 1 + Suffix + Ext; a
+    // number is taken also by an unfinished file of that name.
     QString CheckFileName(const QString& Folder, const QString& Prefix, const QString& Suffix, const QString& Ext);
     // The name in "Behandlade" beside the file: its extension replaced by a blank, the
     // time stamp "yyyymmdd_hhnnss" and the extension. Creates the folder.

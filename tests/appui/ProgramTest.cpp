@@ -27,14 +27,10 @@ QByteArray readAll(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The invoice numbers (the payment references) of a payment order's records.
+// The invoices of a payment-order file.
 QStringList referencesOf(const QString& file)
 {
-    QStringList out;
-    const QStringList lines = platform::SplitLines(platform::AnsiToString(readAll(file)));
-    for (const QString& l : lines.mid(1))
-        out << platform::Trim(platform::Columns(l, 54, 69));
-    return out;
+    return invoicesOfPaymentOrder(platform::SplitLines(platform::AnsiToString(readAll(file))));
 }
 
 } // namespace

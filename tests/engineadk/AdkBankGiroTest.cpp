@@ -65,6 +65,7 @@ TEST_F(AdkBankGiro, AnEngineCreatedBeforeTheConnectionWorksOnceGivenOne)
     e.setMarkeraFakturaUtsk(true);
     e.setFakturor(&selection());
     EXPECT_EQ(e.TSkapaUnderlag(), 1);
+    EXPECT_TRUE(e.MarkeraUtskrivna({3001}).empty());
     EXPECT_EQ(value(QStringLiteral("SELECT utsk FROM oof WHERE doknr = 3001")).toInt(), 1);
 }
 
