@@ -489,8 +489,7 @@ bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnlin
         kunder.MakeOpen();
     TClientDataSet& cd = mandates().xmlMedgivandenCD;
     const auto field = [&cd](const char* name) { return cd.FieldByName(QString::fromLatin1(name)); };
-    if (cd.State() == platform::dsEdit || cd.State() == platform::dsInsert)
-        cd.Cancel();
+    cd.CancelEditing();
     cd.EmptyDataSet();
 
     QDomDocument& doc = FXmlMedgivDok->Document();

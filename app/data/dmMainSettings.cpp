@@ -70,12 +70,6 @@ void defineFields(TClientDataSet& ds, const char* name, std::initializer_list<Fi
     }
 }
 
-void cancelEdit(TDataSet& ds)
-{
-    if (ds.State() == platform::dsEdit || ds.State() == platform::dsInsert)
-        ds.Cancel();
-}
-
 bool isEmptyText(const TField* f) { return f->AsString().isEmpty(); }
 
 // The company list lives in the base work folder, and the base company's settings in
@@ -347,7 +341,7 @@ void TData::LoadSettings()
         FAdkDatabase.SetPassword(FIntegrationSqlUserInfo.FieldByName(QStringLiteral("CompanyPassword"))->AsString());
         foundation::ReadRecordFromIni(FGrundSokvagar, IniFileName(), kSectionFolders);
 
-        cancelEdit(FForetagslista);
+        FForetagslista.CancelEditing();
         FForetagslista.SetFiltered(false);
         FForetagslista.SetFilter(QStringLiteral("Instans <> ''"));
         FForetagslista.EmptyDataSet();
@@ -453,7 +447,7 @@ void TData::handEngineItsSettings()
 
 void TData::SaveSettingsSection(TDataSet& aDataSet, const QString& aSection)
 {
-    if (aDataSet.State() == platform::dsEdit || aDataSet.State() == platform::dsInsert)
+    if (aDataSet.Editing())
         aDataSet.Post();
     // The file holds the company's passwords.
     foundation::WriteRecordToIni(aDataSet, IniFileName(), aSection, false, platform::FileAccess::OwnerOnly);
@@ -471,7 +465,7 @@ void TData::SaveSettings()
 
     // The password is encrypted in what is written only: the record keeps the readable
     // text, so a save that fails half-way cannot leave it encrypted twice.
-    if (FAutoGiroInstallningar.State() == platform::dsEdit || FAutoGiroInstallningar.State() == platform::dsInsert)
+    if (FAutoGiroInstallningar.Editing())
         FAutoGiroInstallningar.Post();
     {
         TClientDataSet stored;
@@ -513,7 +507,7 @@ void TData::ClearSettings()
 {
     for (TClientDataSet* ds :
          {&FSokvagar, &FAutoGiroInstallningar, &FDibsInstallningar, &FKlarnaInstallningar, &FWebUpdatePrefs}) {
-        cancelEdit(*ds);
+        ds->CancelEditing();
         ds->EmptyDataSet();
     }
     FCompanyAdminFolder.clear();

@@ -193,8 +193,7 @@ TADOQuery* TData::GetInvoicesInDateInterval(platform::TDateTime aStart, platform
 TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
 {
     TClientDataSet& cds = FImportFktnrForUnderlagCDS;
-    if (cds.State() == platform::dsEdit || cds.State() == platform::dsInsert)
-        cds.Cancel();
+    cds.CancelEditing();
     cds.SetIndexFieldNames(QString());
     cds.EmptyDataSet();
 

@@ -614,8 +614,7 @@ void TMainForm::EditPrefsExecute(QAction* Sender)
     // Reading the file again fills only the keys it holds: an edit of a setting it lacks
     // would stay in the record, be posted, and be written by the next save.
     for (platform::TClientDataSet* record : records)
-        if (record->State() == platform::dsEdit || record->State() == platform::dsInsert)
-            record->Cancel();
+        record->CancelEditing();
     Data->LoadSettings();
     mail.LoadSettings();
 }

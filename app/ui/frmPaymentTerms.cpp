@@ -92,8 +92,7 @@ TPayTermsDialog::TPayTermsDialog(TData& Data, QWidget* parent)
 TPayTermsDialog::~TPayTermsDialog()
 {
     FSource.SetDataSet(nullptr);
-    if (FTerms.State() == platform::dsEdit || FTerms.State() == platform::dsInsert)
-        FTerms.Cancel();
+    FTerms.CancelEditing();
     FTerms.SetFiltered(false);
     FTerms.SetFilter(FSavedFilter);
     FTerms.SetFiltered(FSavedFiltered);
