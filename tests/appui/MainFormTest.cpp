@@ -123,12 +123,13 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
                                "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
-                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag"};
+                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "ExamineFile", "MappGenvag",
+                               "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "KonvAutoGiro",
         "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
-        "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
-        "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+        "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA",
+        "ViewBankWeb", "BankWebShortcut",
         "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag",
     };
