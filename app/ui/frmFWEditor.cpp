@@ -277,6 +277,7 @@ void TFixedWithEditWindow::ChooseLayout(int ListIndex)
 {
     if (!FData || ListIndex < 0)
         return;
+    ui->LayoutList->setCurrentIndex(ListIndex);
     const QString layout = ui->LayoutList->itemData(ListIndex).toString();
     FDummy.Edit();
     FDummy.FieldByName(QStringLiteral("Layout"))->SetAsString(layout);
