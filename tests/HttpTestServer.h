@@ -57,6 +57,16 @@ public:
         return n;
     }
 
+    // An address on loopback where nothing listens: a port that was free a moment ago.
+    static QString unreachableUrl(const QString& path)
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    }
+
 private:
     void onData(QTcpSocket* s, QByteArray& buffer)
     {

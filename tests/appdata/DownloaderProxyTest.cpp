@@ -4,7 +4,6 @@
 #include "tests/HttpTestServer.h"
 
 #include <QDomDocument>
-#include <QTcpServer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -177,11 +176,6 @@ TEST_F(DownloaderProxyTest, FaultsAndBrokenAnswersRaiseWithTheirReason)
 
 TEST(DownloaderProxyTransport, UnreachableServiceRaises)
 {
-    // A port that was free a moment ago: nothing listens there.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    TDownloader_Proxy proxy(QStringLiteral("http://127.0.0.1:%1/MvHWS/Downloader.asmx").arg(port));
+    TDownloader_Proxy proxy(HttpTestServer::unreachableUrl("/MvHWS/Downloader.asmx"));
     EXPECT_THROW(proxy.Fetch(), ESOAPFault);
 }

@@ -4,13 +4,13 @@
 #include "app/data/RemoteAssistance.h"
 #include "app/data/WebUpdate.h"
 #include "platform/DialogService.h"
+#include "tests/FileTestUtil.h"
 #include "tests/HttpTestServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,19 +23,6 @@ namespace {
 QByteArray sha(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 class WebUpdateTest : public ::testing::Test {
@@ -110,7 +97,7 @@ TEST_F(WebUpdateTest, DownloadLandsWholeAndCheckedOrNotAtAll)
         SCOPED_TRACE(c.what);
         const QString target = folder + "file.bin";
         QFile::remove(target);
-        writeFile(folder + "old.bin", "old contents");
+        testenv::WriteBytes(folder + "old.bin", "old contents");
         server.answer("/file.bin", c.answer);
         for (const QString& name : {target, folder + "old.bin"}) {
             bool raised = false;
@@ -122,9 +109,10 @@ TEST_F(WebUpdateTest, DownloadLandsWholeAndCheckedOrNotAtAll)
             }
             EXPECT_EQ(raised, !c.lands);
         }
-        EXPECT_EQ(readFile(target), c.lands ? c.answer.body : QByteArray("<missing>"));
+        EXPECT_EQ(QFileInfo::exists(target), c.lands);
+        EXPECT_EQ(testenv::ReadBytes(target), c.lands ? c.answer.body : QByteArray());
         // A failed download leaves the file it would have replaced as it was.
-        EXPECT_EQ(readFile(folder + "old.bin"), c.lands ? c.answer.body : QByteArray("old contents"));
+        EXPECT_EQ(testenv::ReadBytes(folder + "old.bin"), c.lands ? c.answer.body : QByteArray("old contents"));
         EXPECT_EQ(folderFiles(), c.lands ? QStringList({"file.bin", "old.bin"}) : QStringList({"old.bin"}));
         QFile::remove(folder + "old.bin");
     }
@@ -137,7 +125,7 @@ TEST_F(WebUpdateTest, DownloadLandsWholeAndCheckedOrNotAtAll)
 
 TEST_F(WebUpdateTest, OnlyWebAddressesAreFetched)
 {
-    writeFile(dir.filePath("local.txt"), "local");
+    testenv::WriteBytes(dir.filePath("local.txt"), "local");
     EXPECT_THROW(DownloadFile(QUrl::fromLocalFile(dir.filePath("local.txt")), folder + "x", {}), platform::Exception);
     EXPECT_THROW(DownloadFile(QUrl("not an address"), folder + "x", {}), platform::Exception);
     EXPECT_FALSE(QFileInfo::exists(folder + "x"));
@@ -205,7 +193,7 @@ TEST_F(UpdateWizardTest, NewerVersionIsFetchedCheckedAndStartedWhenTheUserAgrees
               QString::fromUtf8("Version 1.0.1.0 av AutoGiro finns att hämta (du har version 1.0.0.1).\r\n\r\n"
                                 "Nya funktioner.\r\n\r\nVill du hämta och installera den nu?"));
     EXPECT_EQ(started, QStringList({folder + "AutoGiro.tar.gz"}));
-    EXPECT_EQ(readFile(folder + "AutoGiro.tar.gz"), kProgram);
+    EXPECT_EQ(testenv::ReadBytes(folder + "AutoGiro.tar.gz"), kProgram);
 }
 
 TEST_F(UpdateWizardTest, NothingIsFetchedOrStartedUnlessANewerCheckedVersionArrives)
@@ -286,7 +274,7 @@ TEST_F(RemoteAssistanceTest, ToolIsFetchedOnceCheckedAndStarted)
     run();
     EXPECT_TRUE(answers->messages.empty());
     EXPECT_EQ(started, QStringList({toolPath()}));
-    EXPECT_EQ(readFile(toolPath()), kTool);
+    EXPECT_EQ(testenv::ReadBytes(toolPath()), kTool);
 
     // From then on the tool is used as it is: nothing more is fetched.
     const qsizetype requests = server.requests().size();
@@ -297,11 +285,11 @@ TEST_F(RemoteAssistanceTest, ToolIsFetchedOnceCheckedAndStarted)
 
 TEST_F(RemoteAssistanceTest, ToolAlreadyThereIsStartedWithoutAnyDownload)
 {
-    writeFile(toolPath(), "the tool");
+    testenv::WriteBytes(toolPath(), "the tool");
     run();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(started, QStringList({toolPath()}));
-    EXPECT_EQ(readFile(toolPath()), "the tool");
+    EXPECT_EQ(testenv::ReadBytes(toolPath()), "the tool");
 }
 
 TEST_F(RemoteAssistanceTest, ToolThatCannotBeFetchedWholeAndCheckedIsNotStarted)
@@ -342,11 +330,7 @@ TEST_F(RemoteAssistanceTest, ToolThatCannotBeFetchedWholeAndCheckedIsNotStarted)
 
 TEST_F(RemoteAssistanceTest, WithoutNetworkTheWarningComesOnceAndNothingStarts)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString closed = QStringLiteral("http://127.0.0.1:%1/ag21.INF").arg(probe.serverPort());
-    probe.close();
-    GetRemoteAssistance({closed, [this](const QString& file) {
+    GetRemoteAssistance({HttpTestServer::unreachableUrl("/ag21.INF"), [this](const QString& file) {
                              started << file;
                              return 0;
                          }});
