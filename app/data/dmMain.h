@@ -40,6 +40,7 @@ namespace app {
 
 class TCompanyLock;
 class TMailModule;
+class TWebUpdater;
 
 // Message types of the log: the engine's, one enumeration for both. The images, by type:
 // "messagebox_critical", "button_ok", "messagebox_warning", "info", "status_unknown",
@@ -381,6 +382,15 @@ public:
     platform::TClientDataSet* Betalningsvillkor() { return &FBetalningsvillkor; }
     platform::TClientDataSet* Foretagslista() { return &FForetagslista; }
 
+    // ---- Utilities (dmMainUtility.cpp) ----------------------------------------------------
+
+    // The catalogue of Autogiro record layouts for the file viewer (FilLayouter.h), made
+    // on first use; the field rows follow the current layout.
+    platform::TClientDataSet* FilLayouter();
+    platform::TClientDataSet* FilLayoutdetaljer();
+    // The update check's address and its reading of the update information (WebUpdate.h).
+    TWebUpdater& WebUpdater();
+
     // The SQL template of the mandate processes' customer lookup; "%s" is the column
     // holding the payer number.
     static const QStringList& KundLookupTemplate();
@@ -461,6 +471,10 @@ private:
     void moveAnswerFile(const QString& aFile, const QString& aTag);
     TCompareXmlMandate FCompareXmlMandate;
     std::shared_ptr<TMandateComponents> FMandates;
+
+    struct TUtilityComponents;
+    TUtilityComponents& utilities();
+    std::shared_ptr<TUtilityComponents> FUtilities;
 };
 
 // The data module of the running program: the first TData created, until it is freed.

@@ -13,8 +13,12 @@
 #include "app/ui/ShortcutsView.h"
 #include "foundation/WinUtil.h"
 #include "app/data/CompanyLock.h"
+#include "app/data/RemoteAssistance.h"
+#include "app/data/WebUpdate.h"
 #include "app/data/dmMain.h"
+#include "app/ui/frmAbout.h"
 #include "app/ui/frmEnterBankAddress.h"
+#include "app/ui/frmFWEditor.h"
 #include "app/ui/frmEnterIntervalDialog.h"
 #include "app/ui/frmPaymentTerms.h"
 #include "app/ui/frmPrefs.h"
@@ -46,6 +50,8 @@ const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...
 const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
 const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
+const QString kSearchingUpdates = QStringLiteral("Letar efter uppdateringar på Internet...");
+const QString kBetaUpdateInfo = QStringLiteral("_beta.INF");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
 
@@ -141,6 +147,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     ShellOpen = [](const QString& document) {
         return foundation::ShellExec(QStringLiteral("open"), document, {}, {}, foundation::SW_SHOWNORMAL, false);
     };
+    ShowModal = [](QDialog& dialog) { dialog.exec(); };
     ShowIntervalDialog = [](TEnterIntervalDialog& dialog) { return ExecDialog(dialog); };
     ShowPrefsDialog = [](TPrefsDialog& dialog) { return ExecDialog(dialog); };
     ShowPayTermsDialog = [](TPayTermsDialog& dialog) { ExecDialog(dialog); };
@@ -267,6 +274,9 @@ void TMainForm::wireActions()
     SetActionHandler(ui->HelpContents, [this](QAction* a) { HelpContentsExecute(a); });
     SetActionHandler(ui->UserManualPDFShortcut, [this](QAction* a) { UserManualPDFShortcutExecute(a); });
     SetActionHandler(ui->InstallOLEDB, [this](QAction* a) { InstallOLEDBExecute(a); });
+    SetActionHandler(ui->ExamineFile, [this](QAction* a) { ExamineFileExecute(a); });
+    SetActionHandler(ui->ShowAboutBox, [this](QAction* a) { ShowAboutBoxExecute(a); });
+    SetActionHandler(ui->GetRemoteAssistanceA, [this](QAction* a) { GetRemoteAssistanceAExecute(a); });
     if (FLinks.SelectCompanyDialog)
         SetActionHandler(ui->SelectCompanyA, [this](QAction*) { ShowSelectCompanyDialog(); });
     if (Data) {
@@ -277,6 +287,8 @@ void TMainForm::wireActions()
         for (QAction* reports : {ui->HandleAGReport, ui->KonvAutoGiro})
             SetActionHandler(reports, [this](QAction* a) { KonvAutoGiroExecute(a); });
         SetActionHandler(ui->WashRefsInFile, [this](QAction* a) { WashRefsInFileExecute(a); });
+        SetActionHandler(ui->MappGenvag, [this](QAction* a) { MappGenvagExecute(a); });
+        SetActionHandler(ui->LetaUppdatering, [this](QAction* a) { LetaUppdateringExecute(a); });
         // The data module's questions that need a window.
         Data->CurrencyDialog = [this](const QString& aStdValuta) {
             if (!platform::dialogService().interactive())
@@ -905,15 +917,99 @@ void TMainForm::UserManualPDFShortcutExecute(QAction* Sender)
         ShellOpen(manual);
 }
 
-void TMainForm::InstallOLEDBExecute(QAction* Sender)
+void TMainForm::runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work)
 {
     if (FWorkingGuard)
         return;
-    TBusyCursor cursor(Qt::ArrowCursor);
+    TBusyCursor cursor(Cursor);
     TWorkingGuard guard(*this);
     foundation::Breathe(true);
-    foundation::InstallVfpOleDbDriver(programFolder());
-    beep(MsgDlgType::mtInformation);
+    Work();
+}
+
+void TMainForm::InstallOLEDBExecute(QAction* Sender)
+{
+    runGuarded(Qt::ArrowCursor, [this] {
+        foundation::InstallVfpOleDbDriver(programFolder());
+        beep(MsgDlgType::mtInformation);
+    });
+}
+
+void TMainForm::ExamineFileExecute(QAction* Sender)
+{
+    TFixedWithEditWindow viewer(Data, this);
+    ShowModal(viewer);
+}
+
+void TMainForm::ShowAboutBoxExecute(QAction* Sender)
+{
+    TAboutDialog about(this);
+    ShowModal(about);
+}
+
+void TMainForm::MappGenvagExecute(QAction* Sender)
+{
+    foundation::Breathe(true);
+    const auto offerSettings = [this](const QString& question) {
+        if (foundation::SvMessageDlg(question, MsgDlgType::mtWarning, platform::Buttons(platform::mbYes, platform::mbNo), 0)
+            == platform::mrYes)
+            RunAction(ui->EditPrefs);
+    };
+    if (Data->Sokvagar()->FieldByName(QStringLiteral("Filer"))->AsString().trimmed().isEmpty()) {
+        offerSettings(QStringLiteral("Ingen mapp har angetts där filer till och från banken respektive Visma "
+                                     "Administration skall lagras. Vill du göra det nu?"));
+        return;
+    }
+    const QString folder = Data->FilesRootDir();
+    if (QFileInfo(folder).isDir())
+        ShellOpen(folder);
+    else
+        offerSettings(platform::Format(
+            QStringLiteral("Mappen för bankfiler går inte att komma åt, \"%s\". Vill du korrigera den nu?"), {folder}));
+}
+
+QString TMainForm::updateInfoUrl()
+{
+    const QString forced = Data ? Data->WebUpdatePrefs()->FieldByName(QStringLiteral("Tvingande URL"))->AsString().trimmed()
+                                : QString();
+    if (!forced.isEmpty())
+        return forced;
+    return Data ? Data->WebUpdater().URL : kDefaultUpdateInfoUrl;
+}
+
+void TMainForm::GetRemoteAssistanceAExecute(QAction* Sender)
+{
+    runGuarded(Qt::WaitCursor, [this] { GetRemoteAssistance({updateInfoUrl(), ShellOpen}); });
+}
+
+void TMainForm::LetaUppdateringExecute(QAction* Sender)
+{
+    SetStatusText(0, kSearchingUpdates);
+    foundation::Breathe(true);
+    struct TClearStatus {
+        TMainForm* form;
+        ~TClearStatus() { form->SetStatusText(0, {}); }
+    } clearStatus{this};
+
+    TWebUpdater& updater = Data->WebUpdater();
+    updater.URL = updateInfoUrl();
+    // The beta programs have their own update information beside the ordinary one.
+    if (foundation::FindCmdLineSwitch(QStringLiteral("beta")) && !updater.URL.contains(kBetaUpdateInfo, Qt::CaseInsensitive)) {
+        const qsizetype slash = updater.URL.lastIndexOf(QLatin1Char('/'));
+        const qsizetype dot = updater.URL.lastIndexOf(QLatin1Char('.'));
+        updater.URL = (dot > slash ? updater.URL.left(dot) : updater.URL) + kBetaUpdateInfo;
+    }
+
+    TWebUpdateWizard wizard;
+    wizard.Start = ShellOpen;
+    wizard.Execute(updater);
+
+    platform::TClientDataSet* prefs = Data->WebUpdatePrefs();
+    prefs->Edit();
+    prefs->FieldByName(QStringLiteral("Senaste URL"))->SetAsString(updater.URL);
+    prefs->FieldByName(QStringLiteral("Senaste kontroll"))->SetAsDateTime(platform::Now());
+    prefs->Post();
+    Data->SaveSettings();
 }
 
 } // namespace app

@@ -246,6 +246,22 @@ public:
     void HelpContentsExecute(QAction* Sender);
     void UserManualPDFShortcutExecute(QAction* Sender);
     void InstallOLEDBExecute(QAction* Sender);
+    // "Undersök fil...": the fixed-width file viewer, modal.
+    void ExamineFileExecute(QAction* Sender);
+    // "&Om...": the About dialog, modal.
+    void ShowAboutBoxExecute(QAction* Sender);
+    // "Mapp för bankfiler": opens the bank-files folder; without one configured, or when it
+    // cannot be reached, offers the settings.
+    void MappGenvagExecute(QAction* Sender);
+    // "Få fjärrhjälp": the remote-support tool, fetched once and checked, then started.
+    void GetRemoteAssistanceAExecute(QAction* Sender);
+    // "&Leta efter uppdatering på Internet": the update check against the forced or the
+    // built-in address ("_beta.INF" for a program started with "beta"); the address and the
+    // time are saved in the settings afterwards.
+    void LetaUppdateringExecute(QAction* Sender);
+
+    // Shows a dialog the window owns, modally; tests replace it.
+    std::function<void(QDialog& Dialog)> ShowModal;
 
     // The text and kind of an exception in an error box; nothing goes further.
     static void ShowException(const std::exception_ptr& Error);
@@ -260,6 +276,10 @@ private:
     void wireActions();
     void updateAvailability(QAction* Action);
     void commandLineTaskFailed(const QString& Switch, QAction* Action);
+    // Runs Work with the working guard set and Cursor shown; nothing while a process runs.
+    void runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work);
+    // The address of the update information: the forced one when set, else the updater's.
+    QString updateInfoUrl();
     void appendLogForCommandLine();
     // The data module's dialog for bank files, starting in "Från BGC"; false when cancelled.
     bool chooseBankFiles();

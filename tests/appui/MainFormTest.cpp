@@ -126,11 +126,11 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
                                "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
                                "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "KontrolleraBetvillk",
-                               "ViewBankWeb", "BankWebShortcut", "EditPaymentTerms", "EditPrefs"};
+                               "ViewBankWeb", "BankWebShortcut", "EditPaymentTerms", "EditPrefs", "ExamineFile",
+                               "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA"};
     const char* unavailable[] = {
         "SkapaAutoGiroUnderl", "KonvAutoGiro",
-        "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA",
-        "SelectCompanyA", "ExamineFile", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+        "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA", "SelectCompanyA",
         "HamtaMedgivandeFranNatetGenvag",
         "LasInMedgivandeViaInetbankGenvag",
     };
