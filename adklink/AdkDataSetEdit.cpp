@@ -232,7 +232,17 @@ void TAdkDataSet::SyncAdkStruct(bool aPerformFind)
                 HandleError(rwUnknown);
         }
     } catch (...) {
-        m_sortOrder = saved;
+        // The API steps in the order the dataset reports, whatever failed here; a
+        // second failure would only hide the first.
+        if (switched) {
+            const AdkErrorRec failed = m_adkErr;
+            try {
+                SetAdkSortOrder(saved);
+            } catch (...) {
+                m_sortOrder = saved;
+            }
+            m_adkErr = failed;
+        }
         throw;
     }
     if (switched) {

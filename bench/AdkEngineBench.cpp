@@ -7,6 +7,7 @@
 #include "foundation/AppStartup.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCRecords.h"
+#include "tests/engine/ReportFiles.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 
@@ -166,7 +167,6 @@ void BM_PaymentOrdersMarkedPrinted(benchmark::State& state) { PaymentOrders(stat
 QStringList Report(const Company& c)
 {
     QStringList lines;
-    lines << bgc::OppningspostLine(platform::EncodeDate(2024, 3, 20), 123456, QStringLiteral("5555555"));
     platform::TClientDataSet& ds = const_cast<platform::TClientDataSet&>(c.invoices);
     const platform::TField* nr = ds.FieldByName(QStringLiteral("doknr"));
     const platform::TField* saldo = ds.FieldByName(QStringLiteral("saldo"));
@@ -177,9 +177,11 @@ QStringList Report(const Company& c)
         l = bgc::SetTextPart(l, bgc::ZeroPad(12, qint64(std::llround(std::fabs(saldo->AsFloat()) * 100))), 32, 43);
         l = bgc::SetTextPart(l, QStringLiteral("0005555555"), 44, 53);
         l = bgc::SetTextPart(l, nr->AsString(), 54, 69);
+        l = bgc::SetTextPart(l, QStringLiteral("0"), 80, 80);
         lines << l;
     }
-    return lines;
+    // In the current layout, whose end record can count this many.
+    return reportfiles::New(lines);
 }
 
 void BM_ReportReadAndBooked(benchmark::State& state)
@@ -187,7 +189,7 @@ void BM_ReportReadAndBooked(benchmark::State& state)
     Company& c = company(int(state.range(0)));
     bgc::TAdkBankGiro& bg = *c.bg;
     const QStringList report = Report(c);
-    const int n = int(report.size()) - 1;
+    const int n = int(report.size()) - 3;  // less the opening, section and end records
     const auto convert = [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& r) {
         ref = ref.trimmed();
         r = bgc::crInvoice;

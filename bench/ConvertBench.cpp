@@ -3,6 +3,7 @@
 // payment records.
 #include "platform/Ansi.h"
 #include "engine/BGCUtil.h"
+#include "tests/engine/ReportFiles.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,26 +20,23 @@ QString Record(std::initializer_list<std::pair<int, QString>> fields)
     return line;
 }
 
-// An opening record, n payments (one payout in twenty, one refusal in a hundred) and an
-// end record.
+// A report in the current layout of n payments (one payout in twenty, one refusal in a
+// hundred).
 QStringList MakeReport(int n)
 {
-    QStringList lines;
-    lines.reserve(n + 2);
-    lines.append(Record({{1, QStringLiteral("01")}, {3, QStringLiteral("20240315")}, {11, QStringLiteral("AUTOGIRO")},
-                         {63, QStringLiteral("123456")}, {69, QStringLiteral("0055555555")}}));
+    QStringList records;
+    records.reserve(n);
     for (int i = 0; i < n; ++i) {
         const bool payout = i % 20 == 19;
-        lines.append(Record({{1, QString::fromLatin1(payout ? "32" : "82")},
-                             {3, QStringLiteral("20240315")},
-                             {16, ZeroPad(16, 100000 + i % 50000)},
-                             {32, ZeroPad(12, 10000 + (i * 37) % 900000)},
-                             {44, QStringLiteral("0055555555")},
-                             {54, QString::number(1000000 + i)},
-                             {80, QString::fromLatin1(i % 100 == 42 ? "1" : " ")}}));
+        records.append(Record({{1, QString::fromLatin1(payout ? "32" : "82")},
+                               {3, QStringLiteral("20240315")},
+                               {16, ZeroPad(16, 100000 + i % 50000)},
+                               {32, ZeroPad(12, 10000 + (i * 37) % 900000)},
+                               {44, QStringLiteral("0055555555")},
+                               {54, QString::number(1000000 + i)},
+                               {80, QString::fromLatin1(i % 100 == 42 ? "1" : "0")}}));
     }
-    lines.append(Record({{1, QStringLiteral("09")}, {3, QStringLiteral("20240315")}, {11, QStringLiteral("9900")}}));
-    return lines;
+    return reportfiles::New(records);
 }
 
 qint64 FileBytes(const QStringList& lines)

@@ -24,7 +24,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -70,6 +73,19 @@ TDateTime IncMonth(TDateTime D, int Months);
 
 // The month's last day, moved back to a Friday when it falls on a weekend.
 TDateTime LastWeekdayOfMonth(TDateTime D);
+
+// The invoice number a payment-order record (TK 82 or 32) carries as its payment
+// reference; 0 for any other line and for a reference that is no invoice number.
+int InvoiceNumberOfRecord(const QString& Line);
+// Takes every record of these invoices out of a payment order's lines; returns how many
+// lines went.
+int RemoveInvoiceRecords(QStringList& Lines, const QSet<int>& Invoices);
+
+// An invoice TSkapaUnderlag placed in the payment order.
+struct TLagdFaktura {
+    int doknr = 0;
+    bool markera = false;  // to be marked printed: MarkeraFakturaUtsk set, not printed when placed
+};
 
 class TAdkBankGiro : public TBankGiroObject {
 public:
@@ -125,18 +141,35 @@ public:
 
     // ---- Payment orders from invoices -----------------------------------------------------
 
-    // Walks Fakturor from its current row to its end and appends one debit (or, for a
-    // credit invoice, credit) record per invoice it can place to TUnderlag; returns the
-    // number placed. Every invoice is looked up in the accounting program first; one that
-    // cannot be found there is logged and left out. A placed invoice is marked printed
-    // when MarkeraFakturaUtsk is set, and AfterPaymentAdded is called. An invoice whose
-    // record cannot be built is logged and left out; any other exception ends the run
-    // with the lines appended so far kept.
+    // Walks Fakturor from its current row to its end and appends to TUnderlag the
+    // record of each invoice it can place: a debit record, or for a credit invoice a
+    // credit record; a split invoice whose payments do not divide evenly gets a second
+    // debit record, a single last payment carrying the remainder. Returns the number of
+    // invoices placed. Every invoice is looked up in the accounting program first; one
+    // that cannot be found there, whose record cannot be built, or that RedanLagda or an
+    // earlier row of this run already placed is logged and left out. AfterPaymentAdded
+    // is called for each placed invoice after its lines were appended. Nothing is marked
+    // printed here: LagdaFakturor tells which invoices to mark once the file is saved.
+    // Any exception other than a builder's ends the run with the lines appended so far.
     int TSkapaUnderlag();
+    // The invoices the last TSkapaUnderlag placed, in the order of their lines.
+    const std::vector<TLagdFaktura>& LagdaFakturor() const { return FLagda; }
+    // Invoices already in a payment order of this run (one finished after an
+    // interruption): the next TSkapaUnderlag places none of them again.
+    void setRedanLagda(QSet<int> v) { FRedanLagda = std::move(v); }
+    // Marks the invoices printed in the accounting program, each found by its number;
+    // one already printed is left as it is. Returns the invoices whose mark failed, each
+    // logged with its reason. AfterMark, when given, is called after every mark made.
+    std::vector<int> MarkeraUtskrivna(const std::vector<int>& Fakturor,
+                                      const std::function<void(int Doknr)>& AfterMark = {});
     // The current invoice of Fakturor as a debit or credit record; raises
-    // platform::Exception when the invoice cannot be placed (after logging why).
+    // platform::Exception when the invoice cannot be placed (after logging why). The
+    // debit of a split invoice whose payments do not divide evenly carries every payment
+    // but the last; SistaBetalning then holds the last one's record and line, otherwise
+    // it is empty.
     QString TFakturera(TTInbetalningTK82& Inbet) override;
     QString TKreditera(TTUtbetalningTK32& Utbet) override;
+    const std::optional<std::pair<TTInbetalningTK82, QString>>& SistaBetalning() const { return FSistaBetalning; }
     // The payer number of the current row: the trimmed "bgiro" when AllowBankgiro and
     // that is not empty, else the trimmed field named BetalarnrFaltnamn, else empty.
     QString GetBetalarnummer(const platform::TDataSet& DataSet, bool AllowBankgiro) const;
@@ -277,6 +310,9 @@ private:
     QDomElement addTextElement(QDomElement& aParent, const QString& aName, const QString& aText);
 
     const InvoiceFields* FRun = nullptr;
+    std::vector<TLagdFaktura> FLagda;
+    QSet<int> FRedanLagda;
+    std::optional<std::pair<TTInbetalningTK82, QString>> FSistaBetalning;
 };
 
 } // namespace bgc

@@ -71,7 +71,7 @@ void TBankGiroObject::ConvertToAvprick(QStringList& aLines, const QString& aBGNo
             if (!converted.isEmpty())
                 Dest->append(std::move(converted));
         },
-        true);
+        TReportUse::Converting);
 }
 
 QString TBankGiroObject::ConvertLineToAvprick(const QString& Line, int DestLineNo)
@@ -134,13 +134,13 @@ QString TBankGiroObject::AvprickPaymentRecord(QStringView aBG, qint64 aPayer, QS
 
 QString TBankGiroObject::AvprickOppningspost(const QString& Line)
 {
-    using L = layout::Oppningspost;
+    // The date and the bankgiro number stand where the record's own layout puts them.
+    const TOpening opening = ReadOpening(Line);
     FFOppningspost.tk = 1;
     FFOppningspost.inlast = true;
-    FFOppningspost.mottagarensbg = GetTextPart(Line, L::bankgironummer);
+    FFOppningspost.mottagarensbg = opening.bankgiro;
     // The report's date without its century.
-    const TRecordField yymmdd{"skrivdag", L::skrivdag.first + 2, L::skrivdag.last, TFieldKind::Date};
-    return AvprickOpeningRecord(FFOppningspost.mottagarensbg, Cols(Line, yymmdd));
+    return AvprickOpeningRecord(FFOppningspost.mottagarensbg, QStringView(opening.skrivdag).mid(2));
 }
 
 QString TBankGiroObject::AvprickBetalning(const QString& Line)

@@ -129,12 +129,16 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
     default:
         return agcBetalningsinformation;
     }
-    // The first line with a known transaction code decides; end records and other codes
-    // are passed over. A mandate-extract line has no code and begins with the zero-padded
-    // bankgiro number, so it reads as code 0. Records 03 to 05 are mandate answers only
-    // under Bankgirot's mandate-advice opening record (both layouts name it "AG-MEDAVI"):
-    // a request file of our own and Bankgirot's report of cancelled or changed payments
-    // hold them too, and reading either as answers would rewrite customers' terms.
+    // The first line with a known transaction code decides; opening and end records and
+    // other codes are passed over. A mandate-extract line has no code and begins with the
+    // zero-padded bankgiro number, so it reads as code 0. Records 03 to 05 are mandate
+    // answers only under Bankgirot's mandate-advice opening record (both layouts name it
+    // "AG-MEDAVI"): a request file of our own and Bankgirot's report of cancelled or
+    // changed payments hold them too, and reading either as answers would rewrite
+    // customers' terms. Debits and payouts are payment information only in a payment
+    // report: not in a watch-register extract or another file from Bankgirot that lists
+    // payments to come, nor in an order to Bankgirot.
+    TOpeningKind opening = TOpeningKind::None;
     for (const QString& line : std::as_const(lines)) {
         const auto code = TryReadInteger(GetTextPart(line, 1, 2));
         if (!code) {
@@ -146,6 +150,8 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
         case 1:
             if (IsMandateAdviceOpening(line))
                 return agcMedgivandesvar;
+            if (opening == TOpeningKind::None)
+                opening = ReadOpening(line).kind;
             break;
         case 3:
         case 4:
@@ -156,6 +162,8 @@ TAGFileContains TBankGiroObject::FileContains(const QString& aFile)
             return agcMedgivandesvar;
         case 32:
         case 82:
+            if (opening == TOpeningKind::ToBank || opening == TOpeningKind::FromBankOther)
+                return agcOkand;
             return agcBetalningsinformation;
         case 51:
             return agcMedgivandeViaInetbank;

@@ -97,6 +97,21 @@ struct Betalningspost {
                                        belopp, bankgironummer, referens,  status};
 };
 
+// Opening record TK 01 of a file from Bankgirot in the old layout: Bankgirot's clearing
+// number after "AUTOGIRO", then what the file holds (blank in a payment report,
+// "BEVAKNINGSREG" in a watch-register extract, ...). A file to Bankgirot has no clearing
+// number there.
+struct OppningspostFranBankgirot {
+    static constexpr TRecordField tk = Oppningspost::tk;
+    static constexpr TRecordField skrivdag = Oppningspost::skrivdag;
+    static constexpr TRecordField layoutnamn = Oppningspost::layoutnamn;
+    static constexpr TRecordField clearingnummer{"clearingnummer", 19, 22, Digits};  // "9900"
+    static constexpr TRecordField innehall{"innehall", 23, 42, Text};
+    static constexpr TRecordField kundnummer = Oppningspost::kundnummer;
+    static constexpr TRecordField bankgironummer = Oppningspost::bankgironummer;
+    static constexpr std::array fields{tk, skrivdag, layoutnamn, clearingnummer, innehall, kundnummer, bankgironummer};
+};
+
 // End record TK 09 of a payment report in the old layout.
 struct Slutpost {
     static constexpr TRecordField tk{"tk", 1, 2, Digits};
@@ -197,6 +212,35 @@ struct Slutpost2009 {
     static constexpr std::array fields{tk,         skrivdag,           clearingnummer,           antalinsattningar,
                                        antalinbetalningar, antaluttag, antalutbetalningar,
                                        antalaterbetalningsuttag, antalaterbetalningar};
+};
+
+// Section opening of a payment report: deposit TK 15 (before its debits TK 82),
+// withdrawal TK 16 (before its payouts TK 32) and refund withdrawal TK 17 (before its
+// refunds TK 77), each with the amount and the number of the payments it moved.
+struct Avsnittspost2009 {
+    static constexpr TRecordField tk{"tk", 1, 2, Digits};
+    static constexpr TRecordField bankkontonummer{"bankkontonummer", 3, 37, Digits};
+    static constexpr TRecordField betalningsdag{"betalningsdag", 38, 45, Date};
+    static constexpr TRecordField lopnummer{"lopnummer", 46, 50, Digits};
+    static constexpr TRecordField belopp{"belopp", 51, 68, Amount};
+    static constexpr TRecordField antal{"antal", 72, 79, Digits};
+    static constexpr std::array fields{tk, bankkontonummer, betalningsdag, lopnummer, belopp, antal};
+};
+
+// Refund TK 77: a debit paid back to the payer, with the day and the reason.
+struct Aterbetalningspost2009 {
+    static constexpr TRecordField tk = Betalningspost::tk;
+    static constexpr TRecordField betalningsdag = Betalningspost::betalningsdag;
+    static constexpr TRecordField periodkod = Betalningspost::periodkod;
+    static constexpr TRecordField antal = Betalningspost::antal;
+    static constexpr TRecordField betalarnummer = Betalningspost::betalarnummer;
+    static constexpr TRecordField belopp = Betalningspost::belopp;
+    static constexpr TRecordField bankgironummer = Betalningspost::bankgironummer;
+    static constexpr TRecordField referens = Betalningspost::referens;
+    static constexpr TRecordField aterbetalningsdag{"aterbetalningsdag", 70, 77, Date};
+    static constexpr TRecordField orsakskod{"orsakskod", 78, 79, Digits};
+    static constexpr std::array fields{tk,     betalningsdag,  periodkod, antal,             betalarnummer,
+                                       belopp, bankgironummer, referens,  aterbetalningsdag, orsakskod};
 };
 
 // Mandate answer TK 73: the old record without the validity date.
@@ -326,6 +370,9 @@ inline constexpr TRecordLayout kRecordLayouts[] = {
     {"Medgivandeutdrag", layout::Medgivandeutdrag::fields},
     {"Oppningspost2009", layout::Oppningspost2009::fields},
     {"Slutpost2009", layout::Slutpost2009::fields},
+    {"OppningspostFranBankgirot", layout::OppningspostFranBankgirot::fields},
+    {"Avsnittspost2009", layout::Avsnittspost2009::fields},
+    {"Aterbetalningspost2009", layout::Aterbetalningspost2009::fields},
     {"Medgivandesvar2009", layout::Medgivandesvar2009::fields},
     {"Medgivandeutdrag2009", layout::Medgivandeutdrag2009::fields},
     {"MedgivInetbankOppningspost", layout::MedgivInetbankOppningspost::fields},

@@ -228,10 +228,14 @@ std::optional<TOre> ReadBelopp(QStringView Rad)
     const QStringView amount = Rad.mid(L::belopp.first - 1).left(L::belopp.width());
     if (amount.size() != L::belopp.width())
         return std::nullopt;
-    const std::optional<qint64> ore = TryReadInteger(QString::fromRawData(amount.data(), amount.size()));
-    if (!ore)
-        return std::nullopt;
-    return TOre(*ore);
+    // Digits only: a sign or a blank makes no amount of a bank record.
+    qint64 ore = 0;
+    for (QChar c : amount) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        ore = ore * 10 + (c.unicode() - u'0');
+    }
+    return TOre(ore);
 }
 
 TPeriodkod PeriodkodFromBetVillk(const QString& Code)

@@ -35,17 +35,21 @@ void Tally(Record& r, TFSlutpostTK09& counters, const TAGConvertRefNoEvent& conv
 void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options)
 {
     RunFileLines(
-        Rader, std::move(Options), [this](const QString& Rad) { LasRad(Rad); }, false);
+        Rader, std::move(Options), [this](const QString& Rad) { LasRad(Rad); }, TReportUse::Reading);
 }
 
 void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
-                                   const std::function<void(const QString&)>& PerLine, bool NotifyConverted)
+                                   const std::function<void(const QString&)>& PerLine, TReportUse Use)
 {
     FOnLog = std::move(Options.LogMsgProc);
     FOnAskForDate = std::move(Options.AskForDateProc);
     FOnProgress = std::move(Options.ProgressProc);
     FOnConvertRefNo = std::move(Options.ConvertRefNoProc);
     FFiltyp = DetermineFileFormat(aLines);
+    // Judged whole before any record reaches a reader: a report that does not add up is
+    // neither booked nor converted.
+    const std::vector<qsizetype> passOver =
+        FFiltyp == sftAutoGiro ? CheckReport(aLines, Use, FOnLog) : std::vector<qsizetype>();
     FDateAdjustment = {Options.AdjustPayDate, Options.AdjustPayDateWith, 0};
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;
@@ -60,9 +64,14 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
 
     const int count = int(aLines.size());
     Dest->reserve(count + 1);
+    auto next = passOver.begin();
     for (int i = 0; i < count; ++i) {
         if (foundation::Breathe(false) && FOnProgress)
             FOnProgress(i + 1, count);
+        if (next != passOver.end() && *next == i) {
+            ++next;
+            continue;
+        }
         PerLine(std::as_const(aLines).at(i));
         // An end record was written, or a Dibs or Klarna reader met the end of its data.
         if (FFSlutpost.inlast)
@@ -70,7 +79,7 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
     }
     if (!FFSlutpost.inlast)
         Dest->append(AvprickSlutpost());
-    if (NotifyConverted && FOnConvertedToAvprick)
+    if (Use == TReportUse::Converting && FOnConvertedToAvprick)
         FOnConvertedToAvprick(this, *Dest);
     aLines = std::move(*Dest);
 }

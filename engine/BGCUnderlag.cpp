@@ -2,12 +2,15 @@
 // selection, the debit and credit builders, payer numbers and the period arithmetic.
 #include "engine/BGCAdkBankGiro.h"
 
+#include "engine/BGCLayouts.h"
+#include "engine/BGCRecords.h"
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
 #include <QDate>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace bgc {
 
@@ -44,6 +47,26 @@ TDateTime LastWeekdayOfMonth(TDateTime D)
     while (q.dayOfWeek() > 5)
         q = q.addDays(-1);
     return platform::FromQDate(q);
+}
+
+int InvoiceNumberOfRecord(const QString& Line)
+{
+    using R = layout::Betalningspost;
+    const QString tk = GetTextPart(Line, R::tk);
+    if (tk != QLatin1String("82") && tk != QLatin1String("32"))
+        return 0;
+    const std::optional<qint64> n = TryReadInteger(platform::Trim(GetTextPart(Line, R::referens)));
+    return n && *n > 0 && *n <= std::numeric_limits<int>::max() ? int(*n) : 0;
+}
+
+int RemoveInvoiceRecords(QStringList& Lines, const QSet<int>& Invoices)
+{
+    if (Invoices.isEmpty())
+        return 0;
+    return int(Lines.removeIf([&](const QString& l) {
+        const int nr = InvoiceNumberOfRecord(l);
+        return nr != 0 && Invoices.contains(nr);
+    }));
 }
 
 } // namespace bgc
@@ -212,6 +235,7 @@ TOre TAdkBankGiro::Skattereduktion(int aDoknr)
 
 QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
 {
+    FSistaBetalning.reset();
     std::unique_ptr<InvoiceFields> local;
     const InvoiceFields& F = Fields(local);
 
@@ -223,6 +247,12 @@ QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
         LogMsg(kLogInfo, QStringLiteral("Fakturan innehåller skattereduktion."));
         LogMsg(kLogInfo, QStringLiteral("Att betala efter reduktion: %s"), {Inbet.belopp.Format(kAmountPattern)});
     }
+    // A paid invoice, a credit balance or a reduction beyond the balance: a record of
+    // nothing, or of an amount the bank would read as a debit, must not reach the file.
+    if (Inbet.belopp <= TOre(0))
+        throw platform::Exception(platform::Format(
+            QStringLiteral("Fakturanr %s kan inte dras via autogiro: beloppet att dra är %s."),
+            {Inbet.betalningsreferens, Trim(Inbet.belopp.Format(kAmountPattern))}));
 
     Inbet.antaluppdrag = 0;
     TDateTime D = Inbet.forfallodag;
@@ -281,27 +311,61 @@ QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
     const TDateTime first = Inbet.forfallodag;
     if (IsMonthEnd(p))
         Inbet.forfallodag = LastWeekdayOfMonth(Inbet.forfallodag);
+    // The customer pays exactly the invoice: the recurring record carries every payment
+    // but the last at the instalment rounded down to whole öre, and the last payment, on
+    // the date Bankgirot would have drawn it, carries what is left. Rounded down, the
+    // last payment is never smaller than the others; rounded to the nearest it could
+    // come out at nothing or below.
+    TOre rest;
     if (IsRecurring(p)) {
         if (first <= S)
             Inbet.forfallodag = IncMonth(Inbet.forfallodag, N);
-        Inbet.belopp = Inbet.belopp.DividedBy(Inbet.antaluppdrag);
+        const TOre total = Inbet.belopp;
+        const int count = Inbet.antaluppdrag;
+        Inbet.belopp = TOre(total.Ore() / count);
+        if (Inbet.belopp <= TOre(0))
+            throw platform::Exception(platform::Format(
+                QStringLiteral("Fakturanr %s kan inte dras via autogiro: %s delat på %d betalningar blir mindre än "
+                               "ett öre per betalning."),
+                {Inbet.betalningsreferens, Trim(total.Format(kAmountPattern)), count}));
+        rest = total - TOre(Inbet.belopp.Ore() * (count - 1));
+        if (rest != Inbet.belopp)
+            Inbet.antaluppdrag = count - 1;
     }
 
     Inbet.kundnr = Trim(F.Kundnr().AsString());
     Inbet.kundnamn = Trim(F.Namn().AsString());
     Inbet.betalarnummer = CheckedBetalarnummer(F, Inbet.kundnr, Inbet.kundnamn, Inbet.betalningsreferens, false);
     Inbet.harbg = !Trim(F.Bgiro().AsString()).isEmpty();
-    return TBankGiroObject::TFakturera(Inbet);
+    const QString line = TBankGiroObject::TFakturera(Inbet);
+    if (IsRecurring(p) && rest != Inbet.belopp) {
+        TTInbetalningTK82 last = Inbet;
+        last.periodkod = pkEngang;
+        last.antaluppdrag = 0;
+        last.belopp = rest;
+        last.forfallodag = IncMonth(Inbet.forfallodag, N * Inbet.antaluppdrag);
+        if (IsMonthEnd(p))
+            last.forfallodag = LastWeekdayOfMonth(last.forfallodag);
+        QString lastLine = TBankGiroObject::TFakturera(last);
+        FSistaBetalning.emplace(std::move(last), std::move(lastLine));
+    }
+    return line;
 }
 
 QString TAdkBankGiro::TKreditera(TTUtbetalningTK32& Utbet)
 {
+    FSistaBetalning.reset();
     std::unique_ptr<InvoiceFields> local;
     const InvoiceFields& F = Fields(local);
 
     Utbet.forfallodag = F.Forfallodag().AsDateTime();
     Utbet.belopp = TOre::FromKronor(std::fabs(F.Saldo().AsFloat()));
     Utbet.betalningsreferens = Trim(F.Doknr().AsString());
+    // A credit invoice already settled: a payout of nothing is no order.
+    if (Utbet.belopp == TOre(0))
+        throw platform::Exception(platform::Format(
+            QStringLiteral("Kreditfakturanr %s kan inte betalas ut via autogiro: beloppet är %s."),
+            {Utbet.betalningsreferens, Trim(Utbet.belopp.Format(kAmountPattern))}));
     Utbet.kundnr = Trim(F.Kundnr().AsString());
     Utbet.kundnamn = Trim(F.Namn().AsString());
     Utbet.betalarnummer = CheckedBetalarnummer(F, Utbet.kundnr, Utbet.kundnamn, Utbet.betalningsreferens, true);
@@ -326,6 +390,10 @@ int TAdkBankGiro::TSkapaUnderlag()
     } scope{FRun};
     FRun = &fields;
 
+    FLagda.clear();
+    // No invoice goes into the payment orders of one run twice, whatever the selection
+    // repeats.
+    QSet<int> inOrder = FRedanLagda;
     // Reused for every invoice; each builder overwrites what it sets.
     TTInbetalningTK82 inbet;
     TTUtbetalningTK32 utbet;
@@ -333,9 +401,16 @@ int TAdkBankGiro::TSkapaUnderlag()
     while (!fakturor.Eof()) {
         const int doknr = fields.Doknr().AsInteger();
         LogMsg(kLogHeading, QStringLiteral("Fakturanr \"%d\" behandlas"), {doknr});
+        if (inOrder.contains(doknr)) {
+            LogMsg(kLogWarning,
+                   QStringLiteral("Fakturanr \"%d\" finns redan i betalningsunderlaget och läggs inte in en gång till."),
+                   {doknr});
+            fakturor.Next();
+            continue;
+        }
 
         // Only the invoice found stands in the data set: a failed find leaves none that
-        // the tax reduction or the printed mark could take for this one.
+        // the tax reduction or the printed flag could take for this one.
         adkFakturor.EmptyDataSet();
         if (!adkFakturor.AdkNavFind(Trim(fields.Doknr().AsString()), true, true)) {
             LogMsg(kLogError, QStringLiteral("debug - %d"), {3});
@@ -357,30 +432,23 @@ int TAdkBankGiro::TSkapaUnderlag()
         }
 
         if (placed) {
-            if (FMarkFaktUtsk && !utskriven->AsBoolean()) {
-                try {
-                    adkFakturor.Edit();
-                    utskriven->SetAsBoolean(true);
-                    adkFakturor.Post();
-                } catch (const platform::Exception& e) {
-                    adkFakturor.Cancel();
-                    LogMsg(kLogError,
-                           QStringLiteral("Det gick inte att markera faktura \"%d\" som utskriven på grund av följande "
-                                          "fel:"),
-                           {doknr});
-                    LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
-                }
-            }
+            FLagda.push_back({doknr, FMarkFaktUtsk && !utskriven->AsBoolean()});
+            inOrder.insert(doknr);
             const QString& kundnr = kredit ? utbet.kundnr : inbet.kundnr;
             const QString& kundnamn = kredit ? utbet.kundnamn : inbet.kundnamn;
             if (FAGFileLayout == agvAutogiro && FBGCCustNo == 0)
                 LogUpdateLast(kLogDone, QStringLiteral("\"%s\" (%s) har inte något bankgironummer."),
                               {kundnamn, kundnr});
             FTUnderlag.append(line);
+            const std::optional<std::pair<TTInbetalningTK82, QString>> last =
+                kredit ? std::nullopt : FSistaBetalning;
+            if (last)
+                FTUnderlag.append(last->second);
             if (FAfterPaymentAdded)
                 FAfterPaymentAdded(this, doknr, kredit);
             ++result;
 
+            // What the file carries: the amount of each record as it was written.
             const TOre belopp = kredit ? utbet.belopp : inbet.belopp;
             const TPeriodkod p = kredit ? utbet.periodkod : inbet.periodkod;
             const QString amount = Trim(belopp.Format(kAmountPattern));
@@ -392,12 +460,50 @@ int TAdkBankGiro::TSkapaUnderlag()
                        {doknr, amount});
             else
                 LogMsg(kLogDone, QStringLiteral("Fakturanr \"%d\" på %S lagd för autogirobetalning."), {doknr, amount});
+            if (last)
+                LogMsg(kLogInfo, QStringLiteral("Sista betalningen %s blir %S."),
+                       {platform::DateToStr(last->first.forfallodag), Trim(last->first.belopp.Format(kAmountPattern))});
         } else {
             LogMsg(kLogError, QStringLiteral("Fakturanr \"%d\" lades inte in för autogirobetalning."), {doknr});
         }
         fakturor.Next();
     }
     return result;
+}
+
+std::vector<int> TAdkBankGiro::MarkeraUtskrivna(const std::vector<int>& Fakturor,
+                                                const std::function<void(int Doknr)>& AfterMark)
+{
+    adk::TAdkDataSet& ds = *FAdkFakturor;
+    if (!ds.Active())
+        ds.MakeOpen();
+    TField* utskriven = ds.FieldByAdkIndex(kFaktUtskriven);
+    std::vector<int> failed;
+    for (const int doknr : Fakturor) {
+        try {
+            // Only the invoice found stands in the data set, so that no other is marked.
+            ds.EmptyDataSet();
+            if (!ds.AdkNavFind(QString::number(doknr), true, true))
+                throw platform::Exception(platform::Format(
+                    QStringLiteral("Det gick inte att hitta fakturan \"%d\" med Visma Integration."), {doknr}));
+            if (utskriven->AsBoolean())
+                continue;
+            ds.Edit();
+            utskriven->SetAsBoolean(true);
+            ds.Post();
+        } catch (const platform::Exception& e) {
+            ds.Cancel();
+            LogMsg(kLogError,
+                   QStringLiteral("Det gick inte att markera faktura \"%d\" som utskriven på grund av följande fel:"),
+                   {doknr});
+            LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
+            failed.push_back(doknr);
+            continue;
+        }
+        if (AfterMark)
+            AfterMark(doknr);
+    }
+    return failed;
 }
 
 } // namespace bgc

@@ -18,6 +18,7 @@
 //   BGCDetect.cpp        file-type detection and the captions of the enumerations
 //   BGCRefConv.cpp       reference conversion in BGMAX, Total-IN and reconciliation files
 #include "engine/BGCRecords.h"
+#include "engine/BGCReportCheck.h"
 #include "engine/BGCTypes.h"
 
 #include <QString>
@@ -204,13 +205,15 @@ public:
 
 protected:
     // One pass of a read or conversion over a bank file's lines: installs the four
-    // handlers of Options (they stay), detects the type, resets the date adjustment and the
-    // counters, hands every line to PerLine (which may append to Dest) with the pump
-    // and progress between lines, stops when the data has ended, and closes with the
-    // reconciliation end record unless one was written. Dest replaces aLines only at
-    // the end, so an exception leaves the caller's lines as they were.
+    // handlers (they stay), detects the type, checks an Autogiro report as a whole
+    // (CheckReport: nothing is read from a report that fails), resets the date adjustment
+    // and the counters, hands every line to PerLine (which may append to Dest) with the
+    // pump and progress between lines, passing over the records the check logged, stops
+    // when the data has ended, and closes with the reconciliation end record unless one
+    // was written. Dest replaces aLines only at the end, so an exception leaves the
+    // caller's lines as they were.
     void RunFileLines(QStringList& aLines, TAGReadOptions Options, const std::function<void(const QString&)>& PerLine,
-                      bool NotifyConverted);
+                      TReportUse Use);
     // The payment date of a Dibs or Klarna payment after the adjustment of the current read
     // or conversion: moved by the displacement, or the one date the user is asked for once.
     // Raises when a date must be asked for and none is given.

@@ -22,11 +22,6 @@ QString keyOf(const TField& f, bool useDisplayLabels)
     return useDisplayLabels ? f.DisplayLabel() : f.FieldName();
 }
 
-bool isEditing(const TDataSet& ds)
-{
-    return ds.State() == dsEdit || ds.State() == dsInsert;
-}
-
 // Views of the dataset hear one change at the end instead of one per record.
 class ControlsDisabled {
 public:
@@ -100,7 +95,7 @@ QString textValueOf(const TField& f)
 bool ReadRecordFromIni(TDataSet& DataSet, const QString& IniFileName, const QString& Section, bool UseDisplayLabels)
 {
     const IniFile ini(IniFileName, IniFile::Mode::Buffered);
-    const bool wasEditing = isEditing(DataSet);
+    const bool wasEditing = DataSet.Editing();
     if (!wasEditing) {
         if (DataSet.IsEmpty())
             DataSet.Append();
@@ -114,10 +109,10 @@ bool ReadRecordFromIni(TDataSet& DataSet, const QString& IniFileName, const QStr
             if (!S.isEmpty())
                 readField(*f, S);
         }
-        if (isEditing(DataSet))
+        if (DataSet.Editing())
             DataSet.Post();
     } catch (...) {
-        if (!wasEditing && isEditing(DataSet))
+        if (!wasEditing && DataSet.Editing())
             DataSet.Cancel();
         throw;
     }

@@ -46,13 +46,12 @@ TDateTime StringToDate(const QString& Text, TDateTime StartDate, TDateTime Curre
 
     TDateTime result = platform::EncodeDate(y, m, d);
     if (result < StartDate) {
-        // A month and day that do not exist in the year tried (29 February) cannot reach
-        // the start either.
+        // A month and day that do not exist in the year tried (29 February) raise the
+        // date error: the user typed a day that the window cannot hold.
         for (int year : {startY, endY}) {
-            if (auto moved = platform::TryEncodeDate(year, m, d); moved && *moved >= StartDate) {
-                result = *moved;
+            result = platform::EncodeDate(year, m, d);
+            if (result >= StartDate)
                 break;
-            }
         }
         if (result < StartDate)
             throw platform::Exception(platform::Format(

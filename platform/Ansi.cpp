@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -97,18 +98,25 @@ std::optional<QString> decodeMarked(const QByteArray& bytes, TextEncoding encodi
 
 QString DecodeText(const QByteArray& bytes, TextEncoding* encoding)
 {
-    TextEncoding marked = TextEncoding::Ansi;
-    if (bytes.startsWith(kUtf8Bom))
-        marked = TextEncoding::Utf8;
-    else if (bytes.startsWith("\xFF\xFE"))
-        marked = TextEncoding::Utf16LE;
-    else if (bytes.startsWith("\xFE\xFF"))
-        marked = TextEncoding::Utf16BE;
+    const TextEncoding marked = EncodingOfMark(bytes);
     if (marked != TextEncoding::Ansi) {
         if (auto text = decodeMarked(bytes, marked)) {
             if (encoding)
                 *encoding = marked;
             return *std::move(text);
+        }
+    }
+    // An editor that saves as UTF-8 writes no mark; read as Windows-1252 every Å would
+    // take two columns and move the fields after it. Windows-1252 text with letters
+    // beyond ASCII is practically never valid UTF-8.
+    const auto high = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (unsigned char)c >= 0x80; });
+    if (high != bytes.cend()) {
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = dec(bytes);
+        if (!dec.hasError()) {
+            if (encoding)
+                *encoding = TextEncoding::Utf8;
+            return text;
         }
     }
     if (encoding)
@@ -171,7 +179,7 @@ void SaveTextToFile(const QString& fileName, const QString& text, FileAccess acc
     SaveBytesToFile(fileName, EncodeText(text), access);
 }
 
-void SaveLinesToFile(const QString& fileName, const QStringList& lines, FileAccess access)
+QString JoinLines(const QStringList& lines)
 {
     qsizetype total = 0;
     for (const QString& l : lines)
@@ -182,7 +190,46 @@ void SaveLinesToFile(const QString& fileName, const QStringList& lines, FileAcce
         text += l;
         text += QLatin1String("\r\n");
     }
-    SaveTextToFile(fileName, text, access);
+    return text;
+}
+
+void SaveLinesToFile(const QString& fileName, const QStringList& lines, FileAccess access)
+{
+    SaveTextToFile(fileName, JoinLines(lines), access);
+}
+
+TextEncoding EncodingOfMark(const QByteArray& head)
+{
+    if (head.startsWith(kUtf8Bom))
+        return TextEncoding::Utf8;
+    if (head.startsWith("\xFF\xFE"))
+        return TextEncoding::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return TextEncoding::Utf16BE;
+    return TextEncoding::Ansi;
+}
+
+QByteArray EncodeTextToAppend(const QString& text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi: return StringToAnsi(text);
+    case TextEncoding::Utf8: return text.toUtf8();
+    case TextEncoding::Utf16LE: return QStringEncoder(QStringConverter::Utf16LE)(text);
+    case TextEncoding::Utf16BE: return QStringEncoder(QStringConverter::Utf16BE)(text);
+    }
+    return {};
+}
+
+void AppendLinesToFile(const QString& fileName, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    // Only the first bytes tell the encoding: appending never reads the whole file.
+    QByteArray head;
+    if (QFile existing(fileName); existing.open(QIODevice::ReadOnly))
+        head = existing.read(3);
+    const QString text = JoinLines(lines);
+    AppendBytesToFile(fileName, head.isEmpty() ? EncodeText(text) : EncodeTextToAppend(text, EncodingOfMark(head)));
 }
 
 } // namespace platform

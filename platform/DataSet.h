@@ -199,6 +199,8 @@ public:
     bool Active() const { return m_state != dsInactive; }
     void SetActive(bool active);
     TDataSetState State() const { return m_state; }
+    // Whether a record is being edited or inserted.
+    bool Editing() const { return m_state == dsEdit || m_state == dsInsert; }
     // Removes every record (no delete notifications).
     void EmptyDataSet();
 
@@ -230,6 +232,12 @@ public:
     void Edit();     // on an empty dataset this appends
     void Post();
     void Cancel();
+    // Cancels an edit or insert when one is pending; nothing otherwise.
+    void CancelEditing()
+    {
+        if (Editing())
+            Cancel();
+    }
     void Delete();
     // Posts a pending edit that changed something and cancels one that did not.
     void CheckBrowseMode();

@@ -87,8 +87,19 @@ std::optional<QString> HeadlessDialogService::input(const InputRequest& r)
 
 QStringList HeadlessDialogService::files(const FileRequest& r)
 {
-    write(QStringLiteral("[%1] -> (avbrutet)").arg(r.caption));
-    return {};
+    // A script names the files a run without a display is to read.
+    QStringList named;
+    for (const QString& line : qEnvironmentVariable("AGX_DIALOG_FILES").split(QLatin1Char('\n')))
+        if (const QString path = line.trimmed(); !path.isEmpty())
+            named << path;
+    if (named.isEmpty()) {
+        write(QStringLiteral("[%1] -> (avbrutet)").arg(r.caption));
+        return {};
+    }
+    if (r.kind != FileRequest::OpenMany)
+        named = named.mid(0, 1);
+    write(QStringLiteral("[%1] -> %2").arg(r.caption, named.join(QStringLiteral(", "))));
+    return named;
 }
 
 MessageAnswer ScriptedDialogService::message(const MessageRequest& r)

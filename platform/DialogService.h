@@ -83,7 +83,10 @@ void setDialogService(std::shared_ptr<DialogService> service);
 // the first button it shows.
 MessageAnswer DefaultAnswer(const MessageRequest& r);
 
-// Without a display: writes every question and its taken default to the log sink.
+// Without a display: writes every question and its taken default to the log sink. A
+// file dialog is cancelled, unless the environment names files for it: AGX_DIALOG_FILES,
+// one path a line, answers a dialog of several files with all of them, any other with
+// the first.
 class HeadlessDialogService : public DialogService {
 public:
     explicit HeadlessDialogService(std::function<void(const QString&)> log = {});

@@ -150,4 +150,18 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAcces
     p.named.clear();
 }
 
+void AppendBytesToFile(const QString& fileName, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(kCannotWrite, fileName, errno);
+    const bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    const int code = errno;
+    if (::close(fd) != 0 && ok)
+        fail(kCannotWrite, fileName, errno);
+    if (!ok)
+        fail(kCannotWrite, fileName, code);
+}
+
 } // namespace platform

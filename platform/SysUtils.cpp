@@ -129,8 +129,15 @@ qint64 RoundHalfEven(double v)
 
 qint64 KronorToOre(double kronor)
 {
-    if (!std::isfinite(kronor))
+    if (std::isnan(kronor))
         return 0;
+    // Beyond the 64-bit range of öre the digits below would overflow into any value, a
+    // small one too; the end of the range is too large for every field it goes into.
+    constexpr double kLimit = 9.0e16;
+    if (kronor >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (kronor <= -kLimit)
+        return std::numeric_limits<qint64>::min();
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, kronor, std::chars_format::fixed);
     if (res.ec != std::errc())

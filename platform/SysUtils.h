@@ -60,7 +60,8 @@ qint64 RoundHalfEven(double v);
 // Amount in kronor to whole öre. The amount is taken as the decimal number it prints as
 // (the shortest text that reads back to the same double), and a half öre goes to the
 // even neighbour: 2,675 kr is 268 öre and 0,125 kr is 12 öre, whatever binary error the
-// multiplication by 100 would add.
+// multiplication by 100 would add. Amounts beyond the 64-bit range of öre give the end of
+// that range, with their sign.
 qint64 KronorToOre(double kronor);
 
 QString IncludeTrailingPathDelimiter(const QString& path);

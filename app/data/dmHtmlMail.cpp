@@ -273,12 +273,6 @@ void defineFields(platform::TClientDataSet& ds, const char* name, std::initializ
     ds.CreateDataSet();
 }
 
-void cancelEdit(platform::TDataSet& ds)
-{
-    if (ds.State() == platform::dsEdit || ds.State() == platform::dsInsert)
-        ds.Cancel();
-}
-
 // The templates an e-invoice template file names, with the texts of what can be wrong.
 struct TemplateRef {
     const char* node;
@@ -382,7 +376,7 @@ void TMailModule::SaveSettings()
 void TMailModule::ClearSettings()
 {
     for (platform::TClientDataSet* ds : {&FMailPrefs, &FTemplatePrefs}) {
-        cancelEdit(*ds);
+        ds->CancelEditing();
         ds->EmptyDataSet();
     }
 }

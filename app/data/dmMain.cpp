@@ -8,6 +8,7 @@
 #include "foundation/WinUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace app {
 
@@ -132,13 +133,32 @@ void TData::RapporteraFel(const QString& Msg, const platform::FmtArgs& Args)
     throw platform::Exception(platform::Format(Msg, Args));
 }
 
+QString TData::BankWebAddress() const
+{
+    return FSokvagar.FieldByName(QStringLiteral("BankWeb"))->AsString();
+}
+
+void TData::RememberBankWebAddress(const QString& aAddress)
+{
+    FSokvagar.Edit();
+    FSokvagar.FieldByName(QStringLiteral("BankWeb"))->SetAsString(aAddress);
+    FSokvagar.Post();
+    SaveSettings();
+}
+
+QString TData::LogFileName() const
+{
+    return platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder(kLogFileName, false)) + kLogFileName;
+}
+
 QString TData::StandardLogFile()
 {
-    const QString folder = platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder(kLogFileName, false));
+    const QString file = LogFileName();
+    const QString folder = QFileInfo(file).path();
     if (!QDir().mkpath(folder))
         DoLogMessage(kLogError, false, QStringLiteral("%s: Problem uppstod när mappen \"%s\" skulle skapas."),
-                     {QStringLiteral("GetStdLogFile"), folder});
-    return folder + kLogFileName;
+                     {QStringLiteral("GetStdLogFile"), platform::IncludeTrailingPathDelimiter(folder)});
+    return file;
 }
 
 } // namespace app

@@ -38,7 +38,9 @@ class TXMLDocument;
 
 namespace app {
 
+class TCompanyLock;
 class TMailModule;
+class TWebUpdater;
 
 // Message types of the log: the engine's, one enumeration for both. The images, by type:
 // "messagebox_critical", "button_ok", "messagebox_warning", "info", "status_unknown",
@@ -98,6 +100,10 @@ struct TXmlMandateChoices {
 // works on the current row of XmlMedgivandenCD. True when the mandate was approved.
 using TCompareXmlMandate = std::function<bool(const QDomElement& aMandate)>;
 
+// Added to a payment order's name while the run that wrote it has not finished marking
+// its invoices printed (".ofullbordad"). The next "Fakturera" finishes such a file first.
+extern const QString kUnfinishedSuffix;
+
 class TData : public QObject {
     Q_OBJECT
 public:
@@ -122,6 +128,9 @@ public:
     // "AutoGiro.log" in the work folder for that name; the folder is created when
     // missing (a failure is logged and the name returned all the same).
     QString StandardLogFile();
+    // The same name, the folder neither created nor reported: for the log's own writer,
+    // which must not log while it writes.
+    QString LogFileName() const;
 
     // ---- Settings and company instances ----------------------------------------------
 
@@ -155,6 +164,8 @@ public:
     QString GetMappedFieldNameByID(int aID, const platform::TDataSet* aDataSet = nullptr) const;
     // Every company's name in name order, with its Idx in aObjects when given.
     void GetForetagslista(QStringList& aStrs, QList<int>* aObjects = nullptr);
+    // The rows of the company list.
+    int CompanyCount() const { return FForetagslista.RecordCount(); }
     void EncryptPasswords();
     void DecryptPasswords();
     // Posts the dataset when it is being edited and writes it to one section.
@@ -172,6 +183,10 @@ public:
     bool InvoiceSendMail() const;
     const TPaymentNoticeSender& PaymentNoticeSender() const { return FPaymentNoticeSender; }
     void setPaymentNoticeSender(TPaymentNoticeSender v) { FPaymentNoticeSender = std::move(v); }
+    // The bank's web page ("Bankens hemsida"); empty when none is stored.
+    QString BankWebAddress() const;
+    // Stores the bank's web page and saves the settings.
+    void RememberBankWebAddress(const QString& aAddress);
     // The start folder of the report-file dialog ("Från BGC").
     QString OpenAutoGiroDialogInitialDir() const { return FOpenAutoGiroDialogDir; }
 
@@ -183,13 +198,21 @@ public:
     // folder cannot be reached; other errors are logged and shown. The result tells
     // whether the company is connected.
     bool ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword);
+    // Closes the company (the SQL connection with it); nothing when not connected.
+    void DisconnectFromAdmin();
     // Logs the company in use, and warns when the accounting program last used another.
     void CheckAdminFolderMissmatch();
+    // The lock of the company ConnectToAdmin(aFolder) reaches (the configured company for
+    // an empty aFolder), for a process that pairs a file with marks: held from before it
+    // connects until it has disconnected. Raises ECompanyLocked while another run holds
+    // it; none when the folder cannot be reached (the connection then says so).
+    std::unique_ptr<TCompanyLock> LockCompany(const QString& aFolder);
     // The root of the bank files with a trailing delimiter, created when missing.
     QString FilesRootDir();
     QString XmlMedgivandeFolder();
     void CreateFileFolders();
-    // Folder + Prefix + "yymmdd" + "_" + the lowest free number from 1 + Suffix + Ext.
+    // Folder + Prefix + "yymmdd" + "_" + the lowest free number from 1 + Suffix + Ext; a
+    // number is taken also by an unfinished file of that name.
     QString CheckFileName(const QString& Folder, const QString& Prefix, const QString& Suffix, const QString& Ext);
     // The name in "Behandlade" beside the file: its extension replaced by a blank, the
     // time stamp "yyyymmdd_hhnnss" and the extension. Creates the folder.
@@ -359,6 +382,15 @@ public:
     platform::TClientDataSet* Betalningsvillkor() { return &FBetalningsvillkor; }
     platform::TClientDataSet* Foretagslista() { return &FForetagslista; }
 
+    // ---- Utilities (dmMainUtility.cpp) ----------------------------------------------------
+
+    // The catalogue of Autogiro record layouts for the file viewer (FilLayouter.h), made
+    // on first use; the field rows follow the current layout.
+    platform::TClientDataSet* FilLayouter();
+    platform::TClientDataSet* FilLayoutdetaljer();
+    // The update check's address and its reading of the update information (WebUpdate.h).
+    TWebUpdater& WebUpdater();
+
     // The SQL template of the mandate processes' customer lookup; "%s" is the column
     // holding the payer number.
     static const QStringList& KundLookupTemplate();
@@ -435,11 +467,14 @@ private:
     // connection they run on.
     struct TMandateComponents;
     TMandateComponents& mandates();
-    void holdCompanyLock(const QString& aProcess);
     int importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline);
     void moveAnswerFile(const QString& aFile, const QString& aTag);
     TCompareXmlMandate FCompareXmlMandate;
     std::shared_ptr<TMandateComponents> FMandates;
+
+    struct TUtilityComponents;
+    TUtilityComponents& utilities();
+    std::shared_ptr<TUtilityComponents> FUtilities;
 };
 
 // The data module of the running program: the first TData created, until it is freed.

@@ -160,8 +160,6 @@ void TData::PromptPaymentDate(platform::TDateTime& aDate)
 
 void TData::BeginReportRun()
 {
-    // Company lock: the process that books a report's payments takes the company lock here,
-    // once, for the whole run.
     TClientDataSet& ds = *FValutaOmvCD;
     ds.EmptyDataSet();
     ds.Append();

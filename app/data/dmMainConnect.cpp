@@ -2,6 +2,7 @@
 // the warning about another company folder, and the folders of the bank files.
 #include "app/data/dmMain.h"
 
+#include "app/data/CompanyLock.h"
 #include "adklink/AdkInfo.h"
 #include "foundation/AdoUtils.h"
 #include "platform/DateTime.h"
@@ -185,6 +186,19 @@ bool TData::ConnectToAdmin(const QString& aFolder, const QString& aUser, const Q
     return FAdkDatabase.Connected();
 }
 
+void TData::DisconnectFromAdmin()
+{
+    FAdkDatabase.SetConnected(false);
+}
+
+std::unique_ptr<TCompanyLock> TData::LockCompany(const QString& aFolder)
+{
+    const QString folder = aFolder.isEmpty() ? FAdkDatabase.CompanyPath() : aFolder;
+    if (!foundation::IsDirAccessible(folder))
+        return nullptr;
+    return std::make_unique<TCompanyLock>(folder);
+}
+
 void TData::CheckAdminFolderMissmatch()
 {
     DoLogMessage(kLogHeading, false, QStringLiteral("*** %s ***"), {FCompanyName});
@@ -253,7 +267,7 @@ QString TData::CheckFileName(const QString& Folder, const QString& Prefix, const
     for (int n = 1;; ++n) {
         const QString name = folder + Prefix + platform::FormatDateTime(QStringLiteral("yymmdd"), platform::Date())
                              + QLatin1Char('_') + QString::number(n) + Suffix + Ext;
-        if (!pathTaken(name))
+        if (!pathTaken(name) && !pathTaken(name + kUnfinishedSuffix))
             return name;
     }
 }

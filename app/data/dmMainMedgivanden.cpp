@@ -145,21 +145,11 @@ TADOQuery* TData::BetalarnrKund() { return &mandates().betalarnrKund; }
 TADOQuery* TData::FakturanrKundLookup() { return &mandates().fakturanrKundLookup; }
 TClientDataSet* TData::XmlMedgivandenCD() { return &mandates().xmlMedgivandenCD; }
 
-void TData::holdCompanyLock(const QString& aProcess)
-{
-    // COMPANY LOCK: a process that pairs a file with marks in the accounting company
-    // takes the company lock here, before it reads or changes anything; a second run
-    // is told so and stops. The lock itself is being written elsewhere and is not in
-    // this program yet.
-    Q_UNUSED(aProcess);
-}
-
 // ---- The request file --------------------------------------------------------------------
 
 int TData::SkapaMedgivandefil()
 {
     DoLogMessage(kLogHeading, false, QStringLiteral("--- Skapa underlag för begäran om medgivande för AutoGiro ---"));
-    holdCompanyLock(QStringLiteral("SkapaMedgivandefil"));
     if (!CheckPaymentTerms() || foundation::FindCmdLineSwitch(QStringLiteral("updatepaymentterms")))
         UpdatePaymentTermsInAdmin();
 
@@ -336,7 +326,6 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
 {
     Q_UNUSED(DisplayProgress);
     DoLogMessage(kLogHeading, false, QStringLiteral("--- Inläsning av medgivandesvar från BGC ---"));
-    holdCompanyLock(QStringLiteral("BearbetaMedgivandesvar"));
     bgc::TAdkBankGiro& bg = *FBG;
     try {
         bg.setStandardBetvillk(Trim(FOdbcPrm.FieldByName(QStringLiteral("l_betvillk"))->AsString()));
@@ -358,7 +347,6 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
 
 int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline)
 {
-    holdCompanyLock(QStringLiteral("LasInMedgivandeViaInternetbank"));
     const QStringList lines = platform::LoadLinesFromFile(aFile);
     QDomDocument& doc = FXmlMedgivDok->Document();
     doc.clear();
@@ -383,7 +371,6 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
 {
     if (aList.isEmpty())
         return;
-    holdCompanyLock(QStringLiteral("ImporteraXmlMedgivanden"));
     DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {int(aList.size())});
     for (const QString& item : aList) {
         if (QFileInfo::exists(item))
@@ -502,8 +489,7 @@ bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnlin
         kunder.MakeOpen();
     TClientDataSet& cd = mandates().xmlMedgivandenCD;
     const auto field = [&cd](const char* name) { return cd.FieldByName(QString::fromLatin1(name)); };
-    if (cd.State() == platform::dsEdit || cd.State() == platform::dsInsert)
-        cd.Cancel();
+    cd.CancelEditing();
     cd.EmptyDataSet();
 
     QDomDocument& doc = FXmlMedgivDok->Document();

@@ -51,8 +51,7 @@ void TData::UpdatePaymentTermsInAdmin()
                 company.FieldByAdkIndex(2)->SetAsString(QString::number(dagar->AsInteger()));
             company.Post();
         } catch (const platform::Exception&) {
-            if (company.State() == platform::dsInsert || company.State() == platform::dsEdit)
-                company.Cancel();
+            company.CancelEditing();
             if (company.AdkErr().lRc == kRcKeyTaken)
                 continue;
             throw;

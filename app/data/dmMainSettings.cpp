@@ -7,6 +7,7 @@
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/DataSetIE.h"
 #include "foundation/Dialogs_svSE.h"
+#include "platform/Ansi.h"
 #include "platform/IniFile.h"
 #include "app/data/PasswordUtil.h"
 #include "platform/SysUtils.h"
@@ -40,6 +41,7 @@ const QString kInstanceEntry = QStringLiteral("Instance Name");
 const QString kAdminForetag = QStringLiteral("Admin Foretag");
 const QString kAdk = QStringLiteral("Adk");
 const QString kFiler = QStringLiteral("Filer");
+const QString kBankWeb = QStringLiteral("BankWeb");
 const QString kBankGironr = QStringLiteral("BankGironr");
 const QString kKundnrForetag = QString::fromUtf8("Kundnr Företag");
 const QString kKundnrPrivat = QStringLiteral("Kundnr Privat");
@@ -66,12 +68,6 @@ void defineFields(TClientDataSet& ds, const char* name, std::initializer_list<Fi
         if (s.label)
             f->SetDisplayLabel(QString::fromUtf8(s.label));
     }
-}
-
-void cancelEdit(TDataSet& ds)
-{
-    if (ds.State() == platform::dsEdit || ds.State() == platform::dsInsert)
-        ds.Cancel();
 }
 
 bool isEmptyText(const TField* f) { return f->AsString().isEmpty(); }
@@ -125,6 +121,18 @@ void TData::createSettingsDataSets()
                       {"BankWeb", ftWideString, 1024, "Bankens hemsida"}});
         ds->OnNewRecord = [](TDataSet& d) {
             d.FieldByName(kFiler)->SetAsString(foundation::GetDocumentsAppFolder(true));
+        };
+        // An address typed or pasted over several lines is one address: a line break
+        // kept would make the settings file unwritable.
+        ds->BeforePost = [](TDataSet& d) {
+            TField* web = d.FieldByName(kBankWeb);
+            const QString address = web->AsString();
+            if (!address.contains(QLatin1Char('\r')) && !address.contains(QLatin1Char('\n')))
+                return;
+            QString joined;
+            for (const QString& line : platform::SplitLines(address))
+                joined += line.trimmed();
+            web->SetAsString(joined);
         };
     }
 
@@ -333,7 +341,7 @@ void TData::LoadSettings()
         FAdkDatabase.SetPassword(FIntegrationSqlUserInfo.FieldByName(QStringLiteral("CompanyPassword"))->AsString());
         foundation::ReadRecordFromIni(FGrundSokvagar, IniFileName(), kSectionFolders);
 
-        cancelEdit(FForetagslista);
+        FForetagslista.CancelEditing();
         FForetagslista.SetFiltered(false);
         FForetagslista.SetFilter(QStringLiteral("Instans <> ''"));
         FForetagslista.EmptyDataSet();
@@ -439,7 +447,7 @@ void TData::handEngineItsSettings()
 
 void TData::SaveSettingsSection(TDataSet& aDataSet, const QString& aSection)
 {
-    if (aDataSet.State() == platform::dsEdit || aDataSet.State() == platform::dsInsert)
+    if (aDataSet.Editing())
         aDataSet.Post();
     // The file holds the company's passwords.
     foundation::WriteRecordToIni(aDataSet, IniFileName(), aSection, false, platform::FileAccess::OwnerOnly);
@@ -457,7 +465,7 @@ void TData::SaveSettings()
 
     // The password is encrypted in what is written only: the record keeps the readable
     // text, so a save that fails half-way cannot leave it encrypted twice.
-    if (FAutoGiroInstallningar.State() == platform::dsEdit || FAutoGiroInstallningar.State() == platform::dsInsert)
+    if (FAutoGiroInstallningar.Editing())
         FAutoGiroInstallningar.Post();
     {
         TClientDataSet stored;
@@ -499,7 +507,7 @@ void TData::ClearSettings()
 {
     for (TClientDataSet* ds :
          {&FSokvagar, &FAutoGiroInstallningar, &FDibsInstallningar, &FKlarnaInstallningar, &FWebUpdatePrefs}) {
-        cancelEdit(*ds);
+        ds->CancelEditing();
         ds->EmptyDataSet();
     }
     FCompanyAdminFolder.clear();

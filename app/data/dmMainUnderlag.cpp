@@ -3,15 +3,25 @@
 
 #include "platform/Ansi.h"
 #include "foundation/AppStartup.h"
+#include "foundation/BreatheUnit.h"
 #include "engine/BGCAdkBankGiro.h"
+#include "engine/BGCRecords.h"
 #include "foundation/DataSetIE.h"
 #include "platform/DateTime.h"
 #include "foundation/StrUtil.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 namespace app {
@@ -183,8 +193,7 @@ TADOQuery* TData::GetInvoicesInDateInterval(platform::TDateTime aStart, platform
 TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
 {
     TClientDataSet& cds = FImportFktnrForUnderlagCDS;
-    if (cds.State() == platform::dsEdit || cds.State() == platform::dsInsert)
-        cds.Cancel();
+    cds.CancelEditing();
     cds.SetIndexFieldNames(QString());
     cds.EmptyDataSet();
 
@@ -215,8 +224,19 @@ TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
     // are built again, never deleted one by one.
     std::vector<int> numbers;
     numbers.reserve(size_t(cds.RecordCount()));
-    for (cds.First(); !cds.Eof(); cds.Next())
-        numbers.push_back(doknr->AsInteger());
+    int repeated = 0;
+    for (cds.First(); !cds.Eof(); cds.Next()) {
+        // An invoice listed twice would be debited twice.
+        const int nr = doknr->AsInteger();
+        if (!numbers.empty() && numbers.back() == nr) {
+            if (repeated != nr)
+                DoLogMessage(kLogWarning, false,
+                             QString::fromUtf8("Fakturanr \"%d\" står flera gånger i filen och tas med en gång."), {nr});
+            repeated = nr;
+            continue;
+        }
+        numbers.push_back(nr);
+    }
     cds.EmptyDataSet();
 
     adk::TAdkDataSet& fakturor = *FAdkFakturor;
@@ -258,6 +278,148 @@ TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
 }
 
 // ---- The payment order ----------------------------------------------------------------
+//
+// The invoices marked printed are exactly those in published payment orders, whatever
+// stops a run: the whole file is saved under its final name plus kUnfinishedSuffix before
+// the first mark, an invoice whose mark fails is taken out of it, and only then does the
+// file take its final name. A file an interrupted run left unfinished is finished by the
+// next run before anything else.
+
+const QString kUnfinishedSuffix = QStringLiteral(".ofullbordad");
+
+namespace {
+
+// Test switches: the process is killed at a chosen point, as a crash or a power cut
+// would stop it, so that tests can see what such a run leaves behind.
+const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";  // "1"
+const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";                      // after that many
+
+qint64 faultPoint(const char* aVariable)
+{
+    bool ok = false;
+    const qint64 at = qEnvironmentVariable(aVariable).toLongLong(&ok);
+    return ok ? at : -1;
+}
+
+void killIfReached(qint64 aPoint, qint64 aReached)
+{
+    if (aPoint == aReached)
+        ::raise(SIGKILL);
+}
+
+// Makes a file's name in the folder as durable as its content: marks made for a file
+// whose name a power cut could still take back would lose those debits.
+void syncFolder(TData& aData, const QString& aFolder)
+{
+    const int fd = ::open(QFile::encodeName(aFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        aData.RapporteraFel(QString::fromUtf8("Mappen \"%s\" kunde inte skrivas till disken: %s"),
+                            {aFolder, QString::fromLocal8Bit(std::strerror(error))});
+}
+
+// "1001, 1002 och 1003"; a long list ends with how many more there are.
+QString invoiceList(const std::vector<int>& aInvoices)
+{
+    constexpr size_t kShown = 10;
+    QStringList shown;
+    for (size_t i = 0; i < aInvoices.size() && i < kShown; ++i)
+        shown << QString::number(aInvoices[i]);
+    if (aInvoices.size() > kShown)
+        return shown.join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(aInvoices.size() - kShown);
+    const QString last = shown.takeLast();
+    return shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" och ") + last;
+}
+
+// Marks the invoices of a saved unfinished payment order printed, takes those whose
+// mark failed out of the file (saved again), and gives it its final name; a file left
+// without records is removed instead. Returns the invoices taken out.
+std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aUnfinished,
+                                    QStringList& aLines, const std::vector<int>& aToMark)
+{
+    const qint64 killAt = faultPoint(kKillAfterMarks);
+    qint64 marks = 0;
+    const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
+        killIfReached(killAt, ++marks);
+        foundation::Breathe();
+    });
+    if (!failed.empty()) {
+        bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
+        if (aLines.size() <= 1) {
+            if (!QFile::remove(aUnfinished))
+                aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {aUnfinished});
+            return failed;
+        }
+        platform::SaveLinesToFile(aUnfinished, aLines);
+    }
+    const QString final = aUnfinished.chopped(kUnfinishedSuffix.size());
+    if (!RenameNoReplace(aUnfinished, final))
+        aData.RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aUnfinished, final});
+    return failed;
+}
+
+// Finishes the payment orders an interrupted run left in the folder: their invoices not
+// yet marked are marked (when the settings mark), those whose mark fails are taken out,
+// and each file is published. Undoing one instead is not safe: an invoice in it may have
+// been printed before that run. Returns the invoices of the files published; the ones
+// taken out are added to aLeftOut.
+QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aFolder,
+                                         std::vector<int>& aLeftOut)
+{
+    QSet<int> published;
+    const QStringList names =
+        QDir(aFolder).entryList({QLatin1Char('*') + kUnfinishedSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        const QString file = aFolder + name;
+        QStringList lines;
+        try {
+            lines = platform::LoadLinesFromFile(file);
+        } catch (const platform::Exception& e) {
+            aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
+        }
+        // The file is judged by its own records: an opening record, then debits and
+        // credits that each name their invoice. Anything else was not written here.
+        bool ours = !lines.isEmpty() && bgc::GetTextPart(lines.first(), 1, 2) == QLatin1String("01");
+        std::vector<int> invoices;
+        QSet<int> inFile;
+        for (qsizetype i = 1; ours && i < lines.size(); ++i) {
+            const int nr = bgc::InvoiceNumberOfRecord(lines.at(i));
+            ours = nr != 0;
+            if (ours && !inFile.contains(nr)) {
+                inFile.insert(nr);
+                invoices.push_back(nr);
+            }
+        }
+        if (!ours)
+            aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" i mappen \"%s\" är inget betalningsunderlag som kan "
+                                                  "slutföras. Kontrollera den och ta bort den innan du fakturerar igen."),
+                                {name, kFolderToBGC});
+
+        const std::vector<int> failed =
+            finishPaymentOrder(aData, aBG, file, lines, aBG.MarkeraFakturaUtsk() ? invoices : std::vector<int>{});
+        for (const int nr : failed)
+            inFile.remove(nr);
+        aLeftOut.insert(aLeftOut.end(), failed.begin(), failed.end());
+        published += inFile;
+        const QString finalName = name.chopped(kUnfinishedSuffix.size());
+        if (inFile.isEmpty())
+            aData.DoLogMessage(kLogWarning, false,
+                               QString::fromUtf8("Betalningsunderlaget \"%s\" från en avbruten körning togs bort: ingen "
+                                                 "av dess fakturor kunde markeras som utskriven."),
+                               {finalName});
+        else
+            aData.DoLogMessage(kLogWarning, false,
+                               QString::fromUtf8("Betalningsunderlaget \"%s\" från en avbruten körning har slutförts "
+                                                 "med %d fakturor och ligger i mappen \"%s\"."),
+                               {finalName, int(inFile.size()), kFolderToBGC});
+    }
+    return published;
+}
+
+} // namespace
 
 int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
 {
@@ -266,15 +428,28 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     bg.setMarkeraFakturaUtsk(FAutoGiroInstallningar.FieldByName(QStringLiteral("Markera utskriven"))->AsBoolean());
     bg.setFakturor(&aInvoices);
 
+    const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
+    // Invoices whose mark failed: in no file, not marked, and the run fails at its end.
+    std::vector<int> leftOut;
+    const QSet<int> finished = finishInterruptedPaymentOrders(*this, bg, folder, leftOut);
+    bg.setRedanLagda(finished);
+    // The selection was made before their marks: made again, it no longer holds them.
+    if (!finished.isEmpty())
+        if (auto* query = qobject_cast<TADOQuery*>(&aInvoices); query && query->Active()) {
+            query->Close();
+            query->Open();
+        }
+
     if (foundation::FindCmdLineSwitch(QStringLiteral("debug"))) {
         // What was selected, and with which payment terms.
-        const QString folder =
+        const QString programFolder =
             platform::IncludeTrailingPathDelimiter(QFileInfo(foundation::ApplicationExeName()).absolutePath());
         auto* query = qobject_cast<TADOQuery*>(&aInvoices);
         const TADOQuery& terms = query && query->ParamNames().contains(kBetalningsVillkor) ? *query : FFakturor;
-        platform::SaveLinesToFile(folder + QStringLiteral("Fakturor info.txt"),
+        platform::SaveLinesToFile(programFolder + QStringLiteral("Fakturor info.txt"),
                                   {QStringLiteral("Betalningsvillkor = ") + terms.ParamValue(kBetalningsVillkor).toString()});
-        foundation::SaveDataSetToTextFile(aInvoices, folder + QStringLiteral("Fakturor.txt"), QLatin1Char('\t'), false);
+        foundation::SaveDataSetToTextFile(aInvoices, programFolder + QStringLiteral("Fakturor.txt"), QLatin1Char('\t'),
+                                          false);
         aInvoices.First();
     }
 
@@ -282,10 +457,9 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     bg.TUnderlagForetag().clear();
     FPaymentNotices = 0;
 
-    const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     if (!aInvoices.IsEmpty()) {
-        // Known before the engine marks a single invoice printed: without these there
-        // would be no file for the invoices it marks.
+        // Known before a single invoice is placed: without these there would be no file,
+        // only payment notices for debits that never happen.
         if (bg.BGCCustNo() == 0) {
             DoLogMessage(kLogWarning, false,
                          QString::fromUtf8("För att kunna debitera PlusGiro eller bankkonton måste kundnummer för "
@@ -297,30 +471,62 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             RapporteraFel(QString::fromUtf8("Betalningsunderlaget kan inte sparas i mappen \"%s\"."), {folder});
     }
 
-    const int count = bg.TSkapaUnderlag();
+    int count = bg.TSkapaUnderlag();
 
     QStringList& lines = bg.TUnderlag();
     QStringList& companyLines = bg.TUnderlagForetag();
-    const auto save = [&](QStringList& aLines, const QString& aPrefix) {
-        aLines.insert(0, bg.TOppningspost(false));
-        const QString name = CheckFileName(folder, aPrefix, QString(), QStringLiteral(".txt"));
-        platform::SaveLinesToFile(name, aLines);
-        return name;
-    };
+    const QString ready =
+        QString::fromUtf8("Betalningsunderlag \"%s\" ligger i mappen \"%s\" och kan nu skickas till banken.");
     if (!lines.isEmpty()) {
-        const QString name = save(lines, QStringLiteral("BET_"));
-        DoLogMessage(kLogDone, false, QStringLiteral("%d fakturor lades in i betalningsunderlaget."), {count});
-        DoLogMessage(kLogDone, false,
-                     QString::fromUtf8("Betalningsunderlag \"%s\" ligger i mappen \"%s\" och kan nu skickas till banken."),
-                     {QFileInfo(name).fileName(), kFolderToBGC});
+        lines.insert(0, bg.TOppningspost(false));
+        const QString name = CheckFileName(folder, QStringLiteral("BET_"), QString(), QStringLiteral(".txt"));
+        const QString unfinished = name + kUnfinishedSuffix;
+        try {
+            platform::SaveLinesToFile(unfinished, lines);
+        } catch (const platform::Exception& e) {
+            RapporteraFel(QString::fromUtf8("%s\r\nIngen faktura har markerats som utskriven."), {e.message()});
+        }
+        syncFolder(*this, folder);
+        killIfReached(faultPoint(kKillAfterUnfinishedSave), 1);
+
+        std::vector<int> toMark;
+        for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
+            if (f.markera)
+                toMark.push_back(f.doknr);
+        const std::vector<int> failed = finishPaymentOrder(*this, bg, unfinished, lines, toMark);
+        // An invoice taken out of a finished file that this run placed and marked is in
+        // a file after all.
+        if (!leftOut.empty()) {
+            QSet<int> inFile;
+            for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
+                inFile.insert(f.doknr);
+            for (const int nr : failed)
+                inFile.remove(nr);
+            std::erase_if(leftOut, [&](int nr) { return inFile.contains(nr); });
+        }
+        leftOut.insert(leftOut.end(), failed.begin(), failed.end());
+        count -= int(failed.size());
+        if (count > 0) {
+            DoLogMessage(kLogDone, false, QStringLiteral("%d fakturor lades in i betalningsunderlaget."), {count});
+            DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
+        }
     } else if (!companyLines.isEmpty()) {
-        const QString name = save(companyLines, QStringLiteral("BET_F_"));
-        DoLogMessage(kLogDone, false,
-                     QString::fromUtf8("Betalningsunderlag \"%s\" ligger i mappen \"%s\" och kan nu skickas till banken."),
-                     {QFileInfo(name).fileName(), kFolderToBGC});
+        companyLines.insert(0, bg.TOppningspost(false));
+        const QString name = CheckFileName(folder, QStringLiteral("BET_F_"), QString(), QStringLiteral(".txt"));
+        platform::SaveLinesToFile(name, companyLines);
+        DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
     } else {
         DoLogMessage(kLogNothingToDo, false, QStringLiteral("Inga Autogiro fakturor fanns att behandla."));
     }
+
+    if (leftOut.size() == 1)
+        RapporteraFel(QString::fromUtf8("Fakturan %d kunde inte markeras som utskriven och togs inte med i något "
+                                        "betalningsunderlag."),
+                      {leftOut.front()});
+    if (!leftOut.empty())
+        RapporteraFel(QString::fromUtf8("Fakturorna %s kunde inte markeras som utskrivna och togs inte med i något "
+                                        "betalningsunderlag."),
+                      {invoiceList(leftOut)});
     return count;
 }
 

@@ -7,6 +7,8 @@
 #include "foundation/WinUtil.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -54,11 +56,28 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
     setAllColumnsShowFocus(true);
     setIconSize(QSize(16, 16));
 
+    FClock.start();
+    FLayoutTimer.setSingleShot(true);
+    connect(&FLayoutTimer, &QTimer::timeout, this, [this] {
+        doItemsLayout();
+        if (FLastItem)
+            scrollToItem(FLastItem);
+    });
+
     // Rows taken away by any means take LastItem with them.
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { FLastItem = nullptr; });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        FLastItem = nullptr;
+        FFileRows = 0;
+    });
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parentIndex, int first, int last) {
-                if (!FLastItem || parentIndex.isValid())
+                if (parentIndex.isValid())
+                    return;
+                if (last < FFileRows)
+                    FFileRows -= last - first + 1;
+                else if (first < FFileRows)
+                    FFileRows = first;
+                if (!FLastItem)
                     return;
                 const int row = indexOfTopLevelItem(FLastItem);
                 if (row >= first && row <= last)
@@ -66,11 +85,87 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
             });
 }
 
+TLogView::~TLogView()
+{
+    // The tree's own destructor removes the rows through the model: nothing of this
+    // class may hear of it any more.
+    disconnect(model(), nullptr, this, nullptr);
+    try {
+        WriteLogFile(true);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << e.what();
+    }
+}
+
+void TLogView::doItemsLayout()
+{
+    const qint64 wait = FNextLayoutAt - FClock.elapsed();
+    if (wait > 0) {
+        if (!FLayoutTimer.isActive())
+            FLayoutTimer.start(int(qMin<qint64>(wait, 60000)));
+        return;
+    }
+    FLayoutTimer.stop();
+    const qint64 start = FClock.elapsed();
+    QTreeWidget::doItemsLayout();
+    const qint64 end = FClock.elapsed();
+    FNextLayoutAt = end + 10 * (end - start);
+}
+
+void TLogView::scheduleTurn()
+{
+    if (FTurnPending)
+        return;
+    FTurnPending = true;
+    QMetaObject::invokeMethod(this, &TLogView::endOfTurn, Qt::QueuedConnection);
+}
+
+void TLogView::endOfTurn()
+{
+    FTurnPending = false;
+    // A hidden view is laid out when it is shown, not now.
+    if (FLastItem && isVisible())
+        scrollToItem(FLastItem);
+    try {
+        WriteLogFile(false);
+    } catch (const platform::Exception& e) {
+        // The process goes on; its end writes the rows again and reports a failure.
+        if (!FFileFailed)
+            qWarning().noquote() << e.message();
+        FFileFailed = true;
+    }
+}
+
+QStringList TLogView::rowLines(int From, int To) const
+{
+    QStringList lines;
+    lines.reserve(To - From);
+    for (int r = From; r < To; ++r)
+        lines << TimeText(r) + QLatin1Char('\t') + MessageText(r);
+    return lines;
+}
+
+void TLogView::WriteLogFile(bool WithLastRow)
+{
+    const int rows = RowCount();
+    const int end = WithLastRow ? rows : rows - 1;
+    if (!LogFileName || end <= FFileRows)
+        return;
+    const QString file = LogFileName();
+    QDir().mkpath(QFileInfo(file).path());   // a failure shows in the append below
+    platform::AppendLinesToFile(file, rowLines(FFileRows, end));
+    FFileRows = end;
+    FFileFailed = false;
+}
+
 void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
 {
     if (!UpdateLast || !FLastItem) {
         FLastItem = new QTreeWidgetItem(this);
         FLastItem->setData(0, kImageRole, -1);
+    } else if (!Msg.isEmpty() && FFileRows == RowCount()) {
+        // The last row was written already: its new text goes to the file again.
+        --FFileRows;
     }
     // A row that cannot be drawn must not stop the process that logs it.
     try {
@@ -81,15 +176,21 @@ void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
             FLastItem->setText(0, platform::FormatDateTime(kTimeFormat, platform::Now()));
             FLastItem->setText(1, Msg);
         }
-        scrollToItem(FLastItem);
     } catch (...) {
     }
+    scheduleTurn();
 }
 
 void TLogView::ClearLog()
 {
+    try {
+        WriteLogFile(true);
+    } catch (const platform::Exception& e) {
+        qWarning().noquote() << e.message();
+    }
     clear();
     FLastItem = nullptr;
+    FFileRows = 0;
 }
 
 QString TLogView::TimeText(int Row) const
@@ -139,20 +240,10 @@ void TLogView::SaveToFile(const QString& FileName) const
                      .arg(html(foundation::GetAppTitleAndVersion()))
               << QStringLiteral("</body>") << QStringLiteral("</html>");
     } else {
-        for (int r = 0; r < rows; ++r)
-            lines << TimeText(r) + QLatin1Char('\t') + MessageText(r);
+        lines << rowLines(0, rows);
     }
 
-    QString text;
-    qsizetype total = 0;
-    for (const QString& l : lines)
-        total += l.size() + 2;
-    text.reserve(total);
-    for (const QString& l : lines) {
-        text += l;
-        text += QLatin1String("\r\n");
-    }
-    platform::SaveBytesToFile(FileName, platform::EncodeText(text, encoding));
+    platform::SaveBytesToFile(FileName, platform::EncodeText(platform::JoinLines(lines), encoding));
 }
 
 } // namespace app

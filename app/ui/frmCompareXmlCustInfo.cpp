@@ -24,11 +24,6 @@ namespace {
 const QString kNyKund = QStringLiteral("Ny kund");
 const QString kBefintligKund = QStringLiteral("Befintlig kund");
 
-bool editing(const platform::TDataSet& ds)
-{
-    return ds.State() == platform::dsEdit || ds.State() == platform::dsInsert;
-}
-
 } // namespace
 
 // One comparison row: the customer's value, the mandate's value and its "Rör ej".
@@ -141,7 +136,7 @@ QString TCompareCustWXmlInfoDialog::memoText() const
 
 void TCompareCustWXmlInfoDialog::editRow()
 {
-    if (!editing(FXmlInfo))
+    if (!FXmlInfo.Editing())
         FXmlInfo.Edit();
 }
 

@@ -15,7 +15,6 @@
 #include "platform/widgets/DataSetViewSync.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -74,13 +73,7 @@ TEditCompaniesList::TEditCompaniesList(TData& Data, QWidget* parent)
     ui->setupUi(this);
     ui->CancelBtn->hide();
     new foundation::TFormFontMaster(this);
-    ShowCompanySearch = [](adk::TSelectSPCSCompanyDialog& dialog) {
-        if (!platform::dialogService().interactive()) {
-            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
-            return false;
-        }
-        return dialog.exec() == QDialog::Accepted;
-    };
+    ShowCompanySearch = [](adk::TSelectSPCSCompanyDialog& dialog) { return ExecDialog(dialog); };
 
     // Only the instances, as they are now.
     TClientDataSet& list = *Data.Foretagslista();

@@ -12,10 +12,18 @@
 #include "app/ui/LogView.h"
 #include "app/ui/ShortcutsView.h"
 #include "foundation/WinUtil.h"
+#include "app/data/CompanyLock.h"
+#include "app/data/RemoteAssistance.h"
+#include "app/data/WebUpdate.h"
 #include "app/data/dmMain.h"
 #include "app/ui/frmCompareXmlCustInfo.h"
+#include "app/ui/frmAbout.h"
 #include "app/ui/frmEnterBankAddress.h"
+#include "app/ui/frmFWEditor.h"
 #include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmPaymentTerms.h"
+#include "app/ui/frmPrefs.h"
+#include "app/data/dmHtmlMail.h"
 #include "app/ui/frmHandelsbankenConvRefList.h"
 #include "app/ui/frmValutaOmvandling.h"
 #include "engine/BGCTypes.h"
@@ -23,6 +31,7 @@
 #include "foundation/widgets/frmSplash.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
@@ -44,16 +53,21 @@ const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande 
 const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
 const QString kReadingInetbMandates = QStringLiteral("Läser in medgivande via Internetbank...");
 const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
+const QString kSearchingUpdates = QStringLiteral("Letar efter uppdateringar på Internet...");
+const QString kBetaUpdateInfo = QStringLiteral("_beta.INF");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
 
-// The hourglass for as long as it lives.
-class TBusyCursor {
+// The working guard of a window for as long as it lives.
+class TWorkingGuard {
 public:
-    explicit TBusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
+    explicit TWorkingGuard(TMainForm& form) : FForm(form) { FForm.SetWorkingGuard(true); }
+    ~TWorkingGuard() { FForm.SetWorkingGuard(false); }
+    TWorkingGuard(const TWorkingGuard&) = delete;
+    TWorkingGuard& operator=(const TWorkingGuard&) = delete;
+
+private:
+    TMainForm& FForm;
 };
 
 void beep(MsgDlgType type)
@@ -68,9 +82,12 @@ QString programFolder()
 
 // The frame steps every process that works on the configured company shares: connect,
 // warn of another company folder, show what runs; and afterwards disconnect.
+// One run at a time works on a company's marks and files: the lock is taken before the
+// company is connected and held by the process until its clean-up lets it go.
 void connectForProcess(TMainForm& form, TData& data, const QString& status)
 {
     const QString folder = data.CompanyAdminFolder();
+    form.HoldProcessLock(data.LockCompany(folder));
     form.ConnectToCompany([&] { return data.ConnectToAdmin(folder, {}, {}); }, folder);
     data.CheckAdminFolderMissmatch();
     form.ShowProcessStatus(status);
@@ -79,12 +96,21 @@ void connectForProcess(TMainForm& form, TData& data, const QString& status)
 std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data)
 {
     return [&form, &data] {
-        data.AdkDatabase()->SetConnected(false);
+        data.DisconnectFromAdmin();
         form.SetStatusText(0, {});
     };
 }
 
 } // namespace
+
+bool ExecDialog(QDialog& Dialog)
+{
+    if (!platform::dialogService().interactive()) {
+        qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(Dialog.windowTitle());
+        return false;
+    }
+    return Dialog.exec() == QDialog::Accepted;
+}
 
 EInvalidAdminCompany EInvalidAdminCompany::ForFolder(const QString& CompanyAdminFolder)
 {
@@ -98,7 +124,7 @@ TMainFormLinks DataLinks(TData& Data)
     return {
         .CompanyName = [&Data] { return Data.CompanyName(); },
         .ValidSettings = [&Data] { return Data.ValidSettings(); },
-        .CompanyCount = [&Data] { return Data.Foretagslista()->RecordCount(); },
+        .CompanyCount = [&Data] { return Data.CompanyCount(); },
         // Whether it connects is not looked at: the process connects again and reports.
         .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
         .SelectCompanyDialog = [&Data](QWidget* Owner) { ExecuteSelectCompanyDialog(Data, Owner); },
@@ -124,12 +150,17 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     ShellOpen = [](const QString& document) {
         return foundation::ShellExec(QStringLiteral("open"), document, {}, {}, foundation::SW_SHOWNORMAL, false);
     };
-    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) {
-        if (!platform::dialogService().interactive()) {
-            qInfo().noquote() << QStringLiteral("[%1] -> (avbrutet)").arg(dialog.windowTitle());
-            return false;
-        }
-        return dialog.exec() == QDialog::Accepted;
+    ShowModal = [](QDialog& dialog) { dialog.exec(); };
+    ShowIntervalDialog = [](TEnterIntervalDialog& dialog) { return ExecDialog(dialog); };
+    ShowPrefsDialog = [](TPrefsDialog& dialog) { return ExecDialog(dialog); };
+    ShowPayTermsDialog = [](TPayTermsDialog& dialog) { ExecDialog(dialog); };
+    AskBankWebAddress = [] {
+        QString address;
+        if (!platform::dialogService().interactive())
+            qInfo().noquote() << QStringLiteral("[Bankens hemsida] -> (avbrutet)");
+        else
+            AskBankAddress(address);
+        return address;
     };
 
     const int widths[3] = {300, 75, 200};
@@ -169,6 +200,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
         });
         // The number of payment notices handled so far in the running payment order.
         connect(Data, &TData::PaymentNoticeProgress, this, &TMainForm::SetProgressPanel);
+        ui->LogView->LogFileName = [Data] { return Data->LogFileName(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
@@ -245,14 +277,21 @@ void TMainForm::wireActions()
     SetActionHandler(ui->HelpContents, [this](QAction* a) { HelpContentsExecute(a); });
     SetActionHandler(ui->UserManualPDFShortcut, [this](QAction* a) { UserManualPDFShortcutExecute(a); });
     SetActionHandler(ui->InstallOLEDB, [this](QAction* a) { InstallOLEDBExecute(a); });
+    SetActionHandler(ui->ExamineFile, [this](QAction* a) { ExamineFileExecute(a); });
+    SetActionHandler(ui->ShowAboutBox, [this](QAction* a) { ShowAboutBoxExecute(a); });
+    SetActionHandler(ui->GetRemoteAssistanceA, [this](QAction* a) { GetRemoteAssistanceAExecute(a); });
     if (FLinks.SelectCompanyDialog)
         SetActionHandler(ui->SelectCompanyA, [this](QAction*) { ShowSelectCompanyDialog(); });
     if (Data) {
+        SetActionHandler(ui->ViewBankWeb, [this](QAction* a) { ViewBankWebExecute(a); });
+        SetActionHandler(ui->KontrolleraBetvillk, [this](QAction* a) { KontrolleraBetvillkExecute(a); });
         for (QAction* invoicing : {ui->SkapaAutoGiroUnderl, ui->CreateAGFromIntervalA, ui->SkapaUnderlagFranFilA})
             SetActionHandler(invoicing, [this](QAction* a) { SkapaAutoGiroUnderlExecute(a); });
         for (QAction* reports : {ui->HandleAGReport, ui->KonvAutoGiro})
             SetActionHandler(reports, [this](QAction* a) { KonvAutoGiroExecute(a); });
         SetActionHandler(ui->WashRefsInFile, [this](QAction* a) { WashRefsInFileExecute(a); });
+        SetActionHandler(ui->MappGenvag, [this](QAction* a) { MappGenvagExecute(a); });
+        SetActionHandler(ui->LetaUppdatering, [this](QAction* a) { LetaUppdateringExecute(a); });
         // The data module's questions that need a window.
         Data->CurrencyDialog = [this](const QString& aStdValuta) {
             if (!platform::dialogService().interactive())
@@ -273,6 +312,8 @@ void TMainForm::wireActions()
         Data->setCompareXmlMandate([this](const QDomElement& aMandate) {
             return TCompareCustWXmlInfoDialog::Execute(*this->Data, aMandate, this);
         });
+        SetActionHandler(ui->EditPrefs, [this](QAction* a) { EditPrefsExecute(a); });
+        SetActionHandler(ui->EditPaymentTerms, [this](QAction* a) { EditPaymentTermsExecute(a); });
     }
 }
 
@@ -363,8 +404,8 @@ QString TMainForm::ExceptionText(const std::exception_ptr& Error)
 
 void TMainForm::ShowException(const std::exception_ptr& Error)
 {
+    // The dialog service shows it, or without a display writes it out: once.
     const QString text = ExceptionText(Error);
-    qWarning().noquote() << text;
     try {
         foundation::SvMessageDlg(text, MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
     } catch (...) {
@@ -377,6 +418,8 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
 {
     if (FWorkingGuard)
         return false;
+    // The company lock a process took goes after its clean-up has disconnected.
+    const auto releaseLock = qScopeGuard([this] { FProcessLock.reset(); });
 
     std::unique_ptr<TBusyCursor> busy;
     const auto guardOff = [&] {
@@ -398,8 +441,7 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
                     beep(MsgDlgType::mtWarning);
                 }
                 foundation::Breathe(true);
-                if (Data)
-                    SaveLogToFile(Data->StandardLogFile());
+                ui->LogView->WriteLogFile(true);
                 ui->Pages->setCurrentWidget(ui->LogTab);
             }
         }
@@ -516,9 +558,7 @@ void TMainForm::WashRefsInFileExecute(QAction* Sender)
         .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
             // The lookups read the company over SQL: connected as the other processes are.
-            const QString folder = Data->CompanyAdminFolder();
-            ConnectToCompany([&] { return Data->ConnectToAdmin(folder, {}, {}); }, folder);
-            Data->CheckAdminFolderMissmatch();
+            connectForProcess(*this, *Data, kConnecting);
             // A file whose references could not be checked stays where it is.
             if (Data->CheckRefsInFile(dialog.Files.first()))
                 Data->MoveProcessedFile(dialog.Files.first());
@@ -615,6 +655,73 @@ void TMainForm::LasInXmlMedgivandeAExecute(QAction* Sender)
             return TProcessEnd::peDone;
         },
     });
+}
+
+// --- Dialogs -----------------------------------------------------------------------
+
+namespace {
+
+// The settings records the settings dialog edits.
+std::vector<platform::TClientDataSet*> settingsRecords(TData& data, TMailModule& mail)
+{
+    return {data.AutoGiroInstallningar(), data.Sokvagar(),           data.IntegrationSqlUserInfo(),
+            data.DibsInstallningar(),     data.KlarnaInstallningar(), data.BGMAXInstallningar(),
+            data.HandelsbankenInstallningar(), mail.MailPrefs(),      mail.TemplatePrefs()};
+}
+
+} // namespace
+
+void TMainForm::EditPrefsExecute(QAction* Sender)
+{
+    TMailModule& mail = Data->MailModuleInstance();
+    struct Finally {
+        TMainForm* form;
+        ~Finally()
+        {
+            form->UpdateCaptionAndActions();
+        }
+    } finally{this};
+    TPrefsDialog dialog(*Data, mail, this);
+    const std::vector<platform::TClientDataSet*> records = settingsRecords(*Data, mail);
+    for (platform::TClientDataSet* record : records)
+        record->Edit();
+    const bool ok = ShowPrefsDialog && ShowPrefsDialog(dialog);
+    TBusyCursor busy;
+    foundation::Breathe(true);
+    if (ok) {
+        Data->SaveSettings();
+        mail.SaveSettings();
+        RunAction(ui->KontrolleraBetvillk);
+        beep(MsgDlgType::mtInformation);
+        return;
+    }
+    // Reading the file again fills only the keys it holds: an edit of a setting it lacks
+    // would stay in the record, be posted, and be written by the next save.
+    for (platform::TClientDataSet* record : records)
+        record->CancelEditing();
+    Data->LoadSettings();
+    mail.LoadSettings();
+}
+
+void TMainForm::EditPaymentTermsExecute(QAction* Sender)
+{
+    if (!Data->AdkDatabase()->Connected())
+        Data->ConnectToAdmin(QString(), QString(), QString());
+    if (!Data->AdkDatabase()->Connected()) {
+        if (foundation::SvMessageDlg(
+                QString::fromUtf8("Programmet är inte anslutet till Visma Integration. Detta kan bero på att ingen "
+                                  "eller en felaktig sökväg till Visma Administrationföretaget har angetts.\r\n\r\n"
+                                  "Vill du kontrollera inställningarna nu?"),
+                MsgDlgType::mtConfirmation, platform::Buttons(platform::mbYes, platform::mbNo), 0)
+            == platform::mrNo)
+            return;
+        EditPrefsExecute(ui->EditPrefs);
+        if (!Data->AdkDatabase()->Connected())
+            return;
+    }
+    TPayTermsDialog dialog(*Data, this);
+    if (ShowPayTermsDialog)
+        ShowPayTermsDialog(dialog);
 }
 
 // --- Log ---------------------------------------------------------------------------
@@ -768,8 +875,7 @@ void TMainForm::ProcessCommandLine()
 void TMainForm::appendLogForCommandLine()
 {
     try {
-        if (Data)
-            SaveLogToFile(Data->StandardLogFile());
+        ui->LogView->WriteLogFile(true);
     } catch (const std::exception& e) {
         qWarning().noquote() << e.what();
     }
@@ -828,8 +934,7 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
     if (asked) {
         // The dialog gives the typed lines, each with its line break: the address is
         // the text without them.
-        AskBankAddress(address);
-        address = address.trimmed();
+        address = AskBankWebAddress ? AskBankWebAddress().trimmed() : QString();
         if (address.isEmpty())
             return;
     }
@@ -841,6 +946,27 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
                == platform::mrYes
         && Remember)
         Remember(address);
+}
+
+void TMainForm::ViewBankWebExecute(QAction* Sender)
+{
+    ViewBankWeb(Data->BankWebAddress(), [this](const QString& address) { Data->RememberBankWebAddress(address); });
+}
+
+void TMainForm::KontrolleraBetvillkExecute(QAction* Sender)
+{
+    if (FWorkingGuard)
+        return;
+    TBusyCursor busy;
+    TWorkingGuard guard(*this);
+    foundation::Breathe(true);
+    if (Data->CheckPaymentTerms())
+        return;
+    foundation::SvMessageDlg(
+        QString::fromUtf8("Det saknas betalningsvillkor som är nödvändiga för att Mirelkovand AutoGiro skall fungera "
+                          "och dessa kommer därför att läggas upp i Visma Administration."),
+        MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
+    Data->UpdatePaymentTermsInAdmin();
 }
 
 void TMainForm::CloseAppExecute(QAction* Sender)
@@ -863,19 +989,99 @@ void TMainForm::UserManualPDFShortcutExecute(QAction* Sender)
         ShellOpen(manual);
 }
 
-void TMainForm::InstallOLEDBExecute(QAction* Sender)
+void TMainForm::runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work)
 {
     if (FWorkingGuard)
         return;
-    TBusyCursor cursor(Qt::ArrowCursor);
-    SetWorkingGuard(true);
-    struct TGuardOff {
-        TMainForm* form;
-        ~TGuardOff() { form->SetWorkingGuard(false); }
-    } guardOff{this};
+    TBusyCursor cursor(Cursor);
+    TWorkingGuard guard(*this);
     foundation::Breathe(true);
-    foundation::InstallVfpOleDbDriver(programFolder());
-    beep(MsgDlgType::mtInformation);
+    Work();
+}
+
+void TMainForm::InstallOLEDBExecute(QAction* Sender)
+{
+    runGuarded(Qt::ArrowCursor, [this] {
+        foundation::InstallVfpOleDbDriver(programFolder());
+        beep(MsgDlgType::mtInformation);
+    });
+}
+
+void TMainForm::ExamineFileExecute(QAction* Sender)
+{
+    TFixedWithEditWindow viewer(Data, this);
+    ShowModal(viewer);
+}
+
+void TMainForm::ShowAboutBoxExecute(QAction* Sender)
+{
+    TAboutDialog about(this);
+    ShowModal(about);
+}
+
+void TMainForm::MappGenvagExecute(QAction* Sender)
+{
+    foundation::Breathe(true);
+    const auto offerSettings = [this](const QString& question) {
+        if (foundation::SvMessageDlg(question, MsgDlgType::mtWarning, platform::Buttons(platform::mbYes, platform::mbNo), 0)
+            == platform::mrYes)
+            RunAction(ui->EditPrefs);
+    };
+    if (Data->Sokvagar()->FieldByName(QStringLiteral("Filer"))->AsString().trimmed().isEmpty()) {
+        offerSettings(QStringLiteral("Ingen mapp har angetts där filer till och från banken respektive Visma "
+                                     "Administration skall lagras. Vill du göra det nu?"));
+        return;
+    }
+    const QString folder = Data->FilesRootDir();
+    if (QFileInfo(folder).isDir())
+        ShellOpen(folder);
+    else
+        offerSettings(platform::Format(
+            QStringLiteral("Mappen för bankfiler går inte att komma åt, \"%s\". Vill du korrigera den nu?"), {folder}));
+}
+
+QString TMainForm::updateInfoUrl()
+{
+    const QString forced = Data ? Data->WebUpdatePrefs()->FieldByName(QStringLiteral("Tvingande URL"))->AsString().trimmed()
+                                : QString();
+    if (!forced.isEmpty())
+        return forced;
+    return Data ? Data->WebUpdater().URL : kDefaultUpdateInfoUrl;
+}
+
+void TMainForm::GetRemoteAssistanceAExecute(QAction* Sender)
+{
+    runGuarded(Qt::WaitCursor, [this] { GetRemoteAssistance({updateInfoUrl(), ShellOpen}); });
+}
+
+void TMainForm::LetaUppdateringExecute(QAction* Sender)
+{
+    SetStatusText(0, kSearchingUpdates);
+    foundation::Breathe(true);
+    struct TClearStatus {
+        TMainForm* form;
+        ~TClearStatus() { form->SetStatusText(0, {}); }
+    } clearStatus{this};
+
+    TWebUpdater& updater = Data->WebUpdater();
+    updater.URL = updateInfoUrl();
+    // The beta programs have their own update information beside the ordinary one.
+    if (foundation::FindCmdLineSwitch(QStringLiteral("beta")) && !updater.URL.contains(kBetaUpdateInfo, Qt::CaseInsensitive)) {
+        const qsizetype slash = updater.URL.lastIndexOf(QLatin1Char('/'));
+        const qsizetype dot = updater.URL.lastIndexOf(QLatin1Char('.'));
+        updater.URL = (dot > slash ? updater.URL.left(dot) : updater.URL) + kBetaUpdateInfo;
+    }
+
+    TWebUpdateWizard wizard;
+    wizard.Start = ShellOpen;
+    wizard.Execute(updater);
+
+    platform::TClientDataSet* prefs = Data->WebUpdatePrefs();
+    prefs->Edit();
+    prefs->FieldByName(QStringLiteral("Senaste URL"))->SetAsString(updater.URL);
+    prefs->FieldByName(QStringLiteral("Senaste kontroll"))->SetAsDateTime(platform::Now());
+    prefs->Post();
+    Data->SaveSettings();
 }
 
 } // namespace app

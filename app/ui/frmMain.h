@@ -7,9 +7,11 @@
 // handler is disabled: its process is not part of this program yet, and a command-line
 // switch that names it fails. A business process runs its steps inside RunProcess, the
 // frame every process shares (working guard, hourglass, beep, log file, clean-up).
+#include "app/data/CompanyLock.h"
 #include "app/data/FileDialog.h"
 #include "platform/SysUtils.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <exception>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -29,8 +32,23 @@ namespace app {
 
 class TData;
 class TEnterIntervalDialog;
+class TPayTermsDialog;
+class TPrefsDialog;
 class TLogView;
 class TShortcutsView;
+
+// The hourglass (or another cursor) over the whole program for as long as it lives.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Shows a dialog modally; true for OK. Without a person to answer (no display, tests)
+// the question is logged and the dialog counts as cancelled, so that nothing waits.
+bool ExecDialog(QDialog& Dialog);
 
 // The connection to the configured accounting company failed.
 class EInvalidAdminCompany : public platform::Exception {
@@ -105,6 +123,14 @@ public:
     // Shows the interval dialog modally; true for OK. Without a person to answer, the
     // dialog is taken as cancelled. Tests replace it.
     std::function<bool(TEnterIntervalDialog& Dialog)> ShowIntervalDialog;
+    // Asks for the bank's web page in its dialog; the empty text when cancelled. Without
+    // a person to answer, the dialog is taken as cancelled. Tests replace it.
+    std::function<QString()> AskBankWebAddress;
+    // Show the settings dialog (true for OK) and the payment-terms dialog modally; without
+    // a person to answer, the settings count as cancelled and the terms are not shown.
+    // Tests replace them.
+    std::function<bool(TPrefsDialog& Dialog)> ShowPrefsDialog;
+    std::function<void(TPayTermsDialog& Dialog)> ShowPayTermsDialog;
 
     // --- Working guard ----------------------------------------------------------------
 
@@ -128,11 +154,14 @@ public:
     // --- The process frame ------------------------------------------------------------
 
     // Runs a process in the frame: nothing at all while another one runs (false); Ask;
-    // hourglass and guard on; Run; by its end the beep, a pump, the whole log appended
-    // to the standard log file and the log page in front. CleanUp, the guard and the
+    // hourglass and guard on; Run; by its end the beep, a pump, the rest of the log
+    // appended to the standard log file (which gets the rows as they come) and the log
+    // page in front. CleanUp, the guard and the
     // cursor follow in every case; an exception then goes on to the caller, the beep and
     // the log file skipped.
     bool RunProcess(const TProcessSteps& Steps);
+    // The running process's company lock, released when RunProcess ends.
+    void HoldProcessLock(std::unique_ptr<TCompanyLock> Lock) { FProcessLock = std::move(Lock); }
     // Status panel 0 := Text, and the window is painted.
     void ShowProcessStatus(const QString& Text);
     // The connecting step: "Ansluter till Visma Integration..." in panel 0, then Connect;
@@ -166,6 +195,16 @@ public:
     // "Medgivande via hemsida": the chosen XML e-mandate files (the dialog starts in
     // "Hämtade medgivanden"), asked about and imported the same way.
     void LasInXmlMedgivandeAExecute(QAction* Sender);
+
+    // --- Dialogs ----------------------------------------------------------------------
+
+    // "&Inställningar...": the settings records in edit state while the dialog shows;
+    // OK saves every setting (the INI file readable by its owner only) and checks the
+    // payment terms, anything else drops every edit and reads the saved settings again.
+    void EditPrefsExecute(QAction* Sender);
+    // "Betalningsvillkor i Visma Administration": connects the configured company when
+    // needed; without a connection offers the settings first.
+    void EditPaymentTermsExecute(QAction* Sender);
 
     // --- Log --------------------------------------------------------------------------
 
@@ -206,10 +245,30 @@ public:
     // Opens the bank's web page at StoredAddress; without one asks for it, and after
     // opening it asks whether it was the right page: yes hands it to Remember.
     void ViewBankWeb(const QString& StoredAddress, const std::function<void(const QString&)>& Remember);
+    // The bank's web page of the settings, through ViewBankWeb.
+    void ViewBankWebExecute(QAction* Sender);
+    // Adds the payment terms the accounting company lacks, once the user is told.
+    void KontrolleraBetvillkExecute(QAction* Sender);
     void CloseAppExecute(QAction* Sender);
     void HelpContentsExecute(QAction* Sender);
     void UserManualPDFShortcutExecute(QAction* Sender);
     void InstallOLEDBExecute(QAction* Sender);
+    // "Undersök fil...": the fixed-width file viewer, modal.
+    void ExamineFileExecute(QAction* Sender);
+    // "&Om...": the About dialog, modal.
+    void ShowAboutBoxExecute(QAction* Sender);
+    // "Mapp för bankfiler": opens the bank-files folder; without one configured, or when it
+    // cannot be reached, offers the settings.
+    void MappGenvagExecute(QAction* Sender);
+    // "Få fjärrhjälp": the remote-support tool, fetched once and checked, then started.
+    void GetRemoteAssistanceAExecute(QAction* Sender);
+    // "&Leta efter uppdatering på Internet": the update check against the forced or the
+    // built-in address ("_beta.INF" for a program started with "beta"); the address and the
+    // time are saved in the settings afterwards.
+    void LetaUppdateringExecute(QAction* Sender);
+
+    // Shows a dialog the window owns, modally; tests replace it.
+    std::function<void(QDialog& Dialog)> ShowModal;
 
     // The text and kind of an exception in an error box; nothing goes further.
     static void ShowException(const std::exception_ptr& Error);
@@ -219,10 +278,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::unique_ptr<TCompanyLock> FProcessLock;
     void setIcons();
     void wireActions();
     void updateAvailability(QAction* Action);
     void commandLineTaskFailed(const QString& Switch, QAction* Action);
+    // Runs Work with the working guard set and Cursor shown; nothing while a process runs.
+    void runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work);
+    // The address of the update information: the forced one when set, else the updater's.
+    QString updateInfoUrl();
     void appendLogForCommandLine();
     // The data module's dialog for bank files, starting in "Från BGC"; false when cancelled.
     bool chooseBankFiles();

@@ -12,12 +12,6 @@ namespace app {
 using platform::TClientDataSet;
 using platform::TField;
 
-namespace {
-bool editing(const TClientDataSet& ds)
-{
-    return ds.State() == platform::dsEdit || ds.State() == platform::dsInsert;
-}
-} // namespace
 
 TValutaOmvandlingDialog::TValutaOmvandlingDialog(TClientDataSet& ValutaOmvCD, TClientDataSet& Valutor,
                                                  QWidget* parent)
@@ -92,7 +86,7 @@ void TValutaOmvandlingDialog::AnvandBtnClick()
             FValutaOmv.Edit();
             FValutaOmv.FieldByName(QStringLiteral("Kurs"))->SetAsString(ui->KursEdit->text());
         }
-        if (editing(FValutaOmv))
+        if (FValutaOmv.Editing())
             FValutaOmv.Post();
     } catch (const platform::Exception& e) {
         foundation::SvMessageDlg(e.message(), platform::MsgDlgType::mtError, platform::Btn(platform::mbOK), 0);
@@ -106,7 +100,7 @@ void TValutaOmvandlingDialog::done(int r)
 {
     if (r != QDialog::Accepted) {
         // Without "Använd" nothing chosen here may apply to later files.
-        if (editing(FValutaOmv))
+        if (FValutaOmv.Editing())
             FValutaOmv.Cancel();
         TField* all = FValutaOmv.FieldByName(QStringLiteral("AnvandPaAlla"));
         if (!FValutaOmv.IsEmpty() && all->AsBoolean()) {

@@ -1,5 +1,6 @@
 #include "foundation/widgets/FntMaster.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,7 +45,21 @@ TFormFontMaster::TFormFontMaster(QObject* Owner, const QFont& DesktopFont)
     , FDsgnFont(designFont())
     , FOwner(Owner)
 {
-    UpdateFont();
+    if (auto* form = qobject_cast<QWidget*>(Owner); form && form->isWindow()) {
+        if (form->testAttribute(Qt::WA_WState_Polished))
+            UpdateFont();
+        else
+            form->installEventFilter(this);
+    }
+}
+
+bool TFormFontMaster::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FOwner && event->type() == QEvent::Polish) {
+        FOwner->removeEventFilter(this);
+        UpdateFont();
+    }
+    return false;
 }
 
 int TFormFontMaster::DesktopIconFontSizeDiff() const

@@ -15,7 +15,9 @@ public:
     // Sender; in-out: give the form the desktop font (true when called).
     using TChangeFontEvent = std::function<void(TFormFontMaster& Sender, bool& ApplyOnForm)>;
 
-    // Reads the desktop font once and gives it to Owner when Owner is a form (a window).
+    // Reads the desktop font once. Owner, when it is a form (a window), gets it when it
+    // is loaded (its first polish, before it is first shown), so that OnFontChange, set
+    // after construction, can still keep the designed font.
     explicit TFormFontMaster(QObject* Owner);
     // The same with the desktop font given.
     TFormFontMaster(QObject* Owner, const QFont& DesktopFont);
@@ -33,6 +35,9 @@ public:
     // Asks OnFontChange, then keeps the form's font as DesignedFont and gives the form
     // the desktop font.
     void UpdateFont();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QFont FDesktopFont;

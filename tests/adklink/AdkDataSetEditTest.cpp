@@ -65,6 +65,27 @@ TEST_F(AdkDataSetEditTest, AnEditedRecordUpdatesItsOwnRowWhereverTheApiStands)
     customers->Cancel();
 }
 
+TEST_F(AdkDataSetEditTest, AFailedKeySearchLeavesTheApiInTheDataSetsOrder)
+{
+    auto customers = opened(atKunder);
+    customers->SetAdkSortOrder(asKundNamn);
+    ASSERT_TRUE(customers->AdkNavFirst(false));
+    const QVariant firstByName = value("SELECT kundnr FROM kund ORDER BY namn COLLATE NOCASE, id LIMIT 1");
+    ASSERT_NE(firstByName, value("SELECT min(kundnr) FROM kund")) << "the two orders must differ here";
+
+    customers->Edit();
+    customers->FieldByAdkIndex(7)->SetAsString("Ystad");
+    inject("AdkFind2", 4711);
+    EXPECT_FALSE(raised([&] { customers->Post(); }).isEmpty());
+    customers->Cancel();
+    EXPECT_EQ(customers->AdkSortOrder(), asKundNamn);
+
+    // The next step goes the way the dataset says it does.
+    customers->EmptyDataSet();
+    ASSERT_TRUE(customers->AdkNavFirst(false));
+    EXPECT_EQ(text(*customers, 0), firstByName.toString());
+}
+
 TEST_F(AdkDataSetEditTest, APendingEditIsWrittenBeforeTheNextRowIsRead)
 {
     auto customers = opened(atKunder);

@@ -1,4 +1,5 @@
 #include "adklink/AdkMnu.h"
+#include "foundation/AppStartup.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +71,58 @@ TEST(AdkCommandLine, WholeLineAndTheOtherValueSwitches)
     EXPECT_EQ(cl.CompanyFolder(), "/home/a/AB");
     EXPECT_EQ(cl.Register(), 31);
     EXPECT_TRUE(cl.Params().isEmpty());
+}
+
+// Every switch the program reads anywhere, as the program reads it, between a company
+// folder of two arguments and another value switch: neither value takes it in, and a
+// task switch after it still runs.
+TEST(AdkCommandLine, EverySwitchTheProgramReadsStandsBetweenTwoValues)
+{
+    const struct {
+        QStringList args;
+        QString param;        // its line in Params; empty: none
+        QString flag;         // read by FindCmdLineSwitch; empty: not a flag
+    } cases[] = {
+        {{"/register", "7"}, "", ""},
+        {{"/prg", "adm"}, "", ""},
+        {{"/gemfiler", "/opt/Gemensamma filer"}, "", ""},
+        {{"/banken"}, "/banken=", ""},
+        {{"/betalningar"}, "/betalningar=", ""},
+        {{"/medgivanden"}, "/medgivanden=", ""},
+        {{"/medgivandesvar"}, "/medgivandesvar=", ""},
+        {{"/workfolder", "/data/ag"}, "/workfolder=/data/ag", ""},
+        {{"/instance=Kund"}, "/instance=Kund=", ""},
+        {{"instance=Kund"}, "", ""},
+        {{"-instance=Kund"}, "", ""},
+        {{"/nosplash"}, "/nosplash=", "nosplash"},
+        {{"-nosplash"}, "", "nosplash"},
+        {{"/beta"}, "/beta=", "beta"},
+        {{"-beta"}, "", "beta"},
+        {{"/debug"}, "/debug=", "debug"},
+        {{"-DEBUG"}, "", "debug"},
+        {{"/adklog"}, "/adklog=", "adklog"},
+        {{"-adklog"}, "", "adklog"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QStringList args =
+            QStringList{"/ftg", "/home/a/Mina", "Företag"} + c.args + QStringList{"/id", "X42", "/fakturaunderlag"};
+        const TAdkCommandLine cl(args);
+        EXPECT_EQ(cl.CompanyFolder(), "/home/a/Mina Företag");
+        EXPECT_EQ(cl.UniqueID(), "X42");
+        QStringList params = c.param.isEmpty() ? QStringList() : QStringList{c.param};
+        params << "/fakturaunderlag=";
+        EXPECT_EQ(cl.Params(), params);
+        if (c.args.first() == "/register")
+            EXPECT_EQ(cl.Register(), 7);
+        if (c.args.first() == "/prg")
+            EXPECT_EQ(cl.Prg(), "adm");
+        if (c.args.first() == "/gemfiler")
+            EXPECT_EQ(cl.CommonFiles(), "/opt/Gemensamma filer");
+        if (!c.flag.isEmpty()) {
+            foundation::SetCommandLine(QStringList{"AutoGiro"} + args);
+            EXPECT_TRUE(foundation::FindCmdLineSwitch(c.flag));
+            foundation::SetCommandLine({});
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "foundation/WinUtil.h"
 #include "app/data/dmMain.h"
+#include "engine/BGCAdkBankGiro.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,19 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace apptest {
 
 inline QString u(const char* s) { return QString::fromUtf8(s); }
+
+// The invoices a payment order's lines debit or credit, in order and each once: a split
+// invoice whose payments do not divide evenly has two records.
+inline QStringList invoicesOfPaymentOrder(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& l : lines) {
+        const QString nr = QString::number(bgc::InvoiceNumberOfRecord(l));
+        if (nr != QLatin1String("0") && (out.isEmpty() || out.constLast() != nr))
+            out << nr;
+    }
+    return out;
+}
 
 struct Logged {
     int icon;

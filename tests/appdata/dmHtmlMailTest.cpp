@@ -212,11 +212,7 @@ protected:
     // The invoices of a payment-order file, and their customers' addresses.
     QStringList invoicesOf(const QString& file)
     {
-        QStringList out;
-        const QStringList lines = platform::LoadLinesFromFile(toBgc() + file);
-        for (const QString& l : lines.mid(1))
-            out << platform::Trim(platform::Columns(l, 54, 69));
-        return out;
+        return invoicesOfPaymentOrder(platform::LoadLinesFromFile(toBgc() + file));
     }
     QString mailOf(const QString& invoice)
     {

@@ -126,10 +126,16 @@ TEST_F(Reports, InvoicedAnsweredReadAndBookedOnceWhateverTheReportIsReadAgain)
     app::TData& data = connected();
     ASSERT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 3);
     const QStringList order = lines(toBgc() + "BET_240315_1.txt");
-    QStringList refs;
+    // Refused: two invoices with one record each (a split payment's last record has one of
+    // its own).
+    QStringList all, refs;
     for (const QString& l : order)
         if (l.startsWith("82"))
-            refs << l.mid(53, 16).trimmed();
+            all << l.mid(53, 16).trimmed();
+    for (const QString& r : all)
+        if (all.count(r) == 1)
+            refs << r;
+    ASSERT_GT(refs.size(), 3);
     const QStringList report = bgcstandin::PaymentReport(
         order, {{refs[1], QLatin1Char('1')}, {refs[3], QLatin1Char('2')}}, QDateTime(QDate(2024, 3, 20), QTime(6, 0)));
     const QString file = put("BFEP.IAGAG.K0123456.D240320.txt", report);

@@ -120,6 +120,17 @@ TEST_F(DemoTest, ConnectionFailures)
     EXPECT_EQ(env->dialogs->messages[0].type, platform::MsgDlgType::mtError);
     EXPECT_EQ(env->dialogs->messages[0].text, log[0].text);
 
+    // A company file that is damaged is told as such, not as a folder without a company.
+    log.clear();
+    env->dialogs->messages.clear();
+    const QString damaged = path("damaged");
+    ASSERT_TRUE(QDir().mkpath(damaged));
+    platform::SaveLinesToFile(damaged + "/company.db", {"inte en databas"});
+    EXPECT_FALSE(data.ConnectToAdmin(damaged, {}, {}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].text.endsWith(u("company.db kan inte läsas: file is not a database."))) << log[0].text.toStdString();
+    EXPECT_FALSE(log[0].text.contains(u("inget företag")));
+
     // The company opens but a data set does not: shown, and the company stays connected.
     // (Held open here, the library keeps the fault across the module's reloading.)
     log.clear();

@@ -3,9 +3,12 @@
 #include "platform/Ansi.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "platform/SysUtils.h"
+#include "tests/FileTestUtil.h"
 
 #include <QDate>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
 
 using namespace apptest;
 using platform::TClientDataSet;
@@ -25,15 +28,6 @@ QStringList doknrOf(TDataSet& ds)
     return out;
 }
 
-// The invoice numbers (the payment references) of a payment order's records.
-QStringList referencesOf(const QStringList& lines)
-{
-    QStringList out;
-    for (const QString& l : lines.mid(1))
-        out << platform::Trim(platform::Columns(l, 54, 69));
-    return out;
-}
-
 } // namespace
 
 class FaktureraTest : public DemoTest {
@@ -43,6 +37,23 @@ protected:
         return strings(kSelectable + conditions + " order by f.doknr");
     }
     QStringList printed() { return strings("select doknr from oof where doktyp = 'F' and utsk = 1 order by doknr"); }
+    QStringList printedOf(const QStringList& invoices)
+    {
+        QStringList out;
+        for (const QString& nr : invoices)
+            out << value("select utsk from oof where doktyp = 'F' and doknr = ?", {nr}).toString();
+        return out;
+    }
+    // The message of what the run raises; empty when it raises nothing.
+    QString failureOf(const std::function<void()>& run)
+    {
+        try {
+            run();
+        } catch (const platform::Exception& e) {
+            return e.message();
+        }
+        return {};
+    }
     QStringList paymentOrder(const QString& name)
     {
         QFile f(toBgc() + name);
@@ -77,7 +88,8 @@ TEST_F(FaktureraTest, UnprintedAutogiroInvoicesBecomeAPaymentOrderAndAreMarkedPr
     ASSERT_GT(count, 0);
     ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
     const QStringList lines = paymentOrder("BET_240315_1.txt");
-    ASSERT_EQ(lines.size(), count + 1);
+    ASSERT_EQ(invoicesOfPaymentOrder(lines).size(), count);
+    ASSERT_GT(lines.size(), count + 1) << "the demo has split invoices that do not divide evenly";
     EXPECT_EQ(lines[0], "0120240315AUTOGIRO" + QString(44, ' ') + "123456" + "0055555555" + "  ");
     for (const QString& l : lines) {
         EXPECT_EQ(l.size(), 80);
@@ -85,7 +97,7 @@ TEST_F(FaktureraTest, UnprintedAutogiroInvoicesBecomeAPaymentOrderAndAreMarkedPr
     }
 
     // Exactly the invoices in the file were marked printed, all of them selected ones.
-    const QStringList placed = referencesOf(lines);
+    const QStringList placed = invoicesOfPaymentOrder(lines);
     for (const QString& nr : placed)
         EXPECT_TRUE(selected.contains(nr)) << nr.toStdString();
     QStringList expectedPrinted = before + placed;
@@ -177,13 +189,15 @@ TEST_F(FaktureraTest, InvoiceNumbersFromAFile)
     ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
     exec("UPDATE oof SET kundnr = '9999' WHERE doktyp = 'F' AND doknr = 1003");
     const QString file = path("fakturor.txt");
-    platform::SaveLinesToFile(file, {u("1002\tnågot annat\t2024-13-45"), "1001", "999", "", "1003"});
+    platform::SaveLinesToFile(file, {u("1002\tnågot annat\t2024-13-45"), "1001", "999", "", "1003", "1001", "1001"});
 
     TClientDataSet* cds = data.PrepareImportInvoices(file);
     EXPECT_EQ(doknrOf(*cds), QStringList({"1001", "1002"}));
     EXPECT_EQ(texts(app::kLogError),
               QStringList({u("Fakturanr \"999\" kunde inte hittas i systemet."),
                            u("Hittade inte någon kund med kundnr \"9999\" som angetts på faktura \"1003\".")}));
+    // Listed three times, debited once.
+    EXPECT_EQ(texts(app::kLogWarning), QStringList({u("Fakturanr \"1001\" står flera gånger i filen och tas med en gång.")}));
 
     // Filled from the invoice and its customer as the API reads them.
     cds->First();
@@ -207,7 +221,7 @@ TEST_F(FaktureraTest, InvoiceNumbersFromAFile)
 
     // The engine takes the file's invoices as it takes the query's.
     EXPECT_EQ(data.SkapaAutoGiroUnderlag(*cds), 2);
-    EXPECT_EQ(referencesOf(paymentOrder("BET_240315_1.txt")), QStringList({"1001", "1002"}));
+    EXPECT_EQ(invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt")), QStringList({"1001", "1002"}));
 
     // A first column that is no number ends the import with the field's error.
     platform::SaveLinesToFile(file, {"1001", "tusen"});
@@ -259,7 +273,7 @@ TEST_F(FaktureraTest, PaymentNoticesGoOutOnlyWhenTheMailSettingsSaySo)
         const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(on ? 1001 : 1016, on ? 1015 : 1030));
         ASSERT_GT(count, 0);
         const QStringList files = filesIn(toBgc());
-        EXPECT_EQ(noticed, on ? referencesOf(paymentOrder(files.last())) : QStringList()) << on;
+        EXPECT_EQ(noticed, on ? invoicesOfPaymentOrder(paymentOrder(files.last())) : QStringList()) << on;
     }
 }
 
@@ -273,4 +287,235 @@ TEST_F(FaktureraTest, TheDebugSwitchWritesTheSelectionBesideTheProgram)
     data.SkapaAutoGiroUnderlag(*invoices);
     EXPECT_EQ(platform::LoadLinesFromFile(path("app/Fakturor info.txt")), QStringList({"Betalningsvillkor = AG%"}));
     EXPECT_EQ(platform::LoadLinesFromFile(path("app/Fakturor.txt")).size(), rows);
+}
+
+// --- The marks and the file always agree ------------------------------------------------
+
+// A mark that fails takes its invoice out of the file (a split invoice's two records
+// alike); the file is published with the rest and the run fails naming the invoice, which
+// the next run places.
+TEST_F(FaktureraTest, AnInvoiceWhoseMarkFailsIsTakenOutOfTheFileAndTheRunFails)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    const QStringList before = printed();
+    app::TADOQuery* invoices = data.GetNonPrintedInvoices();
+    const QStringList selected = doknrOf(*invoices);
+
+    inject("AdkUpdate", 112);   // the first mark
+    const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*invoices); });
+    const QRegularExpression named(u("^Fakturan (\\d+) kunde inte markeras som utskriven och togs inte med i något "
+                                     "betalningsunderlag\\.$"));
+    const QRegularExpressionMatch m = named.match(failure);
+    ASSERT_TRUE(m.hasMatch()) << failure.toStdString();
+    const QString left = m.captured(1);
+    EXPECT_TRUE(selected.contains(left));
+
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    const QStringList inFile = invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt"));
+    EXPECT_FALSE(inFile.contains(left));
+    EXPECT_EQ(printedOf({left}), QStringList({"0"}));
+    EXPECT_EQ(printedOf(inFile), QStringList(inFile.size(), "1"));
+    EXPECT_EQ(printed().size(), before.size() + inFile.size());
+    // Published, then failed: the file's lines before the error.
+    EXPECT_EQ(log.back().icon, app::kLogError);
+    EXPECT_EQ(log.back().text, failure);
+    EXPECT_TRUE(texts(app::kLogDone).contains(u("%1 fakturor lades in i betalningsunderlaget.").arg(inFile.size())));
+
+    log.clear();
+    EXPECT_EQ(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 1);
+    EXPECT_EQ(invoicesOfPaymentOrder(paymentOrder("BET_240315_2.txt")), QStringList({left}));
+    EXPECT_EQ(printedOf({left}), QStringList({"1"}));
+}
+
+// Another program holds the company's database while the marks run: the marks that wait
+// in vain leave their invoices out of the file, the others are made once it lets go.
+TEST_F(FaktureraTest, ADatabaseLockedWhileTheMarksRunLeavesTheirInvoicesOut)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", name);
+        other.setDatabaseName(company() + "/company.db");
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE")) << lock.lastError().text().toStdString();
+        data.setOnLogMessage([&](QObject*, int icon, bool updateLast, const QString& msg) {
+            log.push_back({icon, updateLast, msg});
+            if (msg.startsWith(u("Det gick inte att markera faktura")) && other.transaction() == false)
+                QSqlQuery(other).exec("COMMIT");
+        });
+        app::TADOQuery* invoices = data.GetInvoicesInNumberInterval(1001, 1010);
+        const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*invoices); });
+        EXPECT_TRUE(failure.endsWith(u("kunde inte markeras som utskriven och togs inte med i något "
+                                       "betalningsunderlag.")))
+            << failure.toStdString();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    // The first mark waited in vain; the lock went with its failure.
+    const QStringList marks = texts(app::kLogError).filter(u("Det gick inte att markera faktura"));
+    ASSERT_EQ(marks.size(), 1);
+    const QString left = marks.at(0).section('"', 1, 1);
+    EXPECT_EQ(marks.at(0), u("Det gick inte att markera faktura \"%1\" som utskriven på grund av följande fel:").arg(left));
+    const QStringList inFile = invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt"));
+    EXPECT_FALSE(inFile.contains(left));
+    EXPECT_FALSE(inFile.isEmpty());
+    EXPECT_EQ(printedOf(inFile), QStringList(inFile.size(), "1"));
+    EXPECT_EQ(printedOf({left}), QStringList({"0"}));
+
+    // The next run places it.
+    EXPECT_EQ(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()) > 0, true);
+    EXPECT_TRUE(invoicesOfPaymentOrder(paymentOrder("BET_240315_2.txt")).contains(left));
+}
+
+// A disk too full for the file: nothing is marked, no file is left, and the run fails
+// saying why.
+TEST_F(FaktureraTest, AFullDiskLeavesNoFileAndNothingMarked)
+{
+    const QStringList before = printed();
+    const int verdict = testenv::RunInChild([] { return true; }, [this] {
+        app::TData& data = d();
+        if (!data.ConnectToAdmin({}, {}, {}))
+            return 10;
+        app::TADOQuery* invoices = data.GetNonPrintedInvoices();
+        // The company's own writes are done: only the payment order meets the limit.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{};
+        ::getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = 1024;
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            return 11;
+        const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*invoices); });
+        return failure.contains(u("större än vad som tillåts")) && failure.contains(u("Ingen faktura har markerats"))
+                   ? 0
+                   : 12;
+    });
+    EXPECT_EQ(verdict, 0);
+    EXPECT_TRUE(QDir(toBgc()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(printed(), before);
+
+    // With room on the disk the same invoices go out.
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    EXPECT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
+    EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+}
+
+// A payment order an interrupted run left unfinished is finished by the next run before
+// anything else: its invoices marked, those whose mark fails taken out, the file
+// published under the name it was given.
+TEST_F(FaktureraTest, AnUnfinishedPaymentOrderIsFinishedFirst)
+{
+    const struct {
+        const char* what;
+        bool marking;          // the setting "Markera utskriven"
+        bool failFirstMark;    // the recovery's first mark fails
+        bool selectNothing;    // the run after it has nothing of its own
+    } cases[] = {
+        {"marks", true, false, false},
+        {"a mark fails, the run places it", true, true, false},
+        {"a mark fails, nothing else to do", true, true, true},
+        {"no marks", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : QDir(toBgc()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(toBgc() + f);
+        exec("UPDATE oof SET utsk = 0 WHERE doktyp = 'F' AND doknr BETWEEN 1001 AND 1015");
+        // An interrupted run: its whole file saved, one mark made.
+        app::TData& first = create();
+        ASSERT_TRUE(first.ConnectToAdmin({}, {}, {}));
+        TClientDataSet* ag = first.AutoGiroInstallningar();
+        ag->Edit();
+        ag->FieldByName("Markera utskriven")->SetAsBoolean(false);
+        ag->Post();
+        first.SkapaAutoGiroUnderlag(*first.GetInvoicesInNumberInterval(1001, 1015));
+        ASSERT_TRUE(QFile::rename(toBgc() + "BET_240315_1.txt", toBgc() + "BET_240315_1.txt.ofullbordad"));
+        const QByteArray bytes = testenv::ReadBytes(toBgc() + "BET_240315_1.txt.ofullbordad");
+        const QStringList interrupted = invoicesOfPaymentOrder(platform::SplitLines(platform::AnsiToString(bytes)));
+        ASSERT_GE(interrupted.size(), 3);
+        exec("UPDATE oof SET utsk = 1 WHERE doktyp = 'F' AND doknr = ?", {interrupted[0]});
+        // A name of its own: no other run takes its number.
+        EXPECT_EQ(first.CheckFileName(toBgc(), "BET_", "", ".txt"), toBgc() + "BET_240315_2.txt");
+
+        app::TData& data = create();
+        ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        if (!c.marking) {
+            ag = data.AutoGiroInstallningar();
+            ag->Edit();
+            ag->FieldByName("Markera utskriven")->SetAsBoolean(false);
+            ag->Post();
+        }
+        const QStringList printedBefore = printed();
+        app::TADOQuery* invoices =
+            c.selectNothing ? data.GetInvoicesInNumberInterval(1, 0) : data.GetNonPrintedInvoices();
+        log.clear();
+        if (c.failFirstMark)
+            inject("AdkUpdate", 112);
+        const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*invoices); });
+
+        const QString failed = c.failFirstMark ? interrupted[1] : QString();
+        QStringList finished = interrupted;
+        finished.removeAll(failed);
+        EXPECT_EQ(failure.isEmpty(), !c.selectNothing);
+        if (!failure.isEmpty()) {
+            EXPECT_EQ(failure, u("Fakturan %1 kunde inte markeras som utskriven och togs inte med i något "
+                                 "betalningsunderlag.").arg(failed));
+        }
+        ASSERT_TRUE(QFile::exists(toBgc() + "BET_240315_1.txt"));
+        EXPECT_FALSE(QFile::exists(toBgc() + "BET_240315_1.txt.ofullbordad"));
+        const QStringList published = invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt"));
+        EXPECT_EQ(published, finished);
+        if (!c.failFirstMark) {
+            EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240315_1.txt"), bytes);
+        }
+        EXPECT_TRUE(allTexts().contains(u("Betalningsunderlaget \"BET_240315_1.txt\" från en avbruten körning har "
+                                          "slutförts med %1 fakturor och ligger i mappen \"Till BGC\".")
+                                            .arg(finished.size())));
+        // Before anything else: after the heading and a failed mark's two lines.
+        EXPECT_EQ(allTexts().indexOf(QRegularExpression(u("Betalningsunderlaget .* avbruten körning .*"))),
+                  c.failFirstMark ? 3 : 1);
+
+        // What the run placed of its own is in a second file, none of it twice.
+        QStringList inFiles = published;
+        if (QFile::exists(toBgc() + "BET_240315_2.txt"))
+            inFiles += invoicesOfPaymentOrder(paymentOrder("BET_240315_2.txt"));
+        EXPECT_EQ(inFiles.removeDuplicates(), 0);
+        if (c.marking) {
+            // Selected again after the marks: no invoice of the finished file comes up.
+            EXPECT_FALSE(allTexts().join('\n').contains(u("finns redan i betalningsunderlaget")));
+            // The marks and the files agree.
+            QStringList marked = printed();
+            for (const QString& nr : printedBefore)
+                marked.removeAll(nr);
+            QStringList expected = inFiles;
+            for (const QString& nr : printedBefore)
+                expected.removeAll(nr);
+            std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.toInt() < b.toInt(); });
+            EXPECT_EQ(marked, expected);
+            EXPECT_EQ(printedOf({failed.isEmpty() ? interrupted[2] : failed}),
+                      QStringList({c.failFirstMark && c.selectNothing ? "0" : "1"}));
+        } else {
+            EXPECT_EQ(printed(), printedBefore);
+        }
+    }
+}
+
+// What is not a payment order of ours stays as it is, and nothing else is done.
+TEST_F(FaktureraTest, AnUnfinishedFileThatIsNoPaymentOrderStopsTheRun)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    const QStringList before = printed();
+    const QByteArray junk("82 inte en betalningspost\r\n");
+    testenv::WriteBytes(toBgc() + "BET_240314_3.txt.ofullbordad", junk);
+    const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()); });
+    EXPECT_EQ(failure, u("Filen \"BET_240314_3.txt.ofullbordad\" i mappen \"Till BGC\" är inget betalningsunderlag "
+                         "som kan slutföras. Kontrollera den och ta bort den innan du fakturerar igen."));
+    EXPECT_EQ(QDir(toBgc()).entryList(QDir::Files | QDir::Hidden), QStringList({"BET_240314_3.txt.ofullbordad"}));
+    EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240314_3.txt.ofullbordad"), junk);
+    EXPECT_EQ(printed(), before);
 }

@@ -2,6 +2,8 @@
 // and status, the shortcut tiles, the command line and the small actions.
 #include "tests/appui/MainFormFixture.h"
 
+#include "app/ui/frmEnterBankAddress.h"
+
 #include "app/ui/ShortcutsView.h"
 #include "platform/Ansi.h"
 #include "foundation/WinUtil.h"
@@ -123,13 +125,13 @@ TEST_F(MainFormTest, OnlyTheActionsThatThisProgramCanRunAreEnabled)
                                "InstallOLEDB", "CreateAGFromIntervalA", "SkapaUnderlagFranFilA",
                                "SkapaAutogirounderlagGenvag", "HandleAGReport", "WashRefsInFile",
                                "LasInAutogirorapportGenvag", "SkapaMedgivandeunderlag", "LasInMedgivandesvar",
-                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "LasInMedgivandeViaInetbankA",
-                               "LasInXmlMedgivandeA", "HamtaMedgivandeFranNatetGenvag",
+                               "SkapaMedgivandenGenvag", "LasInMedgivandesvarGenvag", "KontrolleraBetvillk",
+                               "ViewBankWeb", "BankWebShortcut", "EditPaymentTerms", "EditPrefs", "ExamineFile",
+                               "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+                               "LasInMedgivandeViaInetbankA", "LasInXmlMedgivandeA", "HamtaMedgivandeFranNatetGenvag",
                                "LasInMedgivandeViaInetbankGenvag"};
     const char* unavailable[] = {
-        "SkapaAutoGiroUnderl", "KonvAutoGiro",
-        "KontrolleraBetvillk", "EditPaymentTerms", "EditPrefs", "SelectCompanyA", "ExamineFile",
-        "ViewBankWeb", "BankWebShortcut", "MappGenvag", "ShowAboutBox", "LetaUppdatering", "GetRemoteAssistanceA",
+        "SkapaAutoGiroUnderl", "KonvAutoGiro", "SelectCompanyA",
     };
     for (const char* name : available)
         EXPECT_TRUE(action(name)->isEnabled()) << name;
@@ -448,13 +450,14 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
     // A click runs the tile's action; a greyed tile, a disabled view and a header run nothing.
     std::vector<QAction*> senders;
     form->SetActionHandler(action("LasInMedgivandesvar"), [&](QAction* s) { senders.push_back(s); });
+    form->SetActionHandler(action("LasInMedgivandeViaInetbankA"), {});
     view.ClickItem(view.TileItem(5));
-    view.ClickItem(view.TileItem(7));
+    view.ClickItem(view.TileItem(3));
     form->SetWorkingGuard(true);
     view.ClickItem(view.TileItem(5));
     form->SetWorkingGuard(false);
     EXPECT_EQ(senders, std::vector<QAction*>{action("LasInMedgivandesvarGenvag")});
-    EXPECT_EQ(view.TileItem(7)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
+    EXPECT_EQ(view.TileItem(3)->flags() & Qt::ItemIsEnabled, Qt::NoItemFlags) << "greyed while unavailable";
 
     QListWidgetItem* header = view.item(view.row(view.TileItem(2)) - 1);
     EXPECT_EQ(header->text(), "Medgivanden");
@@ -477,13 +480,21 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
 
 TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
 {
-    const std::pair<const char*, const char*> switches[] = {
-        {"/banken", "Gå till bankens hemsida"},
+    // Every switch has its process in this program: one is taken away as a build without
+    // it would lack it.
+    const struct {
+        const char* sw;
+        const char* caption;
+        const char* action;
+    } switches[] = {
+        {"/betalningar", "Läs in betalningar", "HandleAGReport"},
+        {"/medgivanden", "Begär autogiro", "SkapaMedgivandeunderlag"},
     };
-    for (const auto& [sw, caption] : switches) {
+    for (const auto& [sw, caption, name] : switches) {
         form.reset();
         QFile::remove(logFile());
         start({"/ftg", "/data/Företag AB", sw});
+        form->SetActionHandler(action(name), nullptr);
         form->show();
         EXPECT_EQ(form->ExitStatus(), 0);
         form->CmdLineTimerTimer();
@@ -620,6 +631,11 @@ void whenAddressAsked(std::function<void(QDialog&)> act, int triesLeft = 200)
 TEST_F(MainFormTest, BankWebPageOpensTheStoredAddressOrAsksForOneAndOffersToKeepIt)
 {
     start();
+    form->AskBankWebAddress = [] {   // the real dialog, answered below
+        QString address;
+        app::AskBankAddress(address);
+        return address;
+    };
     QStringList opened;
     form->ShellOpen = [&](const QString& doc) {
         opened << doc;

@@ -262,9 +262,9 @@ TEST_F(SaveLogTest, RensaLoggenAsksFirstAndClearsUnlessCancelled)
     EXPECT_TRUE(readAll(dir.filePath("fore-rensning.txt")).endsWith("\tEn rad\r\n"));
 }
 
-// --- The log file after each process -----------------------------------------------
+// --- The log file ---------------------------------------------------------------------
 
-TEST_F(MainFormTest, EachProcessAppendsTheWholeLogToTheLogFileInTheWorkFolder)
+TEST_F(MainFormTest, TheLogFileGetsEachRowOnceAsTheRowsCome)
 {
     start();
     const auto process = [&](const QString& text) {
@@ -277,6 +277,60 @@ TEST_F(MainFormTest, EachProcessAppendsTheWholeLogToTheLogFileInTheWorkFolder)
     ASSERT_TRUE(process("Process 2"));
     EXPECT_EQ(data->StandardLogFile(), logFile());
     EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tProcess 1\r\n"
-                                  "2024-03-05 14:07:09\tProcess 1\r\n"
                                   "2024-03-05 14:07:09\tProcess 2\r\n");
+
+    // Within a process, a row is in the file by the next turn of the event loop once a
+    // later row followed it: a run stopped on the way leaves what it logged.
+    QFile::remove(logFile());
+    data->DoLogMessage(kLogInfo, false, u("Första"));
+    data->DoLogMessage(kLogInfo, false, u("Räknar %d"), {1});
+    data->DoLogMessage(kLogInfo, true, u("Räknar %d"), {2});
+    EXPECT_FALSE(QFile::exists(logFile()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tF\xF6rsta\r\n");
+    // The row still being rewritten follows when it is finished.
+    data->DoLogMessage(kLogInfo, false, "Sist");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tF\xF6rsta\r\n"
+                                  "2024-03-05 14:07:09\tR\xE4knar 2\r\n");
+    // Clearing the log, and closing the window, lose nothing.
+    answers->pushMessage(platform::mrNo);
+    form->RensaLoggenExecute(action("RensaLoggen"));
+    data->DoLogMessage(kLogInfo, false, "Efter rensning");
+    form.reset();
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tF\xF6rsta\r\n"
+                                  "2024-03-05 14:07:09\tR\xE4knar 2\r\n"
+                                  "2024-03-05 14:07:09\tSist\r\n"
+                                  "2024-03-05 14:07:09\tEfter rensning\r\n");
+}
+
+TEST_F(MainFormTest, TheLogFileKeepsTheEncodingOfItsByteOrderMark)
+{
+    start();
+    QDir().mkpath(workFolder());
+    {
+        QFile f(logFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xFF\xFE" "a\0\r\0\n\0", 8));
+    }
+    ASSERT_TRUE(form->RunProcess({.Run = [&] {
+        data->DoLogMessage(kLogDone, false, u("å"));
+        return TProcessEnd::peDone;
+    }}));
+    const QString text = u("2024-03-05 14:07:09\tå\r\n");
+    EXPECT_EQ(readAll(logFile()),
+              QByteArray("\xFF\xFE" "a\0\r\0\n\0", 8)
+                  + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+}
+
+TEST_F(MainFormTest, ALogFileThatCannotBeWrittenFailsTheProcessAtItsEnd)
+{
+    start();
+    QDir().mkpath(logFile());   // a folder where the file should be
+    EXPECT_THROW(form->RunProcess({.Run = [&] {
+                     data->DoLogMessage(kLogDone, false, "Klar");
+                     return TProcessEnd::peDone;
+                 }}),
+                 platform::Exception);
+    EXPECT_FALSE(form->WorkingGuard());
 }

@@ -1,5 +1,6 @@
 #include "tests/appdata/AppFixture.h"
 #include "tests/engine/MandateLayouts.h"
+#include "tests/appdata/LockHolder.h"
 
 #include "platform/Ansi.h"
 #include "app/data/dmHtmlMail.h"
@@ -26,14 +27,10 @@ QByteArray readAll(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The invoice numbers (the payment references) of a payment order's records.
+// The invoices of a payment-order file.
 QStringList referencesOf(const QString& file)
 {
-    QStringList out;
-    const QStringList lines = platform::SplitLines(platform::AnsiToString(readAll(file)));
-    for (const QString& l : lines.mid(1))
-        out << platform::Trim(platform::Columns(l, 54, 69));
-    return out;
+    return invoicesOfPaymentOrder(platform::SplitLines(platform::AnsiToString(readAll(file))));
 }
 
 } // namespace
@@ -453,4 +450,115 @@ TEST_F(InvoicingTest, TheMandateSwitchesRunOnTheDemoCompany)
     EXPECT_EQ(value("select betvillk from kund where kundnr = ?", {requested.first()}).toString(), "AG");
     EXPECT_FALSE(QFileInfo::exists(answers));
     EXPECT_TRUE(QFileInfo::exists(filesRoot() + u("Från BGC/Behandlade/MEDAVI.txt")));
+}
+
+TEST_F(InvoicingTest, ASecondRunOnTheCompanySaysSoAndTouchesNothing)
+{
+    const QStringList before = printed();
+    LockHolder otherRun(company());
+    ASSERT_TRUE(otherRun.holding());
+    window({"/nosplash", "/ftg", company(), "/fakturaunderlag"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitStatus(), 1);
+    EXPECT_TRUE(filesIn(toBgc()).isEmpty());
+    EXPECT_EQ(printed(), before);
+    const QString why = u("Ett annat AutoGiro arbetar redan med företaget i \"%1\".").arg(company());
+    ASSERT_FALSE(env->dialogs->messages.empty());
+    EXPECT_TRUE(env->dialogs->messages.back().text.startsWith(why)) << env->dialogs->messages.back().text.toStdString();
+    EXPECT_TRUE(platform::AnsiToString(readAll(logFile())).contains(why)) << "the reason stays in the log file";
+
+    // The other run killed: the company is free again.
+    otherRun.kill();
+    env->dialogs->messages.clear();
+    window();
+    form->ExecuteAction(action("SkapaAutoGiroUnderl"));
+    EXPECT_TRUE(env->dialogs->messages.empty());
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), newlyPrinted(before));
+}
+
+TEST_F(InvoicingTest, EveryProcessOnTheCompanyWaitsForTheOtherRun)
+{
+    LockHolder otherRun(company());
+    ASSERT_TRUE(otherRun.holding());
+    const QString file = filesRoot() + u("Från BGC/fil.txt");
+    QDir().mkpath(QFileInfo(file).path());
+    const QString why = u("Ett annat AutoGiro arbetar redan med företaget i \"%1\".").arg(company());
+    struct Case { const char* sw; QStringList lines; };
+    const Case cases[] = {
+        {"/medgivanden", {}},
+        {"/medgivandesvar", {mandatelayout::NewAdviceOpening(), mandatelayout::NewAdvice("0000000000001001", "04", "32"),
+                             mandatelayout::AdviceEnd(1)}},
+        {"/betalningar", {QStringLiteral("01AUTOGIRO")}},
+    };
+    for (const auto& c : cases) {
+        env->dialogs->messages.clear();
+        platform::SaveLinesToFile(file, c.lines);
+        env->dialogs->pushFiles({file});
+        window({"/nosplash", "/ftg", company(), c.sw});
+        form->Unattended = true;
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_EQ(form->ExitStatus(), 1) << c.sw;
+        EXPECT_TRUE(filesIn(toBgc()).isEmpty()) << c.sw;
+        EXPECT_TRUE(QFileInfo::exists(file)) << c.sw;
+        ASSERT_FALSE(env->dialogs->messages.empty()) << c.sw;
+        EXPECT_TRUE(env->dialogs->messages.back().text.startsWith(why)) << c.sw;
+    }
+}
+
+TEST_F(InvoicingTest, TheBankSwitchOpensTheStoredPageAndEnds)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        writeIni("Folders", "BankWeb", stored ? "https://bank.example/" : "");
+        window({"/nosplash", "/banken"});
+        QStringList opened;
+        form->ShellOpen = [&](const QString& doc) {
+            opened << doc;
+            return 0;
+        };
+        form->Unattended = true;
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->ExitStatus(), 0);
+        // Without a person to type one, no page is asked for.
+        EXPECT_EQ(opened, stored ? QStringList{"https://bank.example/"} : QStringList{});
+        EXPECT_TRUE(env->dialogs->messages.empty());
+    }
+}
+
+TEST_F(InvoicingTest, ThePaymentTermsCheckAddsWhatTheCompanyLacks)
+{
+    window();
+    exec("DELETE FROM betvillk WHERE kod = 'PAG'");
+    // Not connected: nothing to look at.
+    form->ExecuteAction(action("KontrolleraBetvillk"));
+    EXPECT_TRUE(env->dialogs->messages.empty());
+    EXPECT_TRUE(strings("SELECT kod FROM betvillk WHERE kod = 'PAG'").isEmpty());
+
+    ASSERT_TRUE(data->ConnectToAdmin({}, {}, {}));
+    exec("DELETE FROM betvillk WHERE kod = 'PAG'");
+    data->AdkBetvillk()->EmptyDataSet();
+    data->AdkBetvillk()->FetchAllNow(true);
+    env->dialogs->messages.clear();
+    form->ExecuteAction(action("KontrolleraBetvillk"));
+    ASSERT_EQ(env->dialogs->messages.size(), 1u);
+    EXPECT_EQ(env->dialogs->messages[0].type, MsgDlgType::mtInformation);
+    EXPECT_EQ(env->dialogs->messages[0].text,
+              u("Det saknas betalningsvillkor som är nödvändiga för att Mirelkovand AutoGiro skall fungera och dessa "
+                "kommer därför att läggas upp i Visma Administration."));
+    EXPECT_EQ(strings("SELECT text FROM betvillk WHERE kod = 'PAG'"), QStringList{"Problem Autogiro"});
+    EXPECT_FALSE(form->WorkingGuard());
+
+    // All there: nothing said, nothing added.
+    env->dialogs->messages.clear();
+    data->AdkBetvillk()->EmptyDataSet();
+    data->AdkBetvillk()->FetchAllNow(true);
+    form->ExecuteAction(action("KontrolleraBetvillk"));
+    EXPECT_TRUE(env->dialogs->messages.empty());
 }

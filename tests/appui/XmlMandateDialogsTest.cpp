@@ -2,6 +2,7 @@
 // comparison of a mandate with its customer, the customer search, and the two mandate
 // imports of the main window.
 #include "tests/appdata/AppFixture.h"
+#include "tests/appdata/LockHolder.h"
 #include "tests/engine/MandateLayouts.h"
 
 #include "app/ui/LogView.h"
@@ -491,6 +492,23 @@ TEST_F(MandateActions, AFileOfAnotherKindStopsBeforeTheCompanyIsTouched)
     ASSERT_EQ(person->messages.size(), 1u);
     EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
     EXPECT_TRUE(person->messages[0].text.startsWith(u("Filen som valts"))) << person->messages[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+}
+
+TEST_F(MandateActions, AnotherRunOnTheCompanyStopsTheImportBeforeItAsks)
+{
+    add("4001", "Anna Ek", "PAG", "1234");
+    const QString file = write(xmlFolder(), u("webb.xml"),
+                               document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"}})}).toUtf8());
+    LockHolder otherRun(company());
+    ASSERT_TRUE(otherRun.holding());
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    person->pushFiles({file});
+    action("LasInXmlMedgivandeA")->trigger();
+    ASSERT_EQ(person->messages.size(), 1u) << "no question about the online service";
+    EXPECT_TRUE(person->messages[0].text.startsWith(u("Ett annat AutoGiro arbetar redan med företaget")))
+        << person->messages[0].text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
 }

@@ -109,13 +109,10 @@ TEST(Avprick, RefusedPaymentsAreLoggedAndCountedButNotConverted)
          "Okänd status \"7\", betalarnummer \"4711\", belopp: 150,00."},
         {Debit("00000000000047AB", "000000015000", "1", "1"), 0,
          "Täckning saknas på kontot för betalarnummer \"0\", 150,00."},
-        // An unreadable amount of a refused payment is shown as it stands.
-        {Debit("0000000000004711", "0000000150XX", "1", "1"), 0,
-         "Täckning saknas på kontot för betalarnummer \"4711\", 0000000150XX."},
     };
     for (const Case& c : cases) {
         Engine e;
-        QStringList lines = {kOpening, c.line, kEnd};
+        QStringList lines = Report({c.line});
         Outcome run;
         Convert(e, lines, run);
         EXPECT_EQ(lines, QStringList({kAvOpening, AvEnd("55555555", "00000001", "000000000000")})) << c.text;
@@ -126,7 +123,7 @@ TEST(Avprick, RefusedPaymentsAreLoggedAndCountedButNotConverted)
 
     // Without a log handler the refusal is silent and the conversion the same.
     Engine e;
-    QStringList lines = {kOpening, Debit("0000000000004711", "000000015000", "1", "1"), kEnd};
+    QStringList lines = Report({Debit("0000000000004711", "000000015000", "1", "1")});
     e.ConvertToAvprick(lines, QStringLiteral("55555555"), {});
     EXPECT_EQ(lines.size(), 2);
 }
@@ -146,19 +143,16 @@ TEST(Avprick, FieldsOfThePaymentRecord)
         {"sixteen-character reference",
          Debit("0000000000000001", "000000010000", "ABCDEFGHIJKLMNOP", " "),
          AvPayment("0000000001", "ABCDEFGHIJKLMNOP", "000000010000", " ")},
-        {"line of 79 characters has a blank status",
-         Debit("0000000000000001", "000000010000", "R", " ").left(79),
-         AvPayment("0000000001", "R", "000000010000", " ")},
         {"amounts beyond the 32-bit range", Debit("0000000000000001", "999999999999", "R", " "),
          AvPayment("0000000001", "R", "999999999999", " ")},
     };
     for (const Case& c : cases) {
         Engine e;
-        QStringList lines = {c.line};
+        QStringList lines = Report({c.line});
         Outcome run;
         Convert(e, lines, run);
-        ASSERT_EQ(lines.size(), 2) << c.name;
-        EXPECT_EQ(lines[0], c.record) << c.name;
+        ASSERT_EQ(lines.size(), 3) << c.name;
+        EXPECT_EQ(lines[1], c.record) << c.name;
     }
 }
 
@@ -175,58 +169,43 @@ TEST(Avprick, EndRecordTotals)
         {"payouts exceeding debits leave a negative total, zeros ahead of the minus",
          {Debit("1", "000000000100", "R", " "), Payout("1", "000000005100", "R", " ")},
          AvEnd("55555555", "00000002", "0000000-5000")},
-        {"no payment at all", {kOpening, kEnd}, AvEnd("55555555", "00000000", "000000000000")},
+        {"no payment at all", {}, AvEnd("55555555", "00000000", "000000000000")},
     };
     for (const Case& c : cases) {
         Engine e;
-        QStringList lines = c.lines;
+        QStringList lines = Report(c.lines);
         Outcome run;
         Convert(e, lines, run);
         EXPECT_EQ(lines.last(), c.end) << c.name;
     }
 }
 
-TEST(Avprick, EndRecordBoundsTheConversion)
-{
-    const QString debit = Debit("0000000000004711", "000000015000", "1001", " ");
-    {
-        // No end record in the report: one is added.
-        Engine e;
-        QStringList lines = {kOpening, debit};
-        Outcome run;
-        Convert(e, lines, run);
-        EXPECT_EQ(lines, QStringList({kAvOpening, AvPayment("0000004711", "1001", "000000015000", " "),
-                                      AvEnd("55555555", "00000001", "000000015000")}));
-    }
-    {
-        // Lines after the end record are not read, not even counted.
-        Engine e;
-        QStringList lines = {kOpening, debit, kEnd, debit, debit};
-        Outcome run;
-        Convert(e, lines, run);
-        EXPECT_EQ(lines, QStringList({kAvOpening, AvPayment("0000004711", "1001", "000000015000", " "),
-                                      AvEnd("55555555", "00000001", "000000015000")}));
-    }
-}
-
+// The opening record is read at the columns of its own layout: in the current one the
+// date stands in columns 25-32 and the bankgiro number in 71-80.
 TEST(Avprick, OpeningRecordKeepsTheReportsBankgiroAndTheEndRecordTheCallers)
 {
-    Engine e;
-    e.setValuta(QStringLiteral("SEK"));
-    QStringList lines = {Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {69, "0099999999"}})};
-    Outcome run;
-    Convert(e, lines, run, QStringLiteral("123-4567"));
-    EXPECT_EQ(lines, QStringList({Compose({{1, "11"}, {3, "0099999999"}, {13, "240315"},
-                                           {19, "BLANKETTBETALNINGAR"}, {47, "4"}, {60, "SEK"}}),
-                                  AvEnd("1234567", "00000000", "000000000000")}));
-    EXPECT_EQ(e.BGNo(), S("1234567"));
+    QStringList reports[] = {New({}), Old({})};
+    reports[0][0].replace(70, 10, S("0099999999"));
+    reports[1][0].replace(68, 10, S("0099999999"));
+    for (const QStringList& report : reports) {
+        SCOPED_TRACE(report[0].toStdString());
+        Engine e;
+        e.setValuta(QStringLiteral("SEK"));
+        QStringList lines = report;
+        Outcome run;
+        Convert(e, lines, run, QStringLiteral("123-4567"));
+        EXPECT_EQ(lines, QStringList({Compose({{1, "11"}, {3, "0099999999"}, {13, "240315"},
+                                               {19, "BLANKETTBETALNINGAR"}, {47, "4"}, {60, "SEK"}}),
+                                      AvEnd("1234567", "00000000", "000000000000")}));
+        EXPECT_EQ(e.BGNo(), S("1234567"));
+    }
 }
 
 TEST(Avprick, UnreadableAmountOfAnApprovedPaymentStopsTheConversion)
 {
-    for (const char* amount : {"            ", "0000001500XX", "000000015", "+1.5"}) {
+    for (const char* amount : {"            ", "0000001500XX", "000000015", "+1.5", "-00000300000"}) {
         Engine e;
-        QStringList lines = {kOpening, Compose({{1, "82"}, {16, "0000000000004711"}, {32, amount}})};
+        QStringList lines = Old({Debit("0000000000004711", amount, "1", " ")});
         if (std::string(amount) == "000000015")
             lines[1] = lines[1].left(40);  // a cut line
         const QStringList source = lines;
@@ -235,8 +214,9 @@ TEST(Avprick, UnreadableAmountOfAnApprovedPaymentStopsTheConversion)
             Convert(e, lines, run);
             FAIL() << amount;
         } catch (const platform::Exception& ex) {
-            EXPECT_TRUE(ex.message().startsWith(S("Beloppet \""))) << ex.message().toStdString();
-            EXPECT_TRUE(ex.message().contains(S("0000000000004711")));
+            EXPECT_TRUE(ex.message().startsWith(S("Posten på rad 2 "))) << ex.message().toStdString();
+            EXPECT_TRUE(ex.message().contains(S("\"0000000000004711\") kan inte läsas")));
+            EXPECT_TRUE(ex.message().endsWith(S("Filen har inte konverterats.")));
         }
         EXPECT_EQ(lines, source) << "the source stays as it was";
         EXPECT_EQ(e.Dest, nullptr);
@@ -264,10 +244,10 @@ TEST(Avprick, HandlersStayReplacedAfterTheCall)
     e.setOnConvertRefNo([&](TAGSrcFileType, QString&, TAGConvertResult&) { ++oldCalls; });
 
     int logCalls = 0;
-    QStringList lines = {Debit("1", "000000000100", "R", "1")};
+    QStringList lines = Report({Debit("1", "000000000100", "R", "1")});
     e.ConvertToAvprick(lines, QStringLiteral("1"),
                        {.AskForDateProc = [](platform::TDateTime& d) { d = 1; },
-                        .LogMsgProc = [&](int, bool, const QString&, const platform::FmtArgs&) { ++logCalls; },
+                        .LogMsgProc = [&](TAGLogType, bool, const QString&, const platform::FmtArgs&) { ++logCalls; },
                         .ProgressProc = [](int, int) {},
                         .ConvertRefNoProc = [](TAGSrcFileType, QString&, TAGConvertResult&) {}});
     EXPECT_EQ(logCalls, 1);
@@ -280,7 +260,7 @@ TEST(Avprick, HandlersStayReplacedAfterTheCall)
     EXPECT_TRUE(e.OnConvertRefNo());
 
     // Handlers not given leave the events unassigned, also after an earlier call.
-    lines = QStringList{kOpening};
+    lines = Report({});
     e.ConvertToAvprick(lines, QStringLiteral("1"), {});
     EXPECT_FALSE(e.OnLogMsg());
     EXPECT_FALSE(e.OnProgress());
@@ -298,7 +278,7 @@ TEST(Avprick, ConvertedLinesPassThroughTheApplicationsHandler)
         ASSERT_EQ(converted.size(), 3);
         converted[1] = QStringLiteral("ändrad");
     });
-    QStringList lines = {kOpening, Debit("1", "000000000100", "R", " "), kEnd};
+    QStringList lines = Report({Debit("1", "000000000100", "R", " ")});
     Outcome run;
     Convert(e, lines, run);
     EXPECT_EQ(calls, 1);
@@ -306,18 +286,19 @@ TEST(Avprick, ConvertedLinesPassThroughTheApplicationsHandler)
 
     // A handler that raises leaves the source lines.
     e.setOnConvertedToAvprick([](TBankGiroObject*, QStringList&) { throw platform::Exception(QStringLiteral("x")); });
-    lines = QStringList{kOpening, kEnd};
+    lines = Report({});
     EXPECT_THROW(Convert(e, lines, run), platform::Exception);
-    EXPECT_EQ(lines, QStringList({kOpening, kEnd}));
+    EXPECT_EQ(lines, Report({}));
     EXPECT_EQ(e.Dest, nullptr);
 }
 
 TEST(Avprick, ProgressIsReportedOnlyWhenThePumpRan)
 {
     Engine e;
-    QStringList lines;
+    QStringList records;
     for (int i = 0; i < 20; ++i)
-        lines.append(Debit("1", "000000000100", "R", " "));
+        records.append(Debit("1", "000000000100", "R", " "));
+    QStringList lines = Report(records);
     // A clock that moves a second per reading makes the pump run at every line.
     double now = platform::EncodeDate(2024, 3, 15);
     platform::SetClock([&now] { return now += 1.0 / 86400.0; });
@@ -325,14 +306,13 @@ TEST(Avprick, ProgressIsReportedOnlyWhenThePumpRan)
     Outcome run;
     Convert(e, lines, run);
     platform::SetClock({});
-    ASSERT_EQ(run.progress.size(), 20u);
-    EXPECT_EQ(run.progress.front(), std::make_pair(1, 20));
-    EXPECT_EQ(run.progress.back(), std::make_pair(20, 20));
+    ASSERT_EQ(run.progress.size(), 22u);
+    EXPECT_EQ(run.progress.front(), std::make_pair(1, 22));
+    EXPECT_EQ(run.progress.back(), std::make_pair(22, 22));
 
     // A clock that stands still never lets it run again.
     const ClockGuard still(platform::EncodeDate(2024, 3, 16));
-    lines = QStringList{Debit("1", "000000000100", "R", " ")};
-    lines.append(lines[0]);
+    lines = Report({Debit("1", "000000000100", "R", " "), Debit("1", "000000000100", "R", " ")});
     Outcome quiet;
     Convert(e, lines, quiet);
     EXPECT_LE(quiet.progress.size(), 1u);

@@ -2,6 +2,7 @@
 // Helpers of the bank-file tests: records composed by column, fixture paths, a fixed clock
 // and an engine whose conversion state the tests can read.
 #include "engine/BGCUtil.h"
+#include "tests/engine/ReportFiles.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 
@@ -42,24 +43,8 @@ inline QString Compose(std::initializer_list<Field> fields)
     return line;
 }
 
-// Lines of an Autogiro payment report, as the report and conversion tests feed them.
-namespace report {
-
-inline QString Debit(const char* payer, const char* ore, const char* ref, const char* status)
-{
-    return Compose({{1, "82"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"}, {54, ref}, {80, status}});
-}
-
-inline QString Payout(const char* payer, const char* ore, const char* ref, const char* status)
-{
-    return Compose({{1, "32"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"}, {54, ref}, {80, status}});
-}
-
-inline const QString kOpening =
-    Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0055555555"}});
-inline const QString kEnd = Compose({{1, "09"}, {3, "20240315"}, {11, "9900"}});
-
-} // namespace report
+// Payment reports in Bankgirot's two layouts (ReportFiles.h).
+namespace report = ::reportfiles;
 
 class ClockGuard {
 public:

@@ -210,6 +210,23 @@ TEST(CsvAvprick, UnreadableAmountStopsTheConversion)
     }
 }
 
+TEST(CsvAvprick, AmountTooLargeForItsFieldStopsTheConversion)
+{
+    const ClockGuard clock(Today());
+    // Thirteen digits of öre, and one far beyond the 64-bit range of öre, whose digits
+    // once overflowed into an amount that fitted the field.
+    for (const char* line : {"4711,10000000000.00,24-05-2013 10:15,", "4711,130000000000000000.00,24-05-2013 10:15,"}) {
+        Engine e;
+        QStringList lines = {S(kDibsHeader), S(line)};
+        try {
+            Convert(e, lines);
+            FAIL() << line;
+        } catch (const platform::Exception&) {
+        }
+        EXPECT_EQ(lines, QStringList({S(kDibsHeader), S(line)}));
+    }
+}
+
 TEST(CsvAvprick, PaymentDateAdjustment)
 {
     const ClockGuard clock(Today());

@@ -33,6 +33,12 @@ TEST(Detect, EachKindOfFileIsToldApart)
         {"ag_report.txt", sftAutoGiro, agcBetalningsinformation},
         {"ag_report_lf.txt", sftAutoGiro, agcBetalningsinformation},
         {"ag_report_bom.txt", sftAutoGiro, agcBetalningsinformation},
+        {"ag_report_utf8.txt", sftAutoGiro, agcBetalningsinformation},
+        {"ag_report_old.txt", sftAutoGiro, agcBetalningsinformation},
+        {"ag_report_refunds.txt", sftAutoGiro, agcBetalningsinformation},
+        // Debits and payouts to come, or ordered from Bankgirot: nothing was collected.
+        {"ag_watch_register.txt", sftAutoGiro, agcOkand},
+        {"ag_payment_order.txt", sftAutoGiro, agcOkand},
         {"ag_mandate_answer.txt", sftAutoGiro, agcMedgivandesvar},
         {"ag_extract.txt", sftAutoGiro, agcMedgivandesvar},
         {"ag_inetbank.txt", sftAutoGiro, agcMedgivandeViaInetbank},
@@ -112,7 +118,7 @@ TEST(Detect, FileContainsByTheFirstKnownTransactionCode)
         QStringList lines;
         TAGFileContains contains;
     };
-    const QString tk01 = Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}});
+    const QString tk01 = report::kOpening;
     const QString tk09 = Compose({{1, "09"}, {3, "20240315"}});
     const std::vector<Case> cases = {
         {"empty file", {}, agcOkand},

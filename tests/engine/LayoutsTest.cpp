@@ -38,10 +38,12 @@ TEST(Layouts, EveryTableHoldsDistinctFieldsInOrderWithinTheRecord)
             EXPECT_GT(f.first, end) << "overlaps or comes before the field ahead of it";
             EXPECT_LE(f.first, f.last);
             EXPECT_LE(f.last, kRecordWidth);
-            if (f.kind == TFieldKind::Date)
+            if (f.kind == TFieldKind::Date) {
                 EXPECT_TRUE(f.width() == 8 || f.width() == 6);
-            if (f.kind == TFieldKind::Amount)
-                EXPECT_EQ(f.width(), 12);
+            }
+            if (f.kind == TFieldKind::Amount) {
+                EXPECT_TRUE(f.width() == 12 || f.width() == 18);  // payments; sections
+            }
             end = f.last;
         }
     }

@@ -201,7 +201,6 @@ TEST(ReportReading, DebitStatuses)
     const std::vector<Case> cases = {
         {"blank status", Debit("0000000000004711", "000000015000", "1001", " "), true, 15000, -1, ""},
         {"status 0", Debit("0000000000004711", "000000015000", "1001", "0"), true, 15000, -1, ""},
-        {"no status column", Debit("0000000000004711", "000000015000", "1001", " ").left(79), true, 15000, -1, ""},
         {"status 1", Debit("0000000000004711", "000000015000", "1001", "1"), false, 0, 0,
          "Täckning saknas på kontot för betalarnummer \"0000000000004711\", 150,00."},
         {"status 2", Debit("0000000000004711", "000000123450", "1001", "2"), false, 0, 0,
@@ -221,23 +220,11 @@ TEST(ReportReading, DebitStatuses)
          999999999999LL, -1, ""},
         {"refused above 32 bits", Debit("0000000000004711", "002147483648", "1001", "1"), false, 0, 0,
          "Täckning saknas på kontot för betalarnummer \"0000000000004711\", 21474 836,48."},
-        // An amount that cannot be read is no payment of 0: refused and reported.
-        {"unreadable amount", Debit("0000000000004711", "0000000150XX", "1001", " "), false, 0, 0,
-         "Beloppet \"0000000150XX\" för betalarnummer \"0000000000004711\" kan inte läsas. Betalningen har inte "
-         "lästs in."},
-        {"blank amount", Debit("0000000000004711", "", "1001", "0"), false, 0, 0,
-         "Beloppet \"\" för betalarnummer \"0000000000004711\" kan inte läsas. Betalningen har inte lästs in."},
-        {"line ending inside the amount", Debit("0000000000004711", "000000015000", "", " ").left(40), false, 0, 0,
-         "Beloppet \"000000015\" för betalarnummer \"0000000000004711\" kan inte läsas. Betalningen har inte "
-         "lästs in."},
-        {"unreadable amount of a refused payment shown as it stands",
-         Debit("0000000000004711", "0000000150XX", "1001", "1"), false, 0, 0,
-         "Täckning saknas på kontot för betalarnummer \"0000000000004711\", 0000000150XX."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reader e;
-        QStringList lines = {kOpening, c.line, kEnd};
+        QStringList lines = Report({c.line});
         Outcome run;
         Read(e, lines, run);
         EXPECT_EQ(e.FFSlutpost.antal, 1);
@@ -277,13 +264,11 @@ TEST(ReportReading, PayoutStatuses)
         {"status 5", Payout("0000000000004711", "000000015000", "2001", "5"), false, 0, 2,
          "Okänd status \"5\", betalarnummer \"0000000000004711\", belopp: - 150,00."},
         {"above 32 bits", Payout("0000000000004711", "002147483648", "2001", " "), true, -2147483648LL, -1, ""},
-        {"unreadable amount", Payout("0000000000004711", "    ", "2001", " "), false, 0, 0,
-         "Beloppet \"\" för betalarnummer \"0000000000004711\" kan inte läsas. Utbetalningen har inte lästs in."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reader e;
-        QStringList lines = {kOpening, c.line, kEnd};
+        QStringList lines = Report({c.line});
         Outcome run;
         Read(e, lines, run);
         EXPECT_EQ(e.FFSlutpost.antal, 1);
@@ -307,18 +292,14 @@ TEST(ReportReading, PayoutStatuses)
 TEST(ReportReading, TotalIsTheNetOfDebitsAndPayoutsInSixtyFourBits)
 {
     Reader e;
-    QStringList lines = {kOpening,
-                         Debit("1", "002147483648", "1", " "),
-                         Debit("2", "002147483648", "2", "0"),
-                         Payout("3", "000000000100", "3", " "),
-                         Debit("4", "000000000500", "4", "1"),
-                         kEnd};
+    QStringList lines = Report({Debit("1", "002147483648", "1", " "), Debit("2", "002147483648", "2", "0"),
+                                Payout("3", "000000000100", "3", " "), Debit("4", "000000000500", "4", "1")});
     Outcome run;
     Read(e, lines, run);
     EXPECT_EQ(lines, QStringList{AvEnd("00000004", "004294967196")});
 
     Reader refunds;
-    lines = {Payout("1", "000000005000", "1", " "), Debit("2", "000000000100", "2", " ")};
+    lines = Report({Payout("1", "000000005000", "1", " "), Debit("2", "000000000100", "2", " ")});
     Read(refunds, lines, run);
     EXPECT_EQ(lines, QStringList{AvEnd("00000002", "0000000-4900")});
 }
@@ -327,7 +308,7 @@ TEST(ReportReading, ReferencesAndTheConversionHandler)
 {
     // Without a handler every approved payment keeps crRefNo (and its reference).
     Reader e;
-    QStringList lines = {Debit("1", "000000010000", "1001", " "), Payout("2", "000000010000", "2001", " ")};
+    QStringList lines = Report({Debit("1", "000000010000", "1001", " "), Payout("2", "000000010000", "2001", " ")});
     e.FLasInBGCRapport(lines, {});
     ASSERT_EQ(e.debits.size(), 1u);
     EXPECT_EQ(e.debits[0].refno_status, crRefNo);
@@ -336,21 +317,12 @@ TEST(ReportReading, ReferencesAndTheConversionHandler)
     EXPECT_EQ(e.payouts[0].refno_status, crRefNo);
     EXPECT_EQ(lines, QStringList{AvEnd("00000002", "000000000000")});
 
-    // A line that ends before the reference has none to ask for.
-    Reader shortLine;
-    Outcome run;
-    lines = {Debit("1", "000000010000", "", " ").left(53)};
-    Read(shortLine, lines, run);
-    EXPECT_TRUE(run.asked.empty());
-    ASSERT_EQ(shortLine.debits.size(), 1u);
-    EXPECT_EQ(shortLine.debits[0].refno_status, crRefNo);
-
     // Whatever the handler answers travels with the record.
     for (TAGConvertResult answer : {crNotFound, crOrderNoNoInvoice, crInvoice}) {
         Reader r;
         Outcome answered;
         answered.answer = answer;
-        lines = {Debit("1", "000000010000", "1001", " ")};
+        lines = Report({Debit("1", "000000010000", "1001", " ")});
         Read(r, lines, answered);
         ASSERT_EQ(r.debits.size(), 1u);
         EXPECT_EQ(r.debits[0].refno_status, answer);
@@ -362,47 +334,33 @@ TEST(ReportReading, RecordDispatcher)
     struct Case {
         QString line;
         const char* reader;  // empty: no virtual reader
-        const char* count;   // of the end record
-        const char* total;
     };
-    const char* none = "00000000";
-    const char* zero = "000000000000";
     const std::vector<Case> cases = {
-        {kOpening, "", none, zero},
-        {kEnd, "", none, zero},
-        {Payout("1", "000000000100", "1", " "), "FUtbetalning", "00000001", "00000000-100"},
-        {Debit("1", "000000000100", "1", " "), "FInbetalning", "00000001", "000000000100"},
-        {S("51"), "FOppningspostMedgivInetbank", none, zero},
-        {S("52"), "FMedgivInetbankPost1", none, zero},
-        {S("53"), "FMedgivInetbankInfo", none, zero},
-        {S("54"), "FMedgivInetbankNamnAdr1", none, zero},
-        {S("55"), "FMedgivInetbankNamnAdr2", none, zero},
-        {S("56"), "FMedgivInetbankNamnAdr3", none, zero},
-        {S("59"), "FSlutpostMedgivInetbank", none, zero},
-        {S(" 82"), "", none, zero},  // code " 8"
-        {S("8"), "", none, zero},
-        {S(""), "", none, zero},
-        {S("XX"), "", none, zero},
-        {S("00"), "", none, zero},
-        {S("73"), "", none, zero},
-        {S("99"), "", none, zero},
+        {kOpening, ""},
+        {New({}).last(), ""},
+        {Payout("1", "000000000100", "1", " "), "FUtbetalning"},
+        {Debit("1", "000000000100", "1", " "), "FInbetalning"},
+        {S("51"), "FOppningspostMedgivInetbank"},
+        {S("52"), "FMedgivInetbankPost1"},
+        {S("53"), "FMedgivInetbankInfo"},
+        {S("54"), "FMedgivInetbankNamnAdr1"},
+        {S("55"), "FMedgivInetbankNamnAdr2"},
+        {S("56"), "FMedgivInetbankNamnAdr3"},
+        {S("59"), "FSlutpostMedgivInetbank"},
+        {S(" 82"), ""},  // code " 8"
+        {S("8"), ""},
+        {S(""), ""},
+        {S("XX"), ""},
+        {S("00"), ""},
+        {S("73"), ""},
+        {S("99"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         Reader e;
-        QStringList lines = {c.line};
-        Outcome run;
-        Read(e, lines, run);
+        e.LasRad(c.line);
         EXPECT_EQ(e.calls, *c.reader ? QStringList{S(c.reader)} : QStringList{});
-        EXPECT_EQ(lines, QStringList{AvEnd(c.count, c.total)});
     }
-
-    // The lines of a report are read one by one, those after its end record too.
-    Reader e;
-    QStringList lines = {kOpening, Debit("1", "000000000100", "1", " "), kEnd, Payout("1", "000000000100", "1", " ")};
-    Outcome run;
-    Read(e, lines, run);
-    EXPECT_EQ(e.calls, QStringList({"FInbetalning", "FUtbetalning"}));
 }
 
 TEST(ReportReading, ExportsGoToTheirReaders)
@@ -448,7 +406,7 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
     e.setOnAskForDate([&](TDateTime&) { ++oldCalls; });
 
     int newCalls = 0;
-    QStringList lines = {Debit("1", "000000000100", "1", "1")};
+    QStringList lines = Report({Debit("1", "000000000100", "1", "1")});
     e.FLasInBGCRapport(lines, {.AdjustPayDate = true,
                                .AdjustPayDateWith = 3,
                                .AskForDateProc = [&](TDateTime&) { ++newCalls; },
@@ -472,6 +430,7 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
     EXPECT_EQ(newCalls, 6);
 
     // Handlers not given are cleared.
+    lines = Report({Debit("1", "000000000100", "1", "1")});
     e.FLasInBGCRapport(lines, {});
     EXPECT_FALSE(e.OnLogMsg());
     EXPECT_FALSE(e.OnConvertRefNo());
@@ -483,9 +442,9 @@ TEST(ReportReading, AReadStartsItsCountersAfreshButKeepsTheCollectedPayments)
 {
     Reader e;
     Outcome run;
-    QStringList lines = {Debit("1", "000000000100", "1", " ")};
+    QStringList lines = Report({Debit("1", "000000000100", "1", " ")});
     Read(e, lines, run);
-    lines = {Debit("2", "000000000200", "2", " "), Debit("3", "000000000300", "3", " ")};
+    lines = Report({Debit("2", "000000000200", "2", " "), Debit("3", "000000000300", "3", " ")});
     Read(e, lines, run);
     EXPECT_EQ(lines, QStringList{AvEnd("00000002", "000000000500")});
     EXPECT_EQ(e.debits.size(), 3u);
@@ -493,8 +452,8 @@ TEST(ReportReading, AReadStartsItsCountersAfreshButKeepsTheCollectedPayments)
 
 TEST(ReportReading, AnExceptionLeavesTheLinesAsTheyWere)
 {
-    const QStringList source = {kOpening, Debit("1", "000000000100", "1", " "), Debit("2", "000000000200", "2", "1"),
-                                Debit("3", "000000000300", "THROW", " "), kEnd};
+    const QStringList source = Report({Debit("1", "000000000100", "1", " "), Debit("2", "000000000200", "2", "1"),
+                                       Debit("3", "000000000300", "THROW", " ")});
     struct Case {
         const char* name;
         std::function<void(Reader&, QStringList&)> read;
@@ -557,8 +516,8 @@ TEST(ReportReading, AnExceptionLeavesTheLinesAsTheyWere)
 
 TEST(ReportReading, ProgressOnlyWhereTheMessagePumpRan)
 {
-    const QStringList source = {kOpening, Debit("1", "000000000100", "1", " "), Debit("2", "000000000100", "SLOW", " "),
-                                Debit("3", "000000000100", "3", " "), Debit("4", "000000000100", "4", " "), kEnd};
+    const QStringList source = Report({Debit("1", "000000000100", "1", " "), Debit("2", "000000000100", "SLOW", " "),
+                                       Debit("3", "000000000100", "3", " "), Debit("4", "000000000100", "4", " ")});
 
     // A clock that stands still: the pump never runs, so no progress.
     {
@@ -600,14 +559,13 @@ TEST(ReportReading, ProgressOnlyWhereTheMessagePumpRan)
 TEST(ReportReading, HundredThousandRecords)
 {
     constexpr int n = 100000;
-    QStringList lines;
-    lines.reserve(n + 2);
-    lines << kOpening;
+    QStringList records;
+    records.reserve(n);
     const QString approved = Debit("0000000000004711", "000001234567", "1001", " ");
     const QString refused = Debit("0000000000004711", "000000000100", "1001", "1");
     for (int i = 0; i < n; ++i)
-        lines << (i % 100 == 99 ? refused : approved);
-    lines << kEnd;
+        records << (i % 100 == 99 ? refused : approved);
+    QStringList lines = Report(records);
 
     Reader e;
     Outcome run;

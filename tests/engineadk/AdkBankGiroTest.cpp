@@ -1,6 +1,7 @@
 // The engine's own parts: how it binds to the company's connection, the borrowed XML
 // document, and the period arithmetic of payment orders.
 #include "tests/engineadk/EngineAdkFixture.h"
+#include "tests/engine/ReportFiles.h"
 
 #include "engine/BGCRecords.h"
 
@@ -64,6 +65,7 @@ TEST_F(AdkBankGiro, AnEngineCreatedBeforeTheConnectionWorksOnceGivenOne)
     e.setMarkeraFakturaUtsk(true);
     e.setFakturor(&selection());
     EXPECT_EQ(e.TSkapaUnderlag(), 1);
+    EXPECT_TRUE(e.MarkeraUtskrivna({3001}).empty());
     EXPECT_EQ(value(QStringLiteral("SELECT utsk FROM oof WHERE doknr = 3001")).toInt(), 1);
 }
 
@@ -94,8 +96,7 @@ TEST_F(AdkBankGiro, DestroyedWithPaymentsWaitingBooksNothing)
     add(Customer{"2001", "Anna Andersson", "197001011234"});
     add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
     // Debit of 100,00 for invoice 3001, approved.
-    QStringList lines{QStringLiteral("8220240320") + QString(5, QLatin1Char(' ')) + QStringLiteral("0000197001011234")
-                      + QStringLiteral("000000010000") + QStringLiteral("0055555555") + QStringLiteral("3001")};
+    QStringList lines = reportfiles::Old({reportfiles::Debit("0000197001011234", "000000010000", "3001", " ")});
     bg().FLasInBGCRapport(lines, {.ConvertRefNoProc = [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& r) {
                               ref = ref.trimmed();
                               r = bgc::crInvoice;

@@ -4,6 +4,7 @@
 #include "tests/engineadk/EngineAdkFixture.h"
 
 #include "engine/BGCRecords.h"
+#include "tests/engine/ReportFiles.h"
 #include "platform/DialogService.h"
 #include "foundation/Dialogs_svSE.h"
 
@@ -32,14 +33,8 @@ QString Payment(const char* tk, const char* ref, qint64 ore, const char* status 
     return l;
 }
 
-QStringList Report(std::initializer_list<QString> payments)
-{
-    QStringList lines{Compose({{1, QStringLiteral("01")}, {3, QStringLiteral("20240320")},
-                               {11, QStringLiteral("AUTOGIRO")}})};
-    lines << QStringList(payments);
-    lines << Compose({{1, QStringLiteral("09")}, {3, QStringLiteral("20240320")}});
-    return lines;
-}
+// The payments in a report of the layout their statuses belong to.
+QStringList Report(std::initializer_list<QString> payments) { return reportfiles::Report(payments); }
 
 // The application's reference conversion as these tests want it: "O..." is an order
 // without invoice, "X..." matches nothing, "R..." is left alone, anything else is taken

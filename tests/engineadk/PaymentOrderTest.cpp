@@ -1,9 +1,13 @@
-// Payment orders built from a company's invoices: every period and payment term, credit
-// and tax-reduction invoices, payer numbers good and bad, the printed mark written back,
-// and invoices the accounting program does not know.
+// Payment orders built from a company's invoices: every period and payment term, split
+// payments that do not divide evenly, credit and tax-reduction invoices, amounts that
+// cannot be debited, payer numbers good and bad, invoices repeated or already placed,
+// the printed mark written back once the file is saved, and invoices the accounting
+// program does not know.
 #include "tests/engineadk/EngineAdkFixture.h"
 
 #include "engine/BGCRecords.h"
+
+#include <cmath>
 
 using namespace engineadktest;
 using bgc::GetTextPart;
@@ -33,7 +37,9 @@ struct Record {
 struct Case {
     Invoice invoice;
     Record record;        // tk empty: not placed
-    const char* logLine;  // the last line logged for it
+    const char* logLine;  // the last line logged for it (before the last payment's)
+    Record last = {};     // the single last payment of an uneven split
+    const char* lastLog = nullptr;
 };
 
 // Today is 15 March 2024, 10:00.
@@ -93,6 +99,38 @@ const Case kCases[] = {
     // Seventeen digits would go to the bank cut to sixteen; hyphens alone as zeros.
     {{3017, "2006", "AG", "2024-03-10", "2024-04-14", 100}, {}, "Fakturanr \"3017\" lades inte in för autogirobetalning."},
     {{3018, "2007", "AG", "2024-03-10", "2024-04-14", 100}, {}, "Fakturanr \"3018\" lades inte in för autogirobetalning."},
+    // Split payments that do not divide evenly: the customer pays exactly the invoice.
+    // 2 629,25 over seven months: six of 375,60, the seventh on 20 September 375,65.
+    {{3023, "2001", "AG_M", "2024-03-01", "2024-09-20", 2629.25},
+     {"82", "20240320", "1", "006", "0000197001011234", "000000037560"},
+     "Fakturanr \"3023\" Månadsbetalning, 6 betalningar PÅ 375,60 med början 2024-03-20.",
+     {"82", "20240920", "0", "   ", "0000197001011234", "000000037565"},
+     "Sista betalningen 2024-09-20 blir 375,65."},
+    // At the month's end the last payment too: September 2024 ends on Monday the 30th.
+    {{3024, "2001", "AG_MS", "2024-03-01", "2024-09-20", 1000.01},
+     {"82", "20240329", "5", "006", "0000197001011234", "000000014285"},
+     "Fakturanr \"3024\" Månadsslut, 6 betalningar PÅ 142,85 med början 2024-03-29.",
+     {"82", "20240930", "0", "   ", "0000197001011234", "000000014291"},
+     "Sista betalningen 2024-09-30 blir 142,91."},
+    {{3025, "2001", "AG_K", "2024-03-01", "2024-12-10", 900.01},
+     {"82", "20240410", "2", "002", "0000197001011234", "000000030000"},
+     "Fakturanr \"3025\" Kvartalsbetalning, 2 betalningar PÅ 300,00 med början 2024-04-10.",
+     {"82", "20241010", "0", "   ", "0000197001011234", "000000030001"},
+     "Sista betalningen 2024-10-10 blir 300,01."},
+    // The log shows the öre the file holds: 32,25 over two half-years is 16,12 and 16,13.
+    {{3026, "2001", "AG_H", "2024-03-01", "2025-03-05", 32.25},
+     {"82", "20240405", "3", "001", "0000197001011234", "000000001612"},
+     "Fakturanr \"3026\" Halvårsbetalning, 1 betalningar PÅ 16,12 med början 2024-04-05.",
+     {"82", "20241005", "0", "   ", "0000197001011234", "000000001613"},
+     "Sista betalningen 2024-10-05 blir 16,13."},
+    // Nothing to debit: paid, a credit balance, a reduction beyond the balance, a split
+    // of less than one öre a payment, a credit invoice already settled.
+    {{3027, "2001", "AG", "2024-03-10", "2024-04-14", 0}, {}, "Fakturanr \"3027\" lades inte in för autogirobetalning."},
+    {{3028, "2001", "AG", "2024-03-10", "2024-04-14", -100.5}, {}, "Fakturanr \"3028\" lades inte in för autogirobetalning."},
+    {{3029, "2001", "AG", "2024-03-10", "2024-04-14", 1000, "F", true, 1200}, {},
+     "Fakturanr \"3029\" lades inte in för autogirobetalning."},
+    {{3030, "2001", "AG_M", "2024-03-01", "2024-09-20", 0.06}, {}, "Fakturanr \"3030\" lades inte in för autogirobetalning."},
+    {{3031, "2001", "AG", "2024-03-10", "2024-04-14", 0, "K"}, {}, "Fakturanr \"3031\" lades inte in för autogirobetalning."},
 };
 
 class PaymentOrders : public EngineAdk {
@@ -128,30 +166,61 @@ TEST_F(PaymentOrders, EachInvoiceBecomesItsRecordColumnByColumn)
     Probe& e = bg();
     e.setFakturor(&selection());
     int placed = 0;
-    for (const Case& c : kCases)
+    int records = 0;
+    for (const Case& c : kCases) {
         placed += c.record.tk ? 1 : 0;
+        records += (c.record.tk ? 1 : 0) + (c.last.tk ? 1 : 0);
+    }
 
     ASSERT_EQ(e.TSkapaUnderlag(), placed);
-    ASSERT_EQ(e.TUnderlag().size(), placed);
+    ASSERT_EQ(e.TUnderlag().size(), records);
     EXPECT_TRUE(e.Fakturor()->Eof());
 
+    const auto expectRecord = [](const QString& l, const Record& r, int doknr) {
+        EXPECT_EQ(l.size(), 80);
+        EXPECT_EQ(GetTextPart(l, 1, 2), S(r.tk));
+        EXPECT_EQ(GetTextPart(l, 3, 10), S(r.date));
+        EXPECT_EQ(GetTextPart(l, 11, 11), S(r.period));
+        EXPECT_EQ(GetTextPart(l, 12, 15), S(r.count) + QLatin1Char(' '));
+        EXPECT_EQ(GetTextPart(l, 16, 31), S(r.payer));
+        EXPECT_EQ(GetTextPart(l, 32, 43), S(r.ore));
+        EXPECT_EQ(GetTextPart(l, 44, 53), QStringLiteral("0055555555"));
+        EXPECT_EQ(GetTextPart(l, 54, 69), QString::number(doknr).leftJustified(16));
+        EXPECT_EQ(GetTextPart(l, 70, 80), QString(11, QLatin1Char(' ')));
+    };
     int line = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.invoice.doknr);
-        EXPECT_EQ(logOf(c.invoice.doknr).constLast(), S(c.logLine));
+        const QStringList logged = logOf(c.invoice.doknr);
+        if (c.lastLog)
+            EXPECT_EQ(logged.mid(logged.size() - 2), (QStringList{S(c.logLine), S(c.lastLog)}));
+        else
+            EXPECT_EQ(logged.constLast(), S(c.logLine));
         if (!c.record.tk)
             continue;
-        const QString l = e.TUnderlag().at(line++);
-        EXPECT_EQ(l.size(), 80);
-        EXPECT_EQ(GetTextPart(l, 1, 2), S(c.record.tk));
-        EXPECT_EQ(GetTextPart(l, 3, 10), S(c.record.date));
-        EXPECT_EQ(GetTextPart(l, 11, 11), S(c.record.period));
-        EXPECT_EQ(GetTextPart(l, 12, 15), S(c.record.count) + QLatin1Char(' '));
-        EXPECT_EQ(GetTextPart(l, 16, 31), S(c.record.payer));
-        EXPECT_EQ(GetTextPart(l, 32, 43), S(c.record.ore));
-        EXPECT_EQ(GetTextPart(l, 44, 53), QStringLiteral("0055555555"));
-        EXPECT_EQ(GetTextPart(l, 54, 69), QString::number(c.invoice.doknr).leftJustified(16));
-        EXPECT_EQ(GetTextPart(l, 70, 80), QString(11, QLatin1Char(' ')));
+        expectRecord(e.TUnderlag().at(line++), c.record, c.invoice.doknr);
+        if (c.last.tk)
+            expectRecord(e.TUnderlag().at(line++), c.last, c.invoice.doknr);
+    }
+}
+
+// Every placed invoice's records debit exactly its amount to pay.
+TEST_F(PaymentOrders, SplitPaymentsAddUpToTheInvoice)
+{
+    for (const Case& c : kCases)
+        add(c.invoice);
+    bg().setFakturor(&selection());
+    bg().TSkapaUnderlag();
+    std::map<int, qint64> debited;
+    for (const QString& l : bg().TUnderlag()) {
+        const QString count = GetTextPart(l, 12, 14).trimmed();
+        debited[bgc::InvoiceNumberOfRecord(l)] += GetTextPart(l, 32, 43).toLongLong() * (count.isEmpty() ? 1 : count.toInt());
+    }
+    for (const Case& c : kCases) {
+        if (!c.record.tk)
+            continue;
+        const double toPay = std::fabs(c.invoice.saldo) - c.invoice.skattred;
+        EXPECT_EQ(debited[c.invoice.doknr], std::llround(toPay * 100)) << c.invoice.doknr;
     }
 }
 
@@ -189,6 +258,20 @@ TEST_F(PaymentOrders, WhyAnInvoiceIsLeftOutIsLogged)
                              "Larsson\" (kundnr \"2006\") är inte ett giltigt betalarnummer (1 till 16 siffror). "
                              "Fakturanr 3017 kunde inte läggas med i autogirofilen.")}));
     EXPECT_TRUE(logOf(3018).at(1).startsWith(S("Betalarnumret \"--\" från fältet")));
+    const struct {
+        int doknr;
+        const char* why;
+    } refused[] = {
+        {3027, "Fakturanr 3027 kan inte dras via autogiro: beloppet att dra är 0,00."},
+        {3028, "Fakturanr 3028 kan inte dras via autogiro: beloppet att dra är - 100,50."},
+        {3029, "Fakturanr 3029 kan inte dras via autogiro: beloppet att dra är - 200,00."},
+        {3030, "Fakturanr 3030 kan inte dras via autogiro: 0,06 delat på 7 betalningar blir mindre än ett öre per "
+               "betalning."},
+        {3031, "Kreditfakturanr 3031 kan inte betalas ut via autogiro: beloppet är 0,00."},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(logOf(r.doknr).mid(logOf(r.doknr).size() - 2),
+                  (QStringList{S(r.why), QStringLiteral("Fakturanr \"%1\" lades inte in för autogirobetalning.").arg(r.doknr)}));
 
     // The closing line of an invoice: done when it was placed, an error when it was not.
     for (const Logged& l : log) {
@@ -298,46 +381,121 @@ TEST_F(PaymentOrders, TermsOtherThanAutogiroPeriodsGiveOnePaymentOnTheDueDate)
     EXPECT_EQ(GetTextPart(bg().TUnderlag().at(1), 32, 43), QStringLiteral("000000026000"));
 }
 
-TEST_F(PaymentOrders, PlacedInvoicesAreMarkedPrintedInTheCompany)
+// Placing marks nothing: the run tells which invoices to mark once their file is saved.
+TEST_F(PaymentOrders, PlacingMarksNothingAndTellsWhatToMark)
 {
     add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
     add(Invoice{3013, "2003", "AG", "2024-03-10", "2024-04-14", 100});     // no payer number
     add(Invoice{3022, "2001", "AG", "2024-03-10", "2024-04-14", 100, "F", false, 0, true});
-    const QString printed = QStringLiteral("SELECT utsk FROM oof WHERE doknr = ?");
-    const QString stamp = QStringLiteral("SELECT tidstampel FROM oof WHERE doknr = ?");
-    const QVariant stamp3022 = value(stamp, {3022});
-
-    bg().setMarkeraFakturaUtsk(true);
-    bg().setFakturor(&selection(QStringLiteral("f.betvillk like 'AG%' and")));
-    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
-    EXPECT_EQ(value(printed, {3001}).toInt(), 1);
-    EXPECT_EQ(value(printed, {3013}).toInt(), 0);
-    // Already printed: not written again.
-    EXPECT_EQ(value(stamp, {3022}), stamp3022);
-
-    // Without the setting nothing is marked.
-    exec(QStringLiteral("UPDATE oof SET utsk = 0"));
-    bg().setMarkeraFakturaUtsk(false);
-    bg().setFakturor(&selection());
-    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
-    EXPECT_EQ(value(printed, {3001}).toInt(), 0);
+    add(Invoice{3023, "2001", "AG_M", "2024-03-01", "2024-09-20", 2629.25});
+    const QString printed = QStringLiteral("SELECT doknr FROM oof WHERE utsk = 1 ORDER BY doknr");
+    for (const bool mark : {true, false}) {
+        SCOPED_TRACE(mark);
+        bg().TUnderlag().clear();
+        bg().setMarkeraFakturaUtsk(mark);
+        bg().setFakturor(&selection(QStringLiteral("f.betvillk like 'AG%' and")));
+        EXPECT_EQ(bg().TSkapaUnderlag(), 3);
+        EXPECT_EQ(bg().TUnderlag().size(), 4);
+        EXPECT_EQ(column(printed), (QVariantList{3022}));
+        std::vector<std::pair<int, bool>> placed;
+        for (const bgc::TLagdFaktura& f : bg().LagdaFakturor())
+            placed.emplace_back(f.doknr, f.markera);
+        // One already printed needs no mark.
+        EXPECT_EQ(placed, (std::vector<std::pair<int, bool>>{{3001, mark}, {3022, false}, {3023, mark}}));
+    }
 }
 
-TEST_F(PaymentOrders, AMarkThatFailsLeavesTheInvoicePlaced)
+TEST_F(PaymentOrders, MarkingFindsEachInvoiceAndTellsWhichMarksFailed)
 {
     add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
     add(Invoice{3002, "2001", "AG", "2024-03-10", "2024-04-14", 200});
-    bg().setMarkeraFakturaUtsk(true);
-    bg().setFakturor(&selection());
+    add(Invoice{3003, "2001", "AG", "2024-03-10", "2024-04-14", 300});
+    add(Invoice{3022, "2001", "AG", "2024-03-10", "2024-04-14", 100, "F", false, 0, true});
+    const QString stamp = QStringLiteral("SELECT tidstampel FROM oof WHERE doknr = ?");
+    const QVariant stamp3022 = value(stamp, {3022});
+    std::vector<int> marked;
+    const auto afterMark = [&](int nr) { marked.push_back(nr); };
+
     bg().FAdkFakturor->MakeOpen();
-    inject("AdkUpdate", 112);
-    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
-    EXPECT_EQ(column(QStringLiteral("SELECT utsk FROM oof ORDER BY doknr")), (QVariantList{0, 1}));
+    inject("AdkUpdate", 112);   // the first mark fails
+    EXPECT_EQ(bg().MarkeraUtskrivna({3001, 3002, 3022, 3999, 3003}, afterMark), (std::vector<int>{3001, 3999}));
+    EXPECT_EQ(column(QStringLiteral("SELECT doknr FROM oof WHERE utsk = 1 ORDER BY doknr")),
+              (QVariantList{3002, 3003, 3022}));
+    EXPECT_EQ(marked, (std::vector<int>{3002, 3003}));
+    // Already printed: not written again.
+    EXPECT_EQ(value(stamp, {3022}), stamp3022);
     const QStringList errors = texts(0);
-    ASSERT_EQ(errors.size(), 2);
+    ASSERT_EQ(errors.size(), 4);
     EXPECT_EQ(errors.at(0), S("Det gick inte att markera faktura \"3001\" som utskriven på grund av följande fel:"));
     EXPECT_FALSE(errors.at(1).isEmpty());
-    EXPECT_EQ(bg().TUnderlag().size(), 2);
+    EXPECT_EQ(errors.mid(2), (QStringList{S("Det gick inte att markera faktura \"3999\" som utskriven på grund av "
+                                            "följande fel:"),
+                                          S("Det gick inte att hitta fakturan \"3999\" med Visma Integration.")}));
+
+    // Once the company takes writes again, the failed one is marked.
+    EXPECT_TRUE(bg().MarkeraUtskrivna({3001}).empty());
+    EXPECT_EQ(value(QStringLiteral("SELECT utsk FROM oof WHERE doknr = 3001")).toInt(), 1);
+}
+
+// An invoice goes into the payment orders of one run once: a repeat in the selection and
+// an invoice a finished interrupted file already holds are left out, naming them.
+TEST_F(PaymentOrders, AnInvoiceAlreadyPlacedIsNotPlacedAgain)
+{
+    add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
+    add(Invoice{3002, "2001", "AG", "2024-03-10", "2024-04-14", 200});
+    add(Invoice{3003, "2001", "AG", "2024-03-10", "2024-04-14", 300});
+    platform::TDataSet& fakturor = selection();
+    // The second invoice's row twice.
+    fakturor.Next();
+    QVariantList row;
+    for (int i = 0; i < fakturor.FieldCount(); ++i)
+        row << fakturor.Fields(i)->AsVariant();
+    static_cast<platform::TClientDataSet&>(fakturor).AppendRecord(row);
+    static_cast<platform::TClientDataSet&>(fakturor).SetIndexFieldNames(QStringLiteral("doknr"));
+    fakturor.First();
+    std::vector<int> added;
+    bg().setAfterPaymentAdded([&](bgc::TBankGiroObject*, int nr, bool) { added.push_back(nr); });
+    bg().setRedanLagda({3003});
+    bg().setFakturor(&fakturor);
+
+    EXPECT_EQ(bg().TSkapaUnderlag(), 2);
+    EXPECT_EQ(added, (std::vector<int>{3001, 3002}));
+    ASSERT_EQ(bg().TUnderlag().size(), 2);
+    EXPECT_EQ(texts(2),
+              (QStringList{S("Fakturanr \"3002\" finns redan i betalningsunderlaget och läggs inte in en gång till."),
+                           S("Fakturanr \"3003\" finns redan i betalningsunderlaget och läggs inte in en gång till.")}));
+}
+
+TEST(PaymentOrderLines, TheInvoicesOfARecordAndTakingThemOut)
+{
+    const QString opening = QStringLiteral("0120240315AUTOGIRO") + QString(44, QLatin1Char(' ')) + "1234560055555555  ";
+    const auto record = [](const char* tk, const char* reference) {
+        return S(tk) + "2024041410   00000000000123450000000100000055555555" + S(reference).leftJustified(16) +
+               QString(11, QLatin1Char(' '));
+    };
+    const struct {
+        QString line;
+        int invoice;
+    } cases[] = {
+        {opening, 0},
+        {record("82", "1001"), 1001},
+        {record("32", "  1002"), 1002},
+        {record("82", ""), 0},
+        {record("82", "10A1"), 0},
+        {record("82", "-5"), 0},
+        {record("82", "99999999999"), 0},
+        {record("04", "1001"), 0},
+        {record("82", "1001").left(60), 1001},
+        {QString(), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bgc::InvoiceNumberOfRecord(c.line), c.invoice) << c.line.toStdString();
+
+    QStringList lines{opening, record("82", "1001"), record("82", "1002"), record("82", "1002"), record("32", "1003")};
+    EXPECT_EQ(bgc::RemoveInvoiceRecords(lines, {1002, 1004}), 2);
+    EXPECT_EQ(lines, (QStringList{opening, record("82", "1001"), record("32", "1003")}));
+    EXPECT_EQ(bgc::RemoveInvoiceRecords(lines, {}), 0);
+    EXPECT_EQ(lines.size(), 3);
 }
 
 TEST_F(PaymentOrders, AnInvoiceTheAccountingProgramLacksIsLeftOutAndNoOtherIsTouched)
@@ -358,6 +516,10 @@ TEST_F(PaymentOrders, AnInvoiceTheAccountingProgramLacksIsLeftOutAndNoOtherIsTou
     EXPECT_EQ(bg().TUnderlag().size(), 2);
     EXPECT_EQ(GetTextPart(bg().TUnderlag().at(0), 32, 43), QStringLiteral("000000007000"));
     EXPECT_EQ(GetTextPart(bg().TUnderlag().at(1), 32, 43), QStringLiteral("000000030000"));
+    std::vector<int> toMark;
+    for (const bgc::TLagdFaktura& f : bg().LagdaFakturor())
+        toMark.push_back(f.doknr);
+    EXPECT_TRUE(bg().MarkeraUtskrivna(toMark).empty());
     EXPECT_EQ(column(QStringLiteral("SELECT utsk FROM oof ORDER BY doknr")), (QVariantList{1, 1}));
     EXPECT_EQ(texts(0), (QStringList{S("debug - 3"), S("Det gick inte att hitta fakturan \"3002\" med Visma Integration."),
                                      S("Fakturanr \"3002\" lades inte in för autogirobetalning.")}));

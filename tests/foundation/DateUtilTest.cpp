@@ -64,6 +64,18 @@ TEST_F(FixedClock, WindowMovesTheDateIntoTheStartOrEndYear)
     const TDateTime noonStart = start + EncodeTime(12, 0, 0, 0);
     EXPECT_EQ(StringToDate("1201", noonStart, current, endNextYear), EncodeDate(2021, 12, 1));
 
+    // A 29 February that the year tried lacks is the date error: neither a skip to the
+    // end's year nor the window's message.
+    for (const auto& [startDay, endDay] : {std::pair{EncodeDate(2021, 1, 1), EncodeDate(2024, 12, 31)},
+                                           std::pair{EncodeDate(2020, 12, 1), EncodeDate(2021, 1, 31)}}) {
+        try {
+            StringToDate("0229", startDay, EncodeDate(2020, 12, 15), endDay);
+            ADD_FAILURE() << "29 February was moved";
+        } catch (const EConvertError& e) {
+            EXPECT_FALSE(e.message().startsWith("StringToDate"));
+        }
+    }
+
     // The start year is tried before the end year.
     EXPECT_EQ(StringToDate("1220", start, EncodeDate(2019, 12, 30), endNextYear), EncodeDate(2020, 12, 20));
 }
@@ -87,12 +99,4 @@ TEST_F(FixedClock, NoDateInsideTheWindowRaisesTheExplainedMessage)
             "Slutdatum: 2020-12-31"));
     }
 
-    // 29 February exists in the current year but not in the end year.
-    EXPECT_THROW(StringToDate("0229", EncodeDate(2020, 12, 1), EncodeDate(2020, 12, 15), EncodeDate(2021, 1, 31)),
-                 Exception);
-    try {
-        StringToDate("0229", EncodeDate(2020, 12, 1), EncodeDate(2020, 12, 15), EncodeDate(2021, 1, 31));
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.message().startsWith("StringToDate:")) << e.message().toStdString();
-    }
 }

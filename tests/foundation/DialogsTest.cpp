@@ -80,6 +80,40 @@ TEST(HeadlessDialogs, TakeTheDefaultAndLogTheQuestion)
     EXPECT_TRUE(log[0].endsWith("Nej"));
 }
 
+TEST(HeadlessDialogs, FileDialogsAnswerWithTheFilesTheEnvironmentNames)
+{
+    QStringList log;
+    HeadlessDialogService headless([&](const QString& l) { log << l; });
+    const auto ask = [&](FileRequest::Kind kind) {
+        FileRequest r;
+        r.kind = kind;
+        r.caption = QStringLiteral("Öppna");
+        return headless.files(r);
+    };
+    const struct {
+        const char* env;   // nullptr: unset
+        QStringList many, one;
+    } cases[] = {
+        {nullptr, {}, {}},
+        {"", {}, {}},
+        {"/data/Från BGC/a b.txt\n/data/c.txt\r\n\n", {"/data/Från BGC/a b.txt", "/data/c.txt"},
+         {"/data/Från BGC/a b.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "(unset)");
+        if (c.env)
+            qputenv("AGX_DIALOG_FILES", QByteArray(c.env));
+        else
+            qunsetenv("AGX_DIALOG_FILES");
+        EXPECT_EQ(ask(FileRequest::OpenMany), c.many);
+        EXPECT_EQ(ask(FileRequest::Open), c.one);
+        EXPECT_EQ(ask(FileRequest::Save), c.one);
+        EXPECT_EQ(log.last(), c.one.isEmpty() ? QStringLiteral("[Öppna] -> (avbrutet)")
+                                              : QStringLiteral("[Öppna] -> ") + c.one.first());
+    }
+    qunsetenv("AGX_DIALOG_FILES");
+}
+
 TEST(Breathe, PumpsAtMostEveryHundredMillisecondsUnlessForced)
 {
     double now = EncodeDate(2024, 1, 1);

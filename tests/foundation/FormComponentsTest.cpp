@@ -152,17 +152,18 @@ TEST(FormFontMaster, FormGetsTheDesktopFontAndKeepsItsDesignedFont)
     const QFont desktop(QStringLiteral("DejaVu Sans"), 9);
 
     auto* master = new TFormFontMaster(&form, desktop);
+    EXPECT_EQ(form.font(), tahoma) << "not before the form is loaded";
+    form.ensurePolished();
     EXPECT_EQ(form.font(), desktop);
     EXPECT_EQ(master->DesktopIconFont(), desktop);
     EXPECT_EQ(master->DesignedFont(), tahoma);
     EXPECT_EQ(master->DesktopIconFontSizeDiff(), 1) << "9 points against 11 pixels (8 points)";
 
-    // A handler may keep the form's font.
+    // A handler set after construction, as a form sets it, may keep the form's font
+    // when the form is loaded, and again on UpdateFont.
     QWidget second;
     second.setFont(tahoma);
     TFormFontMaster kept(&second, desktop);
-    kept.SetDesignedFont(tahoma);
-    second.setFont(tahoma);
     int asked = 0;
     kept.OnFontChange = [&](TFormFontMaster& sender, bool& apply) {
         EXPECT_EQ(&sender, &kept);
@@ -170,14 +171,21 @@ TEST(FormFontMaster, FormGetsTheDesktopFontAndKeepsItsDesignedFont)
         ++asked;
         apply = false;
     };
-    kept.UpdateFont();
+    second.show();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(second.font(), tahoma);
+    kept.UpdateFont();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(second.font(), tahoma);
+    // A form loaded already takes the font at once.
+    TFormFontMaster late(&second, desktop);
+    EXPECT_EQ(second.font(), desktop);
 
     // Only a form takes the font.
     auto* child = new QWidget(&form);
     child->setFont(tahoma);
     TFormFontMaster onChild(child, desktop);
+    child->ensurePolished();
     EXPECT_EQ(child->font(), tahoma);
 }
 

@@ -25,6 +25,11 @@ TEST(Ansi, LinesReadWithAnyBreakAndBom)
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"\xEF\xBB\xBF\xC3\xA5\r\n", {QString::fromUtf8("å")}},
         {QByteArray("\xFF\xFEx\0\r\0\n\0", 8), {"x"}},
+        // Without a mark: valid UTF-8 with letters beyond ASCII is UTF-8, anything else
+        // Windows-1252 (whose Swedish letters are no valid UTF-8).
+        {"\xC3\x85ke \xE2\x82\xAC\r\n", {QString::fromUtf8("Åke €")}},
+        {"\xC5ke \x80\r\n", {QString::fromUtf8("Åke €")}},
+        {"\xC3\x85ke \xC5\r\n", {QString::fromUtf8("Ã\u2026ke Å")}},
         {"", {}},
     };
     for (const auto& c : cases)

@@ -160,3 +160,36 @@ TEST(SaveFile, AFileItsUserMayNotWriteIsNotReplaced)
     EXPECT_EQ(ReadBytes(name), QByteArray("orört"));
     EXPECT_EQ(entries(dir.path()), QStringList{"skrivskyddad.txt"});
 }
+
+TEST(AppendFile, LinesContinueTheFileInItsOwnEncoding)
+{
+    struct Case { const char* what; QByteArray existing; QByteArray appended; };
+    const Case cases[] = {
+        {"new file: Windows-1252", {}, "\xC5r\xE4\r\n"},
+        {"no mark: Windows-1252", "a\r\n", "a\r\n\xC5r\xE4\r\n"},
+        {"UTF-8 mark: UTF-8, no second mark", "\xEF\xBB\xBF" "a\r\n", "\xEF\xBB\xBF" "a\r\n\xC3\x85r\xC3\xA4\r\n"},
+        {"UTF-16LE mark", QByteArray("\xFF\xFE" "a\0\r\0\n\0", 8),
+         QByteArray("\xFF\xFE" "a\0\r\0\n\0\xC5\0r\0\xE4\0\r\0\n\0", 18)},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("AutoGiro.log");
+        if (!c.existing.isEmpty())
+            WriteBytes(name, c.existing);
+        AppendLinesToFile(name, {QString::fromUtf8("Årä")});
+        EXPECT_EQ(ReadBytes(name), c.appended) << c.what;
+    }
+}
+
+TEST(AppendFile, AFullDiskRaisesWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("AutoGiro.log");
+    WriteBytes(name, "a\r\n");
+    const int verdict = testenv::RunWithFileSizeLimit(4096, [&] {
+        return expectSaveFails([&] { AppendLinesToFile(name, {QString(8192, u'x')}); }, name,
+                               QString::fromUtf8("Filen blir större än vad som tillåts."));
+    });
+    EXPECT_EQ(verdict, 0);
+    EXPECT_TRUE(ReadBytes(name).startsWith("a\r\n"));
+}

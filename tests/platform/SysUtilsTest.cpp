@@ -1,6 +1,7 @@
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace platform;
 
@@ -45,6 +46,10 @@ TEST(Amounts, KronorToOreRoundsDecimalHalvesToEven)
     };
     for (const auto& c : cases)
         EXPECT_EQ(KronorToOre(c.kronor), c.ore) << c.kronor;
+    // Far beyond any field: the end of the range, never digits that overflowed.
+    EXPECT_EQ(KronorToOre(1.3e17), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(KronorToOre(-1e300), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(KronorToOre(std::numeric_limits<double>::infinity()), std::numeric_limits<qint64>::max());
     EXPECT_EQ(RoundHalfEven(0.5), 0);
     EXPECT_EQ(RoundHalfEven(1.5), 2);
     EXPECT_EQ(RoundHalfEven(-2.5), -2);

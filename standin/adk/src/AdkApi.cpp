@@ -97,14 +97,23 @@ void openCall(AdkErrorRec* e, const char* name, const char* systemFolder, const 
         if (folder.empty() || !fs::is_directory(folder, ec))
             throw ApiError{kBadCompanyFolder};
         const std::string file = (fs::path(folder) / kCompanyDatabase).string();
-        if (!fs::is_regular_file(file, ec))
+        // A folder without the file holds no company; a file that cannot be read is
+        // reported as what it is.
+        const auto unreadable = [&](const std::string& why) {
+            // The API's error texts are short: the folder is the caller's to tell.
+            s.lastDbError = std::string(kCompanyDatabase) + " kan inte läsas: " + why;
+            return ApiError{kDatabase};
+        };
+        if (!fs::exists(fs::symlink_status(file, ec)))
             throw ApiError{kBadCompanyFolder};
+        if (!fs::is_regular_file(file, ec))
+            throw unreadable("det är ingen fil");
         auto c = std::make_unique<Company>();
         try {
             c->db = std::make_unique<Database>(file, false);
             c->db->exec("SELECT count(*) FROM sqlite_master");
-        } catch (const DbError&) {
-            throw ApiError{kBadCompanyFolder}; // not a database
+        } catch (const DbError& x) {
+            throw unreadable(x.what());
         }
         // The application reads and writes the file beside us. A database that cannot
         // switch now (another connection has it open) stays in its mode; the busy timeout

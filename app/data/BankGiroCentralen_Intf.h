@@ -1,0 +1,69 @@
+#pragma once
+// The client side of Bankgirot's mandate download web service: SOAP 1.1, document/literal,
+// at "/MvHWS/Downloader.asmx". Declared and tested; no action of the program calls it.
+//
+//   TDownloader_Proxy proxy;                 // Location: the service on Bankgirot's host
+//   if (proxy.Logon(user, password) == 0) ...
+//   QString mandates = proxy.Fetch();
+//
+// A call that cannot reach the service, an HTTP error, a SOAP fault or an answer without
+// the expected result element raises ESOAPFault with the reason.
+#include "platform/SysUtils.h"
+
+#include <QPair>
+#include <QString>
+#include <QUuid>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace app {
+
+class ESOAPFault : public platform::Exception {
+public:
+    using Exception::Exception;
+};
+
+// The service's identity as the program registers it.
+extern const QUuid IID_Downloader;              // {E3CCD86F-1862-4AF4-BA03-D24B5737D8C2}
+extern const QString kDownloaderInterfaceName;  // "Downloader"
+extern const QString kDownloaderLibraryName;    // "BankGiroCentralen"
+extern const QString kDownloaderNamespace;      // the target namespace, ends in "/webservices/"
+extern const QString kDownloaderLocation;       // HTTPS, path "/MvHWS/Downloader.asmx"
+
+// The message properties of one call, in the order they are set.
+using TMessageProperties = QVector<QPair<QString, QString>>;
+
+class TDownloader_Proxy {
+public:
+    explicit TDownloader_Proxy(QString Location = kDownloaderLocation);
+    virtual ~TDownloader_Proxy() = default;
+
+    QString InterfaceName() const { return kDownloaderInterfaceName; }
+    QString Location() const { return FLocation; }
+    void SetLocation(const QString& Location) { FLocation = Location; }
+
+    QString Fetch();
+    int Query(bool test);
+    int Logon(const QString& userName, const QString& password);
+
+    // What every call of Operation sets before it is sent.
+    TMessageProperties MessageProperties(const QString& Operation) const;
+
+private:
+    // Sends the operation with its parameters (name, text) and answers the text of its
+    // result element.
+    QString call(const QString& Operation, const QVector<QPair<QString, QString>>& Params);
+
+    QString FLocation;
+};
+
+// The proxy classes registered by interface identifier; the program registers
+// TDownloader_Proxy for IID_Downloader at start and removes it at the end.
+using TProxyFactory = std::function<std::unique_ptr<TDownloader_Proxy>()>;
+void RegisterProxyClass(const QUuid& Iid, TProxyFactory Factory);
+void UnRegisterProxyClass(const QUuid& Iid);
+// A new proxy of the class registered for Iid; empty when none is.
+std::unique_ptr<TDownloader_Proxy> CreateProxy(const QUuid& Iid);
+
+} // namespace app

@@ -1,0 +1,47 @@
+#include "app/data/RemoteAssistance.h"
+
+#include "app/data/WebUpdate.h"
+#include "foundation/Dialogs_svSE.h"
+#include "foundation/WinUtil.h"
+#include "platform/SysUtils.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace app {
+
+const QString kRemoteToolFileName = QStringLiteral("TeamViewerQS_sv.exe");
+const QString kRemoteToolUrl = QStringLiteral("https://download.mirelkovand.se/TeamViewerQS_sv.exe");
+
+void GetRemoteAssistance(const TRemoteAssistanceLinks& Links)
+{
+    const QString path = DownloadFolder() + kRemoteToolFileName;
+    if (!QFileInfo(path).isFile()) {
+        QString address = kRemoteToolUrl;
+        try {
+            TWebUpdater updater;
+            updater.URL = Links.UpdateInfoUrl;
+            const TUpdateInfo info = updater.FetchUpdateInfo();
+            if (!info.RemoteTool || info.RemoteTool->Sha256.isEmpty())
+                throw platform::Exception(QStringLiteral("Uppdateringsinformationen anger ingen kontrollsumma (SHA256) för programmet för fjärrhjälp."));
+            if (!info.RemoteTool->Url.isEmpty())
+                address = info.RemoteTool->Url.toString();
+            DownloadFile(QUrl(address), path, info.RemoteTool->Sha256);
+        } catch (const platform::Exception& e) {
+            qWarning().noquote() << e.message();
+            foundation::SvMessageDlg(
+                QStringLiteral("Det gick inte att hämta programmet för fjärrhjälp. Gå till Mirelkovands hemsida, ")
+                    + kMakerWebAddress + QStringLiteral(", och under Support hittar du länken till programmet.\r\n\r\n")
+                    + address,
+                platform::MsgDlgType::mtWarning, platform::Buttons(platform::mbOK), 0);
+            return;
+        }
+    }
+    // A failure to start is not reported, as the tool's own start-up would not be either.
+    if (Links.Start)
+        Links.Start(path);
+    else
+        foundation::ShellExec(QStringLiteral("open"), path, {}, {}, foundation::SW_SHOWNORMAL, false);
+}
+
+} // namespace app

@@ -1,0 +1,86 @@
+#pragma once
+// The update check and the downloads the program makes from the maker's server.
+//
+// The update-information file (built-in address ".../ag21.INF", or the setting
+// "Tvingande URL") is our own small INI file, read with platform::IniFile:
+//
+//   [AutoGiro]                      the newest program
+//   Version=1.0.2.0
+//   URL=AutoGiro-1.0.2.0.tar.gz     relative to the information file's address, or absolute
+//   SHA256=<64 hex digits>          digest of the file at URL
+//   Info=Rättelser vid inläsning av medgivandesvar.
+//
+//   [Fjärrhjälp]                    the remote-support tool
+//   URL=https://.../TeamViewerQS_sv.exe
+//   SHA256=<64 hex digits>
+//
+// Every download lands in a folder of the user's own (DownloadFolder), is written there
+// under no name and only gets its name once it arrived whole and its SHA-256 is the one
+// the information file gives. A file without a digest is never fetched, so nothing that
+// runs from that folder got there unchecked.
+#include "platform/SysUtils.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// The maker's addresses (About dialog, remote assistance, the update server).
+extern const QString kMakerWebAddress;
+extern const QString kMakerEmailAddress;
+// The update-information file on the maker's download server.
+extern const QString kDefaultUpdateInfoUrl;
+
+// One downloadable file of the update information.
+struct TUpdateFile {
+    QString Version;      // empty for the remote-support tool
+    QUrl Url;             // absolute (a relative one resolved against the information's address)
+    QByteArray Sha256;    // lower-case hex; empty when the file gives none
+    QString Info;
+};
+
+struct TUpdateInfo {
+    std::optional<TUpdateFile> Program;      // [AutoGiro]
+    std::optional<TUpdateFile> RemoteTool;   // [Fjärrhjälp]
+};
+
+// The private folder of downloads, with a trailing delimiter: below the application-data
+// folder, created when missing and readable by the user alone.
+QString DownloadFolder();
+
+// Fetches Url into Target: the whole body, written beside Target under no name and
+// renamed only when complete and, when Sha256 (hex) is given, matching it. Raises
+// platform::Exception with the reason; Target is then untouched.
+void DownloadFile(const QUrl& Url, const QString& Target, const QByteArray& Sha256);
+
+// The update-information file as read from FileName; Base resolves relative addresses.
+TUpdateInfo ReadUpdateInfo(const QString& FileName, const QUrl& Base);
+
+// The program's stand-in for the web-update component: the address it reads the
+// update information from, and the reading.
+class TWebUpdater {
+public:
+    QString URL = kDefaultUpdateInfoUrl;
+    // Downloads the information file into DownloadFolder and reads it; raises
+    // platform::Exception when it cannot be fetched or saved.
+    TUpdateInfo FetchUpdateInfo() const;
+};
+
+// The update check's dialogue with the user, through the Swedish message boxes:
+// fetch the information; tell when there is nothing newer; otherwise ask, download the
+// new program (checked) and start it.
+class TWebUpdateWizard {
+public:
+    // The version of the running program; empty: the program file's own.
+    QString CurrentVersion;
+    // Starts a downloaded file; answers -1 when it could not. Default: the shell.
+    std::function<int(const QString& File)> Start;
+
+    // True when a new program was fetched and started.
+    bool Execute(const TWebUpdater& Updater);
+};
+
+} // namespace app

@@ -1,0 +1,112 @@
+#pragma once
+// A small HTTP/1.1 server on loopback for the tests that download or call a web service:
+// Qt's QTcpServer on a free port, answering from a table of paths. It runs in the test's
+// own thread, so it answers while the code under test waits in its event loop. Every
+// request is recorded. An answer can be cut short (the connection closed after some of
+// the body) to stand for an interrupted transfer.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+namespace agxtest {
+
+class HttpTestServer {
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        // >= 0: only this many bytes of the body are sent, then the connection closes
+        // (the Content-Length still announces the whole body).
+        qsizetype cutAfter = -1;
+    };
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QHash<QByteArray, QByteArray> headers;   // names in lower case
+        QByteArray body;
+    };
+
+    HttpTestServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] { onData(s, *buffer); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QByteArray url(const QByteArray& path) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(port()) + path;
+    }
+    void answer(const QByteArray& path, Answer a) { m_answers[path] = std::move(a); }
+    const QList<Request>& requests() const { return m_requests; }
+    qsizetype countFor(const QByteArray& path) const
+    {
+        qsizetype n = 0;
+        for (const Request& r : m_requests)
+            n += r.path == path;
+        return n;
+    }
+
+    // An address on loopback where nothing listens: a port that was free a moment ago.
+    static QString unreachableUrl(const QString& path)
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    }
+
+private:
+    void onData(QTcpSocket* s, QByteArray& buffer)
+    {
+        buffer += s->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        Request r;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        r.method = first.value(0);
+        r.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                r.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+        }
+        const qsizetype length = r.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        r.body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        m_requests << r;
+
+        const Answer a = m_answers.value(r.path, Answer{404, "not found", "text/plain", -1});
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Status")
+                          + "\r\nContent-Type: " + a.contentType
+                          + "\r\nContent-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        if (a.cutAfter >= 0)
+            head += "Connection: close\r\n";
+        s->write(head + "\r\n" + (a.cutAfter >= 0 ? a.body.left(a.cutAfter) : a.body));
+        if (a.cutAfter >= 0) {
+            s->flush();
+            s->disconnectFromHost();
+        }
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, Answer> m_answers;
+    QList<Request> m_requests;
+};
+
+} // namespace agxtest

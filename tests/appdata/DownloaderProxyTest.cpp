@@ -1,0 +1,181 @@
+// The mandate download service's client against a SOAP endpoint on loopback: the
+// requests it sends, the results it reads and the faults it raises.
+#include "app/data/BankGiroCentralen_Intf.h"
+#include "tests/HttpTestServer.h"
+
+#include <QDomDocument>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace app;
+using agxtest::HttpTestServer;
+
+namespace {
+
+const QByteArray kPath = "/MvHWS/Downloader.asmx";
+const QString kEnv = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+
+QByteArray envelope(const QByteArray& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>"
+           + inner + "</soap:Body></soap:Envelope>";
+}
+
+QByteArray response(const QByteArray& op, const QByteArray& result)
+{
+    return envelope("<" + op + "Response xmlns=\"" + kDownloaderNamespace.toUtf8() + "\"><" + op + "Result>" + result
+                    + "</" + op + "Result></" + op + "Response>");
+}
+
+HttpTestServer::Answer xmlAnswer(int status, const QByteArray& body)
+{
+    return {status, body, "text/xml; charset=utf-8", -1};
+}
+
+// The operation element of a request body and its parameters, by name.
+struct SentCall {
+    QString element;
+    QString ns;
+    QMap<QString, QString> params;
+};
+
+SentCall parse(const QByteArray& body)
+{
+    QDomDocument doc;
+    EXPECT_TRUE(doc.setContent(body, true));
+    const QDomElement env = doc.documentElement();
+    EXPECT_EQ(env.namespaceURI(), kEnv);
+    EXPECT_EQ(env.localName(), "Envelope");
+    const QDomElement bodyEl = env.firstChildElement();
+    EXPECT_EQ(bodyEl.localName(), "Body");
+    const QDomElement op = bodyEl.firstChildElement();
+    SentCall call{op.localName(), op.namespaceURI(), {}};
+    for (QDomElement p = op.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+        EXPECT_EQ(p.namespaceURI(), kDownloaderNamespace) << p.localName().toStdString();
+        call.params[p.localName()] = p.text();
+    }
+    return call;
+}
+
+class DownloaderProxyTest : public ::testing::Test {
+protected:
+    HttpTestServer server;
+    TDownloader_Proxy proxy{QString::fromUtf8(server.url(kPath))};
+};
+
+} // namespace
+
+TEST(DownloaderProxyDeclaration, IsRegisteredForItsInterfaceAndAddressesTheServicePath)
+{
+    const std::unique_ptr<TDownloader_Proxy> proxy = CreateProxy(IID_Downloader);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->InterfaceName(), "Downloader");
+    EXPECT_EQ(IID_Downloader, QUuid(QStringLiteral("{E3CCD86F-1862-4AF4-BA03-D24B5737D8C2}")));
+    const QUrl location(proxy->Location());
+    EXPECT_EQ(location.scheme(), "https");
+    EXPECT_EQ(location.path(), "/MvHWS/Downloader.asmx");
+    EXPECT_TRUE(kDownloaderNamespace.endsWith("/webservices/"));
+    EXPECT_EQ(CreateProxy(QUuid::createUuid()), nullptr);
+}
+
+TEST(DownloaderProxyDeclaration, SetsTheMessagePropertiesInOrder)
+{
+    TDownloader_Proxy proxy(QStringLiteral("https://host.example/MvHWS/Downloader.asmx"));
+    const TMessageProperties props = proxy.MessageProperties(QStringLiteral("Query"));
+    QStringList names;
+    for (const auto& [name, value] : props)
+        names << name;
+    EXPECT_EQ(names, QStringList({"Action", "Location", "remap_Fetch", "remap_Logon", "remap_Query",
+                                  "SOAPInputNameOverride", "SOAPOutputNameOverride", "Style", "TargetNamespace",
+                                  "Type", "Use", "Wsdl"}));
+    EXPECT_EQ(props[0].second, kDownloaderNamespace + "Query");
+    EXPECT_EQ(props[1].second, "https://host.example/MvHWS/Downloader.asmx");
+    EXPECT_EQ(props[3].second, kDownloaderNamespace + "Logon");
+    EXPECT_EQ(props[5].second, "Query");
+    EXPECT_EQ(props[6].second, "QueryResponse");
+    EXPECT_EQ(props[7].second, "document");
+    EXPECT_EQ(props[9].second, "SOAP");
+    EXPECT_EQ(props[10].second, "literal");
+}
+
+TEST_F(DownloaderProxyTest, LogonSendsItsParametersAsDocumentLiteralAndReadsTheResult)
+{
+    server.answer(kPath, xmlAnswer(200, response("Logon", " 7 ")));
+    EXPECT_EQ(proxy.Logon(QStringLiteral("anna"), QString::fromUtf8("lö<s>&\"en")), 7);
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const HttpTestServer::Request& r = server.requests().first();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, kPath);
+    EXPECT_EQ(r.headers.value("soapaction"), '"' + kDownloaderNamespace.toUtf8() + "Logon\"");
+    EXPECT_TRUE(r.headers.value("content-type").startsWith("text/xml")) << r.headers.value("content-type").data();
+    const SentCall call = parse(r.body);
+    EXPECT_EQ(call.element, "Logon");
+    EXPECT_EQ(call.ns, kDownloaderNamespace);
+    EXPECT_EQ(call.params.keys(), QStringList({"password", "userName"}));
+    EXPECT_EQ(call.params["userName"], "anna");
+    EXPECT_EQ(call.params["password"], QString::fromUtf8("lö<s>&\"en"));
+}
+
+TEST_F(DownloaderProxyTest, QueryAndFetchSendTheirParametersAndReadTheirResults)
+{
+    server.answer(kPath, xmlAnswer(200, response("Query", "3")));
+    EXPECT_EQ(proxy.Query(true), 3);
+    EXPECT_EQ(proxy.Query(false), 3);
+    server.answer(kPath, xmlAnswer(200, response("Fetch", "&lt;medgivanden antal=&quot;2&quot;/&gt;")));
+    EXPECT_EQ(proxy.Fetch(), "<medgivanden antal=\"2\"/>");
+
+    ASSERT_EQ(server.requests().size(), 3);
+    const SentCall first = parse(server.requests()[0].body);
+    EXPECT_EQ(first.element, "Query");
+    EXPECT_EQ(first.params, (QMap<QString, QString>{{"test", "true"}}));
+    EXPECT_EQ(parse(server.requests()[1].body).params["test"], "false");
+    const SentCall fetch = parse(server.requests()[2].body);
+    EXPECT_EQ(fetch.element, "Fetch");
+    EXPECT_TRUE(fetch.params.isEmpty());
+    EXPECT_EQ(server.requests()[2].headers.value("soapaction"), '"' + kDownloaderNamespace.toUtf8() + "Fetch\"");
+}
+
+TEST_F(DownloaderProxyTest, FaultsAndBrokenAnswersRaiseWithTheirReason)
+{
+    const struct {
+        const char* what;
+        HttpTestServer::Answer answer;
+        const char* reason;   // part of the message
+    } cases[] = {
+        {"SOAP fault",
+         xmlAnswer(500, envelope("<soap:Fault><faultcode>soap:Client</faultcode>"
+                                 "<faultstring>Felaktigt lösenord</faultstring></soap:Fault>")),
+         "Felaktigt lösenord [soap:Client]"},
+        {"HTTP error without SOAP", {404, "no such service", "text/plain", -1}, "404"},
+        {"result element missing", xmlAnswer(200, envelope("<LogonResponse xmlns=\"" + kDownloaderNamespace.toUtf8()
+                                                           + "\"/>")),
+         "LogonResult"},
+        {"other operation's answer", xmlAnswer(200, response("Query", "0")), "LogonResult"},
+        {"response in another namespace",
+         xmlAnswer(200, envelope("<LogonResponse xmlns=\"urn:other\"><LogonResult>0</LogonResult></LogonResponse>")),
+         "LogonResult"},
+        {"no integer", xmlAnswer(200, response("Logon", "OK")), "inget heltal"},
+        {"not XML", xmlAnswer(200, "<html>proxy error"), "LogonResult"},
+        {"cut off", {200, response("Logon", "0"), "text/xml", 40}, "Downloader.Logon"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer(kPath, c.answer);
+        try {
+            proxy.Logon(QStringLiteral("u"), QStringLiteral("p"));
+            ADD_FAILURE() << "no exception";
+        } catch (const ESOAPFault& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("Downloader.Logon")) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(DownloaderProxyTransport, UnreachableServiceRaises)
+{
+    TDownloader_Proxy proxy(HttpTestServer::unreachableUrl("/MvHWS/Downloader.asmx"));
+    EXPECT_THROW(proxy.Fetch(), ESOAPFault);
+}

@@ -1,0 +1,340 @@
+// Downloads from the maker's server, the update information, the update check's
+// dialogue and remote assistance, against an HTTP server on loopback: what lands in the
+// private download folder (complete, interrupted, refused, wrong digest) and what runs.
+#include "app/data/RemoteAssistance.h"
+#include "app/data/WebUpdate.h"
+#include "platform/DialogService.h"
+#include "tests/FileTestUtil.h"
+#include "tests/HttpTestServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace app;
+using agxtest::HttpTestServer;
+using platform::MsgDlgType;
+
+namespace {
+
+QByteArray sha(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+class WebUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedRoot = qgetenv("AGX_SPECIAL_FOLDERS_ROOT");
+        qputenv("AGX_SPECIAL_FOLDERS_ROOT", dir.filePath("special").toLocal8Bit());
+        platform::setDialogService(answers);
+        folder = DownloadFolder();
+    }
+    void TearDown() override
+    {
+        platform::setDialogService(nullptr);
+        if (savedRoot.isNull())
+            qunsetenv("AGX_SPECIAL_FOLDERS_ROOT");
+        else
+            qputenv("AGX_SPECIAL_FOLDERS_ROOT", savedRoot);
+    }
+
+    // Files in the download folder other than those named.
+    QStringList folderFiles() const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    // The update information the server offers at /ag21.INF.
+    void offer(const QByteArray& ini) { server.answer("/ag21.INF", {200, ini, "text/plain", -1}); }
+
+    QString infoUrl() const { return QString::fromUtf8(server.url("/ag21.INF")); }
+
+    QTemporaryDir dir;
+    QByteArray savedRoot;
+    HttpTestServer server;
+    std::shared_ptr<platform::ScriptedDialogService> answers = std::make_shared<platform::ScriptedDialogService>();
+    QString folder;
+    QStringList started;
+};
+
+const QByteArray kProgram = QByteArray("new program ") + QByteArray(70000, 'x');
+const QByteArray kTool = QByteArray("remote tool ") + QByteArray(50000, 'y');
+
+} // namespace
+
+// --- Downloads --------------------------------------------------------------------------
+
+TEST_F(WebUpdateTest, DownloadFolderIsTheUsersAlone)
+{
+    EXPECT_TRUE(folder.startsWith(dir.filePath("special")));
+    EXPECT_TRUE(folder.endsWith('/'));
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+TEST_F(WebUpdateTest, DownloadLandsWholeAndCheckedOrNotAtAll)
+{
+    const struct {
+        const char* what;
+        HttpTestServer::Answer answer;
+        QByteArray digest;
+        bool lands;
+    } cases[] = {
+        {"complete and checked", {200, kProgram, "application/octet-stream", -1}, sha(kProgram), true},
+        {"complete, upper-case digest", {200, kProgram, "application/octet-stream", -1}, sha(kProgram).toUpper(), true},
+        {"interrupted", {200, kProgram, "application/octet-stream", 30000}, sha(kProgram), false},
+        {"refused", {404, "gone", "text/plain", -1}, sha("gone"), false},
+        {"server error", {503, "busy", "text/plain", -1}, {}, false},
+        {"another file", {200, kTool, "application/octet-stream", -1}, sha(kProgram), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = folder + "file.bin";
+        QFile::remove(target);
+        testenv::WriteBytes(folder + "old.bin", "old contents");
+        server.answer("/file.bin", c.answer);
+        for (const QString& name : {target, folder + "old.bin"}) {
+            bool raised = false;
+            try {
+                DownloadFile(QUrl(QString::fromUtf8(server.url("/file.bin"))), name, c.digest);
+            } catch (const platform::Exception& e) {
+                raised = true;
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(server.url("/file.bin")))) << e.message().toStdString();
+            }
+            EXPECT_EQ(raised, !c.lands);
+        }
+        EXPECT_EQ(QFileInfo::exists(target), c.lands);
+        EXPECT_EQ(testenv::ReadBytes(target), c.lands ? c.answer.body : QByteArray());
+        // A failed download leaves the file it would have replaced as it was.
+        EXPECT_EQ(testenv::ReadBytes(folder + "old.bin"), c.lands ? c.answer.body : QByteArray("old contents"));
+        EXPECT_EQ(folderFiles(), c.lands ? QStringList({"file.bin", "old.bin"}) : QStringList({"old.bin"}));
+        QFile::remove(folder + "old.bin");
+    }
+    // Only the owner may read what arrived.
+    server.answer("/file.bin", {200, kProgram, "application/octet-stream", -1});
+    DownloadFile(QUrl(QString::fromUtf8(server.url("/file.bin"))), folder + "file.bin", {});
+    EXPECT_EQ(QFileInfo(folder + "file.bin").permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+}
+
+TEST_F(WebUpdateTest, OnlyWebAddressesAreFetched)
+{
+    testenv::WriteBytes(dir.filePath("local.txt"), "local");
+    EXPECT_THROW(DownloadFile(QUrl::fromLocalFile(dir.filePath("local.txt")), folder + "x", {}), platform::Exception);
+    EXPECT_THROW(DownloadFile(QUrl("not an address"), folder + "x", {}), platform::Exception);
+    EXPECT_FALSE(QFileInfo::exists(folder + "x"));
+}
+
+// --- The update information ---------------------------------------------------------------
+
+TEST_F(WebUpdateTest, UpdateInformationIsReadWithItsAddressesResolved)
+{
+    offer("; the newest program\r\n[AutoGiro]\r\nVersion= 1.2.0.5 \r\nURL=files/AutoGiro-1.2.0.5.tar.gz\r\nSHA256="
+          + sha(kProgram).toUpper() + "\r\nInfo=R\xe4ttelser.\r\n\r\n[Fjarrhjalp]\r\nURL=https://other.example/tool.exe\r\n"
+          "SHA256=12ab\r\n");
+    TWebUpdater updater;
+    updater.URL = infoUrl();
+    const TUpdateInfo info = updater.FetchUpdateInfo();
+    ASSERT_TRUE(info.Program.has_value());
+    EXPECT_EQ(info.Program->Version, "1.2.0.5");
+    EXPECT_EQ(info.Program->Url.toString(), QString::fromUtf8(server.url("/files/AutoGiro-1.2.0.5.tar.gz")));
+    EXPECT_EQ(info.Program->Sha256, sha(kProgram));
+    EXPECT_EQ(info.Program->Info, QString::fromUtf8("Rättelser."));
+    ASSERT_TRUE(info.RemoteTool.has_value());
+    EXPECT_EQ(info.RemoteTool->Url.toString(), "https://other.example/tool.exe");
+    EXPECT_TRUE(info.RemoteTool->Sha256.isEmpty()) << "not a SHA-256";
+    EXPECT_EQ(folderFiles(), QStringList({"ag21.INF"}));
+
+    offer("[Annat]\r\nx=1\r\n");
+    const TUpdateInfo none = updater.FetchUpdateInfo();
+    EXPECT_FALSE(none.Program.has_value());
+    EXPECT_FALSE(none.RemoteTool.has_value());
+}
+
+// --- The update check -----------------------------------------------------------------------
+
+class UpdateWizardTest : public WebUpdateTest {
+protected:
+    bool run()
+    {
+        TWebUpdater updater;
+        updater.URL = infoUrl();
+        TWebUpdateWizard wizard;
+        wizard.CurrentVersion = "1.0.0.1";
+        wizard.Start = [this](const QString& file) {
+            started << file;
+            return 0;
+        };
+        return wizard.Execute(updater);
+    }
+    void offerProgram(const QByteArray& version, const QByteArray& digest)
+    {
+        offer("[AutoGiro]\r\nVersion=" + version + "\r\nURL=AutoGiro.tar.gz\r\nSHA256=" + digest
+              + "\r\nInfo=Nya funktioner.\r\n");
+        server.answer("/AutoGiro.tar.gz", {200, kProgram, "application/octet-stream", -1});
+    }
+    QString lastMessage() const { return answers->messages.empty() ? QString() : answers->messages.back().text; }
+};
+
+TEST_F(UpdateWizardTest, NewerVersionIsFetchedCheckedAndStartedWhenTheUserAgrees)
+{
+    offerProgram("1.0.1.0", sha(kProgram));
+    answers->pushMessage(platform::mrYes);
+    EXPECT_TRUE(run());
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtConfirmation);
+    EXPECT_EQ(answers->messages[0].text,
+              QString::fromUtf8("Version 1.0.1.0 av AutoGiro finns att hämta (du har version 1.0.0.1).\r\n\r\n"
+                                "Nya funktioner.\r\n\r\nVill du hämta och installera den nu?"));
+    EXPECT_EQ(started, QStringList({folder + "AutoGiro.tar.gz"}));
+    EXPECT_EQ(testenv::ReadBytes(folder + "AutoGiro.tar.gz"), kProgram);
+}
+
+TEST_F(UpdateWizardTest, NothingIsFetchedOrStartedUnlessANewerCheckedVersionArrives)
+{
+    const struct {
+        const char* what;
+        QByteArray version;
+        QByteArray digest;
+        int answer;                 // to the question, when asked
+        bool asked;
+        bool programRequested;
+        const char* message;        // the last box's text begins so
+    } cases[] = {
+        {"same version", "1.0.0.1", sha(kProgram), platform::mrYes, false, false,
+         "Du har den senaste versionen av AutoGiro (1.0.0.1)."},
+        {"older version", "0.9", sha(kProgram), platform::mrYes, false, false, "Du har den senaste versionen"},
+        {"user declines", "2.0", sha(kProgram), platform::mrNo, true, false, "Version 2.0 av AutoGiro"},
+        {"no digest", "2.0", "", platform::mrYes, true, false, "Det gick inte att hämta den nya versionen.\r\n\r\n"
+                                                               "Uppdateringsinformationen anger"},
+        {"wrong digest", "2.0", sha(kTool), platform::mrYes, true, true, "Det gick inte att hämta den nya versionen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = server.countFor("/AutoGiro.tar.gz");
+        offerProgram(c.version, c.digest);
+        answers->pushMessage(c.answer);
+        EXPECT_FALSE(run());
+        EXPECT_EQ(!answers->messages.empty() && answers->messages[0].type == MsgDlgType::mtConfirmation, c.asked);
+        EXPECT_EQ(server.countFor("/AutoGiro.tar.gz") - before, c.programRequested ? 1 : 0);
+        EXPECT_TRUE(lastMessage().startsWith(QString::fromUtf8(c.message))) << lastMessage().toStdString();
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(folder + "AutoGiro.tar.gz"));
+        answers = std::make_shared<platform::ScriptedDialogService>();
+        platform::setDialogService(answers);
+    }
+}
+
+TEST_F(UpdateWizardTest, UnreachableInformationIsReported)
+{
+    server.answer("/ag21.INF", {404, "", "text/plain", -1});
+    EXPECT_FALSE(run());
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+    EXPECT_TRUE(lastMessage().startsWith(QString::fromUtf8("Det gick inte att hämta information om uppdateringar från \"")
+                                         + infoUrl() + "\".\r\n\r\n"))
+        << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().contains("404"));
+}
+
+// --- Remote assistance ----------------------------------------------------------------------
+
+class RemoteAssistanceTest : public WebUpdateTest {
+protected:
+    void run()
+    {
+        GetRemoteAssistance({infoUrl(), [this](const QString& file) {
+                                 started << file;
+                                 return 0;
+                             }});
+    }
+    void offerTool(const QByteArray& digest, HttpTestServer::Answer tool)
+    {
+        offer("[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + digest + "\r\n");
+        server.answer("/dl/TeamViewerQS_sv.exe", tool);
+    }
+    QString toolPath() const { return folder + "TeamViewerQS_sv.exe"; }
+    QString warning(const QString& address) const
+    {
+        return QString::fromUtf8("Det gick inte att hämta programmet för fjärrhjälp. Gå till Mirelkovands hemsida, ")
+               + kMakerWebAddress + QString::fromUtf8(", och under Support hittar du länken till programmet.\r\n\r\n")
+               + address;
+    }
+};
+
+TEST_F(RemoteAssistanceTest, ToolIsFetchedOnceCheckedAndStarted)
+{
+    offerTool(sha(kTool), {200, kTool, "application/octet-stream", -1});
+    run();
+    EXPECT_TRUE(answers->messages.empty());
+    EXPECT_EQ(started, QStringList({toolPath()}));
+    EXPECT_EQ(testenv::ReadBytes(toolPath()), kTool);
+
+    // From then on the tool is used as it is: nothing more is fetched.
+    const qsizetype requests = server.requests().size();
+    run();
+    EXPECT_EQ(server.requests().size(), requests);
+    EXPECT_EQ(started, QStringList({toolPath(), toolPath()}));
+}
+
+TEST_F(RemoteAssistanceTest, ToolAlreadyThereIsStartedWithoutAnyDownload)
+{
+    testenv::WriteBytes(toolPath(), "the tool");
+    run();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(started, QStringList({toolPath()}));
+    EXPECT_EQ(testenv::ReadBytes(toolPath()), "the tool");
+}
+
+TEST_F(RemoteAssistanceTest, ToolThatCannotBeFetchedWholeAndCheckedIsNotStarted)
+{
+    const QString toolUrl = QString::fromUtf8(server.url("/dl/TeamViewerQS_sv.exe"));
+    const struct {
+        const char* what;
+        QByteArray info;               // empty: the information is refused
+        HttpTestServer::Answer tool;
+        QString address;               // the warning's last line
+    } cases[] = {
+        {"interrupted", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + sha(kTool),
+         {200, kTool, "application/octet-stream", 20000}, toolUrl},
+        {"refused", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + sha(kTool), {403, "no", "text/plain", -1},
+         toolUrl},
+        {"wrong digest", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + sha(kProgram),
+         {200, kTool, "application/octet-stream", -1}, toolUrl},
+        {"no digest given", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\n", {200, kTool, "application/octet-stream", -1},
+         kRemoteToolUrl},
+        {"no information", "", {200, kTool, "application/octet-stream", -1}, kRemoteToolUrl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers->messages.clear();
+        if (c.info.isEmpty())
+            server.answer("/ag21.INF", {404, "", "text/plain", -1});
+        else
+            offer(c.info);
+        server.answer("/dl/TeamViewerQS_sv.exe", c.tool);
+        run();
+        ASSERT_EQ(answers->messages.size(), 1u);
+        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
+        EXPECT_EQ(answers->messages[0].text, warning(c.address));
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(toolPath()));
+    }
+}
+
+TEST_F(RemoteAssistanceTest, WithoutNetworkTheWarningComesOnceAndNothingStarts)
+{
+    GetRemoteAssistance({HttpTestServer::unreachableUrl("/ag21.INF"), [this](const QString& file) {
+                             started << file;
+                             return 0;
+                         }});
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].text, warning(kRemoteToolUrl));
+    EXPECT_TRUE(started.isEmpty());
+}

@@ -1,0 +1,189 @@
+// The program "AutoGiro" itself, run from the command line on a demo company built by
+// scripts/demo and killed at chosen points of "Fakturera": whatever stops it, the invoices
+// marked printed are exactly those of the published payment orders once the next run has
+// finished what the killed one left.
+#include "tests/appdata/AppFixture.h"
+
+#include "platform/Ansi.h"
+#include "platform/IniFile.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace apptest;
+
+namespace {
+
+class InterruptedRun : public ::testing::Test {
+protected:
+    void TearDown() override { closeCompany(); }
+
+    // A new demo company and work folder in <temporary folder>/<name>.
+    void makeDemo(const QString& name)
+    {
+        closeCompany();
+        ASSERT_TRUE(m_dir.isValid());
+        m_demo = m_dir.filePath(name);
+        const QString repo = QDir::cleanPath(QStringLiteral(AGX_FIXTURES "/../../.."));
+        QProcess demo;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("ADK_DEMO", QFileInfo(QStringLiteral(AGX_ADK_DLL)).path() + "/adk_demo");
+        demo.setProcessEnvironment(e);
+        demo.start("bash", {repo + "/scripts/demo", "--invoices", "40", "--customers", "15", m_demo});
+        ASSERT_TRUE(demo.waitForFinished(120000));
+        ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+        m_work = QString::fromUtf8(demo.readAllStandardOutput()).trimmed();
+
+        // The program's environment: the demo's, and no display.
+        m_env = QProcessEnvironment::systemEnvironment();
+        QFile envFile(m_demo + "/demo.env");
+        ASSERT_TRUE(envFile.open(QIODevice::ReadOnly));
+        const QRegularExpression line(QStringLiteral("^export (\\w+)=(.*)$"));
+        for (const QString& l : QString::fromUtf8(envFile.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const auto m = line.match(l);
+            m_env.insert(m.captured(1), m.captured(2));
+        }
+        m_env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_company = platform::IniFile(m_work + "/AutoGiro.ini").ReadString("Folders", "Admin Foretag", {});
+        ASSERT_FALSE(m_company.isEmpty());
+
+        m_sql = QUuid::createUuid().toString();
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_sql);
+        db.setDatabaseName(m_company + "/company.db");
+        ASSERT_TRUE(db.open());
+        m_printedBefore = printed();
+    }
+    void closeCompany()
+    {
+        if (m_sql.isEmpty())
+            return;
+        QSqlDatabase::database(m_sql).close();
+        QSqlDatabase::removeDatabase(m_sql);
+        m_sql.clear();
+    }
+
+    struct Outcome {
+        bool killed;
+        int status;
+    };
+    // "Fakturera" as the integration menu starts it, with a fault switch when given.
+    Outcome run(const char* fault = nullptr, qint64 at = 0)
+    {
+        QProcessEnvironment e = m_env;
+        if (fault)
+            e.insert(QString::fromLatin1(fault), QString::number(at));
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(AGX_AUTOGIRO),
+                {"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/fakturaunderlag"});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::CrashExit, p.exitCode()};
+    }
+
+    QString toBgc() const { return m_demo + "/files/Till BGC/"; }
+    QStringList files() const { return QDir(toBgc()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList invoicesIn(const QString& file) const
+    {
+        QFile f(toBgc() + file);
+        return f.open(QIODevice::ReadOnly) ? invoicesOfPaymentOrder(platform::SplitLines(platform::AnsiToString(f.readAll())))
+                                           : QStringList();
+    }
+    // The invoices marked printed since the demo was built, in number order.
+    QStringList newlyPrinted() const
+    {
+        QStringList out;
+        for (const QString& nr : printed())
+            if (!m_printedBefore.contains(nr))
+                out << nr;
+        return out;
+    }
+    QStringList printed() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        q.exec("SELECT doknr FROM oof WHERE doktyp = 'F' AND utsk = 1 ORDER BY doknr");
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    static QStringList sorted(QStringList l)
+    {
+        std::sort(l.begin(), l.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        return l;
+    }
+    QString log() const
+    {
+        QFile f(m_work + "/AutoGiro.log");
+        return f.open(QIODevice::ReadOnly) ? platform::AnsiToString(f.readAll()) : QString();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_demo;
+    QString m_work;
+    QString m_company;
+    QProcessEnvironment m_env;
+    QString m_sql;
+    QStringList m_printedBefore;
+};
+
+} // namespace
+
+TEST_F(InterruptedRun, KilledAtAnyPointTheNextRunFinishesTheFileAndMarksAgree)
+{
+    // A kill right after the whole file was saved, after some of the marks and after the
+    // last of them; the last two strike the next run while it finishes the file.
+    struct Step {
+        const char* fault;
+        int at;               // -1: the marks the file still lacks
+        int markedAfter;      // of the file's invoices; -1: all of them
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"after the save", {{"AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE", 1, 0}}},
+        {"after marks, then while finishing",
+         {{"AGX_FAULT_KILL_AFTER_MARKS", 3, 3}, {"AGX_FAULT_KILL_AFTER_MARKS", 2, 5}, {"AGX_FAULT_KILL_AFTER_MARKS", -1, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDemo(QStringLiteral("demo%1").arg(&c - cases));
+        QString unfinished;
+        QStringList inFile;
+        for (const Step& s : c.steps) {
+            const int at = s.at >= 0 ? s.at : int(inFile.size() - newlyPrinted().size());
+            const Outcome o = run(s.fault, at);
+            EXPECT_TRUE(o.killed);
+            // Only the unfinished file, whole; of its invoices the first ones marked.
+            ASSERT_EQ(files().size(), 1);
+            ASSERT_TRUE(files()[0].endsWith(".txt.ofullbordad")) << files()[0].toStdString();
+            if (unfinished.isEmpty()) {
+                unfinished = files()[0];
+                inFile = invoicesIn(unfinished);
+                ASSERT_GE(inFile.size(), 6);
+            }
+            EXPECT_EQ(files()[0], unfinished);
+            EXPECT_EQ(invoicesIn(unfinished), inFile);
+            const int marked = s.markedAfter >= 0 ? s.markedAfter : int(inFile.size());
+            EXPECT_EQ(newlyPrinted(), sorted(inFile.mid(0, marked)));
+        }
+
+        // The next run finishes it first and finds nothing else.
+        const Outcome o = run();
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0);
+        const QString published = unfinished.chopped(QString(".ofullbordad").size());
+        EXPECT_EQ(files(), QStringList({published}));
+        EXPECT_EQ(invoicesIn(published), inFile);
+        EXPECT_EQ(newlyPrinted(), sorted(inFile));
+        EXPECT_TRUE(log().contains(u("Betalningsunderlaget \"%1\" från en avbruten körning har slutförts med %2 fakturor "
+                                     "och ligger i mappen \"Till BGC\".")
+                                       .arg(published)
+                                       .arg(inFile.size())))
+            << log().toStdString();
+        EXPECT_TRUE(log().contains(u("Inga Autogiro fakturor fanns att behandla.")));
+    }
+}

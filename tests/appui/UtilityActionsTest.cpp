@@ -1,0 +1,197 @@
+// The main window's utility actions: the file viewer and About dialogs, the bank-files
+// folder, remote assistance and the update check (against an HTTP server on loopback).
+#include "tests/appui/MainFormFixture.h"
+
+#include "app/data/RemoteAssistance.h"
+#include "app/data/WebUpdate.h"
+#include "app/ui/frmAbout.h"
+#include "app/ui/frmFWEditor.h"
+#include "platform/IniFile.h"
+#include "tests/FileTestUtil.h"
+#include "tests/HttpTestServer.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace app;
+using namespace apptest;
+using agxtest::HttpTestServer;
+using platform::MsgDlgType;
+
+namespace {
+
+class UtilityActionsTest : public MainFormTest {
+protected:
+    void start(const QStringList& args = {})
+    {
+        MainFormTest::start(args);
+        form->ShellOpen = [this](const QString& document) {
+            opened << document;
+            return 0;
+        };
+        form->ShowModal = [this](QDialog& dialog) {
+            shown << &dialog;
+            dialogClass = dialog.metaObject()->className();
+            dialogParent = dialog.parentWidget();
+            if (auto* viewer = qobject_cast<TFixedWithEditWindow*>(&dialog))
+                viewerLayouts = viewer->LayoutList()->count();
+        };
+        // "&Inställningar..." belongs to the settings dialog; here it only counts.
+        form->SetActionHandler(action("EditPrefs"), [this](QAction*) { ++settingsShown; });
+    }
+    void setFilesFolder(const QString& folder)
+    {
+        platform::TClientDataSet* paths = data->Sokvagar();
+        paths->Edit();
+        paths->FieldByName("Filer")->SetAsString(folder);
+        paths->Post();
+    }
+    void setForcedUrl(const QString& url)
+    {
+        platform::TClientDataSet* prefs = data->WebUpdatePrefs();
+        prefs->Edit();
+        prefs->FieldByName("Tvingande URL")->SetAsString(url);
+        prefs->Post();
+    }
+    QString iniValue(const char* key) const
+    {
+        return platform::IniFile(data->IniFileName()).ReadString("Webbuppdatering", key, "<none>");
+    }
+
+    QStringList opened;
+    QList<QDialog*> shown;
+    QString dialogClass;
+    QWidget* dialogParent = nullptr;
+    int viewerLayouts = -1;
+    int settingsShown = 0;
+    HttpTestServer server;
+};
+
+} // namespace
+
+TEST_F(UtilityActionsTest, DialogActionsShowTheirDialogsOwnedByTheWindow)
+{
+    start();
+    action("ExamineFile")->trigger();
+    EXPECT_EQ(dialogClass, "app::TFixedWithEditWindow");
+    EXPECT_EQ(dialogParent, form.get());
+    EXPECT_EQ(viewerLayouts, 8) << "the data module's layouts";
+    action("ShowAboutBox")->trigger();
+    EXPECT_EQ(dialogClass, "app::TAboutDialog");
+    EXPECT_EQ(dialogParent, form.get());
+    EXPECT_EQ(shown.size(), 2);
+}
+
+TEST_F(UtilityActionsTest, BankFilesFolderIsOpenedOrTheSettingsOffered)
+{
+    testenv::WriteBytes(dir.filePath("plainfile"), "x");
+    const QString blocked = dir.filePath("plainfile") + "/bank";
+    const struct {
+        const char* what;
+        QString folder;
+        int answer;               // to the question, when one is asked
+        const char* question;     // empty: none
+        bool opens;
+        int settings;
+    } cases[] = {
+        {"configured", dir.filePath("bank"), platform::mrYes, "", true, 0},
+        {"none configured, yes", "", platform::mrYes,
+         "Ingen mapp har angetts där filer till och från banken respektive Visma Administration skall lagras. "
+         "Vill du göra det nu?", false, 1},
+        {"none configured, no", " ", platform::mrNo, "Ingen mapp har angetts", false, 0},
+        {"cannot be made, yes", blocked, platform::mrYes, "Mappen för bankfiler går inte att komma åt", false, 1},
+        {"cannot be made, no", blocked, platform::mrNo, "Mappen för bankfiler går inte att komma åt", false, 0},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers->messages.clear();
+        opened.clear();
+        settingsShown = 0;
+        setFilesFolder(c.folder);
+        answers->pushMessage(c.answer);
+        action("MappGenvag")->trigger();
+        if (*c.question) {
+            ASSERT_EQ(answers->messages.size(), 1u);
+            EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
+            EXPECT_TRUE(answers->messages[0].text.startsWith(u(c.question))) << answers->messages[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(answers->messages.empty());
+            answers = std::make_shared<platform::ScriptedDialogService>();   // drop the unused answer
+            platform::setDialogService(answers);
+        }
+        EXPECT_EQ(opened, c.opens ? QStringList({c.folder + "/"}) : QStringList());
+        EXPECT_EQ(settingsShown, c.settings);
+    }
+    EXPECT_EQ(u("Mappen för bankfiler går inte att komma åt, \"%1/\". Vill du korrigera den nu?").arg(blocked),
+              answers->messages.back().text);
+}
+
+TEST_F(UtilityActionsTest, RemoteAssistanceFetchesTheToolThroughTheForcedAddressAndStartsIt)
+{
+    const QByteArray tool = "remote tool " + QByteArray(4000, 't');
+    server.answer("/ag21.INF", {200, "[Fjarrhjalp]\r\nURL=/TeamViewerQS_sv.exe\r\nSHA256="
+                                         + QCryptographicHash::hash(tool, QCryptographicHash::Sha256).toHex() + "\r\n",
+                                "text/plain", -1});
+    server.answer("/TeamViewerQS_sv.exe", {200, tool, "application/octet-stream", -1});
+    start();
+    setForcedUrl(QString::fromUtf8(server.url("/ag21.INF")));
+
+    // Nothing while a process runs.
+    form->SetWorkingGuard(true);
+    form->GetRemoteAssistanceAExecute(action("GetRemoteAssistanceA"));
+    EXPECT_TRUE(server.requests().isEmpty());
+    form->SetWorkingGuard(false);
+
+    action("GetRemoteAssistanceA")->trigger();
+    EXPECT_TRUE(answers->messages.empty());
+    EXPECT_EQ(opened, QStringList({DownloadFolder() + kRemoteToolFileName}));
+    EXPECT_EQ(testenv::ReadBytes(opened.value(0)), tool);
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
+TEST_F(UtilityActionsTest, UpdateCheckSavesTheAddressAndTimeAndEmptiesTheStatus)
+{
+    server.answer("/ag21.INF", {200, "[AutoGiro]\r\nVersion=" AGX_PROJECT_VERSION "\r\n", "text/plain", -1});
+    start();
+    setForcedUrl(QString::fromUtf8(server.url("/ag21.INF")));
+    action("LetaUppdatering")->trigger();
+    // (Saving reloads the settings, whose notice of incomplete settings may follow.)
+    ASSERT_GE(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].text, u("Du har den senaste versionen av AutoGiro (" AGX_PROJECT_VERSION ")."));
+    EXPECT_EQ(server.countFor("/ag21.INF"), 1);
+    EXPECT_EQ(form->StatusText(0), "");
+    EXPECT_EQ(iniValue("Senaste URL"), QString::fromUtf8(server.url("/ag21.INF")));
+    EXPECT_EQ(data->WebUpdatePrefs()->FieldByName("Senaste kontroll")->AsDateTime(), clockTime());
+    EXPECT_NE(iniValue("Senaste kontroll"), "<none>");
+
+    // An unreachable server: the failure is shown, the check is recorded all the same.
+    server.answer("/ag21.INF", {500, "", "text/plain", -1});
+    answers->messages.clear();
+    action("LetaUppdatering")->trigger();
+    ASSERT_GE(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+    EXPECT_EQ(form->StatusText(0), "");
+}
+
+TEST_F(UtilityActionsTest, BetaProgramsReadTheBetaUpdateInformationOnce)
+{
+    for (const char* path : {"/ag21_beta.INF", "/forced_beta.INF"})
+        server.answer(path, {200, "[AutoGiro]\r\nVersion=0.1\r\n", "text/plain", -1});
+    start({"/beta"});
+    data->WebUpdater().URL = QString::fromUtf8(server.url("/ag21.INF"));
+    action("LetaUppdatering")->trigger();
+    action("LetaUppdatering")->trigger();
+    EXPECT_EQ(server.countFor("/ag21_beta.INF"), 2);
+    EXPECT_EQ(server.countFor("/ag21.INF"), 0);
+    EXPECT_EQ(iniValue("Senaste URL"), QString::fromUtf8(server.url("/ag21_beta.INF")));
+
+    // A forced address that already names the beta information is used as it is.
+    setForcedUrl(QString::fromUtf8(server.url("/forced_beta.INF")));
+    action("LetaUppdatering")->trigger();
+    EXPECT_EQ(server.countFor("/forced_beta.INF"), 1);
+    EXPECT_EQ(iniValue("Senaste URL"), QString::fromUtf8(server.url("/forced_beta.INF")));
+}
