@@ -1,7 +1,7 @@
 // The mandate processes of the data module on a demo company: the request file and the
 // customers it moves to waiting, Bankgirot's answers and the file's road to "Behandlade",
 // internet-bank and XML e-mandates matched, refused and created.
-#include "tests/appdata/AppFixture.h"
+#include "tests/appdata/MandateCompany.h"
 #include "tests/engine/MandateLayouts.h"
 
 #include "engine/BGCAdkBankGiro.h"
@@ -13,38 +13,8 @@
 using namespace apptest;
 using namespace mandatelayout;
 
-namespace {
-
-struct Kund {
-    const char* kundnr;
-    const char* namn;
-    const char* betvillk;
-    const char* anm2;     // payer number (Betalarnrfält 2)
-    const char* anm1;     // account (Kontonrfält 1)
-    const char* orgnr = "";
-};
-
-} // namespace
-
-class MandateProcesses : public DemoTest {
+class MandateProcesses : public MandateCompany {
 protected:
-    void SetUp() override
-    {
-        DemoTest::SetUp();
-        writeIni(QStringLiteral("AutoGiro"), u("Kontonrfält"), QStringLiteral("1"));
-        for (const char* t : {"oof", "oor", "kund", "kundinbet"})
-            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    }
-    void add(const Kund& k)
-    {
-        exec(QStringLiteral("INSERT INTO kund (kundnr, namn, betvillk, anm2, anm1, orgnr) VALUES (?, ?, ?, ?, ?, ?)"),
-             {u(k.kundnr), u(k.namn), u(k.betvillk), u(k.anm2), u(k.anm1), u(k.orgnr)});
-    }
-    QString col(const char* column, const char* kundnr)
-    {
-        return value(QStringLiteral("SELECT %1 FROM kund WHERE kundnr = ?").arg(QLatin1String(column)), {u(kundnr)})
-            .toString();
-    }
     app::TData& connectedData()
     {
         app::TData& data = d();

@@ -1,6 +1,7 @@
 #include "app/ui/frmEnterBankAddress.h"
 #include "app/ui/frmEnterIntervalDialog.h"
 #include "app/ui/frmValutaOmvandling.h"
+#include "tests/appui/ModalDialogs.h"
 
 #include "platform/DateTime.h"
 #include "platform/DialogService.h"
@@ -16,34 +17,11 @@
 #include <gtest/gtest.h>
 
 using namespace app;
+using apptest::control;
+using apptest::whenShown;
 using platform::TClientDataSet;
 
 namespace {
-
-// Runs act on the modal dialog of type D as soon as exec() shows it. A dialog that act
-// leaves open is rejected afterwards, so no test can hang in exec().
-template <class D>
-void whenShown(std::function<void(D&)> act, bool* shown = nullptr)
-{
-    QTimer::singleShot(0, [act, shown] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* d = qobject_cast<D*>(modal)) {
-            if (shown)
-                *shown = true;
-            act(*d);
-        }
-        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-            dialog->reject();
-    });
-}
-
-template <class W>
-W* control(QWidget& dialog, const char* name)
-{
-    W* w = dialog.findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 class DialogTest : public ::testing::Test {
 protected:

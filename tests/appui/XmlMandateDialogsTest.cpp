@@ -1,8 +1,9 @@
 // The XML-mandate dialogs on a demo company, driven offscreen as a person would: the
 // comparison of a mandate with its customer, the customer search, and the two mandate
 // imports of the main window.
-#include "tests/appdata/AppFixture.h"
+#include "tests/appdata/MandateCompany.h"
 #include "tests/appdata/LockHolder.h"
+#include "tests/appui/ModalDialogs.h"
 #include "tests/engine/MandateLayouts.h"
 
 #include "app/ui/LogView.h"
@@ -35,33 +36,13 @@ public:
     bool interactive() const override { return true; }
 };
 
-// Runs act on the modal dialog of type D once exec() shows it; the processes pump
-// events before their dialogs open, so it waits for it. A dialog that act leaves open
-// is rejected afterwards, so no test can hang in exec().
-template <class D>
-void whenShown(std::function<void(D&)> act, bool* shown = nullptr, int attempts = 1000)
-{
-    QTimer::singleShot(attempts == 1000 ? 0 : 10, [act, shown, attempts] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            if (attempts > 0)
-                whenShown<D>(act, shown, attempts - 1);
-            return;
-        }
-        if (shown)
-            *shown = true;
-        act(*d);
-        if (d->isVisible())
-            d->reject();
-    });
-}
+// The processes pump events before their dialogs open: a dialog is waited for.
+constexpr int kWaitMs = 10000;
 
-template <class W>
-W* control(QWidget& dialog, const char* name)
+template <class D>
+void onceShown(std::function<void(D&)> act, bool* shown = nullptr)
 {
-    W* w = dialog.findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    apptest::whenShown<D>(std::move(act), shown, kWaitMs);
 }
 
 QStringList items(QComboBox* box)
@@ -92,29 +73,14 @@ QString document(const QStringList& mandates)
            + u("</DocumentElement>");
 }
 
-class XmlMandateDialogs : public DemoTest {
+class XmlMandateDialogs : public MandateCompany {
 protected:
     void SetUp() override
     {
-        DemoTest::SetUp();
-        writeIni(QStringLiteral("AutoGiro"), u("Kontonrfält"), QStringLiteral("1"));
-        for (const char* t : {"oof", "oor", "kund", "kundinbet"})
-            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        MandateCompany::SetUp();
         platform::setDialogService(person);
     }
 
-    // Number, name, payment terms, payer number (ANM2), account (ANM1), personal number.
-    void add(const char* kundnr, const char* namn, const char* betvillk = "PAG", const char* anm2 = "",
-             const char* anm1 = "", const char* orgnr = "")
-    {
-        exec(QStringLiteral("INSERT INTO kund (kundnr, namn, betvillk, anm2, anm1, orgnr) VALUES (?, ?, ?, ?, ?, ?)"),
-             {u(kundnr), u(namn), u(betvillk), u(anm2), u(anm1), u(orgnr)});
-    }
-    QString col(const char* column, const QString& kundnr)
-    {
-        return value(QStringLiteral("SELECT %1 FROM kund WHERE kundnr = ?").arg(QLatin1String(column)), {kundnr})
-            .toString();
-    }
     int customers() { return value(QStringLiteral("SELECT count(*) FROM kund")).toInt(); }
 
     app::TData& connected()
@@ -136,7 +102,7 @@ protected:
         int shown = 0;
         data.setCompareXmlMandate([&](const QDomElement& m) {
             if (size_t(shown) < acts.size())
-                whenShown<TCompareCustWXmlInfoDialog>(acts[size_t(shown)]);
+                onceShown<TCompareCustWXmlInfoDialog>(acts[size_t(shown)]);
             ++shown;
             return TCompareCustWXmlInfoDialog::Execute(data, m);
         });
@@ -213,7 +179,7 @@ TEST_F(XmlMandateDialogs, NameAndAddressLinesAreOfferedInAllThreeBoxes)
 
 TEST_F(XmlMandateDialogs, AMatchedMandateApprovedThroughTheDialogWritesWhatTheUserChose)
 {
-    add("4001", "Anna Ek", "PAG", "1234", "1111,1", "194001011230");
+    add({"4001", "Anna Ek", "PAG", "1234", "1111,1", "194001011230"});
     const QString xml = document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
                                            {"Kontoinnehavarens_x0020_personnr", "4001011230"},
                                            {"Betalares_x0020_Namn", "Anna Eklund"},
@@ -299,15 +265,15 @@ protected:
     {
         XmlMandateDialogs::SetUp();
         for (const char* nr : {"7001", "7002", "7003", "7004", "7005", "7006", "7007"})
-            add(nr, (std::string("Kund ") + nr).c_str(), "PAG", (std::string("9") + nr).c_str());
-        add("100", "åke Berg");
-        add("101", "Åsa Alm");
-        add("102", "Ärla AB");
-        add("103", "Bertil Berg");
-        add("104", "50% rabatt AB");
-        add("105", "500 AB");
-        add("106", "a_b AB");
-        add("107", "axb AB");
+            add({nr, (std::string("Kund ") + nr).c_str(), "PAG", (std::string("9") + nr).c_str()});
+        add({"100", "åke Berg"});
+        add({"101", "Åsa Alm"});
+        add({"102", "Ärla AB"});
+        add({"103", "Bertil Berg"});
+        add({"104", "50% rabatt AB"});
+        add({"105", "500 AB"});
+        add({"106", "a_b AB"});
+        add({"107", "axb AB"});
         connected();
     }
     // The numbers the grid shows after a search for the text.
@@ -365,7 +331,7 @@ TEST_F(CustomerSearch, TheChosenCustomerIsTheOneTheMandateUpdates)
     ASSERT_TRUE(import(xml, {[&](TCompareCustWXmlInfoDialog& dlg) {
                            EXPECT_EQ(dlg.HeaderText(), u("Ny kund"));
                            bool searched = false;
-                           whenShown<TSearchCustomerDialog>(
+                           onceShown<TSearchCustomerDialog>(
                                [&](TSearchCustomerDialog& s) {
                                    EXPECT_EQ(search(s, u("700")).size(), 6);
                                    s.Grid()->setCurrentIndex(s.Grid()->model()->index(4, 0));
@@ -383,7 +349,7 @@ TEST_F(CustomerSearch, TheChosenCustomerIsTheOneTheMandateUpdates)
                            EXPECT_EQ(dlg.HeaderText(), u("Ny kund"));
 
                            // A cancelled search shows the mandate's customer again.
-                           whenShown<TSearchCustomerDialog>([&](TSearchCustomerDialog& s) {
+                           onceShown<TSearchCustomerDialog>([&](TSearchCustomerDialog& s) {
                                search(s, u("Bertil"));
                                s.reject();
                            });
@@ -416,7 +382,7 @@ protected:
     QAction* action(const char* name) { return form->findChild<QAction*>(QLatin1String(name)); }
     void approveNext()
     {
-        whenShown<TCompareCustWXmlInfoDialog>(
+        onceShown<TCompareCustWXmlInfoDialog>(
             [](TCompareCustWXmlInfoDialog& dlg) { control<QPushButton>(dlg, "GodkannBtn")->click(); });
     }
 
@@ -425,7 +391,7 @@ protected:
 
 TEST_F(MandateActions, WebPageMandatesAreAskedAboutAndImportedFromTheirFolder)
 {
-    add("4001", "Anna Ek", "PAG", "1234");
+    add({"4001", "Anna Ek", "PAG", "1234"});
     const QString file = write(xmlFolder(), u("webb.xml"),
                                document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
                                                   {"Clearingnr", "8327"},
@@ -484,7 +450,7 @@ TEST_F(MandateActions, InternetBankMandatesBecomeCustomersThroughTheDialog)
 
 TEST_F(MandateActions, AFileOfAnotherKindStopsBeforeTheCompanyIsTouched)
 {
-    add("4001", "Anna Ek", "PAG", "1234");
+    add({"4001", "Anna Ek", "PAG", "1234"});
     const QString file = write(fromBgc(), u("webb.xml"), document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"}})}).toUtf8());
     form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
     person->pushFiles({file});
@@ -498,7 +464,7 @@ TEST_F(MandateActions, AFileOfAnotherKindStopsBeforeTheCompanyIsTouched)
 
 TEST_F(MandateActions, AnotherRunOnTheCompanyStopsTheImportBeforeItAsks)
 {
-    add("4001", "Anna Ek", "PAG", "1234");
+    add({"4001", "Anna Ek", "PAG", "1234"});
     const QString file = write(xmlFolder(), u("webb.xml"),
                                document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"}})}).toUtf8());
     LockHolder otherRun(company());
@@ -515,7 +481,7 @@ TEST_F(MandateActions, AnotherRunOnTheCompanyStopsTheImportBeforeItAsks)
 
 TEST_F(MandateActions, WithoutAPersonNoMandateIsApprovedAndTheLogSaysSo)
 {
-    add("4001", "Anna Ek", "PAG", "1234");
+    add({"4001", "Anna Ek", "PAG", "1234"});
     const QString file = write(xmlFolder(), u("webb.xml"),
                                document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
                                                   {"Betalares_x0020_Namn", "Anna Ek"}})})
