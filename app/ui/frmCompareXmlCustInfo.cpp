@@ -8,6 +8,7 @@
 #include "app/ui/frmSearchForCustomer.h"
 #include "foundation/Dialogs_svSE.h"
 #include "foundation/StrUtil.h"
+#include "foundation/widgets/EnterKey.h"
 #include "foundation/widgets/FntMaster.h"
 #include "platform/DialogService.h"
 #include "platform/Format.h"
@@ -48,6 +49,8 @@ TCompareCustWXmlInfoDialog::TCompareCustWXmlInfoDialog(TData& Data, QWidget* par
 {
     ui->setupUi(this);
     new foundation::TFormFontMaster(this);
+    // Enter goes on to the next value; only "&Godkänn" itself approves.
+    new foundation::TEnterKey(this);
 
     using C = TXmlMandateChoices;
     FRows = {

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 using namespace apptest;
@@ -200,6 +201,13 @@ TEST_F(XmlMandateDialogs, AMatchedMandateApprovedThroughTheDialogWritesWhatTheUs
                            EXPECT_EQ(control<QLineEdit>(dlg, "BetalarnrKundEdit")->text(), u("1234"));
                            EXPECT_EQ(control<QLineEdit>(dlg, "KontonrKundEdit")->text(), u("1111,1"));
                            EXPECT_EQ(control<QLineEdit>(dlg, "KundnrEdit")->text(), u("4001"));
+
+                           // Enter in a value goes on to the next one; it approves nothing.
+                           QLineEdit* ort = control<QComboBox>(dlg, "OrtCB")->lineEdit();
+                           ort->setFocus();
+                           QTest::keyClick(ort, Qt::Key_Return);
+                           EXPECT_TRUE(dlg.isVisible());
+                           EXPECT_NE(QApplication::focusWidget(), ort);
 
                            // The user keeps the customer's name, corrects the street and approves.
                            control<QCheckBox>(dlg, "NamnLasCB")->click();
