@@ -3,6 +3,7 @@
 #include "platform/SysUtils.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -16,18 +17,28 @@ TEnterKey::TEnterKey(QObject* Owner)
         throw platform::Exception(QStringLiteral("A TEnterKey must be created with a TForm as it's owner!"));
     FForm = form;
     setParent(form);
-    // The form's key preview: keys reach the application's filters before the control.
-    qApp->installEventFilter(this);
+    // Watched on the form's own widgets, not the application: a key then reaches the
+    // form's own key preview (a filter on the application) first, and what that leaves
+    // comes here before the control.
+    watch(form);
 }
 
-TEnterKey::~TEnterKey()
+TEnterKey::~TEnterKey() = default;
+
+void TEnterKey::watch(QWidget* Widget)
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
+    Widget->installEventFilter(this);
+    for (QWidget* child : Widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 bool TEnterKey::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            watch(child);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !FActive)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);

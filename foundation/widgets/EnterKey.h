@@ -1,7 +1,8 @@
 #pragma once
-// Makes Enter move the focus to the next control of a form, as Tab does. The form sees
-// every key before its controls; Enter without Shift, Ctrl or Alt moves on and is
-// swallowed, so the control never gets it (a dialog's default button is not pressed).
+// Makes Enter move the focus to the next control of a form, as Tab does. The form's own
+// key handling (a key preview filter on the application) sees every key first; then Enter
+// without Shift, Ctrl or Alt moves on and is swallowed, so the control never gets it (a
+// dialog's default button is not pressed).
 #include <QObject>
 #include <functional>
 
@@ -33,6 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watch(QWidget* Widget);
     QWidget* FForm;
     bool FActive = true;
 };

@@ -123,6 +123,59 @@ TEST(EnterKey, OtherKeysAndOtherWindowsAreLeftAlone)
     EXPECT_EQ(returns, 1);
 }
 
+// The form's own key handling (its key preview, there before the component) sees Enter
+// first, while the focus is still where the key was pressed, and may keep it to itself.
+TEST(EnterKey, TheFormsOwnKeyHandlingComesFirst)
+{
+    struct FormKeys : QObject {
+        QWidget* form = nullptr;
+        bool swallow = false;
+        std::vector<QWidget*> focusSeen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (event->type() != QEvent::KeyPress || !w || w->window() != form || w != QApplication::focusWidget())
+                return false;
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Return)
+                return false;
+            focusSeen.push_back(QApplication::focusWidget());
+            return swallow;
+        }
+    };
+    for (const bool swallow : {false, true}) {
+        SCOPED_TRACE(swallow);
+        EnterKeyDialog d;
+        FormKeys keys;
+        keys.form = &d.form;
+        keys.swallow = swallow;
+        qApp->installEventFilter(&keys);
+        new TEnterKey(&d.form);
+        d.press(Qt::Key_Return, Qt::NoModifier);
+        qApp->removeEventFilter(&keys);
+        ASSERT_EQ(keys.focusSeen.size(), 1u);
+        EXPECT_EQ(keys.focusSeen[0], d.first);
+        EXPECT_EQ(QApplication::focusWidget(), swallow ? d.first : d.second);
+        EXPECT_EQ(d.returnsInFirst, 0);
+    }
+}
+
+TEST(EnterKey, AControlAddedLaterMovesOnToo)
+{
+    EnterKeyDialog d;
+    new TEnterKey(&d.form);
+    auto* later = new QLineEdit(&d.form);
+    d.form.layout()->addWidget(later);
+    later->show();
+    int returns = 0;
+    QObject::connect(later, &QLineEdit::returnPressed, [&] { ++returns; });
+    later->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), later);
+    d.press(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(returns, 0);
+    EXPECT_NE(QApplication::focusWidget(), later);
+}
+
 TEST(EnterKey, OwnerMustBeAForm)
 {
     QWidget form;
