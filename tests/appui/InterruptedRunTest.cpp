@@ -31,6 +31,7 @@ protected:
         QProcess demo;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("ADK_DEMO", QFileInfo(QStringLiteral(AGX_ADK_DLL)).path() + "/adk_demo");
+        e.insert("BGC_DEMO_REPORT", QStringLiteral(AGX_BGC_DEMO_REPORT));   // the tools of this build
         demo.setProcessEnvironment(e);
         demo.start("bash", {repo + "/scripts/demo", "--invoices", "40", "--customers", "15", m_demo});
         ASSERT_TRUE(demo.waitForFinished(120000));
