@@ -393,6 +393,12 @@ protected:
         onceShown<TCompareCustWXmlInfoDialog>(
             [](TCompareCustWXmlInfoDialog& dlg) { control<QPushButton>(dlg, "GodkannBtn")->click(); });
     }
+    // The window goes before the data module it was given.
+    void TearDown() override
+    {
+        form.reset();
+        XmlMandateDialogs::TearDown();
+    }
 
     std::unique_ptr<app::TMainForm> form;
 };
