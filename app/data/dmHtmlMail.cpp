@@ -1,6 +1,7 @@
 // The mail module: settings, the e-invoice template, the notice of one invoice and its
 // sending.
 #include "app/data/dmHtmlMail.h"
+#include "app/data/SettingsFields.h"
 
 #include "adklink/AdkVCL.h"
 #include "app/data/dmMain.h"
@@ -258,21 +259,6 @@ const VarMapping kVarMappings[] = {
     {"Ftg.Lev.uppg. landskod", 27, 41},
 };
 
-struct PrefField {
-    const char* name;
-    platform::TFieldType type;
-    int size;
-    const char* label;
-};
-
-void defineFields(platform::TClientDataSet& ds, const char* name, std::initializer_list<PrefField> fields)
-{
-    ds.SetName(QString::fromLatin1(name));
-    for (const PrefField& f : fields)
-        ds.AddField(QString::fromUtf8(f.name), f.type, f.size)->SetDisplayLabel(QString::fromUtf8(f.label));
-    ds.CreateDataSet();
-}
-
 // The templates an e-invoice template file names, with the texts of what can be wrong.
 struct TemplateRef {
     const char* node;
@@ -291,7 +277,7 @@ TMailModule::TMailModule(TData& aData, QObject* parent) : QObject(parent), FData
     setObjectName(QStringLiteral("MailModule"));
 
     using namespace platform;
-    defineFields(FMailPrefs, "MailPrefs",
+    DefineFields(FMailPrefs, "MailPrefs",
                  {{"Host", ftString, 100, "E-postserver"},
                   {"UserName", ftString, 40, "Användare"},
                   {"Password", ftString, 100, "Lösenord"},
@@ -299,12 +285,14 @@ TMailModule::TMailModule(TData& aData, QObject* parent) : QObject(parent), FData
                   {"From Name", ftString, 300, "Från namn"},
                   {"From Organisation", ftString, 300, "Från organisation"},
                   {"From Address", ftString, 300, "Från e-postadress"}});
-    defineFields(FTemplatePrefs, "TemplatePrefs",
+    FMailPrefs.CreateDataSet();
+    DefineFields(FTemplatePrefs, "TemplatePrefs",
                  {{"Invoice Template", ftString, 300, "Aviseringsmall"},
                   {"Invoice Send Mail", ftBoolean, 0, "Skicka e-avisering med e-post"},
                   {"Invoice Subject", ftString, 300, "Ämne"},
                   {"Invoice Body Text", ftMemo, 0, "Meddelande"},
                   {"Invoice Body Html", ftMemo, 0, "Meddelande (html)"}});
+    FTemplatePrefs.CreateDataSet();
     FTemplatePrefs.OnNewRecord = [](TDataSet& d) { d.FieldByName(kInvoiceSendMail)->SetAsBoolean(false); };
 
     FVarMappings.SetName(QStringLiteral("VarMappings"));

@@ -1,6 +1,7 @@
 // TData: the settings records and their INI sections, the lookup tables, the company
 // list "foretag.dat", company instances and the stored web-service password.
 #include "app/data/dmMain.h"
+#include "app/data/SettingsFields.h"
 
 #include "foundation/AdoUtils.h"
 #include "foundation/AppStartup.h"
@@ -53,23 +54,6 @@ const QString kAgLayout = QStringLiteral("Ag layout");
 const QString kBgKanVaraBetalarnr = QStringLiteral("BG kan vara betalarnr");
 const QString kBetalsatt = QStringLiteral("Betalsatt");
 
-struct FieldDecl {
-    const char* name;   // UTF-8
-    TFieldType type;
-    int size;
-    const char* label;  // UTF-8; null: none
-};
-
-void defineFields(TClientDataSet& ds, const char* name, std::initializer_list<FieldDecl> fields)
-{
-    ds.SetName(QString::fromLatin1(name));
-    for (const FieldDecl& s : fields) {
-        TField* f = ds.AddField(QString::fromUtf8(s.name), s.type, s.size);
-        if (s.label)
-            f->SetDisplayLabel(QString::fromUtf8(s.label));
-    }
-}
-
 bool isEmptyText(const TField* f) { return f->AsString().isEmpty(); }
 
 // The company list lives in the base work folder, and the base company's settings in
@@ -106,7 +90,7 @@ QString changeFileExt(const QString& fileName, const QString& ext)
 void TData::createSettingsDataSets()
 {
     using namespace platform;
-    defineFields(FIntegrationSqlUserInfo, "IntegrationSqlUserInfo",
+    DefineFields(FIntegrationSqlUserInfo, "IntegrationSqlUserInfo",
                  {{"CompanySqlUserName", ftString, 100, "Användare för SQL"},
                   {"CompanySqlPassword", ftString, 100, "Lösenord"},
                   {"CompanySqlAuthMode", ftInteger, 0, "Behörighetskontroll"},
@@ -114,7 +98,7 @@ void TData::createSettingsDataSets()
                   {"CompanyPassword", ftString, 100, "Lösenord"}});
 
     for (TClientDataSet* ds : {&FSokvagar, &FGrundSokvagar}) {
-        defineFields(*ds, ds == &FSokvagar ? "Sokvagar" : "GrundSokvagar",
+        DefineFields(*ds, ds == &FSokvagar ? "Sokvagar" : "GrundSokvagar",
                      {{"Admin Foretag", ftString, 255, "Mapp för Visma Administrationföretag"},
                       {"Adk", ftString, 255, nullptr},
                       {"Filer", ftString, 255, "Mapp för filer som hanteras"},
@@ -136,7 +120,7 @@ void TData::createSettingsDataSets()
         };
     }
 
-    defineFields(FAutoGiroInstallningar, "AutoGiroInstallningar",
+    DefineFields(FAutoGiroInstallningar, "AutoGiroInstallningar",
                  {{"BankGironr", ftString, 12, "Vårt Bankgironr"},
                   {"Kundnr Företag", ftInteger, 0, "Kundnr Ag Företag"},
                   {"Kundnr Privat", ftInteger, 0, "Kundnr Ag Privat"},
@@ -168,7 +152,7 @@ void TData::createSettingsDataSets()
         }
     };
 
-    defineFields(FDibsInstallningar, "DibsInstallningar",
+    DefineFields(FDibsInstallningar, "DibsInstallningar",
                  {{"Ordernrfalt", ftInteger, 0, "Fält för ordernr"},
                   {"Ordernr RegExp", ftString, 1024, "Reguljärt uttryck som körs på ordernr från Dibs"},
                   {"Justera betdag", ftBoolean, 0, "Justera betalningsdag"},
@@ -178,7 +162,7 @@ void TData::createSettingsDataSets()
         d.FieldByName(QStringLiteral("Justera betdag"))->SetAsBoolean(false);
     };
 
-    defineFields(FKlarnaInstallningar, "KlarnaInstallningar",
+    DefineFields(FKlarnaInstallningar, "KlarnaInstallningar",
                  {{"Ordernrfalt", ftInteger, 0, "Fält för ordernr"},
                   {"Justera betdag", ftBoolean, 0, "Justera betalningsdag"},
                   {"Flytta betdag", ftInteger, 0, "Flytta betalningsdag"}});
@@ -187,16 +171,16 @@ void TData::createSettingsDataSets()
         d.FieldByName(QStringLiteral("Justera betdag"))->SetAsBoolean(false);
     };
 
-    defineFields(FBGMAXInstallningar, "BGMAXInstallningar",
+    DefineFields(FBGMAXInstallningar, "BGMAXInstallningar",
                  {{"Ordernr RegExp", ftString, 1024, "Reguljärt uttryck som körs på referensen"}});
 
-    defineFields(FHandelsbankenInstallningar, "HandelsbankenInstallningar",
+    DefineFields(FHandelsbankenInstallningar, "HandelsbankenInstallningar",
                  {{"Ordernrfalt", ftInteger, 0, "Fält för ordernr"},
                   {"Ordernr RegExp", ftString, 1024, "Reguljärt uttryck som körs på ordernr från Dibs"},
                   {"Justera betdag", ftBoolean, 0, "Justera betalningsdag"},
                   {"Flytta betdag", ftInteger, 0, "Flytta betalningsdag"}});
 
-    defineFields(FWebUpdatePrefs, "WebUpdatePrefs",
+    DefineFields(FWebUpdatePrefs, "WebUpdatePrefs",
                  {{"Senaste URL", ftWideString, 2048, nullptr},
                   {"Tvingande URL", ftWideString, 2048, nullptr},
                   {"Senaste kontroll", ftDateTime, 0, nullptr},
@@ -207,7 +191,7 @@ void TData::createSettingsDataSets()
                                &FHandelsbankenInstallningar, &FWebUpdatePrefs})
         ds->CreateDataSet();
 
-    defineFields(FForetagslista, "Foretagslista",
+    DefineFields(FForetagslista, "Foretagslista",
                  {{"Namn", ftWideString, 100, nullptr}, {"Idx", ftInteger, 0, nullptr}, {"Instans", ftString, 100, nullptr}});
     FForetagslista.SetIndexFieldNames(QStringLiteral("Namn"));
     FForetagslista.SetFilter(QStringLiteral("Instans <> ''"));
@@ -217,7 +201,7 @@ void TData::createSettingsDataSets()
 void TData::createLookupTables()
 {
     using namespace platform;
-    defineFields(FKontonrFalt, "KontonrFalt",
+    DefineFields(FKontonrFalt, "KontonrFalt",
                  {{"ID", ftInteger, 0, nullptr},
                   {"Beskrivning", ftString, 50, nullptr},
                   {"OdbcFieldName", ftString, 40, nullptr},
@@ -253,7 +237,7 @@ void TData::createLookupTables()
         FKontonrFalt.AppendRecord({k.id, QString::fromUtf8(k.beskrivning), QString::fromUtf8(k.odbc), 0,
                                    k.adkField < 0 ? QVariant() : QVariant(k.adkField)});
 
-    defineFields(FDibsOrdernrfalt, "DibsOrdernrfalt",
+    DefineFields(FDibsOrdernrfalt, "DibsOrdernrfalt",
                  {{"ID", ftInteger, 0, nullptr},
                   {"Beskrivning", ftString, 50, nullptr},
                   {"OdbcFieldName", ftString, 40, nullptr},
@@ -273,7 +257,7 @@ void TData::createLookupTables()
     for (const Ordernr& o : ordernr)
         FDibsOrdernrfalt.AppendRecord({o.id, QString::fromUtf8(o.beskrivning), QString::fromUtf8(o.odbc), o.dataType});
 
-    defineFields(FBetalningsvillkor, "Betalningsvillkor",
+    DefineFields(FBetalningsvillkor, "Betalningsvillkor",
                  {{"Kod", ftString, 5, nullptr},
                   {"Beskrivning", ftString, 30, nullptr},
                   {"Dagar", ftInteger, 0, nullptr},
