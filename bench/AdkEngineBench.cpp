@@ -204,7 +204,7 @@ void BM_ReportReadAndBooked(benchmark::State& state)
         const bgc::TAGLogEvent logger = bg.OnLogMsg();
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        bg.FLasInBGCRapport(lines, false, 0, {}, logger, {}, convert);
+        bg.FLasInBGCRapport(lines, {.LogMsgProc = logger, .ConvertRefNoProc = convert});
         const auto t1 = Clock::now();
         found = bg.FinnsNagonBetalning();
         const auto t2 = Clock::now();

@@ -60,8 +60,8 @@ const QStringList& Report(int n)
 
 void Convert(TBankGiroObject& e, QStringList& lines)
 {
-    e.ConvertToAvprick(lines, QStringLiteral("5555-5555"), false, 0, nullptr,
-                       [](int, bool, const QString&, const platform::FmtArgs&) {}, nullptr, nullptr);
+    e.ConvertToAvprick(lines, QStringLiteral("5555-5555"),
+                       {.LogMsgProc = [](int, bool, const QString&, const platform::FmtArgs&) {}});
 }
 
 void BM_ConvertReportToAvprick(benchmark::State& state)
@@ -88,9 +88,9 @@ void BM_ReadReport(benchmark::State& state)
     TBankGiroObject e;
     for (auto _ : state) {
         QStringList lines = source;
-        e.FLasInBGCRapport(
-            lines, false, 0, nullptr, [](int, bool, const QString&, const platform::FmtArgs&) {}, nullptr,
-            [](TAGSrcFileType, QString&, TAGConvertResult& result) { result = crInvoice; });
+        e.FLasInBGCRapport(lines, {.LogMsgProc = [](int, bool, const QString&, const platform::FmtArgs&) {},
+                                   .ConvertRefNoProc = [](TAGSrcFileType, QString&,
+                                                          TAGConvertResult& result) { result = crInvoice; }});
         benchmark::DoNotOptimize(lines);
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -11,6 +11,12 @@
 // freed.
 //
 // Not re-entrant: one operation at a time, on the caller's thread.
+//
+// TAdkBankGiro's code, by concern:
+//   BGCAdkBankGiro.cpp   creation, the API data sets and their connection
+//   BGCUnderlag.cpp      payment orders from invoices, payer numbers, the period arithmetic
+//   BGCBetalningar.cpp   collecting a report's payments, the check for payments booked
+//                        before, booking them as customer payments
 #include "adklink/AdkVCL.h"
 #include "engine/BGCUtil.h"
 #include "engine/BGCXmlDocument.h"
@@ -139,9 +145,7 @@ public:
     // Reads a payment report as the base does. The payments collected by an earlier read
     // that were not booked are dropped first: a payment is booked only together with the
     // file the user was asked about.
-    void FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                          TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                          TAGConvertRefNoEvent ConvertRefNoProc);
+    void FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options);
     // The base readers; an approved payment goes to AddInbetalning / AddUtbetalning.
     TFInbetalningspostTK82 FInbetalning(const QString& Rad) override;
     TFUtbetalningspostTK32 FUtbetalning(const QString& Rad) override;

@@ -61,20 +61,17 @@ void PutNumber(QChar* record, const TRecordField& f, qint64 number)
 
 } // namespace
 
-void TBankGiroObject::ConvertToAvprick(QStringList& aLines, const QString& aBGNo, bool AdjustPayDate,
-                                       TDateTime AdjustPayDateWith, TAskDateEvent AskForDateProc,
-                                       TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                                       TAGConvertRefNoEvent ConvertRefNoProc)
+void TBankGiroObject::ConvertToAvprick(QStringList& aLines, const QString& aBGNo, TAGReadOptions Options)
 {
     setBGNo(aBGNo);
-    RunFileLines(aLines, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc), std::move(LogMsgProc),
-                 std::move(ProgressProc), std::move(ConvertRefNoProc),
-                 [this](const QString& Line) {
-                     QString converted = ConvertLineToAvprick(Line, int(Dest->size()));
-                     if (!converted.isEmpty())
-                         Dest->append(std::move(converted));
-                 },
-                 TReportUse::Converting);
+    RunFileLines(
+        aLines, std::move(Options),
+        [this](const QString& Line) {
+            QString converted = ConvertLineToAvprick(Line, int(Dest->size()));
+            if (!converted.isEmpty())
+                Dest->append(std::move(converted));
+        },
+        TReportUse::Converting);
 }
 
 QString TBankGiroObject::ConvertLineToAvprick(const QString& Line, int DestLineNo)

@@ -57,13 +57,10 @@ struct EmptyAfter {
 
 } // namespace
 
-void TAdkBankGiro::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                                    TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                                    TAGConvertRefNoEvent ConvertRefNoProc)
+void TAdkBankGiro::FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options)
 {
     FKundInbet.clear();
-    TBankGiroObject::FLasInBGCRapport(Rader, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc),
-                                      std::move(LogMsgProc), std::move(ProgressProc), std::move(ConvertRefNoProc));
+    TBankGiroObject::FLasInBGCRapport(Rader, std::move(Options));
 }
 
 TFInbetalningspostTK82 TAdkBankGiro::FInbetalning(const QString& Rad)
@@ -101,19 +98,18 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
-        Log(0, false, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
-            {ref, amount}, false);
+        LogMsg(kLogError, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     case crOrderNoNoInvoice:
-        Log(0, false, QStringLiteral("Inbetalning saknar fakturareferens. Order: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     default:  // no invoice matches, or the handler's invoice number is none
-        Log(0, false, QStringLiteral("Inbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount});
         break;
     }
-    Log(0, false, QStringLiteral("Ingen inbetalning skapades."), {}, false);
+    LogMsg(kLogError, QStringLiteral("Ingen inbetalning skapades."));
 }
 
 void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
@@ -135,16 +131,16 @@ void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
-        Log(2, false, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
-            {ref, amount}, false);
+        LogMsg(kLogWarning, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     case crOrderNoNoInvoice:
-        Log(2, false, QStringLiteral("Utbetalning saknar fakturareferens. Order: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     default:
-        Log(2, false, QStringLiteral("Utbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount},
-            false);
+        LogMsg(kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."),
+               {ref, amount});
         break;
     }
 }
@@ -229,17 +225,17 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
         } catch (const platform::Exception& e) {
             ds.Cancel();
             ++done;
-            Log(0, false, QStringLiteral("%s"), {e.message()}, false);
-            Log(-1, false, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
-                {p.Fakturanr(), amount}, false);
+            LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
+            LogMsg(kLogHeading, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
+                   {p.Fakturanr(), amount});
             continue;
         } catch (...) {
             ds.Cancel();
             throw;
         }
         ++done;
-        Log(-1, false, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
-            {QString::number(p.Fakturanr()), amount}, false);
+        LogMsg(kLogHeading, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
+               {QString::number(p.Fakturanr()), amount});
     }
 }
 

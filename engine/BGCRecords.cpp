@@ -342,20 +342,21 @@ TFUtbetalningspostTK32 ReadUtbetalningspost(const QString& Rad)
 void LogRefusedDebit(const TAGLogEvent& Log, const QString& Status, const QString& Payer, const QString& Amount)
 {
     if (Status == QLatin1String("1"))
-        Log(0, false, QStringLiteral("Täckning saknas på kontot för betalarnummer \"%s\", %s."), {Payer, Amount});
+        Log(kLogError, false, QStringLiteral("Täckning saknas på kontot för betalarnummer \"%s\", %s."),
+            {Payer, Amount});
     else if (Status == QLatin1String("2"))
-        Log(0, false,
+        Log(kLogError, false,
             QStringLiteral("Ingen autogirokoppling finns hos Bankgiro Centralen för betalarnummer \"%s\". "
                            "Belopp %s."),
             {Payer, Amount});
     else if (Status == QLatin1String("9"))
-        Log(2, false,
+        Log(kLogWarning, false,
             QStringLiteral("Ingen täckning på kontot för betalarnummer \"%s\", %s. Ytterligare försök kommer "
                            "att göras."),
             {Payer, Amount});
     else
         // Refused like the others; the user must hear of it.
-        Log(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
+        Log(kLogWarning, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
             {Status, Payer, Amount});
 }
 

@@ -50,8 +50,8 @@ int TBankGiroObject::ConvertReferences(QStringList& aLines)
     case sftAvprick:
         return ConvertReferencesInAvprickningsfil(aLines);
     default:
-        Log(0, false, QStringLiteral("Det går inte att bara kontrollera referenserna i filtypen \"%s\"."),
-            {AGSrcFileTypeText[FFiltyp]}, false);
+        LogMsg(kLogError, QStringLiteral("Det går inte att bara kontrollera referenserna i filtypen \"%s\"."),
+               {AGSrcFileTypeText[FFiltyp]});
         return 0;
     }
 }

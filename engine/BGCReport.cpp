@@ -32,30 +32,25 @@ void Tally(Record& r, TFSlutpostTK09& counters, const TAGConvertRefNoEvent& conv
 
 } // namespace
 
-void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                                       TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
-                                       TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc)
+void TBankGiroObject::FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options)
 {
-    RunFileLines(Rader, AdjustPayDate, AdjustPayDateWith, std::move(AskForDateProc), std::move(LogMsgProc),
-                 std::move(ProgressProc), std::move(ConvertRefNoProc), [this](const QString& Rad) { LasRad(Rad); },
-                 TReportUse::Reading);
+    RunFileLines(
+        Rader, std::move(Options), [this](const QString& Rad) { LasRad(Rad); }, TReportUse::Reading);
 }
 
-void TBankGiroObject::RunFileLines(QStringList& aLines, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                                   TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
-                                   TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc,
+void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
                                    const std::function<void(const QString&)>& PerLine, TReportUse Use)
 {
-    FOnLog = std::move(LogMsgProc);
-    FOnAskForDate = std::move(AskForDateProc);
-    FOnProgress = std::move(ProgressProc);
-    FOnConvertRefNo = std::move(ConvertRefNoProc);
+    FOnLog = std::move(Options.LogMsgProc);
+    FOnAskForDate = std::move(Options.AskForDateProc);
+    FOnProgress = std::move(Options.ProgressProc);
+    FOnConvertRefNo = std::move(Options.ConvertRefNoProc);
     FFiltyp = DetermineFileFormat(aLines);
     // Judged whole before any record reaches a reader: a report that does not add up is
     // neither booked nor converted.
     const std::vector<qsizetype> passOver =
         FFiltyp == sftAutoGiro ? CheckReport(aLines, Use, FOnLog) : std::vector<qsizetype>();
-    FDateAdjustment = {AdjustPayDate, AdjustPayDateWith, 0};
+    FDateAdjustment = {Options.AdjustPayDate, Options.AdjustPayDateWith, 0};
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;
     FFSlutpost.antal = 0;
@@ -157,7 +152,7 @@ TFInbetalningspostTK82 TBankGiroObject::FInbetalning(const QString& Rad)
     const QString amount =
         r.beloppok ? platform::Trim(r.belopp.Format(kAmountPattern)) : AmountText(Rad);
     if (r.status.isEmpty() || r.status == QLatin1String("0"))
-        FOnLog(0, false,
+        FOnLog(kLogError, false,
                QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Betalningen har inte "
                               "lästs in."),
                {amount, r.betalarnummer});
@@ -176,20 +171,22 @@ TFUtbetalningspostTK32 TBankGiroObject::FUtbetalning(const QString& Rad)
     // Untrimmed, so that the amount keeps its minus sign where the pattern puts it.
     const QString amount = r.beloppok ? r.belopp.Format(kAmountPattern) : AmountText(Rad);
     if (r.status.isEmpty() || r.status == QLatin1String("0"))
-        FOnLog(0, false,
+        FOnLog(kLogError, false,
                QStringLiteral("Beloppet \"%s\" för betalarnummer \"%s\" kan inte läsas. Utbetalningen har inte "
                               "lästs in."),
                {amount, r.betalarnummer});
     else if (r.status == QLatin1String("1"))
-        FOnLog(0, false, QStringLiteral("Täckning saknas för \"%s\", %s."), {r.betalarnummer, amount});
+        FOnLog(kLogError, false, QStringLiteral("Täckning saknas för \"%s\", %s."), {r.betalarnummer, amount});
     else if (r.status == QLatin1String("2"))
-        FOnLog(0, false, QStringLiteral("AutoGirokoppling för \"%s\" saknas. Belopp %s."), {r.betalarnummer, amount});
+        FOnLog(kLogError, false, QStringLiteral("AutoGirokoppling för \"%s\" saknas. Belopp %s."),
+               {r.betalarnummer, amount});
     else if (r.status == QLatin1String("9"))
-        FOnLog(2, false, QStringLiteral("Ingen täckning för \"%s\", %s. Ytterligare försök kommer att göras."),
+        FOnLog(kLogWarning, false,
+               QStringLiteral("Ingen täckning för \"%s\", %s. Ytterligare försök kommer att göras."),
                {r.betalarnummer, amount});
     else
         // Refused like the others; the user must hear of it.
-        FOnLog(2, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
+        FOnLog(kLogWarning, false, QStringLiteral("Okänd status \"%s\", betalarnummer \"%s\", belopp: %s."),
                {r.status, r.betalarnummer, amount});
     return r;
 }

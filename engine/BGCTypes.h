@@ -85,8 +85,8 @@ enum TAGLogType : int {
 // ---- Events -----------------------------------------------------------------------------
 // Msg is a format text for Args; the receiver formats it. UpdateLastMsg replaces the
 // receiver's last row.
-using TAGLogEvent = std::function<void(int MsgType, bool UpdateLastMsg, const QString& Msg,
-                                       const platform::FmtArgs& Args)>;
+using TAGLogEvent =
+    std::function<void(TAGLogType MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args)>;
 // aLine counts from 1; aCount is the number of lines.
 using TAGProgressEvent = std::function<void(int aLine, int aCount)>;
 // The handler may replace aRefNo and sets ConvResult.
@@ -100,6 +100,18 @@ using TBGCleanupHandelsbankenRefEvent =
 // The handler may change the converted lines.
 using TOnConvertedToAvprick = std::function<void(TBankGiroObject* Sender, QStringList& aConvertedLines)>;
 using TBGPaymentEvent = std::function<void(TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice)>;
+
+// How a payment report is read or a bank file converted: the date adjustment of Dibs and
+// Klarna payments (AdjustPayDateWith days; 0 asks for one date through AskForDateProc)
+// and the handlers that replace the engine's events for the run and stay afterwards.
+struct TAGReadOptions {
+    bool AdjustPayDate = false;
+    TDateTime AdjustPayDateWith = 0;
+    TAskDateEvent AskForDateProc;
+    TAGLogEvent LogMsgProc;
+    TAGProgressEvent ProgressProc;
+    TAGConvertRefNoEvent ConvertRefNoProc;
+};
 
 // ---- Records the engine writes ----------------------------------------------------------
 // kundnr and kundnamn travel with a record for the log; they are never written into a line.

@@ -156,30 +156,32 @@ QString TAdkBankGiro::CheckedBetalarnummer(const InvoiceFields& F, const QString
     const QString failed = QStringLiteral("Fel uppstod när fakturan skulle läggas in.");
     if (!IsDigitsOrHyphens(betnr)) {
         if (!betnr.isEmpty()) {
-            Log(0, false,
+            LogMsg(
+                kLogError,
                 QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") innehåller "
                                "inte enbart siffror. Kunden kunde inte läggas med i autogiromedgivandefilen."),
-                {betnr, FBetnrBeskr, aKundnamn, aKundnr}, false);
-            Log(3, false,
-                QStringLiteral("Vi rekommenderar att ett fält för betalarnummer som endast innehåller siffror väljs "
-                               "istället för \"%s\"."),
-                {FBetnrBeskr}, false);
+                {betnr, FBetnrBeskr, aKundnamn, aKundnr});
+            LogMsg(kLogInfo,
+                   QStringLiteral("Vi rekommenderar att ett fält för betalarnummer som endast innehåller siffror väljs "
+                                  "istället för \"%s\"."),
+                   {FBetnrBeskr});
         } else if (!FKontonrBeskr.isEmpty()) {
             if (aCredit)
-                Log(0, false,
-                    QStringLiteral("Ingen information fanns på varken BankGiro, PlusGiro eller på \"%s\" för kunden "
-                                   "\"%s\" (kundnr \"%s\"). Fakturanr %s kunde inte läggas med i autogirofilen."),
-                    {FKontonrBeskr, aKundnamn, aKundnr, aReferens}, false);
+                LogMsg(kLogError,
+                       QStringLiteral("Ingen information fanns på varken BankGiro, PlusGiro eller på \"%s\" för kunden "
+                                      "\"%s\" (kundnr \"%s\"). Fakturanr %s kunde inte läggas med i autogirofilen."),
+                       {FKontonrBeskr, aKundnamn, aKundnr, aReferens});
             else
-                Log(0, false,
+                LogMsg(
+                    kLogError,
                     QStringLiteral("Inget betalarnummer fanns på \"%s\" för kunden \"%s\" (kundnr \"%s\"). Fakturanr "
                                    "%s kunde inte läggas med i autogirofilen."),
-                    {FBetnrBeskr, aKundnamn, aKundnr, aReferens}, false);
+                    {FBetnrBeskr, aKundnamn, aKundnr, aReferens});
         } else {
-            Log(0, false,
-                QStringLiteral("Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
-                               "\"%s\"). Fakturanr %s kunde inte läggas med i autogirofilen."),
-                {aKundnamn, aKundnr, aReferens}, false);
+            LogMsg(kLogError,
+                   QStringLiteral("Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
+                                  "\"%s\"). Fakturanr %s kunde inte läggas med i autogirofilen."),
+                   {aKundnamn, aKundnr, aReferens});
         }
         throw platform::Exception(failed);
     }
@@ -187,11 +189,11 @@ QString TAdkBankGiro::CheckedBetalarnummer(const InvoiceFields& F, const QString
     // be cut to the first sixteen: either way another payer's number.
     const int digits = int(DigitsOnly(betnr).size());
     if (digits == 0 || digits > 16) {
-        Log(0, false,
-            QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") är inte ett "
-                           "giltigt betalarnummer (1 till 16 siffror). Fakturanr %s kunde inte läggas med i "
-                           "autogirofilen."),
-            {betnr, FBetnrBeskr, aKundnamn, aKundnr, aReferens}, false);
+        LogMsg(kLogError,
+               QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") är inte ett "
+                              "giltigt betalarnummer (1 till 16 siffror). Fakturanr %s kunde inte läggas med i "
+                              "autogirofilen."),
+               {betnr, FBetnrBeskr, aKundnamn, aKundnr, aReferens});
         throw platform::Exception(failed);
     }
     return PadBetalarnummer(betnr);
@@ -218,9 +220,8 @@ QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
     Inbet.belopp = TOre::FromKronor(F.Saldo().AsFloat());
     if (F.Skvhus().AsBoolean()) {
         Inbet.belopp -= Skattereduktion(F.Doknr().AsInteger());
-        Log(3, false, QStringLiteral("Fakturan innehåller skattereduktion."), {}, false);
-        Log(3, false, QStringLiteral("Att betala efter reduktion: %s"),
-            {Inbet.belopp.Format(kAmountPattern)}, false);
+        LogMsg(kLogInfo, QStringLiteral("Fakturan innehåller skattereduktion."));
+        LogMsg(kLogInfo, QStringLiteral("Att betala efter reduktion: %s"), {Inbet.belopp.Format(kAmountPattern)});
     }
 
     Inbet.antaluppdrag = 0;
@@ -268,12 +269,12 @@ QString TAdkBankGiro::TFakturera(TTInbetalningTK82& Inbet)
     if (tooSoon) {
         const QString text = QString::fromUtf16(tooSoon);
         if (Seconds(IncMonth(Inbet.forfallodag, -N)) < Seconds(S))
-            Log(2, false, text, {Inbet.betalningsreferens}, true);
+            LogAndRaise(kLogWarning, text, {Inbet.betalningsreferens});
         Inbet.antaluppdrag = M / N;
         // A month's-end due date moved back to a Friday can leave less than one period;
         // no payment count of 0 may divide the amount.
         if (Inbet.antaluppdrag < 1)
-            Log(2, false, text, {Inbet.betalningsreferens}, true);
+            LogAndRaise(kLogWarning, text, {Inbet.betalningsreferens});
         Inbet.forfallodag = IncMonth(Inbet.forfallodag, 1 - N * Inbet.antaluppdrag);
     }
 
@@ -331,16 +332,16 @@ int TAdkBankGiro::TSkapaUnderlag()
     int result = 0;
     while (!fakturor.Eof()) {
         const int doknr = fields.Doknr().AsInteger();
-        Log(-1, false, QStringLiteral("Fakturanr \"%d\" behandlas"), {doknr}, false);
+        LogMsg(kLogHeading, QStringLiteral("Fakturanr \"%d\" behandlas"), {doknr});
 
         // Only the invoice found stands in the data set: a failed find leaves none that
         // the tax reduction or the printed mark could take for this one.
         adkFakturor.EmptyDataSet();
         if (!adkFakturor.AdkNavFind(Trim(fields.Doknr().AsString()), true, true)) {
-            Log(0, false, QStringLiteral("debug - %d"), {3}, false);
-            Log(0, false, QStringLiteral("Det gick inte att hitta fakturan \"%d\" med Visma Integration."), {doknr},
-                false);
-            Log(0, false, QStringLiteral("Fakturanr \"%d\" lades inte in för autogirobetalning."), {doknr}, false);
+            LogMsg(kLogError, QStringLiteral("debug - %d"), {3});
+            LogMsg(kLogError, QStringLiteral("Det gick inte att hitta fakturan \"%d\" med Visma Integration."),
+                   {doknr});
+            LogMsg(kLogError, QStringLiteral("Fakturanr \"%d\" lades inte in för autogirobetalning."), {doknr});
             fakturor.Next();
             continue;
         }
@@ -352,7 +353,7 @@ int TAdkBankGiro::TSkapaUnderlag()
             line = kredit ? TKreditera(utbet) : TFakturera(inbet);
             placed = true;
         } catch (const platform::Exception& e) {
-            Log(0, false, QStringLiteral("%s"), {e.message()}, false);
+            LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
         }
 
         if (placed) {
@@ -363,17 +364,18 @@ int TAdkBankGiro::TSkapaUnderlag()
                     adkFakturor.Post();
                 } catch (const platform::Exception& e) {
                     adkFakturor.Cancel();
-                    Log(0, false,
-                        QStringLiteral("Det gick inte att markera faktura \"%d\" som utskriven på grund av följande "
-                                       "fel:"),
-                        {doknr}, false);
-                    Log(0, false, QStringLiteral("%s"), {e.message()}, false);
+                    LogMsg(kLogError,
+                           QStringLiteral("Det gick inte att markera faktura \"%d\" som utskriven på grund av följande "
+                                          "fel:"),
+                           {doknr});
+                    LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
                 }
             }
             const QString& kundnr = kredit ? utbet.kundnr : inbet.kundnr;
             const QString& kundnamn = kredit ? utbet.kundnamn : inbet.kundnamn;
             if (FAGFileLayout == agvAutogiro && FBGCCustNo == 0)
-                Log(1, true, QStringLiteral("\"%s\" (%s) har inte något bankgironummer."), {kundnamn, kundnr}, false);
+                LogUpdateLast(kLogDone, QStringLiteral("\"%s\" (%s) har inte något bankgironummer."),
+                              {kundnamn, kundnr});
             FTUnderlag.append(line);
             if (FAfterPaymentAdded)
                 FAfterPaymentAdded(this, doknr, kredit);
@@ -383,17 +385,15 @@ int TAdkBankGiro::TSkapaUnderlag()
             const TPeriodkod p = kredit ? utbet.periodkod : inbet.periodkod;
             const QString amount = Trim(belopp.Format(kAmountPattern));
             if (IsRecurring(p))
-                Log(1, false, QStringLiteral("Fakturanr \"%d\" %s, %d betalningar PÅ %S med början %s."),
-                    {doknr, PeriodkodText[p], inbet.antaluppdrag, amount, platform::DateToStr(inbet.forfallodag)},
-                    false);
+                LogMsg(kLogDone, QStringLiteral("Fakturanr \"%d\" %s, %d betalningar PÅ %S med början %s."),
+                       {doknr, PeriodkodText[p], inbet.antaluppdrag, amount, platform::DateToStr(inbet.forfallodag)});
             else if (kredit)
-                Log(1, false, QStringLiteral("Kreditfakturanr \"%d\" på %S lagd för autogiroutbetalning."),
-                    {doknr, amount}, false);
+                LogMsg(kLogDone, QStringLiteral("Kreditfakturanr \"%d\" på %S lagd för autogiroutbetalning."),
+                       {doknr, amount});
             else
-                Log(1, false, QStringLiteral("Fakturanr \"%d\" på %S lagd för autogirobetalning."), {doknr, amount},
-                    false);
+                LogMsg(kLogDone, QStringLiteral("Fakturanr \"%d\" på %S lagd för autogirobetalning."), {doknr, amount});
         } else {
-            Log(0, false, QStringLiteral("Fakturanr \"%d\" lades inte in för autogirobetalning."), {doknr}, false);
+            LogMsg(kLogError, QStringLiteral("Fakturanr \"%d\" lades inte in för autogirobetalning."), {doknr});
         }
         fakturor.Next();
     }

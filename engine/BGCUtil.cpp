@@ -15,13 +15,30 @@ TBankGiroObject::~TBankGiroObject() = default;
 
 void TBankGiroObject::setBGNo(const QString& v) { FBGNo = DigitsOnly(v); }
 
-void TBankGiroObject::Log(int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args,
+void TBankGiroObject::Log(TAGLogType MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args,
                           bool RaiseException)
 {
     if (FOnLog)
         FOnLog(MsgType, UpdateLastMsg, Msg, Args);
     if (RaiseException)
         throw platform::Exception(platform::Format(Msg, Args));
+}
+
+void TBankGiroObject::LogMsg(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args)
+{
+    Log(MsgType, false, Msg, Args, false);
+}
+
+void TBankGiroObject::LogAndRaise(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args)
+{
+    Log(MsgType, false, Msg, Args, true);
+    // An override of Log that does not raise must not let the caller go on.
+    throw platform::Exception(platform::Format(Msg, Args));
+}
+
+void TBankGiroObject::LogUpdateLast(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args)
+{
+    Log(MsgType, true, Msg, Args, false);
 }
 
 QString TBankGiroObject::TOppningspost(bool IsCompanyFile)

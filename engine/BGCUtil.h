@@ -6,6 +6,17 @@
 // virtual record builders and readers, which the base class always calls virtually.
 //
 // Not re-entrant: one operation at a time, on the caller's thread.
+//
+// TBankGiroObject's code, by concern:
+//   BGCUtil.cpp          creation, properties, Log and its helpers, the virtual record
+//                        builders and readers (over the routines of BGCRecords.cpp)
+//   BGCReport.cpp        reading a payment report: the pass over a file's lines shared
+//                        with the conversion, the record dispatcher, debit and payout
+//   BGCAvprick.cpp       conversion of an Autogiro report to automatic reconciliation, the
+//                        reconciliation records, the payment-date adjustment
+//   BGCCsvToAvprick.cpp  Dibs, Klarna and Handelsbanken exports to reconciliation records
+//   BGCDetect.cpp        file-type detection and the captions of the enumerations
+//   BGCRefConv.cpp       reference conversion in BGMAX, Total-IN and reconciliation files
 #include "engine/BGCRecords.h"
 #include "engine/BGCReportCheck.h"
 #include "engine/BGCTypes.h"
@@ -74,9 +85,16 @@ public:
 
     // Passes the message unformatted to OnLogMsg when assigned; then, with RaiseException,
     // raises platform::Exception with Msg formatted with Args (also without a handler). A
-    // format text that does not match its arguments raises EConvertError.
-    virtual void Log(int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args,
+    // format text that does not match its arguments raises EConvertError. The engine
+    // itself calls it through the helpers below.
+    virtual void Log(TAGLogType MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args,
                      bool RaiseException);
+    // Log as a new row.
+    void LogMsg(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args = {});
+    // Log as a new row, then raise it.
+    [[noreturn]] void LogAndRaise(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args = {});
+    // Log in place of the receiver's last row.
+    void LogUpdateLast(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args = {});
 
     // Reference conversion in bank files the accounting program imports as they are.
     virtual QString ConvertAvprickLine(const QString& Line);
@@ -141,9 +159,7 @@ public:
     // counters, or nothing when a Dibs or Klarna reader met the end of its data. The
     // payment list is not cleared. An exception leaves Rader with the lines it had when
     // the loop began (less the lines ahead of a Dibs header, which detection removes).
-    void FLasInBGCRapport(QStringList& Rader, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                          TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                          TAGConvertRefNoEvent ConvertRefNoProc);
+    void FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options);
     // Hands one line to the reader of the current Filtyp and, for an Autogiro file, of its
     // transaction code (columns 1-2); a line that is no record of the file is passed over.
     void LasRad(const QString& Rad);
@@ -158,9 +174,7 @@ public:
     // (defined in BGCAvprick.cpp). The four handlers replace the engine's events and stay.
     // An exception leaves aLines with the source lines (less the lines ahead of a Dibs
     // header, which detection removes).
-    void ConvertToAvprick(QStringList& aLines, const QString& aBGNo, bool AdjustPayDate,
-                          TDateTime AdjustPayDateWith, TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc,
-                          TAGProgressEvent ProgressProc, TAGConvertRefNoEvent ConvertRefNoProc);
+    void ConvertToAvprick(QStringList& aLines, const QString& aBGNo, TAGReadOptions Options);
     // One source line by Filtyp; the empty result adds no line. DestLineNo is the index the
     // converted line will have in Dest.
     QString ConvertLineToAvprick(const QString& Line, int DestLineNo);
@@ -185,16 +199,14 @@ public:
 
 protected:
     // One pass of a read or conversion over a bank file's lines: installs the four
-    // handlers (they stay), detects the type, checks an Autogiro report as a whole
-    // (CheckReport: nothing is read from a report that fails), resets the date adjustment
-    // and the counters, hands every line to PerLine (which may append to Dest) with the
-    // pump and progress between lines, passing over the records the check logged, stops
-    // when the data has ended, and closes with the reconciliation end record unless one
-    // was written. Dest replaces aLines only at the end, so an exception leaves the
+    // handlers of Options (they stay), detects the type, checks an Autogiro report as a
+    // whole (CheckReport: nothing is read from a report that fails), resets the date
+    // adjustment and the counters, hands every line to PerLine (which may append to Dest)
+    // with the pump and progress between lines, passing over the records the check logged,
+    // stops when the data has ended, and closes with the reconciliation end record unless
+    // one was written. Dest replaces aLines only at the end, so an exception leaves the
     // caller's lines as they were.
-    void RunFileLines(QStringList& aLines, bool AdjustPayDate, TDateTime AdjustPayDateWith,
-                      TAskDateEvent AskForDateProc, TAGLogEvent LogMsgProc, TAGProgressEvent ProgressProc,
-                      TAGConvertRefNoEvent ConvertRefNoProc, const std::function<void(const QString&)>& PerLine,
+    void RunFileLines(QStringList& aLines, TAGReadOptions Options, const std::function<void(const QString&)>& PerLine,
                       TReportUse Use);
     // The payment date of a Dibs or Klarna payment after the adjustment of the current read
     // or conversion: moved by the displacement, or the one date the user is asked for once.

@@ -19,8 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ref = ref.repeated(3);
     };
     try {
-        engine.ConvertToAvprick(lines, QStringLiteral("5555-5555"), adjust, displacement, agxfuzz::AskDate,
-                                agxfuzz::CheckedLog, {}, convert);
+        engine.ConvertToAvprick(lines, QStringLiteral("5555-5555"),
+                                {.AdjustPayDate = adjust,
+                                 .AdjustPayDateWith = displacement,
+                                 .AskForDateProc = agxfuzz::AskDate,
+                                 .LogMsgProc = agxfuzz::CheckedLog,
+                                 .ConvertRefNoProc = convert});
     } catch (const platform::Exception&) {
         return 0;
     }

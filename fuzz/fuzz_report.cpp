@@ -23,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ref = t;
     };
     try {
-        engine.FLasInBGCRapport(lines, adjust, displacement, agxfuzz::AskDate, agxfuzz::CheckedLog, {}, convert);
+        engine.FLasInBGCRapport(lines, {.AdjustPayDate = adjust,
+                                        .AdjustPayDateWith = displacement,
+                                        .AskForDateProc = agxfuzz::AskDate,
+                                        .LogMsgProc = agxfuzz::CheckedLog,
+                                        .ConvertRefNoProc = convert});
     } catch (const platform::Exception&) {
         return 0;
     }

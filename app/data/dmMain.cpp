@@ -76,7 +76,8 @@ void TData::DataModuleCreate()
 
     FBG = std::make_unique<bgc::TAdkBankGiro>(this);
     FBG->setXmlDoc(FXmlMedgivDok);
-    FBG->setOnLogMsg([this](int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args) {
+    FBG->setOnLogMsg([this](TAGLogType MsgType, bool UpdateLastMsg, const QString& Msg,
+                            const platform::FmtArgs& Args) {
         DoLogMessage(MsgType, UpdateLastMsg, Msg, Args);
     });
     FBG->setAfterPaymentAdded([this](bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice) {

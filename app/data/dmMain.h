@@ -12,6 +12,7 @@
 //   data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices());   // BET_ file in "Till BGC"
 #include "adklink/AdkVCL.h"
 #include "app/data/AdoQuery.h"
+#include "engine/BGCTypes.h"
 #include "platform/DataSet.h"
 #include "platform/Format.h"
 
@@ -23,23 +24,16 @@
 
 namespace bgc {
 class TAdkBankGiro;
-class TBankGiroObject;
 class TXMLDocument;
 } // namespace bgc
 
 namespace app {
 
-// Message types of the log. The image of a type is that of the type less 400 from 400
-// on; types 0, 2 and all from 400 on bring the log page to the front.
-constexpr int kLogHeading = -1;      // heading or plain step, no image
-constexpr int kLogError = 0;         // "messagebox_critical"
-constexpr int kLogDone = 1;          // "button_ok"
-constexpr int kLogWarning = 2;       // "messagebox_warning"
-constexpr int kLogInfo = 3;          // "info"
-constexpr int kLogUnknown = 4;       // "status_unknown"
-constexpr int kLogMessage = 5;       // "messagebox_info"
-constexpr int kLogNothingToDo = 399; // nothing was processed: no image, log stays where it is
-constexpr int kLogBringToFront = 400;  // added to a type: show the log page
+// Message types of the log: the engine's, one enumeration for both. The images, by type:
+// "messagebox_critical", "button_ok", "messagebox_warning", "info", "status_unknown",
+// "messagebox_info".
+using bgc::TAGLogType;
+using enum bgc::TAGLogType;
 
 constexpr int kLogImageCount = 6;
 

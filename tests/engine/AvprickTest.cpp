@@ -33,12 +33,15 @@ struct Outcome {
 
 void Convert(Engine& e, QStringList& lines, Outcome& run, const QString& bg = QStringLiteral("5555-5555"))
 {
-    e.ConvertToAvprick(
-        lines, bg, false, 0, nullptr,
-        [&run](int type, bool, const QString& msg, const platform::FmtArgs& args) {
-            run.log.push_back({type, msg, args});
-        },
-        [&run](int line, int count) { run.progress.push_back({line, count}); }, nullptr);
+    e.ConvertToAvprick(lines, bg,
+                       {.LogMsgProc =
+                            [&run](int type, bool, const QString& msg, const platform::FmtArgs& args) {
+                                run.log.push_back({type, msg, args});
+                            },
+                        .ProgressProc =
+                            [&run](int line, int count) {
+                                run.progress.push_back({line, count});
+                            }});
 }
 
 } // namespace
@@ -121,7 +124,7 @@ TEST(Avprick, RefusedPaymentsAreLoggedAndCountedButNotConverted)
     // Without a log handler the refusal is silent and the conversion the same.
     Engine e;
     QStringList lines = Report({Debit("0000000000004711", "000000015000", "1", "1")});
-    e.ConvertToAvprick(lines, QStringLiteral("55555555"), false, 0, nullptr, nullptr, nullptr, nullptr);
+    e.ConvertToAvprick(lines, QStringLiteral("55555555"), {});
     EXPECT_EQ(lines.size(), 2);
 }
 
@@ -242,14 +245,15 @@ TEST(Avprick, HandlersStayReplacedAfterTheCall)
 
     int logCalls = 0;
     QStringList lines = Report({Debit("1", "000000000100", "R", "1")});
-    e.ConvertToAvprick(
-        lines, QStringLiteral("1"), false, 0, [](platform::TDateTime& d) { d = 1; },
-        [&](int, bool, const QString&, const platform::FmtArgs&) { ++logCalls; }, [](int, int) {},
-        [](TAGSrcFileType, QString&, TAGConvertResult&) {});
+    e.ConvertToAvprick(lines, QStringLiteral("1"),
+                       {.AskForDateProc = [](platform::TDateTime& d) { d = 1; },
+                        .LogMsgProc = [&](int, bool, const QString&, const platform::FmtArgs&) { ++logCalls; },
+                        .ProgressProc = [](int, int) {},
+                        .ConvertRefNoProc = [](TAGSrcFileType, QString&, TAGConvertResult&) {}});
     EXPECT_EQ(logCalls, 1);
     EXPECT_EQ(oldCalls, 0);
     ASSERT_TRUE(e.OnLogMsg());
-    e.OnLogMsg()(0, false, QString(), {});
+    e.OnLogMsg()(kLogError, false, QString(), {});
     EXPECT_EQ(logCalls, 2) << "the passed handler is the engine's own now";
     EXPECT_TRUE(e.OnProgress());
     EXPECT_TRUE(e.OnAskForDate());
@@ -257,7 +261,7 @@ TEST(Avprick, HandlersStayReplacedAfterTheCall)
 
     // Handlers not given leave the events unassigned, also after an earlier call.
     lines = Report({});
-    e.ConvertToAvprick(lines, QStringLiteral("1"), false, 0, nullptr, nullptr, nullptr, nullptr);
+    e.ConvertToAvprick(lines, QStringLiteral("1"), {});
     EXPECT_FALSE(e.OnLogMsg());
     EXPECT_FALSE(e.OnProgress());
     EXPECT_FALSE(e.OnAskForDate());

@@ -38,8 +38,11 @@ struct Options {
 
 void Convert(TBankGiroObject& e, QStringList& lines, const Options& o = {})
 {
-    e.ConvertToAvprick(lines, QStringLiteral("5555-5555"), o.adjust, o.displacement, o.ask, nullptr, nullptr,
-                       o.convert);
+    e.ConvertToAvprick(lines, QStringLiteral("5555-5555"),
+                       {.AdjustPayDate = o.adjust,
+                        .AdjustPayDateWith = o.displacement,
+                        .AskForDateProc = o.ask,
+                        .ConvertRefNoProc = o.convert});
 }
 
 const char* kDibsHeader = "Ordernr,Belopp,Tidpunkt för auktorisation,Tidpunkt för återbetalning";

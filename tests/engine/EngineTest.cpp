@@ -81,11 +81,11 @@ TEST(Engine, LogPassesTheMessageUnformattedAndRaisesOnRequest)
     const QString formatted = S("Täckning saknas för \"4711\", 12.");
 
     // No handler, no raise: the message is lost quietly.
-    EXPECT_NO_THROW(e.Log(0, false, msg, args, false));
+    EXPECT_NO_THROW(e.Log(kLogError, false, msg, args, false));
 
     // No handler, raise: the formatted message all the same.
     try {
-        e.Log(0, false, msg, args, true);
+        e.Log(kLogError, false, msg, args, true);
         FAIL() << "no exception";
     } catch (const platform::Exception& ex) {
         EXPECT_EQ(ex.message(), formatted);
@@ -95,7 +95,7 @@ TEST(Engine, LogPassesTheMessageUnformattedAndRaisesOnRequest)
     e.setOnLogMsg([&](int type, bool updateLast, const QString& m, const platform::FmtArgs& a) {
         logged.push_back({type, updateLast, m, a});
     });
-    e.Log(2, true, msg, args, false);
+    e.Log(kLogWarning, true, msg, args, false);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].type, 2);
     EXPECT_TRUE(logged[0].updateLast);
@@ -106,12 +106,37 @@ TEST(Engine, LogPassesTheMessageUnformattedAndRaisesOnRequest)
 
     // With a handler and the raise flag: logged first, then raised.
     try {
-        e.Log(0, false, msg, args, true);
+        e.Log(kLogError, false, msg, args, true);
         FAIL() << "no exception";
     } catch (const platform::Exception& ex) {
         EXPECT_EQ(ex.message(), formatted);
     }
     EXPECT_EQ(logged.size(), 2u);
+}
+
+TEST(Engine, NamedLogHelpersSayWhatTheFlagsSaid)
+{
+    TBankGiroObject e;
+    std::vector<LoggedMessage> logged;
+    e.setOnLogMsg([&](TAGLogType type, bool updateLast, const QString& m, const platform::FmtArgs& a) {
+        logged.push_back({type, updateLast, m, a});
+    });
+    e.LogMsg(kLogInfo, S("Rad %d"), {1});
+    e.LogUpdateLast(kLogDone, S("Klar"));
+    EXPECT_THROW(e.LogAndRaise(kLogWarning, S("Rad %d"), {3}), platform::Exception);
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(logged[0].type, kLogInfo);
+    EXPECT_FALSE(logged[0].updateLast);
+    EXPECT_EQ(logged[1].type, kLogDone);
+    EXPECT_TRUE(logged[1].updateLast);
+    EXPECT_EQ(logged[2].type, kLogWarning);
+    EXPECT_FALSE(logged[2].updateLast);
+
+    // A descendant whose Log does not raise still stops the caller that asked to raise.
+    struct Quiet : TBankGiroObject {
+        void Log(TAGLogType, bool, const QString&, const platform::FmtArgs&, bool) override {}
+    } quiet;
+    EXPECT_THROW(quiet.LogAndRaise(kLogError, S("Stopp")), platform::Exception);
 }
 
 TEST(Engine, LogWithAMismatchedFormatRaisesTheConversionError)
@@ -120,9 +145,9 @@ TEST(Engine, LogWithAMismatchedFormatRaisesTheConversionError)
     int calls = 0;
     e.setOnLogMsg([&](int, bool, const QString&, const platform::FmtArgs&) { ++calls; });
     // Formatting is the receiver's, so without the raise flag the engine does not format.
-    EXPECT_NO_THROW(e.Log(0, false, S("Rad %d"), {S("tre")}, false));
-    EXPECT_THROW(e.Log(0, false, S("Rad %d"), {S("tre")}, true), platform::EConvertError);
-    EXPECT_THROW(e.Log(0, false, S("Rad %s och %s"), {S("tre")}, true), platform::EConvertError);
+    EXPECT_NO_THROW(e.Log(kLogError, false, S("Rad %d"), {S("tre")}, false));
+    EXPECT_THROW(e.Log(kLogError, false, S("Rad %d"), {S("tre")}, true), platform::EConvertError);
+    EXPECT_THROW(e.Log(kLogError, false, S("Rad %s och %s"), {S("tre")}, true), platform::EConvertError);
     EXPECT_EQ(calls, 3);
 }
 

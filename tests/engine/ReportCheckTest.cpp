@@ -56,9 +56,9 @@ Result Process(const QStringList& lines, bool convert)
     };
     try {
         if (convert)
-            e.ConvertToAvprick(run.lines, QStringLiteral("5555-5555"), false, 0, nullptr, log, nullptr, ref);
+            e.ConvertToAvprick(run.lines, QStringLiteral("5555-5555"), {.LogMsgProc = log, .ConvertRefNoProc = ref});
         else
-            e.FLasInBGCRapport(run.lines, false, 0, nullptr, log, nullptr, ref);
+            e.FLasInBGCRapport(run.lines, {.LogMsgProc = log, .ConvertRefNoProc = ref});
     } catch (const platform::Exception& ex) {
         run.error = ex.message();
     }

@@ -130,8 +130,12 @@ TAGConvertRefNoEvent ConvertInto(Outcome& run)
 
 void Read(Engine& e, QStringList& lines, Outcome& run)
 {
-    e.FLasInBGCRapport(lines, false, 0, nullptr, LogInto(run),
-                       [&run](int line, int count) { run.progress.push_back({line, count}); }, ConvertInto(run));
+    e.FLasInBGCRapport(lines, {.LogMsgProc = LogInto(run),
+                               .ProgressProc =
+                                   [&run](int line, int count) {
+                                       run.progress.push_back({line, count});
+                                   },
+                               .ConvertRefNoProc = ConvertInto(run)});
 }
 
 // A clock the test moves; the message pump reads it.
@@ -305,7 +309,7 @@ TEST(ReportReading, ReferencesAndTheConversionHandler)
     // Without a handler every approved payment keeps crRefNo (and its reference).
     Reader e;
     QStringList lines = Report({Debit("1", "000000010000", "1001", " "), Payout("2", "000000010000", "2001", " ")});
-    e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr, nullptr);
+    e.FLasInBGCRapport(lines, {});
     ASSERT_EQ(e.debits.size(), 1u);
     EXPECT_EQ(e.debits[0].refno_status, crRefNo);
     EXPECT_EQ(e.debits[0].betalningsreferens, S("1001            "));
@@ -403,10 +407,12 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
 
     int newCalls = 0;
     QStringList lines = Report({Debit("1", "000000000100", "1", "1")});
-    e.FLasInBGCRapport(
-        lines, true, 3, [&](TDateTime&) { ++newCalls; },
-        [&](int, bool, const QString&, const platform::FmtArgs&) { ++newCalls; }, [&](int, int) { ++newCalls; },
-        [&](TAGSrcFileType, QString&, TAGConvertResult&) { ++newCalls; });
+    e.FLasInBGCRapport(lines, {.AdjustPayDate = true,
+                               .AdjustPayDateWith = 3,
+                               .AskForDateProc = [&](TDateTime&) { ++newCalls; },
+                               .LogMsgProc = [&](int, bool, const QString&, const platform::FmtArgs&) { ++newCalls; },
+                               .ProgressProc = [&](int, int) { ++newCalls; },
+                               .ConvertRefNoProc = [&](TAGSrcFileType, QString&, TAGConvertResult&) { ++newCalls; }});
     EXPECT_EQ(oldCalls, 0);
     EXPECT_EQ(newCalls, 2);  // the reference and the refusal
     EXPECT_TRUE(e.FDateAdjustment.adjust);
@@ -416,7 +422,7 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
     TDateTime d = 0;
     QString ref;
     TAGConvertResult res = crRefNo;
-    e.OnLogMsg()(0, false, QString(), {});
+    e.OnLogMsg()(kLogError, false, QString(), {});
     e.OnConvertRefNo()(sftAutoGiro, ref, res);
     e.OnProgress()(1, 1);
     e.OnAskForDate()(d);
@@ -425,7 +431,7 @@ TEST(ReportReading, HandlersAreReplacedAndStay)
 
     // Handlers not given are cleared.
     lines = Report({Debit("1", "000000000100", "1", "1")});
-    e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr, nullptr);
+    e.FLasInBGCRapport(lines, {});
     EXPECT_FALSE(e.OnLogMsg());
     EXPECT_FALSE(e.OnConvertRefNo());
     EXPECT_FALSE(e.OnProgress());
@@ -458,25 +464,23 @@ TEST(ReportReading, AnExceptionLeavesTheLinesAsTheyWere)
     const std::vector<Case> cases = {
         {"conversion handler",
          [&](Reader& e, QStringList& lines) {
-             e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr,
-                                [&](TAGSrcFileType, QString& ref, TAGConvertResult&) {
+             e.FLasInBGCRapport(lines, {.ConvertRefNoProc = [&](TAGSrcFileType, QString& ref, TAGConvertResult&) {
                                     if (ref.startsWith(S("THROW")))
                                         raise();
-                                });
+                                }});
          },
          "avbruten", 1},
         {"log handler",
          [&](Reader& e, QStringList& lines) {
-             e.FLasInBGCRapport(lines, false, 0, nullptr,
-                                [&](int, bool, const QString&, const platform::FmtArgs&) { raise(); }, nullptr,
-                                nullptr);
+             e.FLasInBGCRapport(lines,
+                                {.LogMsgProc = [&](int, bool, const QString&, const platform::FmtArgs&) { raise(); }});
          },
          "avbruten", 1},
         {"progress handler",
          [&](Reader& e, QStringList& lines) {
              TestClock clock;
              clock.advanceMs(200);
-             e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, [&](int, int) { raise(); }, nullptr);
+             e.FLasInBGCRapport(lines, {.ProgressProc = [&](int, int) { raise(); }});
          },
          "avbruten", 0},
     };
@@ -501,7 +505,7 @@ TEST(ReportReading, AnExceptionLeavesTheLinesAsTheyWere)
     QStringList lines = {S("Kontohavare;Konto;BIC/IBAN;Valuta;Bokföringsdag;Insättning"), S("x;y")};
     const QStringList before = lines;
     try {
-        e.FLasInBGCRapport(lines, false, 0, nullptr, nullptr, nullptr, nullptr);
+        e.FLasInBGCRapport(lines, {});
         ADD_FAILURE() << "no exception";
     } catch (const platform::Exception& ex) {
         EXPECT_EQ(ex.message(), S("Hantering av Handelsbankens filer är inte komplett."));
@@ -565,7 +569,7 @@ TEST(ReportReading, HundredThousandRecords)
 
     Reader e;
     Outcome run;
-    e.FLasInBGCRapport(lines, false, 0, nullptr, LogInto(run), nullptr, ConvertInto(run));
+    e.FLasInBGCRapport(lines, {.LogMsgProc = LogInto(run), .ConvertRefNoProc = ConvertInto(run)});
     // 99 000 approved of 12 345,67 kr: beyond 32 bits many times over.
     EXPECT_EQ(lines, QStringList{AvEnd("00100000", "122222133000")});
     EXPECT_EQ(e.debits.size(), size_t(n - n / 100));

@@ -96,10 +96,10 @@ TEST_F(AdkBankGiro, DestroyedWithPaymentsWaitingBooksNothing)
     add(Invoice{3001, "2001", "AG", "2024-03-10", "2024-04-14", 100});
     // Debit of 100,00 for invoice 3001, approved.
     QStringList lines = reportfiles::Old({reportfiles::Debit("0000197001011234", "000000010000", "3001", " ")});
-    bg().FLasInBGCRapport(lines, false, 0, {}, {}, {}, [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& r) {
-        ref = ref.trimmed();
-        r = bgc::crInvoice;
-    });
+    bg().FLasInBGCRapport(lines, {.ConvertRefNoProc = [](bgc::TAGSrcFileType, QString& ref, bgc::TAGConvertResult& r) {
+                              ref = ref.trimmed();
+                              r = bgc::crInvoice;
+                          }});
     EXPECT_EQ(bg().FKundInbet.size(), 1u);
     engine.reset();
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM kundinbet")).toInt(), 0);

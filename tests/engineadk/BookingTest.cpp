@@ -67,12 +67,12 @@ protected:
     QStringList read(QStringList lines)
     {
         Probe& e = bg();
-        e.FLasInBGCRapport(
-            lines, false, 0, {},
-            [this](int type, bool updateLast, const QString& msg, const platform::FmtArgs& args) {
-                log.push_back({type, updateLast, platform::Format(msg, args)});
-            },
-            {}, Convert);
+        e.FLasInBGCRapport(lines,
+                           {.LogMsgProc =
+                                [this](int type, bool updateLast, const QString& msg, const platform::FmtArgs& args) {
+                                    log.push_back({type, updateLast, platform::Format(msg, args)});
+                                },
+                            .ConvertRefNoProc = Convert});
         return lines;
     }
 
