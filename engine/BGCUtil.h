@@ -205,12 +205,12 @@ public:
 
 protected:
     // One pass of a read or conversion over a bank file's lines: installs the four
-    // handlers (they stay), detects the type, checks an Autogiro report as a whole
-    // (CheckReport: nothing is read from a report that fails), resets the date adjustment
-    // and the counters, hands every line to PerLine (which may append to Dest) with the
-    // pump and progress between lines, passing over the records the check logged, stops
-    // when the data has ended, and closes with the reconciliation end record unless one
-    // was written. Dest replaces aLines only at the end, so an exception leaves the
+    // handlers of Options (they stay), detects the type, checks an Autogiro report as a
+    // whole (CheckReport: nothing is read from a report that fails), resets the date
+    // adjustment and the counters, hands every line to PerLine (which may append to Dest)
+    // with the pump and progress between lines, passing over the records the check logged,
+    // stops when the data has ended, and closes with the reconciliation end record unless
+    // one was written. Dest replaces aLines only at the end, so an exception leaves the
     // caller's lines as they were.
     void RunFileLines(QStringList& aLines, TAGReadOptions Options, const std::function<void(const QString&)>& PerLine,
                       TReportUse Use);
