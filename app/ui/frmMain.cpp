@@ -82,6 +82,14 @@ QString programFolder()
 
 // The frame steps every process that works on the configured company shares: connect,
 // warn of another company folder, show what runs; and afterwards disconnect.
+// Every chosen file is checked before the first is read: a file of another kind among
+// them stops the run before anything is booked or moved.
+void checkEveryFile(TData& data, const QStringList& files, bgc::TAGFileContains expects)
+{
+    for (const QString& file : files)
+        data.CheckFileContents(file, expects, true);
+}
+
 // One run at a time works on a company's marks and files: the lock is taken before the
 // company is connected and held by the process until its clean-up lets it go.
 void connectForProcess(TMainForm& form, TData& data, const QString& status)
@@ -536,7 +544,7 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
         .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
             connectForProcess(*this, *Data, kReadingReports);
-            Data->CheckFileContents(dialog.Files.first(), bgc::agcBetalningsinformation, true);
+            checkEveryFile(*Data, dialog.Files, bgc::agcBetalningsinformation);
             Data->CheckAdminFolderMissmatch();
             Data->BeginReportRun();
             for (const QString& file : dialog.Files)
@@ -584,7 +592,7 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
         .Ask = [&] { return chooseBankFiles(); },
         .Run = [&] {
             const QStringList files = Data->OpenAutoGiroDialog.Files;
-            Data->CheckFileContents(files.first(), bgc::agcMedgivandesvar, true);
+            checkEveryFile(*Data, files, bgc::agcMedgivandesvar);
             connectForProcess(*this, *Data, kReadingAnswers);
             for (const QString& file : files)
                 Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
@@ -620,7 +628,7 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
         .Run = [&] {
             const QStringList files = Data->OpenAutoGiroDialog.Files;
             ShowProcessStatus(kReadingInetbMandates);
-            Data->CheckFileContents(files.first(), bgc::agcMedgivandeViaInetbank, true);
+            checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbank);
             connectForProcess(*this, *Data, kReadingInetbMandates);
             const std::optional<bool> approved = askApprovedOnBgcOnline();
             if (!approved)
@@ -646,7 +654,7 @@ void TMainForm::LasInXmlMedgivandeAExecute(QAction* Sender)
         },
         .Run = [&] {
             const QStringList files = OpenXmlMedgivDialog.Files;
-            Data->CheckFileContents(files.first(), bgc::agcMedgivandeViaInetbankXml, true);
+            checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbankXml);
             connectForProcess(*this, *Data, {});
             const std::optional<bool> approved = askApprovedOnBgcOnline();
             if (!approved)

@@ -1,5 +1,6 @@
 #include "tests/appdata/AppFixture.h"
 #include "tests/engine/MandateLayouts.h"
+#include "tests/engine/ReportFiles.h"
 #include "tests/appdata/LockHolder.h"
 
 #include "platform/Ansi.h"
@@ -478,6 +479,31 @@ TEST_F(InvoicingTest, ASecondRunOnTheCompanySaysSoAndTouchesNothing)
     EXPECT_TRUE(env->dialogs->messages.empty());
     ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
     EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), newlyPrinted(before));
+}
+
+// Every chosen file is checked before the first is read: a watch-register extract chosen
+// after a payment report stops the run with nothing booked and both files where they were.
+TEST_F(InvoicingTest, AFileOfAnotherKindAmongTheChosenStopsTheRunBeforeAnyIsRead)
+{
+    const QString folder = filesRoot() + u("Från BGC/");
+    QDir().mkpath(folder);
+    const QString report = folder + "rapport.txt";
+    platform::SaveLinesToFile(report, reportfiles::New({reportfiles::Debit("0000000000001001", "000000010000",
+                                                                            "1001", "0")}));
+    const QString watch = folder + "bevakning.txt";
+    QFile::copy(QStringLiteral(AGX_FIXTURES "/../../engine/fixtures/ag_watch_register.txt"), watch);
+    const int before = value("SELECT count(*) FROM kundinbet").toInt();
+    env->dialogs->pushFiles({report, watch});
+    window({"/nosplash", "/ftg", company(), "/betalningar"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_EQ(form->ExitStatus(), 1);
+    EXPECT_EQ(value("SELECT count(*) FROM kundinbet").toInt(), before);
+    EXPECT_TRUE(QFileInfo::exists(report));
+    EXPECT_TRUE(QFileInfo::exists(watch));
+    ASSERT_FALSE(env->dialogs->messages.empty());
+    EXPECT_TRUE(env->dialogs->messages.back().text.contains(watch)) << env->dialogs->messages.back().text.toStdString();
 }
 
 TEST_F(InvoicingTest, EveryProcessOnTheCompanyWaitsForTheOtherRun)
