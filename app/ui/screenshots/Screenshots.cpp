@@ -14,6 +14,7 @@
 #include "app/ui/frmEnvInfo.h"
 #include "app/ui/frmFWEditor.h"
 #include "app/ui/frmHandelsbankenConvRefList.h"
+#include "app/ui/frmPrefs.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSelectCompanyInstance.h"
 #include "foundation/AppStartup.h"
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
         ok &= save(refs, out + "frmHandelsbankenConvRefList.png");
         adk::TSelectSPCSCompanyDialog search(&main);
         ok &= save(search, out + "frmSelectSPCSCompany.png");
+        app::TPrefsDialog prefs(data, data.MailModuleInstance(), &main);
+        ok &= save(prefs, out + "frmPrefs.png");
     }
     platform::setDialogService(nullptr);
     foundation::FinalizeStartupEnvironment();
