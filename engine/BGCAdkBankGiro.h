@@ -190,6 +190,9 @@ public:
     // other (incoming payments as errors, payouts as warnings).
     void AddInbetalning(const TFInbetalningspostTK82& Rec);
     void AddUtbetalning(const TFUtbetalningspostTK32& Rec);
+    // Queues the record's payment to be booked when its reference names an invoice;
+    // false, and nothing queued, otherwise.
+    bool QueuePayment(const TFBetalningspost& Rec, double aValutakurs, bool aUtbetalning);
     // Whether a collected payment is already booked: a customer payment of the same
     // invoice, date and amount in öre.
     bool FinnsNagonBetalning();

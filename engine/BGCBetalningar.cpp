@@ -79,21 +79,27 @@ TFUtbetalningspostTK32 TAdkBankGiro::FUtbetalning(const QString& Rad)
     return r;
 }
 
+bool TAdkBankGiro::QueuePayment(const TFBetalningspost& Rec, double aValutakurs, bool aUtbetalning)
+{
+    if (Rec.refno_status != crInvoice)
+        return false;
+    const std::optional<int> invoice = InvoiceNumber(Rec.betalningsreferens);
+    if (!invoice)
+        return false;
+    auto p = std::make_unique<TInbetUppg>();
+    p->setFakturanr(*invoice);
+    p->setDatum(Rec.forfallodag);
+    p->setVAlutakurs(aValutakurs);
+    p->setBelopp(Rec.belopp);
+    p->setUtbetalning(aUtbetalning);
+    FKundInbet.push_back(std::move(p));
+    return true;
+}
+
 void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
 {
-    std::optional<int> invoice;
-    if (Rec.refno_status == crInvoice)
-        invoice = InvoiceNumber(Rec.betalningsreferens);
-    if (invoice) {
-        auto p = std::make_unique<TInbetUppg>();
-        p->setFakturanr(*invoice);
-        p->setDatum(Rec.forfallodag);
-        p->setVAlutakurs(Rec.valutakurs);
-        p->setBelopp(Rec.belopp);
-        p->setUtbetalning(false);
-        FKundInbet.push_back(std::move(p));
+    if (QueuePayment(Rec, Rec.valutakurs, false))
         return;
-    }
     const QString ref = platform::Trim(Rec.betalningsreferens);
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
@@ -114,19 +120,8 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
 
 void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
 {
-    std::optional<int> invoice;
-    if (Rec.refno_status == crInvoice)
-        invoice = InvoiceNumber(Rec.betalningsreferens);
-    if (invoice) {
-        auto p = std::make_unique<TInbetUppg>();
-        p->setFakturanr(*invoice);
-        p->setDatum(Rec.forfallodag);
-        p->setVAlutakurs(1.0);
-        p->setBelopp(Rec.belopp);
-        p->setUtbetalning(true);
-        FKundInbet.push_back(std::move(p));
+    if (QueuePayment(Rec, 1.0, true))
         return;
-    }
     const QString& ref = Rec.betalningsreferens;
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
