@@ -2,6 +2,7 @@
 // ("Läs in medgivandesvar"), internet-bank mandates and XML e-mandates imported onto the
 // customers.
 #include "app/data/dmMain.h"
+#include "platform/SaveFile.h"
 
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/AppStartup.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -75,15 +75,6 @@ bool isMandate(const QDomElement& e)
 QString childText(const QDomElement& mandate, const char* name)
 {
     return mandate.firstChildElement(QString::fromLatin1(name)).text();
-}
-
-// A UTF-8 file replaced whole or not at all; every write checked.
-void saveBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFile::NoError
-        || !f.commit())
-        throw platform::Exception(QStringLiteral("Kan inte skriva filen %1.\r\n%2").arg(fileName, f.errorString()));
 }
 
 } // namespace
@@ -358,7 +349,7 @@ int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOn
     }
     const QString name = CheckFileName(XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"), QString(),
                                        QStringLiteral(".xml"));
-    saveBytes(name, doc.toByteArray(2));
+    platform::SaveBytesToFile(name, doc.toByteArray(2));
     doc.clear();
     // The bank's file is done with once its mandates are kept as XML; the XML file goes
     // to "Behandlade" when it has been imported.
