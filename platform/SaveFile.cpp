@@ -156,7 +156,9 @@ void AppendBytesToFile(const QString& fileName, const QByteArray& bytes)
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         fail(kCannotWrite, fileName, errno);
-    const bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    // Every byte is checked, but not pushed to the disk each time: a log is appended many
+    // times a second, and what a crash of the system takes is its last rows.
+    const bool ok = writeAll(fd, bytes);
     const int code = errno;
     if (::close(fd) != 0 && ok)
         fail(kCannotWrite, fileName, errno);

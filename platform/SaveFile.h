@@ -19,9 +19,10 @@ enum class FileAccess {
 // reason in Swedish, such as "Disken är full.", when any step fails.
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAccess access = FileAccess::Default);
 
-// Appends `bytes` to fileName (created when missing), every byte written and flushed
-// to the disk or Exception ("Kan inte skriva filen …") with the reason, as above. An
-// append that fails part-way may leave part of `bytes` at the file's end.
+// Appends `bytes` to fileName (created when missing), every byte written and the file
+// closed or Exception ("Kan inte skriva filen …") with the reason, as above. The bytes
+// are not forced to the disk. An append that fails part-way may leave part of `bytes`
+// at the file's end.
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 
 } // namespace platform
