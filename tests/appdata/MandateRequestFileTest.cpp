@@ -196,12 +196,14 @@ TEST_F(MandateRequestFile, AnUnfinishedRequestFileIsFinishedFirst)
             expected << kSecond;
         EXPECT_EQ(allFiles(), expected);
         EXPECT_EQ(request(kFirst), QStringList({RequestOpening(), anna()}) + c.finished);
-        if (!c.second.isEmpty())
+        if (!c.second.isEmpty()) {
             EXPECT_EQ(request(kSecond), QStringList{RequestOpening()} + c.second);
+        }
         EXPECT_EQ(terms({"2001", "2002", "2003"}),
                   QStringList({"BAG-V", c.boGaveUp ? "PAG" : "BAG-V", "MAG-V"}));
-        if (c.newcomer)
+        if (c.newcomer) {
             EXPECT_EQ(terms({"2004"}), QStringList{"BAG-V"});
+        }
 
         const QString finishedLine = u("Medgivandefilen \"%1\" från en avbruten körning har slutförts med %2 medgivanden "
                                        "och ligger i mappen \"Till BGC\".")
@@ -210,15 +212,18 @@ TEST_F(MandateRequestFile, AnUnfinishedRequestFileIsFinishedFirst)
         EXPECT_TRUE(texts(app::kLogWarning).contains(finishedLine)) << allTexts().join('\n').toStdString();
         // Before the selection's first line.
         const qsizetype selected = allTexts().indexOf(QRegularExpression(u("^Kund .* behandlas$")));
-        if (selected >= 0)
+        if (selected >= 0) {
             EXPECT_LT(allTexts().indexOf(finishedLine), selected);
-        if (c.boGaveUp)
+        }
+        if (c.boGaveUp) {
             EXPECT_TRUE(texts(app::kLogWarning)
                             .contains(u("Medgivandet för betalarnummer \"0000000000002002\" togs bort ur \"%1.ofullbordad\": "
                                         "ingen kund med det betalarnumret begär eller väntar på det.")
                                           .arg(kFirst)));
-        if (c.second.isEmpty())
+        }
+        if (c.second.isEmpty()) {
             EXPECT_TRUE(texts(app::kLogNothingToDo).contains(u("Inga nya eller makulerade medgivanden fanns att behandla.")));
+        }
     }
 }
 
