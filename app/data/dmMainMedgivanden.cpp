@@ -240,12 +240,15 @@ void finishInterruptedRequests(TData& aData, bgc::TAdkBankGiro& aBG, TADOQuery& 
     };
     QHash<QString, Payer> payers;   // by code and payer number
     const auto key = [](const QString& aCode, const QString& aPayer) { return aCode + QLatin1Char('/') + aPayer; };
-    aBG.setKunder(&aQuery);
     for (const QString& code : {kBAG, kMAG})
         for (const QString& terms : {code, waitingCode(code)}) {
             aQuery.Close();
             aQuery.SetParam(kBetalningsVillkor, terms, platform::ftString);
             aQuery.Open();
+            // Without the customers every record would look like one nobody asks for.
+            if (!aQuery.Active())
+                aData.RapporteraFel(QStringLiteral("Det gick inte att öppna sql-frågan \"%s\"."),
+                                    {QStringLiteral("KunderMedgivanden")});
             for (aQuery.First(); !aQuery.Eof(); aQuery.Next()) {
                 const QString payer = requestPayer(aBG, aQuery);
                 if (payer.isEmpty())
