@@ -163,6 +163,20 @@ void logBadPayer(TBankGiroObject& bg, const QString& payer, const QString& betnr
     }
 }
 
+// A payer number of digits and hyphens that pads to no payer number of its own: logged.
+bool payerFits(TBankGiroObject& bg, const QString& payer, const QString& betnrBeskr, const QString& namn,
+               const QString& nr)
+{
+    if (FitsPayerNumber(payer))
+        return true;
+    bg.LogMsg(kLogError,
+              QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") är inte ett "
+                             "giltigt betalarnummer (1 till 16 siffror). Kunden kunde inte läggas med i "
+                             "autogiromedgivandefilen."),
+              {payer, betnrBeskr, namn, nr});
+    return false;
+}
+
 } // namespace
 
 QString TAdkBankGiro::TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv)
@@ -178,6 +192,8 @@ QString TAdkBankGiro::TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv)
         logBadPayer(*this, Medgiv.betalarnummer, FBetnrBeskr, FKontonrBeskr, Medgiv.kundnamn, Medgiv.kundnr);
         return {};
     }
+    if (!payerFits(*this, Medgiv.betalarnummer, FBetnrBeskr, Medgiv.kundnamn, Medgiv.kundnr))
+        return {};
     Medgiv.kontonr = GetMedgivandeKontonr();
     if (Medgiv.kontonr.isEmpty()) {
         if (!FKontonrBeskr.isEmpty())
@@ -188,6 +204,16 @@ QString TAdkBankGiro::TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv)
             LogMsg(kLogError, QStringLiteral("Ingen information fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
                                "\"%s\"). Kunden kunde inte läggas med i medgivandefilen."),
                 {Medgiv.kundnamn, Medgiv.kundnr});
+        return {};
+    }
+    // A number that fails its check would go as a blank identity; a payer identified by
+    // its own bankgiro number sends none.
+    const QString orgnr = fieldText(k, "orgnr");
+    if (!Medgiv.harbg && !orgnr.isEmpty() && Medgiv.personorgnr.isEmpty()) {
+        LogMsg(kLogError,
+               QStringLiteral("Person-/organisationsnumret \"%s\" för kunden \"%s\" (kundnr \"%s\") är inte giltigt. "
+                              "Kunden kunde inte läggas med i autogiromedgivandefilen."),
+               {orgnr, Medgiv.kundnamn, Medgiv.kundnr});
         return {};
     }
     Medgiv.betalarnummer = PadBetalarnummer(Medgiv.betalarnummer);
@@ -204,6 +230,8 @@ QString TAdkBankGiro::TMakuleraMedgivande(TTMakuleraMedgivandeKT03& Medgiv)
         logBadPayer(*this, Medgiv.betalarnummer, FBetnrBeskr, FKontonrBeskr, Medgiv.kundnamn, Medgiv.kundnr);
         return {};
     }
+    if (!payerFits(*this, Medgiv.betalarnummer, FBetnrBeskr, Medgiv.kundnamn, Medgiv.kundnr))
+        return {};
     Medgiv.betalarnummer = PadBetalarnummer(Medgiv.betalarnummer);
     Medgiv.harbg = false;
     return TBankGiroObject::TMakuleraMedgivande(Medgiv);

@@ -170,6 +170,12 @@ bool IsDigitsOrHyphens(const QString& S)
     return !S.isEmpty() && !other.match(S).hasMatch();
 }
 
+bool FitsPayerNumber(const QString& S)
+{
+    const qsizetype digits = DigitsOnly(S).size();
+    return digits >= 1 && digits <= 16;
+}
+
 TDateTime DateFromYYYYMMDD(const QString& S)
 {
     const int y = ReadInt(platform::Copy(S, 1, 4), 0);

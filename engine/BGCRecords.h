@@ -54,6 +54,10 @@ QString StripLeadingZeros(const QString& S);
 // True when S is not empty and holds only the digits "0" to "9" and "-".
 bool IsDigitsOrHyphens(const QString& S);
 
+// True when S holds 1 to 16 digits: padded to the field, hyphens alone would become
+// sixteen zeros and a seventeenth digit would be cut off, either way another payer's number.
+bool FitsPayerNumber(const QString& S);
+
 // Year from characters 1-4, month 5-6, day 7-8; the zero date when they form no date.
 TDateTime DateFromYYYYMMDD(const QString& S);
 

@@ -208,10 +208,7 @@ QString TAdkBankGiro::CheckedBetalarnummer(const InvoiceFields& F, const QString
         }
         throw platform::Exception(failed);
     }
-    // Hyphens alone would be padded to sixteen zeros, and more than sixteen digits would
-    // be cut to the first sixteen: either way another payer's number.
-    const int digits = int(DigitsOnly(betnr).size());
-    if (digits == 0 || digits > 16) {
+    if (!FitsPayerNumber(betnr)) {
         LogMsg(kLogError,
                QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") är inte ett "
                               "giltigt betalarnummer (1 till 16 siffror). Fakturanr %s kunde inte läggas med i "

@@ -100,8 +100,9 @@ struct TXmlMandateChoices {
 // works on the current row of XmlMedgivandenCD. True when the mandate was approved.
 using TCompareXmlMandate = std::function<bool(const QDomElement& aMandate)>;
 
-// Added to a payment order's name while the run that wrote it has not finished marking
-// its invoices printed (".ofullbordad"). The next "Fakturera" finishes such a file first.
+// Added to a payment order's or a mandate request file's name while the run that wrote it
+// has not finished marking its invoices printed or its customers waiting (".ofullbordad").
+// The next "Fakturera" or "Begär autogiro" finishes such a file first.
 extern const QString kUnfinishedSuffix;
 
 class TData : public QObject {

@@ -2,9 +2,12 @@
 // ("Läs in medgivandesvar"), internet-bank mandates and XML e-mandates imported onto the
 // customers.
 #include "app/data/dmMain.h"
+#include "app/data/UnfinishedFile.h"
 #include "platform/SaveFile.h"
 
 #include "engine/BGCAdkBankGiro.h"
+#include "engine/BGCLayouts.h"
+#include "engine/BGCRecords.h"
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DataSetIE.h"
@@ -137,6 +140,179 @@ TADOQuery* TData::FakturanrKundLookup() { return &mandates().fakturanrKundLookup
 TClientDataSet* TData::XmlMedgivandenCD() { return &mandates().xmlMedgivandenCD; }
 
 // ---- The request file --------------------------------------------------------------------
+//
+// The customers waiting for an answer are exactly those in published request files,
+// whatever stops a run (UnfinishedFile.h): a customer is requested once.
+
+namespace {
+
+using TRequested = bgc::TAdkBankGiro::TRequested;
+
+const QString kBAG = QStringLiteral("BAG");
+const QString kMAG = QStringLiteral("MAG");
+
+// The code a requested customer waits under: "BAG-V", "MAG-V".
+QString waitingCode(const QString& aCode) { return aCode + QStringLiteral("-V"); }
+
+// Moves each customer to the waiting code of the code it was requested under. Returns the
+// indices into aRequested whose move failed, each logged with its reason.
+std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& aRequested)
+{
+    adk::TAdkDataSet& kunder = *aData.AdkKunder();
+    if (!kunder.Active())
+        kunder.MakeOpen();
+    TMarkCounter marks;
+    std::vector<size_t> failed;
+    for (size_t i = 0; i < aRequested.size(); ++i) {
+        const TRequested& r = aRequested[i];
+        try {
+            // Only the customer found stands in the data set, so that no other is moved.
+            kunder.EmptyDataSet();
+            if (!kunder.AdkNavFind(r.kundnr, true, true)
+                || kunder.FieldByAdkIndex(kKundNr)->AsString().compare(r.kundnr, Qt::CaseInsensitive) != 0)
+                throw platform::Exception(platform::Format(
+                    QStringLiteral("Det gick inte att hitta kunden med kundnr \"%s\" med Visma Integration."),
+                    {r.kundnr}));
+            kunder.Edit();
+            kunder.FieldByAdkIndex(kKundBetvillk)->SetAsString(waitingCode(r.betvillk));
+            kunder.Post();
+        } catch (const platform::Exception& e) {
+            kunder.Cancel();
+            aData.DoLogMessage(kLogError, false,
+                               QStringLiteral("Det gick inte att markera kunden \"%s\" som väntande på svar på grund av "
+                                              "följande fel:"),
+                               {r.kundnr});
+            aData.DoLogMessage(kLogError, false, QStringLiteral("%s"), {e.message()});
+            failed.push_back(i);
+            continue;
+        }
+        marks.Marked();
+        foundation::Breathe();
+    }
+    return failed;
+}
+
+// Moves the requested customers, takes the records of those whose move failed out of the
+// unfinished file (aLines: its opening record, then the records aRequested points at) and
+// publishes it. Returns whether the file was published; the customers left out are
+// added to aLeftOut.
+bool finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
+                       const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
+{
+    for (const size_t i : moveToWaiting(aData, aRequested)) {
+        aTakenOut.insert(aRequested[i].line + 1);
+        aLeftOut << aRequested[i].kundnr;
+    }
+    if (!aTakenOut.isEmpty()) {
+        QStringList kept;
+        kept.reserve(aLines.size());
+        for (int i = 0; i < aLines.size(); ++i)
+            if (!aTakenOut.contains(i))
+                kept << aLines.at(i);
+        aLines = std::move(kept);
+    }
+    return PublishUnfinished(aData, aUnfinished, aLines, !aTakenOut.isEmpty());
+}
+
+// The payer number as a request record carries it; empty when it can carry none.
+QString requestPayer(const bgc::TAdkBankGiro& aBG, const platform::TDataSet& aKund)
+{
+    const QString payer = aBG.GetBetalarnummer(aKund, false);
+    return bgc::IsDigitsOrHyphens(payer) && bgc::FitsPayerNumber(payer) ? bgc::PadBetalarnummer(payer) : QString();
+}
+
+// Finishes the request files an interrupted run left in the folder: each is published
+// once the customers of its records wait for an answer. A record names a payer number,
+// not a customer: it stands for the customer with that payer number still requesting
+// under the record's code (BAG for a new mandate, MAG for a cancellation), who is moved
+// now, else for one already waiting under it, moved before the interruption. A record
+// that stands for no customer, or whose customer cannot be moved, is taken out.
+void finishInterruptedRequests(TData& aData, bgc::TAdkBankGiro& aBG, TADOQuery& aQuery, const QString& aFolder,
+                               QStringList& aLeftOut)
+{
+    const QStringList names = UnfinishedFiles(aFolder, QStringLiteral("MEDG_"));
+    if (names.isEmpty())
+        return;
+    struct Payer {
+        QStringList requesting;   // customer numbers, in number order
+        qsizetype next = 0;
+        bool waiting = false;
+    };
+    QHash<QString, Payer> payers;   // by code and payer number
+    const auto key = [](const QString& aCode, const QString& aPayer) { return aCode + QLatin1Char('/') + aPayer; };
+    for (const QString& code : {kBAG, kMAG})
+        for (const QString& terms : {code, waitingCode(code)}) {
+            aQuery.Close();
+            aQuery.SetParam(kBetalningsVillkor, terms, platform::ftString);
+            aQuery.Open();
+            // Without the customers every record would look like one nobody asks for.
+            if (!aQuery.Active())
+                aData.RapporteraFel(QStringLiteral("Det gick inte att öppna sql-frågan \"%s\"."),
+                                    {QStringLiteral("KunderMedgivanden")});
+            for (aQuery.First(); !aQuery.Eof(); aQuery.Next()) {
+                const QString payer = requestPayer(aBG, aQuery);
+                if (payer.isEmpty())
+                    continue;
+                Payer& p = payers[key(code, payer)];
+                if (terms == code)
+                    p.requesting << Trim(aQuery.FieldByName(QStringLiteral("kundnr"))->AsString());
+                else
+                    p.waiting = true;
+            }
+        }
+    aQuery.Close();
+
+    using New = bgc::layout::InlaggMedgivande;
+    using Cancel = bgc::layout::MakuleraMedgivande;
+    static_assert(New::betalarnummer.first == Cancel::betalarnummer.first
+                  && New::betalarnummer.width() == Cancel::betalarnummer.width());
+    for (const QString& name : names) {
+        const QString file = aFolder + name;
+        QStringList lines = LoadUnfinished(aData, file);
+        // The file is judged by its own records: an opening record, then new mandates and
+        // cancellations with a payer number each. Anything else was not written here.
+        bool ours = !lines.isEmpty() && bgc::GetTextPart(lines.first(), 1, 2) == QLatin1String("01");
+        std::vector<TRequested> requested;
+        QSet<int> takenOut;
+        for (int i = 1; ours && i < lines.size(); ++i) {
+            const QString tk = bgc::GetTextPart(lines.at(i), New::tk);
+            const QString code = tk == QLatin1String("04") ? kBAG : tk == QLatin1String("03") ? kMAG : QString();
+            const QString payer = bgc::GetTextPart(lines.at(i), New::betalarnummer);
+            ours = !code.isEmpty() && payer.size() == New::betalarnummer.width()
+                   && bgc::DigitsOnly(payer).size() == payer.size();
+            if (!ours)
+                break;
+            const auto p = payers.find(key(code, payer));
+            if (p != payers.end() && p->next < p->requesting.size()) {
+                requested.push_back({p->requesting.at(p->next++), code, i - 1});
+            } else if (p == payers.end() || !p->waiting) {
+                takenOut.insert(i);
+                aData.DoLogMessage(kLogWarning, false,
+                                   QStringLiteral("Medgivandet för betalarnummer \"%s\" togs bort ur \"%s\": ingen kund "
+                                                  "med det betalarnumret begär eller väntar på det."),
+                                   {payer, name});
+            }
+        }
+        if (!ours)
+            aData.RapporteraFel(QStringLiteral("Filen \"%s\" i mappen \"%s\" är ingen medgivandefil som kan slutföras. "
+                                               "Kontrollera den och ta bort den innan du begär medgivanden igen."),
+                                {name, kFolderToBGC});
+
+        const QString finalName = name.chopped(kUnfinishedSuffix.size());
+        if (finishRequestFile(aData, file, lines, requested, takenOut, aLeftOut))
+            aData.DoLogMessage(kLogWarning, false,
+                               QStringLiteral("Medgivandefilen \"%s\" från en avbruten körning har slutförts med %d "
+                                              "medgivanden och ligger i mappen \"%s\"."),
+                               {finalName, int(lines.size() - 1), kFolderToBGC});
+        else
+            aData.DoLogMessage(kLogWarning, false,
+                               QStringLiteral("Medgivandefilen \"%s\" från en avbruten körning togs bort: ingen av dess "
+                                              "kunder kunde markeras som väntande på svar."),
+                               {finalName});
+    }
+}
+
+} // namespace
 
 int TData::SkapaMedgivandefil()
 {
@@ -144,8 +320,6 @@ int TData::SkapaMedgivandefil()
     if (!CheckPaymentTerms() || foundation::FindCmdLineSwitch(QStringLiteral("updatepaymentterms")))
         UpdatePaymentTermsInAdmin();
 
-    const QString codes[][2] = {{QStringLiteral("BAG"), QStringLiteral("BAG-V")},
-                                {QStringLiteral("MAG"), QStringLiteral("MAG-V")}};
     if (!FOdbcDb.Connected())
         FOdbcDb.Open();
     if (!FOdbcDb.Connected())
@@ -158,115 +332,87 @@ int TData::SkapaMedgivandefil()
         TADOQuery& q;
         ~CloseQuery() { q.Close(); }
     } closeQuery{q};
+    const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
+    // Customers whose move failed: in no file, not waiting, and the run fails at its end.
+    QStringList leftOut;
+    // Selected after it: a customer it holds waits for an answer and is not selected again.
+    finishInterruptedRequests(*this, bg, q, folder, leftOut);
+
     bg.setKunder(&q);
     bg.TMedgivanden().clear();
     bg.TMedgivandenForetag().clear();
     bg.MedgivandeKunder().clear();
 
     int count = 0;
-    for (const auto& code : codes) {
+    for (const QString& code : {kBAG, kMAG}) {
         q.Close();
-        q.SetParam(kBetalningsVillkor, code[0], platform::ftString);
+        q.SetParam(kBetalningsVillkor, code, platform::ftString);
         q.Open();
         if (!q.Active())
             DoLogMessage(kLogError, false, QStringLiteral("Det gick inte att öppna sql-frågan \"%s\"."),
                          {QStringLiteral("KunderMedgivanden")});
         if (foundation::FindCmdLineSwitch(QStringLiteral("debug"))) {
-            const QString folder = platform::IncludeTrailingPathDelimiter(
+            const QString programFolder = platform::IncludeTrailingPathDelimiter(
                 QFileInfo(foundation::ApplicationExeName()).absolutePath());
-            platform::SaveLinesToFile(folder + QStringLiteral("KunderMedgivande info.txt"),
-                                      {QStringLiteral("Betalningsvillkor = ") + code[0]});
-            foundation::SaveDataSetToTextFile(q, folder + QStringLiteral("KunderMedgivande.txt"), QLatin1Char('\t'),
-                                              false);
+            platform::SaveLinesToFile(programFolder + QStringLiteral("KunderMedgivande info.txt"),
+                                      {QStringLiteral("Betalningsvillkor = ") + code});
+            foundation::SaveDataSetToTextFile(q, programFolder + QStringLiteral("KunderMedgivande.txt"),
+                                              QLatin1Char('\t'), false);
         }
-        count += bg.TSkapaMedgivanden(code[0]);
+        count += bg.TSkapaMedgivanden(code);
     }
 
-    const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     QStringList& logg = bg.Logg();
     while (!logg.isEmpty())
         DoLogMessage(kLogWarning, false, QStringLiteral("%s"), {logg.takeFirst()});
 
     QStringList& lines = bg.TMedgivanden();
     QStringList& companyLines = bg.TMedgivandenForetag();
-    QString written;
-    const auto save = [&](QStringList& aLines, const QString& aPrefix) {
-        aLines.insert(0, bg.TOppningspost(false));
-        written = CheckFileName(folder, aPrefix, QString(), QStringLiteral(".txt"));
-        platform::SaveLinesToFile(written, aLines);
-        DoLogMessage(kLogDone, false,
-                     QStringLiteral("Medgivanden för Autogiro: \"%s\" ligger i mappen \"%s\" och kan nu skickas till "
-                                    "banken."),
-                     {QFileInfo(written).fileName(), kFolderToBGC});
-    };
+    const QString ready =
+        QStringLiteral("Medgivanden för Autogiro: \"%s\" ligger i mappen \"%s\" och kan nu skickas till banken.");
     if (!lines.isEmpty()) {
-        if (bg.BGCCustNo() == 0)
+        if (bg.BGCCustNo() == 0) {
             DoLogMessage(kLogError, false,
                          QStringLiteral("För att kunna debitera PlusGiro eller bankkonton måste kundnummer för "
                                         "Autogiro Privat vara ifyllt i inställningarna."));
-        else
-            save(lines, QStringLiteral("MEDG_"));
-    } else if (!companyLines.isEmpty()) {
-        save(companyLines, QStringLiteral("MEDG_F_"));
-    }
-
-    if (!written.isEmpty() && !lines.isEmpty()) {
-        // Only the customers whose request is in the file wait for an answer. Should one
-        // of them not move, the file keeps the requests of those that did, so that no
-        // customer waits for an answer to a request that was never sent and no request
-        // goes twice.
-        const std::vector<bgc::TAdkBankGiro::TRequested> requested = bg.MedgivandeKunder();
-        adk::TAdkDataSet& kunder = *FAdkKunder;
-        size_t moved = 0;
-        try {
-            if (!kunder.Active())
-                kunder.MakeOpen();
-            for (; moved < requested.size(); ++moved) {
-                const auto& r = requested[moved];
-                kunder.EmptyDataSet();
-                if (!kunder.AdkNavFind(r.kundnr, true, true)
-                    || kunder.FieldByAdkIndex(kKundNr)->AsString().compare(r.kundnr, Qt::CaseInsensitive) != 0)
-                    throw platform::Exception(platform::Format(
-                        QStringLiteral("Det gick inte att hitta kunden med kundnr \"%s\" med Visma Integration."),
-                        {r.kundnr}));
-                kunder.Edit();
-                try {
-                    kunder.FieldByAdkIndex(kKundBetvillk)->SetAsString(r.betvillk + QStringLiteral("-V"));
-                    kunder.Post();
-                } catch (...) {
-                    kunder.Cancel();
-                    throw;
-                }
+        } else {
+            lines.insert(0, bg.TOppningspost(false));
+            const QString name = CheckFileName(folder, QStringLiteral("MEDG_"), QString(), QStringLiteral(".txt"));
+            const QString unfinished =
+                SaveUnfinished(*this, name, lines, QStringLiteral("Ingen kund har markerats som väntande på svar."));
+            const std::vector<TRequested>& requested = bg.MedgivandeKunder();
+            QStringList failed;
+            if (finishRequestFile(*this, unfinished, lines, requested, {}, failed))
+                DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
+            // A customer taken out of a finished file that this run requested and moved
+            // is in a file after all.
+            if (!leftOut.isEmpty()) {
+                QSet<QString> moved;
+                for (const TRequested& r : requested)
+                    moved.insert(r.kundnr);
+                for (const QString& nr : failed)
+                    moved.remove(nr);
+                leftOut.removeIf([&](const QString& nr) { return moved.contains(nr); });
             }
-        } catch (const platform::Exception& e) {
-            QStringList kept = {lines.first()};
-            for (size_t i = 0; i < moved; ++i)
-                kept << lines.at(requested[i].line + 1);
-            try {
-                if (moved == 0) {
-                    if (!QFile::remove(written))
-                        throw platform::Exception(QFile(written).errorString());
-                    DoLogMessage(kLogError, false,
-                                 QStringLiteral("Ingen kund kunde markeras som väntande på svar; filen \"%s\" har "
-                                                "tagits bort."),
-                                 {QFileInfo(written).fileName()});
-                } else {
-                    platform::SaveLinesToFile(written, kept);
-                    DoLogMessage(kLogError, false,
-                                 QStringLiteral("Filen \"%s\" innehåller nu endast de %d kunder som markerades som "
-                                                "väntande på svar."),
-                                 {QFileInfo(written).fileName(), int(moved)});
-                }
-            } catch (const platform::Exception& again) {
-                DoLogMessage(kLogError, false,
-                             QStringLiteral("Filen \"%s\" kunde inte rättas: %s. Skicka den inte till banken."),
-                             {written, again.message()});
-            }
-            RapporteraFel(QStringLiteral("%s"), {e.message()});
+            leftOut += failed;
         }
+    } else if (!companyLines.isEmpty()) {
+        companyLines.insert(0, bg.TOppningspost(false));
+        const QString name = CheckFileName(folder, QStringLiteral("MEDG_F_"), QString(), QStringLiteral(".txt"));
+        platform::SaveLinesToFile(name, companyLines);
+        DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
     }
     if (lines.isEmpty() && companyLines.isEmpty())
         DoLogMessage(kLogNothingToDo, false, QStringLiteral("Inga nya eller makulerade medgivanden fanns att behandla."));
+
+    if (leftOut.size() == 1)
+        RapporteraFel(QStringLiteral("Kunden %s kunde inte markeras som väntande på svar och togs inte med i någon "
+                                     "medgivandefil."),
+                      {leftOut.front()});
+    if (!leftOut.isEmpty())
+        RapporteraFel(QStringLiteral("Kunderna %s kunde inte markeras som väntande på svar och togs inte med i någon "
+                                     "medgivandefil."),
+                      {ListText(leftOut)});
     return count;
 }
 

@@ -1,5 +1,6 @@
 // TData: the invoice selections and the payment-order file ("Fakturera").
 #include "app/data/dmMain.h"
+#include "app/data/UnfinishedFile.h"
 
 #include "platform/Ansi.h"
 #include "foundation/AppStartup.h"
@@ -11,17 +12,11 @@
 #include "foundation/StrUtil.h"
 #include "platform/SysUtils.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <iterator>
-#include <unistd.h>
 #include <vector>
 
 namespace app {
@@ -280,58 +275,16 @@ TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
 // ---- The payment order ----------------------------------------------------------------
 //
 // The invoices marked printed are exactly those in published payment orders, whatever
-// stops a run: the whole file is saved under its final name plus kUnfinishedSuffix before
-// the first mark, an invoice whose mark fails is taken out of it, and only then does the
-// file take its final name. A file an interrupted run left unfinished is finished by the
-// next run before anything else.
-
-const QString kUnfinishedSuffix = QStringLiteral(".ofullbordad");
+// stops a run (UnfinishedFile.h).
 
 namespace {
 
-// Test switches: the process is killed at a chosen point, as a crash or a power cut
-// would stop it, so that tests can see what such a run leaves behind.
-const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";  // "1"
-const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";                      // after that many
-
-qint64 faultPoint(const char* aVariable)
-{
-    bool ok = false;
-    const qint64 at = qEnvironmentVariable(aVariable).toLongLong(&ok);
-    return ok ? at : -1;
-}
-
-void killIfReached(qint64 aPoint, qint64 aReached)
-{
-    if (aPoint == aReached)
-        ::raise(SIGKILL);
-}
-
-// Makes a file's name in the folder as durable as its content: marks made for a file
-// whose name a power cut could still take back would lose those debits.
-void syncFolder(TData& aData, const QString& aFolder)
-{
-    const int fd = ::open(QFile::encodeName(aFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        aData.RapporteraFel(QString::fromUtf8("Mappen \"%s\" kunde inte skrivas till disken: %s"),
-                            {aFolder, QString::fromLocal8Bit(std::strerror(error))});
-}
-
-// "1001, 1002 och 1003"; a long list ends with how many more there are.
 QString invoiceList(const std::vector<int>& aInvoices)
 {
-    constexpr size_t kShown = 10;
-    QStringList shown;
-    for (size_t i = 0; i < aInvoices.size() && i < kShown; ++i)
-        shown << QString::number(aInvoices[i]);
-    if (aInvoices.size() > kShown)
-        return shown.join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(aInvoices.size() - kShown);
-    const QString last = shown.takeLast();
-    return shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" och ") + last;
+    QStringList numbers;
+    for (const int nr : aInvoices)
+        numbers << QString::number(nr);
+    return ListText(numbers);
 }
 
 // Marks the invoices of a saved unfinished payment order printed, takes those whose
@@ -340,24 +293,14 @@ QString invoiceList(const std::vector<int>& aInvoices)
 std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aUnfinished,
                                     QStringList& aLines, const std::vector<int>& aToMark)
 {
-    const qint64 killAt = faultPoint(kKillAfterMarks);
-    qint64 marks = 0;
+    TMarkCounter marks;
     const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
-        killIfReached(killAt, ++marks);
+        marks.Marked();
         foundation::Breathe();
     });
-    if (!failed.empty()) {
+    if (!failed.empty())
         bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
-        if (aLines.size() <= 1) {
-            if (!QFile::remove(aUnfinished))
-                aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {aUnfinished});
-            return failed;
-        }
-        platform::SaveLinesToFile(aUnfinished, aLines);
-    }
-    const QString final = aUnfinished.chopped(kUnfinishedSuffix.size());
-    if (!RenameNoReplace(aUnfinished, final))
-        aData.RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aUnfinished, final});
+    PublishUnfinished(aData, aUnfinished, aLines, !failed.empty());
     return failed;
 }
 
@@ -370,16 +313,9 @@ QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, c
                                          std::vector<int>& aLeftOut)
 {
     QSet<int> published;
-    const QStringList names =
-        QDir(aFolder).entryList({QLatin1Char('*') + kUnfinishedSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names) {
+    for (const QString& name : UnfinishedFiles(aFolder, QStringLiteral("BET_"))) {
         const QString file = aFolder + name;
-        QStringList lines;
-        try {
-            lines = platform::LoadLinesFromFile(file);
-        } catch (const platform::Exception& e) {
-            aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
-        }
+        QStringList lines = LoadUnfinished(aData, file);
         // The file is judged by its own records: an opening record, then debits and
         // credits that each name their invoice. Anything else was not written here.
         bool ours = !lines.isEmpty() && bgc::GetTextPart(lines.first(), 1, 2) == QLatin1String("01");
@@ -480,14 +416,8 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     if (!lines.isEmpty()) {
         lines.insert(0, bg.TOppningspost(false));
         const QString name = CheckFileName(folder, QStringLiteral("BET_"), QString(), QStringLiteral(".txt"));
-        const QString unfinished = name + kUnfinishedSuffix;
-        try {
-            platform::SaveLinesToFile(unfinished, lines);
-        } catch (const platform::Exception& e) {
-            RapporteraFel(QString::fromUtf8("%s\r\nIngen faktura har markerats som utskriven."), {e.message()});
-        }
-        syncFolder(*this, folder);
-        killIfReached(faultPoint(kKillAfterUnfinishedSave), 1);
+        const QString unfinished =
+            SaveUnfinished(*this, name, lines, QString::fromUtf8("Ingen faktura har markerats som utskriven."));
 
         std::vector<int> toMark;
         for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())

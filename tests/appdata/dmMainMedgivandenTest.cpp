@@ -58,27 +58,6 @@ TEST_F(MandateProcesses, NothingToRequest)
     EXPECT_TRUE(texts(app::kLogNothingToDo).contains(u("Inga nya eller makulerade medgivanden fanns att behandla.")));
 }
 
-TEST_F(MandateProcesses, ARunStoppedWhileMarkingLeavesFileAndCustomersInAgreement)
-{
-    add({"2001", "Anna Ek", "BAG", "1234", "8327,12345678"});
-    add({"2002", "Bo Lind", "BAG", "2002", "8327,22222222"});
-    add({"2003", "Cilla Ås", "MAG", "4711", ""});
-    app::TData& data = connectedData();
-    // The second customer disappears from the company once the file is written.
-    data.setOnLogMessage([this](QObject*, int icon, bool updateLast, const QString& msg) {
-        log.push_back({icon, updateLast, msg});
-        if (msg.startsWith(u("Medgivanden för Autogiro:")))
-            exec(QStringLiteral("DELETE FROM kund WHERE kundnr = '2002'"));
-    });
-    EXPECT_EQ(adktest::raised([&] { data.SkapaMedgivandefil(); }),
-              u("Det gick inte att hitta kunden med kundnr \"2002\" med Visma Integration."));
-    EXPECT_EQ(platform::LoadLinesFromFile(toBgc() + QStringLiteral("MEDG_240315_1.txt")),
-              (QStringList{RequestOpening(), RequestNew("0000000000001234", "8327000012345678", "")}))
-        << "only the request of the customer that waits for an answer";
-    EXPECT_EQ(col("betvillk", "2001"), QStringLiteral("BAG-V"));
-    EXPECT_EQ(col("betvillk", "2003"), QStringLiteral("MAG")) << "requested again by the next run";
-}
-
 TEST_F(MandateProcesses, AnswersAreWrittenAndTheFileMovedUnderItsOwnName)
 {
     add({"3001", "Anna Ek", "BAG-V", "1234", ""});

@@ -1,7 +1,8 @@
 // The program "AutoGiro" itself, run from the command line on a demo company built by
-// scripts/demo and killed at chosen points of "Fakturera": whatever stops it, the invoices
-// marked printed are exactly those of the published payment orders once the next run has
-// finished what the killed one left.
+// scripts/demo and killed at chosen points of "Fakturera" and "Begär autogiro": whatever
+// stops it, the invoices marked printed are exactly those of the published payment orders,
+// and the customers waiting for an answer those of the published request files, once the
+// next run has finished what the killed one left.
 #include "tests/appdata/AppFixture.h"
 
 #include "platform/Ansi.h"
@@ -70,8 +71,9 @@ protected:
         bool killed;
         int status;
     };
-    // "Fakturera" as the integration menu starts it, with a fault switch when given.
-    Outcome run(const char* fault = nullptr, qint64 at = 0)
+    // "Fakturera" (or another process) as the integration menu starts it, with a fault
+    // switch when given.
+    Outcome run(const char* fault = nullptr, qint64 at = 0, const char* process = "/fakturaunderlag")
     {
         QProcessEnvironment e = m_env;
         if (fault)
@@ -79,7 +81,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(AGX_AUTOGIRO),
-                {"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/fakturaunderlag"});
+                {"/nosplash", "/workfolder", m_work, "/ftg", m_company, QString::fromLatin1(process)});
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::CrashExit, p.exitCode()};
     }
@@ -114,6 +116,33 @@ protected:
     {
         std::sort(l.begin(), l.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
         return l;
+    }
+    // The customers of a request file's records, in their order: the demo keeps each
+    // customer's payer number in "Anmärkning 2".
+    QStringList customersIn(const QString& file) const
+    {
+        QHash<QString, QString> byPayer;
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        q.exec("SELECT kundnr, anm2 FROM kund WHERE anm2 <> ''");
+        while (q.next())
+            byPayer.insert(q.value(1).toString().rightJustified(16, '0'), q.value(0).toString());
+        QFile f(toBgc() + file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QString& line : platform::SplitLines(platform::AnsiToString(f.readAll())).mid(1))
+            out << byPayer.value(line.mid(12, 16), QStringLiteral("?"));
+        return out;
+    }
+    // The customers waiting for an answer, in number order.
+    QStringList waiting() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        q.exec("SELECT kundnr FROM kund WHERE betvillk IN ('BAG-V', 'MAG-V') ORDER BY kundnr");
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
     }
     QString log() const
     {
@@ -186,5 +215,66 @@ TEST_F(InterruptedRun, KilledAtAnyPointTheNextRunFinishesTheFileAndMarksAgree)
                                        .arg(inFile.size())))
             << log().toStdString();
         EXPECT_TRUE(log().contains(u("Inga Autogiro fakturor fanns att behandla.")));
+    }
+}
+
+TEST_F(InterruptedRun, BegarAutogiroKilledAtAnyPointRequestsEveryCustomerOnce)
+{
+    // As for "Fakturera": a kill after the save, after some of the moves and after the
+    // last of them, the last two striking the next run while it finishes the file.
+    struct Step {
+        const char* fault;
+        int at;           // -1: the moves the file still lacks
+        int movedAfter;   // of the file's customers; -1: all of them
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"after the save", {{"AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE", 1, 0}}},
+        {"after moves, then while finishing",
+         {{"AGX_FAULT_KILL_AFTER_MARKS", 3, 3}, {"AGX_FAULT_KILL_AFTER_MARKS", 2, 5}, {"AGX_FAULT_KILL_AFTER_MARKS", -1, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDemo(QStringLiteral("mandates%1").arg(&c - cases));
+        // Every customer asks for a new mandate or the cancellation of one; those the
+        // demo gave no payer number or account stay out of the file.
+        QSqlQuery(QSqlDatabase::database(m_sql))
+            .exec("UPDATE kund SET betvillk = CASE WHEN kundnr <= '1010' THEN 'BAG' ELSE 'MAG' END");
+        QString unfinished;
+        QStringList inFile;
+        for (const Step& s : c.steps) {
+            const int at = s.at >= 0 ? s.at : int(inFile.size() - waiting().size());
+            const Outcome o = run(s.fault, at, "/medgivanden");
+            EXPECT_TRUE(o.killed);
+            ASSERT_EQ(files().size(), 1);
+            ASSERT_TRUE(files()[0].startsWith("MEDG_") && files()[0].endsWith(".txt.ofullbordad"))
+                << files()[0].toStdString();
+            if (unfinished.isEmpty()) {
+                unfinished = files()[0];
+                inFile = customersIn(unfinished);
+                ASSERT_GE(inFile.size(), 6);
+                ASSERT_FALSE(inFile.contains("?"));
+            }
+            EXPECT_EQ(files()[0], unfinished);
+            EXPECT_EQ(customersIn(unfinished), inFile);
+            EXPECT_EQ(waiting(), inFile.mid(0, s.movedAfter >= 0 ? s.movedAfter : int(inFile.size())));
+        }
+
+        // The next run finishes it first and requests nobody again.
+        const Outcome o = run(nullptr, 0, "/medgivanden");
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0);
+        const QString published = unfinished.chopped(QString(".ofullbordad").size());
+        EXPECT_EQ(files(), QStringList({published}));
+        EXPECT_EQ(customersIn(published), inFile);
+        EXPECT_EQ(waiting(), inFile);
+        EXPECT_TRUE(log().contains(u("Medgivandefilen \"%1\" från en avbruten körning har slutförts med %2 medgivanden "
+                                     "och ligger i mappen \"Till BGC\".")
+                                       .arg(published)
+                                       .arg(inFile.size())))
+            << log().toStdString();
+        EXPECT_TRUE(log().contains(u("Inga nya eller makulerade medgivanden fanns att behandla.")));
     }
 }

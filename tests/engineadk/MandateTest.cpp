@@ -130,6 +130,75 @@ TEST_F(Mandates, RequestLinesMatchTheManualColumnByColumn)
                          "innehåller inte enbart siffror. Kunden kunde inte läggas med i autogiromedgivandefilen.")));
 }
 
+// Bankgirot can use a payer number of 1 to 16 digits and a personal or organisation
+// number that passes its check; a customer with anything else is left out with a line in
+// the log, never requested under another payer's number or without its identity.
+TEST_F(Mandates, OnlyNumbersBankgirotCanUseAreRequested)
+{
+    const char* const kPayerMessage =
+        "Betalarnumret \"%1\" från fältet \"Anmärkning 2\" för kunden \"%2\" (kundnr \"%3\") är inte ett giltigt "
+        "betalarnummer (1 till 16 siffror). Kunden kunde inte läggas med i autogiromedgivandefilen.";
+    const char* const kIdMessage = "Person-/organisationsnumret \"%1\" för kunden \"%2\" (kundnr \"%3\") är inte "
+                                   "giltigt. Kunden kunde inte läggas med i autogiromedgivandefilen.";
+    const struct {
+        MandateCustomer customer;
+        QString line;             // empty: left out
+        const char* message = nullptr;   // the log line of a customer left out
+    } cases[] = {
+        // Payer numbers.
+        {{"3001", "Hyphens Only", "BAG", "---", "8327,12345678", "", "", "194001011230"}, {}, kPayerMessage},
+        {{"3002", "Seventeen Digits", "BAG", "12345678901234567", "8327,12345678", "", "", "194001011230"}, {},
+         kPayerMessage},
+        {{"3003", "Sixteen Digits", "BAG", "1234-5678-9012-3456", "8327,12345678", "", "", "194001011230"},
+         RequestNew("1234567890123456", "8327000012345678", "194001011230")},
+        {{"3004", "Hyphen Cancelled", "MAG", "-", ""}, {}, kPayerMessage},
+        {{"3005", "Long Cancelled", "MAG", "10000000000000000", ""}, {}, kPayerMessage},
+        {{"3006", "One Digit Cancelled", "MAG", "7", ""}, RequestCancel("0000000000000007")},
+        // Personal and organisation numbers.
+        {{"3101", "Wrong Check Digit", "BAG", "3101", "8327,1", "", "", "194001011231"}, {}, kIdMessage},
+        {{"3102", "Letter O", "BAG", "3102", "8327,1", "", "", "19400101123O"}, {}, kIdMessage},
+        {{"3103", "Eleven Digits", "BAG", "3103", "8327,1", "", "", "40010112300"}, {}, kIdMessage},
+        {{"3104", "Unknown Century", "BAG", "3104", "8327,1", "", "", "184001011230"}, {}, kIdMessage},
+        {{"3105", "Ten Digits", "BAG", "3105", "8327,1", "", "", "4001011230"},
+         RequestNew("0000000000003105", "8327000000000001", "194001011230")},
+        {{"3106", "Firm AB", "BAG", "3106", "8327,1", "", "", "556036-0793"},
+         RequestNew("0000000000003106", "8327000000000001", "005560360793")},
+        {{"3107", "No Number", "BAG", "3107", "8327,1"}, RequestNew("0000000000003107", "8327000000000001", "")},
+        // A payer identified by its own bankgiro number sends no identity to check.
+        {{"3108", "Own Bankgiro", "BAG", "3108", "", "5050-1055", "", "194001011231"},
+         RequestNew("0000000000003108", "", "")},
+    };
+    for (const auto& c : cases)
+        add(c.customer);
+    Probe& e = bg();
+    e.setKontonrFaltNamn(QStringLiteral("anm1"));
+    e.setKunder(&customersWith("BAG"));
+    e.TSkapaMedgivanden(QStringLiteral("BAG"));
+    e.setKunder(&customersWith("MAG"));
+    e.TSkapaMedgivanden(QStringLiteral("MAG"));
+
+    QStringList expected, requested;
+    for (const char* code : {"BAG", "MAG"})
+        for (const auto& c : cases)
+            if (!c.line.isEmpty() && qstrcmp(c.customer.betvillk, code) == 0) {
+                expected << c.line;
+                requested << S(c.customer.kundnr);
+            }
+    EXPECT_EQ(e.TMedgivanden(), expected);
+    QStringList waiting;
+    for (const auto& r : e.MedgivandeKunder())
+        waiting << r.kundnr;
+    EXPECT_EQ(waiting, requested) << "only they move on to waiting";
+    for (const auto& c : cases) {
+        if (!c.message)
+            continue;
+        const bool id = c.message == kIdMessage;
+        EXPECT_TRUE(logged(S(c.message).arg(S(id ? c.customer.orgnr : c.customer.payer), S(c.customer.namn),
+                                            S(c.customer.kundnr))))
+            << c.customer.kundnr;
+    }
+}
+
 TEST_F(Mandates, UnknownTermsBuildNothing)
 {
     add({"2001", "Anna Ek", "BAG", "2001", "8327,1234"});

@@ -1,0 +1,111 @@
+#include "app/data/UnfinishedFile.h"
+
+#include "app/data/dmMain.h"
+#include "platform/Ansi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace app {
+
+const QString kUnfinishedSuffix = QStringLiteral(".ofullbordad");
+
+const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";
+const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";
+
+namespace {
+
+qint64 faultPoint(const char* aVariable)
+{
+    bool ok = false;
+    const qint64 at = qEnvironmentVariable(aVariable).toLongLong(&ok);
+    return ok ? at : -1;
+}
+
+// Makes a file's name in the folder as durable as its content: marks made for a file
+// whose name a power cut could still take back would be marks for nothing sent.
+void syncFolder(TData& aData, const QString& aFolder)
+{
+    const int fd = ::open(QFile::encodeName(aFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        aData.RapporteraFel(QString::fromUtf8("Mappen \"%s\" kunde inte skrivas till disken: %s"),
+                            {aFolder, QString::fromLocal8Bit(std::strerror(error))});
+}
+
+} // namespace
+
+TMarkCounter::TMarkCounter() : FKillAt(faultPoint(kKillAfterMarks)) {}
+
+void TMarkCounter::Marked()
+{
+    if (++FMarks == FKillAt)
+        ::raise(SIGKILL);
+}
+
+QString SaveUnfinished(TData& aData, const QString& aName, const QStringList& aLines, const QString& aNothingMarked)
+{
+    const QString unfinished = aName + kUnfinishedSuffix;
+    try {
+        platform::SaveLinesToFile(unfinished, aLines);
+    } catch (const platform::Exception& e) {
+        aData.RapporteraFel(QStringLiteral("%s\r\n%s"), {e.message(), aNothingMarked});
+    }
+    syncFolder(aData, QFileInfo(unfinished).absolutePath());
+    if (faultPoint(kKillAfterUnfinishedSave) == 1)
+        ::raise(SIGKILL);
+    return unfinished;
+}
+
+QStringList LoadUnfinished(TData& aData, const QString& aFile)
+{
+    try {
+        return platform::LoadLinesFromFile(aFile);
+    } catch (const platform::Exception& e) {
+        aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
+    }
+}
+
+bool PublishUnfinished(TData& aData, const QString& aUnfinished, const QStringList& aLines, bool aTakenOut)
+{
+    if (aTakenOut) {
+        if (aLines.size() <= 1) {
+            if (!QFile::remove(aUnfinished))
+                aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {aUnfinished});
+            return false;
+        }
+        platform::SaveLinesToFile(aUnfinished, aLines);
+    }
+    const QString final = aUnfinished.chopped(kUnfinishedSuffix.size());
+    if (!RenameNoReplace(aUnfinished, final))
+        aData.RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aUnfinished, final});
+    return true;
+}
+
+QStringList UnfinishedFiles(const QString& aFolder, const QString& aPrefix)
+{
+    return QDir(aFolder).entryList({aPrefix + QLatin1Char('*') + kUnfinishedSuffix}, QDir::Files | QDir::Hidden,
+                                   QDir::Name);
+}
+
+QString ListText(const QStringList& aItems)
+{
+    constexpr qsizetype kShown = 10;
+    if (aItems.size() > kShown)
+        return aItems.mid(0, kShown).join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(aItems.size() - kShown);
+    if (aItems.size() <= 1)
+        return aItems.join(QString());
+    return aItems.mid(0, aItems.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" och ") + aItems.last();
+}
+
+} // namespace app

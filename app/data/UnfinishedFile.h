@@ -1,0 +1,49 @@
+#pragma once
+// Files that may go to the bank only once the company holds what they say: a payment
+// order (its invoices marked printed) and a mandate request file (its customers waiting
+// for an answer). Such a file is saved whole under its final name plus kUnfinishedSuffix
+// before the first mark, a record whose mark fails is taken out of it, and only then does
+// it take its final name. A file an interrupted run left unfinished is finished by the
+// next run of its kind before anything else.
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+class TData;
+
+// Test switches: the process is killed at a chosen point, as a crash or a power cut would
+// stop it, so that tests can see what such a run leaves behind.
+extern const char* const kKillAfterUnfinishedSave;   // "1": right after the save
+extern const char* const kKillAfterMarks;            // after that many marks of one file
+
+// Counts the marks made for one file against the switch kKillAfterMarks.
+class TMarkCounter {
+public:
+    TMarkCounter();
+    void Marked();
+
+private:
+    qint64 FKillAt;
+    qint64 FMarks = 0;
+};
+
+// Saves aLines whole as aName + kUnfinishedSuffix, its name as durable as its content,
+// and returns that name. A failed save ends the run with its reason and aNothingMarked.
+QString SaveUnfinished(TData& aData, const QString& aName, const QStringList& aLines, const QString& aNothingMarked);
+
+// The lines of an unfinished file; a file that cannot be read ends the run.
+QStringList LoadUnfinished(TData& aData, const QString& aFile);
+
+// Gives an unfinished file its final name, never replacing a file. When records were
+// taken out of aLines, the file is saved again with them first, or removed instead when
+// only its opening record is left. Returns whether the file was published.
+bool PublishUnfinished(TData& aData, const QString& aUnfinished, const QStringList& aLines, bool aTakenOut);
+
+// The unfinished files whose names begin with aPrefix in aFolder, in name order.
+QStringList UnfinishedFiles(const QString& aFolder, const QString& aPrefix);
+
+// "1001, 1002 och 1003"; a long list ends with how many more there are.
+QString ListText(const QStringList& aItems);
+
+} // namespace app
