@@ -16,13 +16,20 @@ namespace apptest {
 class SmtpServer {
 public:
     // mode: "accept", "refuse" (550 to every recipient) or "drop" (the connection cut
-    // once the message data arrived). With a user, AUTH is required.
+    // once the message data arrived). With a user, AUTH is required. With a certificate
+    // and its key (PEM files), STARTTLS is offered with them.
     explicit SmtpServer(const QString& mode = QStringLiteral("accept"), const QString& user = {},
-                        const QString& password = {})
+                        const QString& password = {}, const QString& certFile = {}, const QString& keyFile = {})
     {
         QStringList args{QStringLiteral(AGX_FIXTURES "/smtpd.py"), m_dir.path(), mode};
         if (!user.isEmpty())
             args << user << password;
+        if (!certFile.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("SMTPD_CERT"), certFile);
+            env.insert(QStringLiteral("SMTPD_KEY"), keyFile);
+            m_process.setProcessEnvironment(env);
+        }
         // Debian's python: the one on PATH may lack the distribution's modules.
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments(args);
@@ -63,6 +70,45 @@ public:
     QByteArray raw(int n) const
     {
         QFile f(m_dir.filePath(QString::number(n) + QStringLiteral(".eml")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A bare SMTP server (fixtures/rawsmtpd.py) that never encrypts and writes down every
+// line it receives: mode "plain" offers no STARTTLS, "refuse-tls" answers it 454.
+class RawSmtpServer {
+public:
+    explicit RawSmtpServer(const QString& mode)
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral(AGX_FIXTURES "/rawsmtpd.py"), m_dir.path(), mode});
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~RawSmtpServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    RawSmtpServer(const RawSmtpServer&) = delete;
+    RawSmtpServer& operator=(const RawSmtpServer&) = delete;
+
+    int port() const { return m_port; }
+    // Every line received so far, as it arrived.
+    QByteArray received() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("received.txt")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -103,6 +104,29 @@ TEST_F(StartUpTest, CreatesTheModulesInOrderAndLogsNothing)
     // The folders are the product's, not the title's.
     EXPECT_TRUE(foundation::GetDocumentsAppFolder(false).endsWith("/Mirelkovand/AutoGiro/"))
         << foundation::GetDocumentsAppFolder(false).toStdString();
+}
+
+// The mandate download service's proxy is registered from the program's start to its end,
+// and the program file itself holds the registration (a unit of a static library that
+// nothing calls would be left out of it by the linker).
+TEST_F(StartUpTest, TheMandateServiceProxyIsRegisteredForTheProgramsWholeRun)
+{
+    EXPECT_EQ(app::CreateProxy(app::IID_Downloader), nullptr);
+    recorded();
+    const std::unique_ptr<app::TDownloader_Proxy> proxy = app::CreateProxy(app::IID_Downloader);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->InterfaceName(), "Downloader");
+    program.reset();
+    EXPECT_EQ(app::CreateProxy(app::IID_Downloader), nullptr);
+
+    QProcess nm;
+    nm.start("nm", {"-C", "--defined-only", AGX_AUTOGIRO});
+    ASSERT_TRUE(nm.waitForFinished(60000));
+    const QByteArray symbols = nm.readAllStandardOutput();
+    ASSERT_TRUE(symbols.contains("app::TProgram::TProgram()")) << "nm read the program";
+    for (const char* symbol : {"app::TDownloaderRegistration::TDownloaderRegistration()",
+                               "app::TDownloader_Proxy::Logon(", "app::TDownloader_Proxy::Fetch()"})
+        EXPECT_TRUE(symbols.contains(symbol)) << symbol;
 }
 
 TEST_F(StartUpTest, AFailingStepEndsTheStartAndIsAppendedToTheErrorLog)
