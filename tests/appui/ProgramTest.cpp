@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -273,6 +274,47 @@ TEST_F(InvoicingTest, TheUnprintedInvoicesThenNothingLeft)
     EXPECT_TRUE(secondLog.startsWith(firstLog));
     EXPECT_GT(secondLog.size(), firstLog.size());
     EXPECT_FALSE(data->AdkDatabase()->Connected());
+}
+
+// A customer's e-mail field holding a line break and a made-up log row: the payment order's
+// notices log the address, and neither the window nor AutoGiro.log gets a row it did not write.
+TEST_F(InvoicingTest, ACustomerEMailHoldingALineBreakCannotWriteARowOfItsOwn)
+{
+    const QString templates = path("mallar") + "/";
+    QDir().mkpath(templates);
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(templates + "einvoice.xml",
+          "<einvoicetemplate><headtemplate><filename>head.htm</filename></headtemplate>"
+          "<rowtemplate><filename>row.htm</filename></rowtemplate>"
+          "<textrowtemplate><filename>row.htm</filename></textrowtemplate></einvoicetemplate>");
+    write(templates + "head.htm", "<html><body>Faktura &lt;Fakturanr&gt;</body></html>\r\n");
+    write(templates + "row.htm", "<p>&lt;Text&gt;</p>\r\n");
+    writeIni("Mail Template", "Invoice Send Mail", "1");
+    writeIni("Mail Template", "Invoice Template", templates + "einvoice.xml");
+    writeIni("Mail", "Host", "127.0.0.1");
+    const QString forgedRow = u("2024-03-15 10:00:00\tE-avisering \"1\" skickad till \"kund@example.se\".");
+    exec("UPDATE kund SET epost = ?", {u("anna@example.se\r\n") + forgedRow});
+
+    window();
+    form->ExecuteAction(action("SkapaAutoGiroUnderl"));
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+
+    const QStringList rows = logTexts();
+    ASSERT_TRUE(std::any_of(rows.begin(), rows.end(), [](const QString& r) { return r.contains("anna@example.se"); }));
+    const QStringList lines = platform::SplitLines(platform::AnsiToString(readAll(logFile())));
+    ASSERT_EQ(lines.size(), rows.size());
+    static const QRegularExpression timeTab(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\t"));
+    bool shown = false;
+    for (const QString& line : lines) {
+        EXPECT_TRUE(timeTab.match(line).hasMatch()) << line.toStdString();
+        EXPECT_NE(line, forgedRow);
+        shown = shown || line.contains(u("anna@example.se \u00b6 2024-03-15 10:00:00\\x09E-avisering"));
+    }
+    EXPECT_TRUE(shown) << "the value is shown, marked, on its row";
 }
 
 TEST_F(InvoicingTest, AnIntervalOfNumbersOrDueDatesOrNone)
