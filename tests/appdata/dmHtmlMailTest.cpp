@@ -47,6 +47,19 @@ int closedPort()
     return ntohs(a.sin_port);
 }
 
+// The one message a server on loopback received when msg was sent to it without a login.
+QJsonObject sentThrough(SmtpServer& server, const app::TMailMessage& msg)
+{
+    EXPECT_GT(server.port(), 0) << server.errors().toStdString();
+    app::TSmtpSender smtp;
+    smtp.Host = QStringLiteral("127.0.0.1");
+    smtp.Port = server.port();
+    smtp.Send(msg);
+    const QList<QJsonObject> got = server.messages();
+    EXPECT_EQ(got.size(), 1);
+    return got.value(0);
+}
+
 } // namespace
 
 // ---- The message ----------------------------------------------------------------------------
@@ -66,15 +79,7 @@ TEST(MailMessage, AReaderGetsSwedishHeadersTheLatin1BodyAndTheAttachment)
     msg.Attachments << attachment;
 
     SmtpServer server;
-    ASSERT_GT(server.port(), 0) << server.errors().toStdString();
-    app::TSmtpSender smtp;
-    smtp.Host = QStringLiteral("127.0.0.1");
-    smtp.Port = server.port();
-    smtp.Send(msg);
-
-    const QList<QJsonObject> got = server.messages();
-    ASSERT_EQ(got.size(), 1);
-    const QJsonObject m = got[0];
+    const QJsonObject m = sentThrough(server, msg);
     EXPECT_EQ(m["defects"].toArray().size(), 0) << QJsonDocument(m).toJson().toStdString();
     EXPECT_EQ(m["mail_from"].toString(), "avisering@foretaget.se");
     EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"anna.berg@example.se"}));
@@ -151,14 +156,7 @@ TEST(MailMessage, ATextAttachmentDeclaresTheCharacterSetItIsWrittenIn)
         msg.Attachments << dir.filePath(c.file);
     }
     SmtpServer server;
-    ASSERT_GT(server.port(), 0) << server.errors().toStdString();
-    app::TSmtpSender smtp;
-    smtp.Host = QStringLiteral("127.0.0.1");
-    smtp.Port = server.port();
-    smtp.Send(msg);
-    const QList<QJsonObject> got = server.messages();
-    ASSERT_EQ(got.size(), 1);
-    const QJsonArray parts = partsOf(got[0]);
+    const QJsonArray parts = partsOf(sentThrough(server, msg));
     ASSERT_EQ(parts.size(), 1 + qsizetype(std::size(cases)));
     for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const auto& c = cases[i];
