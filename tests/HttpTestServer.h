@@ -3,10 +3,13 @@
 // Qt's QTcpServer on a free port, answering from a table of paths. It runs in the test's
 // own thread, so it answers while the code under test waits in its event loop. Every
 // request is recorded. An answer can be cut short (the connection closed after some of
-// the body) to stand for an interrupted transfer.
+// the body) to stand for an interrupted transfer. Given a TLS configuration (a
+// certificate and its key, tests/TlsTestCert.h) it speaks HTTPS.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -30,22 +33,19 @@ public:
         QByteArray body;
     };
 
-    HttpTestServer()
+    HttpTestServer() : m_server(std::make_unique<QTcpServer>()) { listen(); }
+    explicit HttpTestServer(const QSslConfiguration& tls) : m_tls(true)
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] { onData(s, *buffer); });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        m_server = std::move(server);
+        listen();
     }
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
     QByteArray url(const QByteArray& path) const
     {
-        return "http://127.0.0.1:" + QByteArray::number(port()) + path;
+        return (m_tls ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(port()) + path;
     }
     void answer(const QByteArray& path, Answer a) { m_answers[path] = std::move(a); }
     const QList<Request>& requests() const { return m_requests; }
@@ -58,16 +58,31 @@ public:
     }
 
     // An address on loopback where nothing listens: a port that was free a moment ago.
-    static QString unreachableUrl(const QString& path)
+    static QString unreachableUrl(const QString& path, const QString& scheme = QStringLiteral("http"))
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 port = probe.serverPort();
         probe.close();
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port).arg(path);
     }
 
 private:
+    void listen()
+    {
+        m_server->listen(QHostAddress::LocalHost, 0);
+        // A TLS connection is pending only once its handshake is done.
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, [this] {
+            while (QTcpSocket* s = m_server->nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] { onData(s, *buffer); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                if (s->bytesAvailable() > 0)
+                    onData(s, *buffer);
+            }
+        });
+    }
+
     void onData(QTcpSocket* s, QByteArray& buffer)
     {
         buffer += s->readAll();
@@ -104,7 +119,8 @@ private:
         }
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QHash<QByteArray, Answer> m_answers;
     QList<Request> m_requests;
 };

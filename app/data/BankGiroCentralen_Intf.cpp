@@ -105,16 +105,17 @@ QHash<QUuid, TProxyFactory>& proxyClasses()
     return classes;
 }
 
-// The unit's registration, for the program's whole run.
-struct TRegistration {
-    TRegistration()
-    {
-        RegisterProxyClass(IID_Downloader, [] { return std::make_unique<TDownloader_Proxy>(); });
-    }
-    ~TRegistration() { UnRegisterProxyClass(IID_Downloader); }
-} registration;
-
 } // namespace
+
+TDownloaderRegistration::TDownloaderRegistration()
+{
+    RegisterProxyClass(IID_Downloader, [] { return std::make_unique<TDownloader_Proxy>(); });
+}
+
+TDownloaderRegistration::~TDownloaderRegistration()
+{
+    UnRegisterProxyClass(IID_Downloader);
+}
 
 TDownloader_Proxy::TDownloader_Proxy(QString Location)
     : FLocation(std::move(Location))

@@ -58,12 +58,22 @@ private:
     QString FLocation;
 };
 
-// The proxy classes registered by interface identifier; the program registers
-// TDownloader_Proxy for IID_Downloader at start and removes it at the end.
+// The proxy classes registered by interface identifier.
 using TProxyFactory = std::function<std::unique_ptr<TDownloader_Proxy>()>;
 void RegisterProxyClass(const QUuid& Iid, TProxyFactory Factory);
 void UnRegisterProxyClass(const QUuid& Iid);
 // A new proxy of the class registered for Iid; empty when none is.
 std::unique_ptr<TDownloader_Proxy> CreateProxy(const QUuid& Iid);
+
+// TDownloader_Proxy registered for IID_Downloader while the object lives; the program
+// holds one for its whole run. An explicit object, not a static one in this unit: the
+// linker leaves out of the program a unit of a static library that nothing calls.
+class TDownloaderRegistration {
+public:
+    TDownloaderRegistration();
+    ~TDownloaderRegistration();
+    TDownloaderRegistration(const TDownloaderRegistration&) = delete;
+    TDownloaderRegistration& operator=(const TDownloaderRegistration&) = delete;
+};
 
 } // namespace app

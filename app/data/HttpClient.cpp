@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <memory>
 
@@ -24,6 +26,11 @@ THttpResult HttpTransfer(const THttpRequest& Request)
         request.setRawHeader(name, value);
     // A redirect to plain HTTP from HTTPS is not followed (Qt's default), others are.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The server's certificate must verify, whatever a default elsewhere says: there is no
+    // way to turn that off.
+    QSslConfiguration tls = request.sslConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
 
     std::unique_ptr<QNetworkReply> reply(
         manager.sendCustomRequest(request, Request.method, Request.body));

@@ -30,9 +30,11 @@ struct THttpResult {
     bool ok() const { return errorText.isEmpty(); }
 };
 
-// Sends the request and waits for the whole answer. A status outside 2xx, a broken or
-// cut connection, a body beyond maxBytes or a timeout give errorText (in Swedish where
-// it is ours, with the transport's own reason).
+// Sends the request and waits for the whole answer. Over https the server's certificate
+// must verify against the trusted certificates (Qt's default configuration: the
+// system's). A status outside 2xx, a broken or cut connection, a certificate that does
+// not verify, a body beyond maxBytes or a timeout give errorText (in Swedish where it is
+// ours, with the transport's own reason).
 THttpResult HttpTransfer(const THttpRequest& Request);
 
 } // namespace app

@@ -71,8 +71,18 @@ QString DownloadFolder()
     return folder;
 }
 
+QString UpdateInfoFileName()
+{
+    return platform::IncludeTrailingPathDelimiter(foundation::GetAppDataFolder(true)) + QStringLiteral("ag21.INF");
+}
+
 void DownloadFile(const QUrl& Url, const QString& Target, const QByteArray& Sha256)
 {
+    if (Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        throw platform::Exception(platform::Format(
+            QString::fromUtf8("\"%s\" hämtas inte: program och uppdateringar hämtas bara över en krypterad "
+                              "förbindelse (https), så att ingen på vägen kan byta ut dem."),
+            {Url.toString()}));
     THttpRequest request;
     request.url = Url;
     const THttpResult reply = HttpTransfer(request);
@@ -96,7 +106,7 @@ TUpdateInfo ReadUpdateInfo(const QString& FileName, const QUrl& Base)
 TUpdateInfo TWebUpdater::FetchUpdateInfo() const
 {
     const QUrl url(URL.trimmed());
-    const QString target = DownloadFolder() + fileNameOf(url, QStringLiteral("ag21.INF"));
+    const QString target = UpdateInfoFileName();
     DownloadFile(url, target, {});
     return ReadUpdateInfo(target, url);
 }

@@ -10,13 +10,18 @@
 //   SHA256=<64 hex digits>          digest of the file at URL
 //   Info=Rättelser vid inläsning av medgivandesvar.
 //
-//   [Fjärrhjälp]                    the remote-support tool
+//   [Fjarrhjalp]                    the remote-support tool
 //   URL=https://.../TeamViewerQS_sv.exe
 //   SHA256=<64 hex digits>
 //
+// Everything is fetched over HTTPS with the server's certificate verified, or not at all:
+// over plain HTTP anyone on the way could hand over another information file, and with
+// it another program and the digest that vouches for it.
+//
 // Every download lands in a folder of the user's own (DownloadFolder), is written there
 // under no name and only gets its name once it arrived whole and its SHA-256 is the one
-// the information file gives. A file without a digest is never fetched, so nothing that
+// the information file gives. A file without a digest is never fetched into it (the
+// information file itself is kept elsewhere under a name of its own), so nothing that
 // runs from that folder got there unchecked.
 #include "platform/SysUtils.h"
 
@@ -44,15 +49,20 @@ struct TUpdateFile {
 
 struct TUpdateInfo {
     std::optional<TUpdateFile> Program;      // [AutoGiro]
-    std::optional<TUpdateFile> RemoteTool;   // [Fjärrhjälp]
+    std::optional<TUpdateFile> RemoteTool;   // [Fjarrhjalp]
 };
 
 // The private folder of downloads, with a trailing delimiter: below the application-data
 // folder, created when missing and readable by the user alone.
 QString DownloadFolder();
 
+// Where the last update information fetched is kept: "ag21.INF" in the application-data
+// folder, outside DownloadFolder, whatever the address it came from.
+QString UpdateInfoFileName();
+
 // Fetches Url into Target: the whole body, written beside Target under no name and
-// renamed only when complete and, when Sha256 (hex) is given, matching it. Raises
+// renamed only when complete and, when Sha256 (hex) is given, matching it. Only an https
+// address whose server presents a certificate that verifies is fetched. Raises
 // platform::Exception with the reason; Target is then untouched.
 void DownloadFile(const QUrl& Url, const QString& Target, const QByteArray& Sha256);
 
@@ -64,7 +74,7 @@ TUpdateInfo ReadUpdateInfo(const QString& FileName, const QUrl& Base);
 class TWebUpdater {
 public:
     QString URL = kDefaultUpdateInfoUrl;
-    // Downloads the information file into DownloadFolder and reads it; raises
+    // Downloads the information file to UpdateInfoFileName and reads it; raises
     // platform::Exception when it cannot be fetched or saved.
     TUpdateInfo FetchUpdateInfo() const;
 };

@@ -3,6 +3,7 @@
 
 #include "app/data/htmltemplate.h"
 #include "foundation/BreatheUnit.h"
+#include "platform/Ansi.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
@@ -10,6 +11,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QMimeType>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSysInfo>
 #include <QUrl>
 #include <QUuid>
@@ -78,6 +82,21 @@ QByteArray attachmentNameParams(const QString& aFileName)
            + '"';
 }
 
+// The MIME name of the encoding a text file is read in: the one its byte-order mark names,
+// UTF-8 when its bytes can only be that, else Windows-1252 (what the program writes).
+QByteArray charsetOf(const QByteArray& aContent)
+{
+    platform::TextEncoding encoding = platform::TextEncoding::Ansi;
+    platform::DecodeText(aContent, &encoding);
+    switch (encoding) {
+    case platform::TextEncoding::Utf8: return "utf-8";
+    case platform::TextEncoding::Utf16LE:
+    case platform::TextEncoding::Utf16BE: return "utf-16";
+    case platform::TextEncoding::Ansi: break;
+    }
+    return "windows-1252";
+}
+
 std::once_flag curlInit;
 
 struct Upload {
@@ -112,6 +131,16 @@ struct CurlSlist {
         list = next;
     }
 };
+
+// PEM of the certificates set on Qt's default TLS configuration: one trust list for the
+// program's HTTPS and its mail. Empty when none are set (the system's are used then).
+QByteArray trustedCertificates()
+{
+    QByteArray pem;
+    for (const QSslCertificate& cert : QSslConfiguration::defaultConfiguration().caCertificates())
+        pem += cert.toPem();
+    return pem;
+}
 
 } // namespace
 
@@ -225,8 +254,13 @@ QByteArray TMailMessage::Compose(const QDateTime& aNow) const
             throw platform::Exception(platform::Format(QString::fromUtf8("Bilagan \"%s\" kan inte läsas: %s"),
                                                        {file, f.errorString()}));
         const QString name = QFileInfo(file).fileName();
+        const QMimeType type = mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
         m += "--" + boundary + kCrLf;
-        m += "Content-Type: " + mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1() + kCrLf;
+        m += "Content-Type: " + type.name().toLatin1();
+        // A text file says what it is written in, or a reader guesses (and Å, Ä, Ö suffer).
+        if (type.name().startsWith(QLatin1String("text/")))
+            m += "; charset=" + charsetOf(content);
+        m += kCrLf;
         m += "Content-Transfer-Encoding: base64" + kCrLf;
         m += "Content-Disposition: attachment" + attachmentNameParams(name) + kCrLf + kCrLf;
         m += base64Lines(content);
@@ -280,7 +314,17 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // A password goes out only encrypted: with a user name the connection is TLS from the
+    // start (465) or upgraded by STARTTLS before AUTH, or nothing is sent at all. Without
+    // one, a server that offers no TLS is still spoken to in clear.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(Username.isEmpty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    // The certificates the program's own TLS configuration names, when it names any;
+    // otherwise the system's.
+    const QByteArray trusted = trustedCertificates();
+    if (!trusted.isEmpty()) {
+        curl_blob blob{const_cast<char*>(trusted.constData()), size_t(trusted.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
@@ -294,7 +338,9 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        const QString why = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
+        const QString why = rc == CURLE_USE_SSL_FAILED
+            ? QString::fromUtf8("Servern erbjuder ingen krypterad anslutning, så lösenordet skickas inte.")
+            : QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
         throw platform::Exception(platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"),
                                                    {Url(), why}));
     }

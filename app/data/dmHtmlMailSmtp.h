@@ -36,7 +36,8 @@ public:
 
     // The whole message as it goes to the server: Date, Message-ID, From, To, Subject,
     // then a multipart body of the HTML part (ISO-8859-1; a character outside it as an
-    // HTML character reference) and the attachments, base64-encoded; CR LF line ends.
+    // HTML character reference) and the attachments, base64-encoded, a text file's with
+    // the character set it is written in; CR LF line ends.
     // Control characters in a name or the subject become blanks. Raises when an address
     // is not a plain address or an attachment cannot be read.
     QByteArray Compose(const QDateTime& aNow = QDateTime::currentDateTime()) const;
@@ -61,8 +62,10 @@ public:
     // "smtp://host:port" (or "smtps://" on port 465).
     QString Url() const;
     // Sends the message to its recipients, STARTTLS when the server offers it, logging in
-    // when a user name is set. Raises platform::Exception with the server's or the
-    // connection's error; nothing is retried.
+    // when a user name is set. With a user name the connection must be encrypted before
+    // the login (port 465, or STARTTLS accepted): a server that offers no encryption gets
+    // neither the login nor the message. Certificates are verified. Raises
+    // platform::Exception with the server's or the connection's error; nothing is retried.
     void Send(const TMailMessage& aMessage) const;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace app {
 
@@ -117,6 +118,16 @@ void TData::AdkDatabaseAfterDisonnect()
 {
     if (FOdbcDb.Connected())
         FOdbcDb.Close();
+}
+
+void TData::setOnLogMessage(TLogMessageEvent v)
+{
+    FOnLogMsg = std::move(v);
+    if (!FOnLogMsg)
+        return;
+    const QStringList held = std::exchange(FHeldNotices, {});
+    for (const QString& notice : held)
+        FOnLogMsg(this, kLogInfo, false, notice);
 }
 
 void TData::DoLogMessage(int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args)

@@ -117,7 +117,8 @@ public:
     // ---- Log -------------------------------------------------------------------------
 
     const TLogMessageEvent& OnLogMessage() const { return FOnLogMsg; }
-    void setOnLogMessage(TLogMessageEvent v) { FOnLogMsg = std::move(v); }
+    // Also passes on the notices of loading the settings that came before any handler.
+    void setOnLogMessage(TLogMessageEvent v);
 
     // Formats Msg with Args and passes it to OnLogMessage; with no handler nothing
     // happens, not even the formatting. Also the engine's log handler. A format text
@@ -405,6 +406,7 @@ private:
     void DataModuleDestroy();
     void AdkDatabaseAfterDisonnect();
     void handEngineItsSettings();
+    void protectSettingsFile(const QString& aFile);
     QString makeFolder(const QString& aFolder, const QString& aTag);
     QString filesRootName() const;
     void selectInvoices(TADOQuery& aQuery);
@@ -453,6 +455,8 @@ private:
     int FSelectedCompanyIdx = -1;
     std::unique_ptr<bgc::TAdkBankGiro> FBG;
     TLogMessageEvent FOnLogMsg;
+    // Logged by loading the settings while no handler listened (at creation).
+    QStringList FHeldNotices;
     QString FCompanySubFolder;
     QString FBaseOrgNo;
     QString FCompanyName;

@@ -15,6 +15,7 @@
 #include "foundation/WinUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace app {
@@ -316,10 +317,36 @@ QString TData::CompanyListFileName() const
 
 // ---- Loading and saving ---------------------------------------------------------------
 
+// The settings file holds passwords: one that others may read (written by hand, or by a
+// copy) is made the owner's alone as soon as it is read, and the log says so once.
+void TData::protectSettingsFile(const QString& aFile)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileInfo info(aFile);
+    if (!info.isFile() || !(info.permissions() & others))
+        return;
+    QString notice;
+    if (QFile::setPermissions(aFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        notice = platform::Format(QString::fromUtf8("Inställningsfilen \"%s\" kunde läsas av andra än du. Den "
+                                                    "innehåller lösenord, så nu kan bara du läsa och ändra den."),
+                                  {aFile});
+    else
+        notice = platform::Format(QString::fromUtf8("Inställningsfilen \"%s\" kan läsas av andra än du, och det gick "
+                                                    "inte att ändra. Den innehåller lösenord: se till att bara du kan "
+                                                    "läsa den."),
+                                  {aFile});
+    if (FOnLogMsg)
+        FOnLogMsg(this, kLogInfo, false, notice);
+    else
+        FHeldNotices << notice;
+}
+
 void TData::LoadSettings()
 {
     {
         BaseInstance base;
+        protectSettingsFile(IniFileName());
         foundation::ReadRecordFromIni(FIntegrationSqlUserInfo, IniFileName(), kSectionGeneral);
         FAdkDatabase.SetUsername(FIntegrationSqlUserInfo.FieldByName(QStringLiteral("CompanyUserName"))->AsString());
         FAdkDatabase.SetPassword(FIntegrationSqlUserInfo.FieldByName(QStringLiteral("CompanyPassword"))->AsString());
@@ -335,6 +362,7 @@ void TData::LoadSettings()
     }
 
     const QString ini = IniFileName();
+    protectSettingsFile(ini);
     foundation::ReadRecordFromIni(FIntegrationSqlUserInfo, ini, kSectionGeneral);
     foundation::ReadRecordFromIni(FSokvagar, ini, kSectionFolders);
     FCompanyAdminFolder = FSokvagar.FieldByName(kAdminForetag)->AsString();

@@ -22,6 +22,28 @@ const QRegularExpression& variablePattern()
     return re;
 }
 
+// The text with its character set declared as Windows-1252, the encoding it is saved in:
+// a declaration it holds names that set instead of its own (a template saved by a UTF-8
+// editor may say "utf-8"); one without gets <meta charset> first thing in its head.
+QString declaringAnsi(const QString& aHtml)
+{
+    static const QRegularExpression declared(
+        QStringLiteral("(<meta\\b[^>]*?\\bcharset\\s*=\\s*[\"']?)[A-Za-z0-9_.:-]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression html(QStringLiteral("<html\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const QString charset = QStringLiteral("windows-1252");
+    if (aHtml.contains(declared))
+        return QString(aHtml).replace(declared, QStringLiteral("\\1") + charset);
+    const QString meta = QStringLiteral("<meta charset=\"%1\">").arg(charset);
+    for (const QRegularExpression* tag : {&head, &html}) {
+        const QRegularExpressionMatch m = tag->match(aHtml);
+        if (m.hasMatch())
+            return QString(aHtml).insert(m.capturedEnd(), meta);
+    }
+    return meta + aHtml;
+}
+
 } // namespace
 
 bool FitsAnsi(char32_t c)
@@ -150,7 +172,7 @@ bool THTMLTemplate::Execute()
 
 void THTMLTemplate::SaveHtmlAs(const QString& aFile) const
 {
-    platform::SaveLinesToFile(aFile, platform::SplitLines(HtmlCharRefsOutside(FHtml, FitsAnsi)));
+    platform::SaveLinesToFile(aFile, platform::SplitLines(HtmlCharRefsOutside(declaringAnsi(FHtml), FitsAnsi)));
 }
 
 } // namespace app

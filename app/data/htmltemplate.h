@@ -49,7 +49,9 @@ public:
     // the one before. The result means nothing (false).
     bool Execute();
     // Writes Html to the file in ANSI, CR LF after every line, replacing the file as a
-    // whole; a character ANSI cannot hold is written as an HTML character reference.
+    // whole; a character ANSI cannot hold is written as an HTML character reference. The
+    // file declares its character set, "windows-1252": a <meta charset> at the start of
+    // its head, or the charset of the declaration Html already holds.
     void SaveHtmlAs(const QString& aFile) const;
 
 private:

@@ -8,6 +8,8 @@
 //
 // A step of CreateObjects that fails ends the creation; its message goes to the start-up
 // error log and the program runs with what was created (without a main window it ends).
+#include "app/data/BankGiroCentralen_Intf.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -64,6 +66,8 @@ public:
     TMainForm* MainForm() const { return FMainForm.get(); }
 
 private:
+    // Registered before anything else is created and removed after everything is freed.
+    TDownloaderRegistration FDownloaderRegistration;
     std::unique_ptr<TData> FData;
     std::unique_ptr<TMailModule> FMailModule;
     std::unique_ptr<TMainForm> FMainForm;

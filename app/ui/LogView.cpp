@@ -38,7 +38,45 @@ QString html(const QString& text)
     return text.toHtmlEscaped();
 }
 
+bool isLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 } // namespace
+
+QString LogRowText(const QString& Msg)
+{
+    const qsizetype n = Msg.size();
+    qsizetype i = 0;
+    while (i < n && !isControl(Msg.at(i).unicode()) && !isLineBreak(Msg.at(i).unicode()))
+        ++i;
+    if (i == n)
+        return Msg;   // the common case: nothing to do
+
+    QString out = Msg.left(i);
+    out.reserve(n + 8);
+    while (i < n) {
+        const char16_t c = Msg.at(i).unicode();
+        if (isLineBreak(c)) {
+            while (out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
+            while (i < n && (isLineBreak(Msg.at(i).unicode()) || Msg.at(i) == QLatin1Char(' ')))
+                ++i;
+            if (!out.isEmpty() && i < n)
+                out += QString::fromUtf8(" \u00b6 ");
+            continue;
+        }
+        if (isControl(c))
+            out += QStringLiteral("\\x") + QString::number(uint(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += QChar(c);
+        ++i;
+    }
+    return out;
+}
 
 TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
 {
@@ -174,7 +212,7 @@ void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
         FLastItem->setData(0, kImageRole, icon.isNull() ? -1 : ImageIndex);
         if (!Msg.isEmpty()) {
             FLastItem->setText(0, platform::FormatDateTime(kTimeFormat, platform::Now()));
-            FLastItem->setText(1, Msg);
+            FLastItem->setText(1, LogRowText(Msg));
         }
     } catch (...) {
     }

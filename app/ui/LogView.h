@@ -15,6 +15,13 @@
 
 namespace app {
 
+// A message as one log row shows it and the log file stores it: one line, whatever the
+// text holds. Values from the accounting program or a file could otherwise start a line
+// that looks like the program's own. A run of line breaks (with the blanks around it)
+// becomes " ¶ " and is dropped at either end; any other control character shows as
+// "\xNN" (its code in hex).
+QString LogRowText(const QString& Msg);
+
 class TLogView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -30,8 +37,8 @@ public:
 
     // Writes one message: a new row, or with UpdateLast the last row again (a new one when
     // there is none). The row takes the picture ImageIndex of LoggImages (none outside
-    // it); a non-empty Msg also replaces its time, now as "ddddd tt", and its text. The
-    // row is scrolled into view. Never raises.
+    // it); a non-empty Msg also replaces its time, now as "ddddd tt", and its text (as
+    // LogRowText gives it). The row is scrolled into view. Never raises.
     void WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg);
     // Removes every row, once the log file has them; the next message starts a new row.
     void ClearLog();

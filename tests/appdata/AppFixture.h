@@ -124,7 +124,9 @@ public:
                          const QString& instance = QString())
     {
         QDir().mkpath(QFileInfo(iniFile(instance)).path());
-        platform::IniFile(iniFile(instance)).WriteString(section, key, value);
+        // As the program saves it: its owner's alone (a file others can read is a case of its own).
+        platform::IniFile(iniFile(instance), platform::IniFile::Mode::WriteThrough, platform::FileAccess::OwnerOnly)
+            .WriteString(section, key, value);
     }
     static QString readIni(const QString& section, const QString& key, const QString& instance = QString())
     {

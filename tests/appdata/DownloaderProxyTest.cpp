@@ -69,6 +69,8 @@ protected:
 
 TEST(DownloaderProxyDeclaration, IsRegisteredForItsInterfaceAndAddressesTheServicePath)
 {
+    EXPECT_EQ(CreateProxy(IID_Downloader), nullptr) << "registered only while the program runs";
+    const TDownloaderRegistration registration;
     const std::unique_ptr<TDownloader_Proxy> proxy = CreateProxy(IID_Downloader);
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->InterfaceName(), "Downloader");

@@ -13,19 +13,16 @@
 
 namespace apptest {
 
-class SmtpServer {
+// A server script of fixtures/ run by Debian's python (the one on PATH may lack the
+// distribution's modules) with a folder of its own; it prints its port on its first line.
+class ScriptServer {
 public:
-    // mode: "accept", "refuse" (550 to every recipient) or "drop" (the connection cut
-    // once the message data arrived). With a user, AUTH is required.
-    explicit SmtpServer(const QString& mode = QStringLiteral("accept"), const QString& user = {},
-                        const QString& password = {})
+    ScriptServer(const QString& script, QStringList args, const QProcessEnvironment& env = {})
     {
-        QStringList args{QStringLiteral(AGX_FIXTURES "/smtpd.py"), m_dir.path(), mode};
-        if (!user.isEmpty())
-            args << user << password;
-        // Debian's python: the one on PATH may lack the distribution's modules.
+        if (!env.isEmpty())
+            m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(args);
+        m_process.setArguments(QStringList{QStringLiteral(AGX_FIXTURES "/") + script, m_dir.path()} + args);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(10000))
@@ -34,42 +31,77 @@ public:
         }
         m_port = m_process.readLine().trimmed().toInt();
     }
-    ~SmtpServer()
+    ~ScriptServer()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }
     }
-    SmtpServer(const SmtpServer&) = delete;
-    SmtpServer& operator=(const SmtpServer&) = delete;
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
 
     // 0 when the server did not come up.
     int port() const { return m_port; }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
-    // The messages received, in order.
-    QList<QJsonObject> messages() const
+protected:
+    QByteArray file(const QString& name) const
     {
-        QList<QJsonObject> out;
-        for (int n = 1;; ++n) {
-            QFile f(m_dir.filePath(QString::number(n) + QStringLiteral(".json")));
-            if (!f.open(QIODevice::ReadOnly))
-                return out;
-            out << QJsonDocument::fromJson(f.readAll()).object();
-        }
-    }
-    // The bytes of message n (1-based) as they arrived.
-    QByteArray raw(int n) const
-    {
-        QFile f(m_dir.filePath(QString::number(n) + QStringLiteral(".eml")));
+        QFile f(m_dir.filePath(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    bool exists(const QString& name) const { return QFile::exists(m_dir.filePath(name)); }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;
+};
+
+class SmtpServer : public ScriptServer {
+public:
+    // mode: "accept", "refuse" (550 to every recipient) or "drop" (the connection cut
+    // once the message data arrived). With a user, AUTH is required. With a certificate
+    // and its key (PEM files), STARTTLS is offered with them.
+    explicit SmtpServer(const QString& mode = QStringLiteral("accept"), const QString& user = {},
+                        const QString& password = {}, const QString& certFile = {}, const QString& keyFile = {})
+        : ScriptServer(QStringLiteral("smtpd.py"), user.isEmpty() ? QStringList{mode} : QStringList{mode, user, password},
+                       tlsEnvironment(certFile, keyFile))
+    {
+    }
+
+    // The messages received, in order.
+    QList<QJsonObject> messages() const
+    {
+        QList<QJsonObject> out;
+        for (int n = 1; exists(QString::number(n) + QStringLiteral(".json")); ++n)
+            out << QJsonDocument::fromJson(file(QString::number(n) + QStringLiteral(".json"))).object();
+        return out;
+    }
+    // The bytes of message n (1-based) as they arrived.
+    QByteArray raw(int n) const { return file(QString::number(n) + QStringLiteral(".eml")); }
+
+private:
+    static QProcessEnvironment tlsEnvironment(const QString& certFile, const QString& keyFile)
+    {
+        if (certFile.isEmpty())
+            return {};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SMTPD_CERT"), certFile);
+        env.insert(QStringLiteral("SMTPD_KEY"), keyFile);
+        return env;
+    }
+};
+
+// A bare SMTP server (fixtures/rawsmtpd.py) that never encrypts and writes down every
+// line it receives: mode "plain" offers no STARTTLS, "refuse-tls" answers it 454.
+class RawSmtpServer : public ScriptServer {
+public:
+    explicit RawSmtpServer(const QString& mode) : ScriptServer(QStringLiteral("rawsmtpd.py"), {mode}) {}
+
+    // Every line received so far, as it arrived.
+    QByteArray received() const { return file(QStringLiteral("received.txt")); }
 };
 
 // Parts of a received message.

@@ -1,11 +1,14 @@
 // Downloads from the maker's server, the update information, the update check's
-// dialogue and remote assistance, against an HTTP server on loopback: what lands in the
-// private download folder (complete, interrupted, refused, wrong digest) and what runs.
+// dialogue and remote assistance, against an HTTPS server on loopback whose certificate
+// the test trusts: what lands in the private download folder (complete, interrupted,
+// refused, wrong digest), what runs, and that nothing comes over plain HTTP or from a
+// server whose certificate does not verify.
 #include "app/data/RemoteAssistance.h"
 #include "app/data/WebUpdate.h"
 #include "platform/DialogService.h"
 #include "tests/FileTestUtil.h"
 #include "tests/HttpTestServer.h"
+#include "tests/TlsTestCert.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,9 +19,12 @@
 
 using namespace app;
 using agxtest::HttpTestServer;
+using agxtest::TlsTestCert;
 using platform::MsgDlgType;
 
 namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
 
 QByteArray sha(const QByteArray& bytes)
 {
@@ -56,7 +62,9 @@ protected:
 
     QTemporaryDir dir;
     QByteArray savedRoot;
-    HttpTestServer server;
+    TlsTestCert cert;
+    TlsTestCert::TrustScope trust{cert};
+    HttpTestServer server{cert.serverConfiguration()};
     std::shared_ptr<platform::ScriptedDialogService> answers = std::make_shared<platform::ScriptedDialogService>();
     QString folder;
     QStringList started;
@@ -123,6 +131,42 @@ TEST_F(WebUpdateTest, DownloadLandsWholeAndCheckedOrNotAtAll)
               QFileDevice::Permissions());
 }
 
+// Over plain HTTP, or from a server whose certificate does not verify, anyone on the way
+// could hand over another file (and the information with the digest that vouches for it).
+TEST_F(WebUpdateTest, OnlyHttpsWithACertificateThatVerifiesIsFetched)
+{
+    HttpTestServer plain;
+    TlsTestCert strangersCert;
+    HttpTestServer stranger(strangersCert.serverConfiguration());
+    const struct {
+        const char* what;
+        HttpTestServer* server;
+        const char* reason;   // the message holds it
+    } cases[] = {
+        {"plain HTTP", &plain, "hämtas inte: program och uppdateringar hämtas bara över en krypterad förbindelse (https)"},
+        {"certificate nobody trusts", &stranger, "Det gick inte att hämta \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.server->answer("/file.bin", {200, kProgram, "application/octet-stream", -1});
+        const QUrl url(QString::fromUtf8(c.server->url("/file.bin")));
+        QString message;
+        try {
+            DownloadFile(url, folder + "file.bin", sha(kProgram));
+        } catch (const platform::Exception& e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+        EXPECT_TRUE(message.contains(url.toString())) << message.toStdString();
+        EXPECT_EQ(c.server->countFor("/file.bin"), 0) << "no request reached the server";
+        EXPECT_TRUE(folderFiles().isEmpty());
+    }
+    // The same file from the trusted server arrives.
+    server.answer("/file.bin", {200, kProgram, "application/octet-stream", -1});
+    DownloadFile(QUrl(QString::fromUtf8(server.url("/file.bin"))), folder + "file.bin", sha(kProgram));
+    EXPECT_EQ(testenv::ReadBytes(folder + "file.bin"), kProgram);
+}
+
 TEST_F(WebUpdateTest, OnlyWebAddressesAreFetched)
 {
     testenv::WriteBytes(dir.filePath("local.txt"), "local");
@@ -149,7 +193,11 @@ TEST_F(WebUpdateTest, UpdateInformationIsReadWithItsAddressesResolved)
     ASSERT_TRUE(info.RemoteTool.has_value());
     EXPECT_EQ(info.RemoteTool->Url.toString(), "https://other.example/tool.exe");
     EXPECT_TRUE(info.RemoteTool->Sha256.isEmpty()) << "not a SHA-256";
-    EXPECT_EQ(folderFiles(), QStringList({"ag21.INF"}));
+    // Kept under the program's own name, outside the download folder.
+    EXPECT_TRUE(folderFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(UpdateInfoFileName()).fileName(), "ag21.INF");
+    EXPECT_FALSE(UpdateInfoFileName().startsWith(folder));
+    EXPECT_TRUE(testenv::ReadBytes(UpdateInfoFileName()).startsWith("; the newest program"));
 
     offer("[Annat]\r\nx=1\r\n");
     const TUpdateInfo none = updater.FetchUpdateInfo();
@@ -229,6 +277,40 @@ TEST_F(UpdateWizardTest, NothingIsFetchedOrStartedUnlessANewerCheckedVersionArri
         answers = std::make_shared<platform::ScriptedDialogService>();
         platform::setDialogService(answers);
     }
+}
+
+TEST_F(UpdateWizardTest, InformationOverPlainHttpIsRefusedWithTheReason)
+{
+    HttpTestServer plain;
+    plain.answer("/ag21.INF", {200, "[AutoGiro]\r\nVersion=9.0\r\nURL=AutoGiro.tar.gz\r\nSHA256=" + sha(kProgram) + "\r\n",
+                               "text/plain", -1});
+    TWebUpdater updater;
+    updater.URL = QString::fromUtf8(plain.url("/ag21.INF"));
+    TWebUpdateWizard wizard;
+    wizard.CurrentVersion = "1.0.0.1";
+    wizard.Start = [this](const QString& file) {
+        started << file;
+        return 0;
+    };
+    EXPECT_FALSE(wizard.Execute(updater));
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+    EXPECT_EQ(lastMessage(), u("Det gick inte att hämta information om uppdateringar från \"%1\".\r\n\r\n\"%1\" hämtas "
+                               "inte: program och uppdateringar hämtas bara över en krypterad förbindelse (https), så "
+                               "att ingen på vägen kan byta ut dem.")
+                                 .arg(updater.URL));
+    EXPECT_TRUE(plain.requests().isEmpty());
+    EXPECT_TRUE(started.isEmpty());
+
+    // The information may not send the program itself over plain HTTP either.
+    offer("[AutoGiro]\r\nVersion=9.0\r\nURL=" + plain.url("/AutoGiro.tar.gz") + "\r\nSHA256=" + sha(kProgram) + "\r\n");
+    plain.answer("/AutoGiro.tar.gz", {200, kProgram, "application/octet-stream", -1});
+    answers->pushMessage(platform::mrYes);
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(lastMessage().startsWith(u("Det gick inte att hämta den nya versionen."))) << lastMessage().toStdString();
+    EXPECT_TRUE(plain.requests().isEmpty());
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(folderFiles().isEmpty());
 }
 
 TEST_F(UpdateWizardTest, UnreachableInformationIsReported)
@@ -328,9 +410,49 @@ TEST_F(RemoteAssistanceTest, ToolThatCannotBeFetchedWholeAndCheckedIsNotStarted)
     }
 }
 
+// The information's address may end in the tool's name: what comes from there is never
+// found later in the download folder and started as the tool.
+TEST_F(RemoteAssistanceTest, InformationFromAnAddressNamedLikeTheToolIsNeverStarted)
+{
+    server.answer("/dl/TeamViewerQS_sv.exe", {200, "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\n", "text/plain", -1});
+    for (int run = 1; run <= 2; ++run) {
+        answers->messages.clear();
+        GetRemoteAssistance({QString::fromUtf8(server.url("/dl/TeamViewerQS_sv.exe")), [this](const QString& file) {
+                                 started << file;
+                                 return 0;
+                             }});
+        ASSERT_EQ(answers->messages.size(), 1u) << run;
+        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
+        EXPECT_TRUE(started.isEmpty()) << run;
+        EXPECT_TRUE(folderFiles().isEmpty()) << run;
+    }
+}
+
+TEST_F(RemoteAssistanceTest, InformationOrToolOverPlainHttpIsNeverFetched)
+{
+    HttpTestServer plain;
+    plain.answer("/ag21.INF", {200, "[Fjarrhjalp]\r\nURL=/TeamViewerQS_sv.exe\r\nSHA256=" + sha(kTool) + "\r\n",
+                               "text/plain", -1});
+    plain.answer("/TeamViewerQS_sv.exe", {200, kTool, "application/octet-stream", -1});
+    offer("[Fjarrhjalp]\r\nURL=" + plain.url("/TeamViewerQS_sv.exe") + "\r\nSHA256=" + sha(kTool) + "\r\n");
+    for (const QString& info : {QString::fromUtf8(plain.url("/ag21.INF")), infoUrl()}) {
+        SCOPED_TRACE(info.toStdString());
+        answers->messages.clear();
+        GetRemoteAssistance({info, [this](const QString& file) {
+                                 started << file;
+                                 return 0;
+                             }});
+        ASSERT_EQ(answers->messages.size(), 1u);
+        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(toolPath()));
+    }
+    EXPECT_TRUE(plain.requests().isEmpty());
+}
+
 TEST_F(RemoteAssistanceTest, WithoutNetworkTheWarningComesOnceAndNothingStarts)
 {
-    GetRemoteAssistance({HttpTestServer::unreachableUrl("/ag21.INF"), [this](const QString& file) {
+    GetRemoteAssistance({HttpTestServer::unreachableUrl("/ag21.INF", "https"), [this](const QString& file) {
                              started << file;
                              return 0;
                          }});

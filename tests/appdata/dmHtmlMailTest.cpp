@@ -2,6 +2,7 @@
 // and the notices of a payment order sent to a real SMTP server on loopback.
 #include "tests/appdata/AppFixture.h"
 #include "tests/appdata/SmtpServer.h"
+#include "tests/TlsTestCert.h"
 
 #include "app/data/dmHtmlMail.h"
 #include "adklink/AdkVCL.h"
@@ -46,6 +47,19 @@ int closedPort()
     return ntohs(a.sin_port);
 }
 
+// The one message a server on loopback received when msg was sent to it without a login.
+QJsonObject sentThrough(SmtpServer& server, const app::TMailMessage& msg)
+{
+    EXPECT_GT(server.port(), 0) << server.errors().toStdString();
+    app::TSmtpSender smtp;
+    smtp.Host = QStringLiteral("127.0.0.1");
+    smtp.Port = server.port();
+    smtp.Send(msg);
+    const QList<QJsonObject> got = server.messages();
+    EXPECT_EQ(got.size(), 1);
+    return got.value(0);
+}
+
 } // namespace
 
 // ---- The message ----------------------------------------------------------------------------
@@ -65,15 +79,7 @@ TEST(MailMessage, AReaderGetsSwedishHeadersTheLatin1BodyAndTheAttachment)
     msg.Attachments << attachment;
 
     SmtpServer server;
-    ASSERT_GT(server.port(), 0) << server.errors().toStdString();
-    app::TSmtpSender smtp;
-    smtp.Host = QStringLiteral("127.0.0.1");
-    smtp.Port = server.port();
-    smtp.Send(msg);
-
-    const QList<QJsonObject> got = server.messages();
-    ASSERT_EQ(got.size(), 1);
-    const QJsonObject m = got[0];
+    const QJsonObject m = sentThrough(server, msg);
     EXPECT_EQ(m["defects"].toArray().size(), 0) << QJsonDocument(m).toJson().toStdString();
     EXPECT_EQ(m["mail_from"].toString(), "avisering@foretaget.se");
     EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"anna.berg@example.se"}));
@@ -93,6 +99,7 @@ TEST(MailMessage, AReaderGetsSwedishHeadersTheLatin1BodyAndTheAttachment)
     EXPECT_EQ(parts[1]["filename"].toString(), "Inv1001.html");
     EXPECT_EQ(parts[1]["content_type"].toString(), "text/html");
     EXPECT_EQ(parts[1]["size"].toInt(), readBytes(attachment).size());
+    EXPECT_EQ(parts[1]["charset"].toString(), "windows-1252");
 
     // Every header line is plain ASCII.
     const QByteArray raw = server.raw(1);
@@ -119,6 +126,94 @@ TEST(MailMessage, AServerThatOffersTlsIsOnlySpokenToOverTls)
     EXPECT_TRUE(error.contains(QStringLiteral("certificate"))) << error.toStdString();
     EXPECT_FALSE(error.contains(QStringLiteral("hemligt-ord")));
     EXPECT_TRUE(server.messages().isEmpty());
+}
+
+TEST(MailMessage, ATextAttachmentDeclaresTheCharacterSetItIsWrittenIn)
+{
+    QTemporaryDir dir;
+    const QString text = u("<p>Åsa Öberg € – Ängelholm</p>\r\n");
+    const QByteArray bom8("\xEF\xBB\xBF");
+    const QByteArray bom16("\xFF\xFE");
+    QByteArray utf16;
+    for (const QChar c : text)
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* charset;   // null: none declared
+    } cases[] = {
+        {"ansi.html", platform::StringToAnsi(text), "windows-1252"},
+        {"utf8.htm", text.toUtf8(), "utf-8"},
+        {"utf8-bom.txt", bom8 + text.toUtf8(), "utf-8"},
+        {"utf16.html", bom16 + utf16, "utf-16"},
+        {"ascii.txt", "plain text\r\n", "windows-1252"},
+        {"bilaga.pdf", "%PDF-1.4 \xC5\xC4", nullptr},
+    };
+    app::TMailMessage msg;
+    msg.Recipients.push_back({QStringLiteral("anna@example.se"), QString()});
+    for (const auto& c : cases) {
+        writeBytes(dir.filePath(c.file), c.bytes);
+        msg.Attachments << dir.filePath(c.file);
+    }
+    SmtpServer server;
+    const QJsonArray parts = partsOf(sentThrough(server, msg));
+    ASSERT_EQ(parts.size(), 1 + qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        const QJsonValue part = parts[i + 1];
+        EXPECT_EQ(part["filename"].toString(), c.file);
+        EXPECT_EQ(part["charset"].toString(), c.charset ? c.charset : QString()) << c.file;
+        // Read as declared, the text is what was written.
+        if (c.charset && QByteArray(c.file) != "ascii.txt")
+            EXPECT_EQ(part["text"].toString().remove(QChar(0xFEFF)), text) << c.file;
+    }
+}
+
+TEST(MailMessage, APasswordGoesOutOnlyOverAnEncryptedConnection)
+{
+    const QByteArray password = "hemligt-ord";
+    const struct {
+        const char* what;
+        const char* mode;   // of the raw server
+        const char* user;   // empty: no login
+        bool sent;
+    } cases[] = {
+        {"no STARTTLS offered", "plain", "avisering", false},
+        {"STARTTLS answered 454", "refuse-tls", "avisering", false},
+        {"no login, no STARTTLS offered", "plain", "", true},
+        {"no login, STARTTLS answered 454", "refuse-tls", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawSmtpServer server(QString::fromLatin1(c.mode));
+        ASSERT_GT(server.port(), 0);
+        app::TMailMessage msg;
+        msg.From = app::TMailAddress{QStringLiteral("avisering@foretaget.se"), QString()};
+        msg.Recipients.push_back({QStringLiteral("anna@example.se"), QString()});
+        msg.Subject = QStringLiteral("Avisering");
+        app::TSmtpSender smtp;
+        smtp.Host = QStringLiteral("127.0.0.1");
+        smtp.Port = server.port();
+        smtp.Username = QString::fromLatin1(c.user);
+        smtp.Password = QString::fromLatin1(password);
+        const QString error = adktest::raised([&] { smtp.Send(msg); });
+
+        const QByteArray got = server.received();
+        EXPECT_FALSE(got.toUpper().contains("\nAUTH")) << got.toStdString();
+        const QByteArray nul(1, '\0');
+        const QByteArray plainLogin = nul + "avisering" + nul + password;
+        for (const QByteArray& secret : {password, password.toBase64(), plainLogin.toBase64()})
+            EXPECT_FALSE(got.contains(secret)) << secret.toStdString();
+        EXPECT_EQ(got.contains("\r\nDATA\r\n"), c.sent) << got.toStdString();
+        if (c.sent) {
+            EXPECT_EQ(error, "no exception") << error.toStdString();
+        } else {
+            EXPECT_EQ(error, u("Det gick inte att skicka e-post via smtp://127.0.0.1:%1: Servern erbjuder ingen "
+                               "krypterad anslutning, så lösenordet skickas inte.")
+                                 .arg(server.port()));
+            EXPECT_FALSE(got.contains("MAIL FROM")) << "nothing of the message goes either";
+        }
+    }
 }
 
 TEST(MailMessage, OnlyAPlainAddressReachesTheEnvelope)
@@ -230,6 +325,9 @@ protected:
 
     QString templates;
     const QString subject = u("Avisering – betalning via Autogiro från Företaget");
+    // A login needs STARTTLS with a certificate the program trusts.
+    agxtest::TlsTestCert cert;
+    agxtest::TlsTestCert::TrustScope trust{cert};
 };
 
 TEST_F(MailTest, TheNoticeFillsTheHeadAndOneTemplatePerRowInTheRowsOrder)
@@ -328,7 +426,8 @@ TEST_F(MailTest, PortZeroOrNoneMeansTwentyFive)
 
 TEST_F(MailTest, EveryInvoiceOfThePaymentOrderMailsItsNoticeToItsCustomer)
 {
-    SmtpServer server(QStringLiteral("accept"), QStringLiteral("avisering"), QStringLiteral("hemligt-ord"));
+    SmtpServer server(QStringLiteral("accept"), QStringLiteral("avisering"), QStringLiteral("hemligt-ord"),
+                      cert.certFile(), cert.keyFile());
     useServer(server);
     writeIni("Mail", "UserName", "avisering");
     writeIni("Mail", "Password", "hemligt-ord");
@@ -420,24 +519,31 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
     const struct {
         const char* what;
         const char* mode;   // the server's; null: none runs
-        const char* reason; // in the error line
-        bool announced;
+        const char* reason; // the error line begins so
+        const char* because = "";   // and holds this
+        bool announced = true;
     } cases[] = {
-        {"no server configured", nullptr, "Ingen server för att skicka e-post har angetts i inställningarna.", true},
-        {"nothing listens", nullptr, "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
-        {"refuses", "refuse", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
-        {"drops the connection", "drop", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
-        {"wrong password", "login", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
-        {"faulty template", "accept", "E-fakturamallens rotnod heter", false},
+        {"no server configured", nullptr, "Ingen server för att skicka e-post har angetts i inställningarna."},
+        {"nothing listens", nullptr, "Det gick inte att skicka e-post via smtp://127.0.0.1:"},
+        {"refuses", "refuse", "Det gick inte att skicka e-post via smtp://127.0.0.1:"},
+        {"drops the connection", "drop", "Det gick inte att skicka e-post via smtp://127.0.0.1:"},
+        {"wrong password", "login", "Det gick inte att skicka e-post via smtp://127.0.0.1:"},
+        {"no encryption offered", "plain", "Det gick inte att skicka e-post via smtp://127.0.0.1:",
+         ": Servern erbjuder ingen krypterad anslutning, så lösenordet skickas inte."},
+        {"faulty template", "accept", "E-fakturamallens rotnod heter", "", false},
     };
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<SmtpServer> server;
         if (c.mode && QByteArray(c.mode) == "login")
-            server = std::make_unique<SmtpServer>(QStringLiteral("accept"), QStringLiteral("u"), QStringLiteral("rätt"));
+            server = std::make_unique<SmtpServer>(QStringLiteral("accept"), QStringLiteral("u"), QStringLiteral("rätt"),
+                                                  cert.certFile(), cert.keyFile());
+        else if (c.mode && QByteArray(c.mode) == "plain")
+            server = std::make_unique<SmtpServer>(QStringLiteral("accept"));
         else if (c.mode)
-            server = std::make_unique<SmtpServer>(QString::fromLatin1(c.mode));
+            server = std::make_unique<SmtpServer>(QString::fromLatin1(c.mode), QString(), QString(), cert.certFile(),
+                                                  cert.keyFile());
         writeIni("Mail", "Host", QByteArray(c.what) == "no server configured" ? "" : "127.0.0.1");
         writeIni("Mail", "SMTPPort", QString::number(server ? server->port() : closedPort()));
         writeIni("Mail", "UserName", "u");
@@ -476,6 +582,7 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         ASSERT_GE(at, 0) << errors.join('\n').toStdString();
         ASSERT_LT(at + 1, errors.size());
         EXPECT_TRUE(errors[at + 1].startsWith(u(c.reason))) << errors[at + 1].toStdString();
+        EXPECT_TRUE(errors[at + 1].contains(u(c.because))) << errors[at + 1].toStdString();
         EXPECT_FALSE(allTexts().join('\n').contains(u("fel-ord")));
         EXPECT_TRUE(allTexts().contains(u("%1 fakturor lades in i betalningsunderlaget.").arg(count)));
     }

@@ -160,10 +160,37 @@ TEST_F(HtmlTemplateFile, SavesAnsiWithCrLfAndReferencesForWhatAnsiCannotHold)
     t.SetVariableValue(QStringLiteral("Namn"), u("Åsa Öberg"));
     t.Execute();
     t.SaveHtmlAs(path("out.html"));
-    EXPECT_EQ(read("out.html"), QByteArray("<p>\xC5sa \xD6" "berg</p>\r\n<p>\x80 \x96 &#321;\xF3" "d&#378; &#128512;</p>\r\n"));
+    EXPECT_EQ(read("out.html"), QByteArray("<meta charset=\"windows-1252\"><p>\xC5sa \xD6" "berg</p>\r\n<p>\x80 \x96 "
+                                           "&#321;\xF3" "d&#378; &#128512;</p>\r\n"));
 
     // A file that cannot be written is an error.
     EXPECT_THROW(t.SaveHtmlAs(path("nofolder/out.html")), platform::Exception);
+}
+
+// A reader that is not told the file's character set guesses, and Å, Ä, Ö come out wrong.
+TEST_F(HtmlTemplateFile, TheSavedFileDeclaresTheCharacterSetItIsWrittenIn)
+{
+    const struct {
+        const char* html;
+        const char* saved;
+    } cases[] = {
+        {"<html><head><title>Avi</title></head><body>Å</body></html>",
+         "<html><head><meta charset=\"windows-1252\"><title>Avi</title></head><body>\xC5</body></html>"},
+        {"<HTML lang=\"sv\">\n<Head id=\"h\">\n</Head><header>Ä</header></HTML>",
+         "<HTML lang=\"sv\">\r\n<Head id=\"h\"><meta charset=\"windows-1252\">\r\n</Head><header>\xC4</header></HTML>"},
+        {"<html><body>Ö</body></html>", "<html><meta charset=\"windows-1252\"><body>\xD6</body></html>"},
+        // What a template declares is made true of the saved file.
+        {"<html><head><meta charset=\"utf-8\"></head>Å</html>",
+         "<html><head><meta charset=\"windows-1252\"></head>\xC5</html>"},
+        {"<head><META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"></head>",
+         "<head><META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"></head>"},
+    };
+    for (const auto& c : cases) {
+        TextTemplate t(u(c.html));
+        t.Execute();
+        t.SaveHtmlAs(path("out.html"));
+        EXPECT_EQ(read("out.html"), QByteArray(c.saved) + "\r\n") << c.html;
+    }
 }
 
 TEST(HtmlTemplate, EscapedTextNeverReadsAsAVariable)

@@ -2,7 +2,9 @@
 // clearing the log, and the log file appended after each process.
 #include "tests/appui/MainFormFixture.h"
 
+#include "app/ui/LogView.h"
 #include "app/ui/LoggImages.h"
+#include "platform/Ansi.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -302,6 +304,46 @@ TEST_F(MainFormTest, TheLogFileGetsEachRowOnceAsTheRowsCome)
                                   "2024-03-05 14:07:09\tR\xE4knar 2\r\n"
                                   "2024-03-05 14:07:09\tSist\r\n"
                                   "2024-03-05 14:07:09\tEfter rensning\r\n");
+}
+
+// A value from the accounting program or a file must not start a line of its own in the
+// log: a customer's e-mail field could otherwise write a row that looks like the program's.
+TEST(LogRowText, EveryMessageIsOneLineWithItsControlCharactersShown)
+{
+    const struct {
+        const char* msg;
+        const char* shown;
+    } cases[] = {
+        {"Skickar e-faktura \"1001\" till \"anna@example.se\r\n2024-03-05 14:07:09\tE-avisering klar\"",
+         "Skickar e-faktura \"1001\" till \"anna@example.se \u00b6 2024-03-05 14:07:09\\x09E-avisering klar\""},
+        // The program's own messages with a blank line read as one sentence after another.
+        {"Det gick inte att hämta.\r\n\r\nServern svarade 404.", "Det gick inte att hämta. \u00b6 Servern svarade 404."},
+        {"\r\nKlart. \r\n", "Klart."},
+        {"a\rb\nc\u2028d\u0085e\fg", "a \u00b6 b \u00b6 c \u00b6 d \u00b6 e \u00b6 g"},
+        {"\x1b[31mröd\x7f\u009b", "\\x1B[31mröd\\x7F\\x9B"},
+        {"Åsa Öberg, Ängelholm", "Åsa Öberg, Ängelholm"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogRowText(u(c.msg)), u(c.shown)) << c.msg;
+}
+
+TEST_F(MainFormTest, AnEMailAddressHoldingALineBreakStaysOnItsRowInTheViewAndTheFile)
+{
+    start();
+    const QString forged = u("anna@example.se\r\n2024-03-05 14:07:09\tE-avisering \"1002\" skickad till \"b@c.se\".");
+    form->RunProcess({.Run = [&] {
+        data->DoLogMessage(kLogInfo, false, u("Skickar e-faktura \"%d\" till \"%s\""), {1001, forged});
+        data->DoLogMessage(kLogError, true, u("Det gick inte att skicka e-faktura \"%d\" till följande adress \"%s\"."),
+                           {1001, forged});
+        return TProcessEnd::peDone;
+    }});
+    ASSERT_EQ(log().RowCount(), 1);
+    const QString shown = u("Det gick inte att skicka e-faktura \"1001\" till följande adress \"anna@example.se \u00b6 "
+                            "2024-03-05 14:07:09\\x09E-avisering \"1002\" skickad till \"b@c.se\".\".");
+    EXPECT_EQ(log().MessageText(0), shown);
+    const QStringList lines = platform::SplitLines(platform::AnsiToString(readAll(logFile())));
+    EXPECT_EQ(lines, QStringList({"2024-03-05 14:07:09\t" + shown}));
 }
 
 TEST_F(MainFormTest, TheLogFileKeepsTheEncodingOfItsByteOrderMark)

@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -103,6 +105,29 @@ TEST_F(StartUpTest, CreatesTheModulesInOrderAndLogsNothing)
     // The folders are the product's, not the title's.
     EXPECT_TRUE(foundation::GetDocumentsAppFolder(false).endsWith("/Mirelkovand/AutoGiro/"))
         << foundation::GetDocumentsAppFolder(false).toStdString();
+}
+
+// The mandate download service's proxy is registered from the program's start to its end,
+// and the program file itself holds the registration (a unit of a static library that
+// nothing calls would be left out of it by the linker).
+TEST_F(StartUpTest, TheMandateServiceProxyIsRegisteredForTheProgramsWholeRun)
+{
+    EXPECT_EQ(app::CreateProxy(app::IID_Downloader), nullptr);
+    recorded();
+    const std::unique_ptr<app::TDownloader_Proxy> proxy = app::CreateProxy(app::IID_Downloader);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->InterfaceName(), "Downloader");
+    program.reset();
+    EXPECT_EQ(app::CreateProxy(app::IID_Downloader), nullptr);
+
+    QProcess nm;
+    nm.start("nm", {"-C", "--defined-only", AGX_AUTOGIRO});
+    ASSERT_TRUE(nm.waitForFinished(60000));
+    const QByteArray symbols = nm.readAllStandardOutput();
+    ASSERT_TRUE(symbols.contains("app::TProgram::TProgram()")) << "nm read the program";
+    for (const char* symbol : {"app::TDownloaderRegistration::TDownloaderRegistration()",
+                               "app::TDownloader_Proxy::Logon(", "app::TDownloader_Proxy::Fetch()"})
+        EXPECT_TRUE(symbols.contains(symbol)) << symbol;
 }
 
 TEST_F(StartUpTest, AFailingStepEndsTheStartAndIsAppendedToTheErrorLog)
@@ -249,6 +274,47 @@ TEST_F(InvoicingTest, TheUnprintedInvoicesThenNothingLeft)
     EXPECT_TRUE(secondLog.startsWith(firstLog));
     EXPECT_GT(secondLog.size(), firstLog.size());
     EXPECT_FALSE(data->AdkDatabase()->Connected());
+}
+
+// A customer's e-mail field holding a line break and a made-up log row: the payment order's
+// notices log the address, and neither the window nor AutoGiro.log gets a row it did not write.
+TEST_F(InvoicingTest, ACustomerEMailHoldingALineBreakCannotWriteARowOfItsOwn)
+{
+    const QString templates = path("mallar") + "/";
+    QDir().mkpath(templates);
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(templates + "einvoice.xml",
+          "<einvoicetemplate><headtemplate><filename>head.htm</filename></headtemplate>"
+          "<rowtemplate><filename>row.htm</filename></rowtemplate>"
+          "<textrowtemplate><filename>row.htm</filename></textrowtemplate></einvoicetemplate>");
+    write(templates + "head.htm", "<html><body>Faktura &lt;Fakturanr&gt;</body></html>\r\n");
+    write(templates + "row.htm", "<p>&lt;Text&gt;</p>\r\n");
+    writeIni("Mail Template", "Invoice Send Mail", "1");
+    writeIni("Mail Template", "Invoice Template", templates + "einvoice.xml");
+    writeIni("Mail", "Host", "127.0.0.1");
+    const QString forgedRow = u("2024-03-15 10:00:00\tE-avisering \"1\" skickad till \"kund@example.se\".");
+    exec("UPDATE kund SET epost = ?", {u("anna@example.se\r\n") + forgedRow});
+
+    window();
+    form->ExecuteAction(action("SkapaAutoGiroUnderl"));
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+
+    const QStringList rows = logTexts();
+    ASSERT_TRUE(std::any_of(rows.begin(), rows.end(), [](const QString& r) { return r.contains("anna@example.se"); }));
+    const QStringList lines = platform::SplitLines(platform::AnsiToString(readAll(logFile())));
+    ASSERT_EQ(lines.size(), rows.size());
+    static const QRegularExpression timeTab(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\t"));
+    bool shown = false;
+    for (const QString& line : lines) {
+        EXPECT_TRUE(timeTab.match(line).hasMatch()) << line.toStdString();
+        EXPECT_NE(line, forgedRow);
+        shown = shown || line.contains(u("anna@example.se \u00b6 2024-03-15 10:00:00\\x09E-avisering"));
+    }
+    EXPECT_TRUE(shown) << "the value is shown, marked, on its row";
 }
 
 TEST_F(InvoicingTest, AnIntervalOfNumbersOrDueDatesOrNone)

@@ -1,5 +1,6 @@
 // The main window's utility actions: the file viewer and About dialogs, the bank-files
-// folder, remote assistance and the update check (against an HTTP server on loopback).
+// folder, remote assistance and the update check (against an HTTPS server on loopback
+// whose certificate the test trusts).
 #include "tests/appui/MainFormFixture.h"
 
 #include "app/data/RemoteAssistance.h"
@@ -9,6 +10,7 @@
 #include "platform/IniFile.h"
 #include "tests/FileTestUtil.h"
 #include "tests/HttpTestServer.h"
+#include "tests/TlsTestCert.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -67,7 +69,9 @@ protected:
     QWidget* dialogParent = nullptr;
     int viewerLayouts = -1;
     int settingsShown = 0;
-    HttpTestServer server;
+    agxtest::TlsTestCert cert;
+    agxtest::TlsTestCert::TrustScope trust{cert};
+    HttpTestServer server{cert.serverConfiguration()};
 };
 
 } // namespace
@@ -175,6 +179,21 @@ TEST_F(UtilityActionsTest, UpdateCheckSavesTheAddressAndTimeAndEmptiesTheStatus)
     ASSERT_GE(answers->messages.size(), 1u);
     EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
     EXPECT_EQ(form->StatusText(0), "");
+}
+
+TEST_F(UtilityActionsTest, AForcedPlainHttpAddressIsRefusedWithTheReason)
+{
+    HttpTestServer plain;
+    plain.answer("/ag21.INF", {200, "[AutoGiro]\r\nVersion=99.0\r\n", "text/plain", -1});
+    start();
+    setForcedUrl(QString::fromUtf8(plain.url("/ag21.INF")));
+    action("LetaUppdatering")->trigger();
+    ASSERT_GE(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+    EXPECT_TRUE(answers->messages[0].text.contains(u("hämtas bara över en krypterad förbindelse (https)")))
+        << answers->messages[0].text.toStdString();
+    EXPECT_TRUE(plain.requests().isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(UtilityActionsTest, BetaProgramsReadTheBetaUpdateInformationOnce)
