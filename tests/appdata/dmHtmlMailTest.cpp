@@ -164,8 +164,9 @@ TEST(MailMessage, ATextAttachmentDeclaresTheCharacterSetItIsWrittenIn)
         EXPECT_EQ(part["filename"].toString(), c.file);
         EXPECT_EQ(part["charset"].toString(), c.charset ? c.charset : QString()) << c.file;
         // Read as declared, the text is what was written.
-        if (c.charset && QByteArray(c.file) != "ascii.txt")
+        if (c.charset && QByteArray(c.file) != "ascii.txt") {
             EXPECT_EQ(part["text"].toString().remove(QChar(0xFEFF)), text) << c.file;
+        }
     }
 }
 
@@ -564,8 +565,9 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         const QStringList invoices = invoicesOf(files.last());
         EXPECT_EQ(invoices.size(), count);
         EXPECT_EQ(printedOf(invoices), QStringList(count, QStringLiteral("1")));
-        if (server)
+        if (server) {
             EXPECT_TRUE(server->messages().isEmpty());
+        }
 
         QString nr;
         for (const QString& i : invoices)
