@@ -106,13 +106,7 @@ public:
     std::optional<QString> input(const platform::InputRequest& r) override
     {
         inputs.push_back(r);
-        std::optional<QString> answer;
-        if (m_inputs.empty())
-            ADD_FAILURE() << "unexpected input box: " << r.prompt.toStdString();
-        else {
-            answer = m_inputs.front();
-            m_inputs.pop_front();
-        }
+        const std::optional<QString> answer = next(m_inputs, "input box", r.prompt);
         auto shown = std::make_shared<bool>(false);
         whenShown<QInputDialog>(
             [answer](QInputDialog& box) {
@@ -132,13 +126,7 @@ public:
     QStringList files(const platform::FileRequest& r) override
     {
         fileRequests.push_back(r);
-        QStringList answer;
-        if (m_files.empty())
-            ADD_FAILURE() << "unexpected file dialog: " << r.caption.toStdString();
-        else {
-            answer = m_files.front();
-            m_files.pop_front();
-        }
+        const QStringList answer = next(m_files, "file dialog", r.caption);
         auto shown = std::make_shared<bool>(false);
         whenShown<QFileDialog>(
             [answer](QFileDialog& dialog) {
@@ -172,6 +160,19 @@ public:
     static constexpr int kWaitMs = 10000;
 
 private:
+    // The next scripted answer; none (an empty one) fails the test.
+    template <class T>
+    static T next(std::deque<T>& answers, const char* what, const QString& about)
+    {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << what << ": " << about.toStdString();
+            return T();
+        }
+        T answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
     std::deque<platform::MessageAnswer> m_messages;
     std::deque<QStringList> m_files;
     std::deque<std::optional<QString>> m_inputs;

@@ -186,6 +186,16 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
+    // "Ange intervall": the kind chosen, the two ends typed, "Fortsätt".
+    void fillInInterval(const char* kind, const QString& from, const QString& to)
+    {
+        onceShown<app::TEnterIntervalDialog>([kind, from, to](app::TEnterIntervalDialog& d) {
+            control<QRadioButton>(d, kind)->click();
+            type(control<QLineEdit>(d, "FromEdit"), from);
+            type(control<QLineEdit>(d, "ToEdit"), to);
+            control<QPushButton>(d, "FortsattBtn")->click();
+        });
+    }
 
     std::shared_ptr<PersonAtScreen> person = std::make_shared<PersonAtScreen>();
     std::unique_ptr<app::TMainForm> form;
@@ -240,12 +250,7 @@ void ProcessActions::invoiceAnInterval(const char* action)
     ASSERT_GE(due.size(), 3);
     const QString from = due[0], to = due[1];
     const QStringList expected = unprintedAutogiro("f.doknr between " + from + " and " + to);
-    onceShown<app::TEnterIntervalDialog>([from, to](app::TEnterIntervalDialog& d) {
-        control<QRadioButton>(d, "InvNoRB")->click();
-        type(control<QLineEdit>(d, "FromEdit"), from);
-        type(control<QLineEdit>(d, "ToEdit"), to);
-        control<QPushButton>(d, "FortsattBtn")->click();
-    });
+    fillInInterval("InvNoRB", from, to);
     run(action);
     expectRanCleanly();
     ASSERT_TRUE(QFileInfo::exists(order()));
@@ -261,12 +266,7 @@ void ProcessActions::invoiceDueDates(const char* action)
                             .toString();
     ASSERT_FALSE(day.isEmpty());
     const QStringList expected = unprintedAutogiro("f.datum2 = '" + day + "'");
-    onceShown<app::TEnterIntervalDialog>([day](app::TEnterIntervalDialog& d) {
-        control<QRadioButton>(d, "DueDateRB")->click();
-        type(control<QLineEdit>(d, "FromEdit"), day);
-        type(control<QLineEdit>(d, "ToEdit"), day);
-        control<QPushButton>(d, "FortsattBtn")->click();
-    });
+    fillInInterval("DueDateRB", day, day);
     run(action);
     expectRanCleanly();
     ASSERT_TRUE(QFileInfo::exists(order()));
