@@ -240,8 +240,8 @@ public:
     platform::TField* TimeStampField() const { return m_timeStampField; }
     int AdkKeyField() const { return GetSortOrderKeyField(m_table, m_sortOrder); }
     // The record's own modified flag or a detail row changed or deleted.
-    bool Modified() const { return TClientDataSet::Modified() || m_rowsModified; }
-    void SetModified(bool v) { m_rowsModified = v; }
+    bool Modified() const override { return TClientDataSet::Modified() || m_rowsModified; }
+    void SetModified(bool v) override { m_rowsModified = v; }
     bool AdkTableAvailible() const;
     bool HasChild() const { return m_child != nullptr; }
     bool HasMaster() const { return m_master != nullptr; }

@@ -179,7 +179,7 @@ public:
     // Reads a payment report as the base does. The payments collected by an earlier read
     // that were not booked are dropped first: a payment is booked only together with the
     // file the user was asked about.
-    void FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options);
+    void FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options) override;
     // The base readers; an approved payment goes to AddInbetalning / AddUtbetalning.
     TFInbetalningspostTK82 FInbetalning(const QString& Rad) override;
     TFUtbetalningspostTK32 FUtbetalning(const QString& Rad) override;

@@ -165,7 +165,7 @@ public:
     // counters, or nothing when a Dibs or Klarna reader met the end of its data. The
     // payment list is not cleared. An exception leaves Rader with the lines it had when
     // the loop began (less the lines ahead of a Dibs header, which detection removes).
-    void FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options);
+    virtual void FLasInBGCRapport(QStringList& Rader, TAGReadOptions Options);
     // Hands one line to the reader of the current Filtyp and, for an Autogiro file, of its
     // transaction code (columns 1-2); a line that is no record of the file is passed over.
     void LasRad(const QString& Rad);

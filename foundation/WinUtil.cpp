@@ -474,7 +474,7 @@ void locateHelpFile(QString& path)
     if (!fileExists(path)) {
         path = programFolder() + QFileInfo(path).fileName();
         if (!fileExists(path))
-            throw platform::Exception(platform::Format(QStringLiteral("No helpfile available [%s]"), {ApplicationHelpFile}));
+            throw platform::Exception(platform::Format(QStringLiteral("Det finns ingen hjälpfil [%s]."), {ApplicationHelpFile}));
     }
     if (!detail::IsNetworkPath(path)) {
         ApplicationHelpFile = path;

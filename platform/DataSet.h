@@ -193,9 +193,11 @@ public:
     // Both open an empty record set over the fields (raising without fields); an open
     // dataset raises on CreateDataSet and ignores Open. Index and filter names are
     // resolved here: a wrong one raises and the dataset stays closed.
+    // Open, Close and Modified are virtual: a subclass that fetches its records or keeps
+    // more state redefines them, and datasets are handed around as TClientDataSet&.
     void CreateDataSet();
-    void Open();
-    void Close();           // the records are discarded
+    virtual void Open();
+    virtual void Close();   // the records are discarded
     bool Active() const { return m_state != dsInactive; }
     void SetActive(bool active);
     TDataSetState State() const { return m_state; }
@@ -242,7 +244,7 @@ public:
     // Posts a pending edit that changed something and cancels one that did not.
     void CheckBrowseMode();
     // Whether an assignment changed a value since Edit/Insert (OnNewRecord's not counted).
-    bool Modified() const { return m_modified; }
+    virtual bool Modified() const { return m_modified; }
     // Append, each value into the field of its position (a null QVariant clears), Post.
     void AppendRecord(const QVariantList& values);
 
@@ -348,7 +350,7 @@ protected:
     // index apply; views are told. The first record of an empty dataset becomes current.
     void AppendRecordSilently(const std::function<void()>& fill);
 
-    void SetModified(bool modified) { m_modified = modified; }
+    virtual void SetModified(bool modified) { m_modified = modified; }
 
 private:
     friend class TField;

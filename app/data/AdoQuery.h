@@ -79,8 +79,7 @@ public:
     // Runs the text with the parameters bound and holds its rows, the first current.
     // Raises platform::EDatabaseError with the driver's text when the query fails or the
     // connection is not open.
-    void Open();
-    void SetActive(bool active) { active ? Open() : Close(); }
+    void Open() override;
 
 protected:
     void DoBeforeOpen() override;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace app {
@@ -51,6 +52,34 @@ struct TEncodedText {
 };
 
 } // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+void TApplication::HandleException(const std::exception_ptr& Error)
+{
+    const QString text = TMainForm::ExceptionText(Error);
+    qWarning().noquote() << QStringLiteral("Ohanterat fel: %1").arg(text);
+    if (ExceptionLog) {
+        try {
+            ExceptionLog(text);
+        } catch (...) {
+        }
+    }
+    TMainForm::ShowException(Error);
+}
 
 QString StartupErrorLogFile()
 {
@@ -137,6 +166,12 @@ int TProgram::Run()
     };
     TCloseWatch watch;
     FMainForm->installEventFilter(&watch);
+    // An error that reached no handler goes into the window's log as well.
+    TApplication::ExceptionLog = [data = FData.get()](const QString& text) {
+        if (data && data->OnLogMessage())
+            data->OnLogMessage()(data, kLogError, false, text);
+    };
+    const auto unhook = qScopeGuard([] { TApplication::ExceptionLog = {}; });
     FMainForm->show();
     const int status = QCoreApplication::exec();
     FMainForm->removeEventFilter(&watch);

@@ -10,7 +10,9 @@
 // error log and the program runs with what was created (without a main window it ends).
 #include "app/data/BankGiroCentralen_Intf.h"
 
+#include <QApplication>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,20 @@ QString StartupErrorLogFile();
 // the start-up error log. A new file is written in ANSI; an existing one keeps the
 // encoding its byte-order mark gives. Raises when the file cannot be written.
 void LogStartupError(const QString& Message);
+
+// The application object. An exception that leaves an event handler (a click, a key, a
+// timer) is caught here, written to stderr and to ExceptionLog, and shown in an error box
+// through the message-box service; the event counts as not handled and the program goes on.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    static void HandleException(const std::exception_ptr& Error);
+    // Where such an exception is logged besides stderr; empty: nowhere else.
+    static inline std::function<void(const QString&)> ExceptionLog;
+};
 
 class TProgram {
 public:

@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,6 +58,7 @@ const QString kSearchingUpdates = QStringLiteral("Letar efter uppdateringar på 
 const QString kBetaUpdateInfo = QStringLiteral("_beta.INF");
 
 constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
+constexpr int kWindowHelpContext = 1000;
 
 // The working guard of a window for as long as it lives.
 class TWorkingGuard {
@@ -213,6 +215,11 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
     FillShortcutsView();
+
+    // A failure (no help file) is shown by the application object.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("HelpKey"));
+    connect(helpKey, &QShortcut::activated, this, [this] { ShowHelp(kWindowHelpContext); });
 }
 
 TMainForm::~TMainForm()
@@ -984,8 +991,13 @@ void TMainForm::CloseAppExecute(QAction* Sender)
 
 void TMainForm::HelpContentsExecute(QAction* Sender)
 {
+    ShowHelp(0);
+}
+
+void TMainForm::ShowHelp(int Context)
+{
     bool callHelp = true;
-    foundation::GetWinUtils()->Help(kHelpContext, 0, callHelp);
+    foundation::GetWinUtils()->Help(kHelpContext, Context, callHelp);
     if (callHelp)
         ShellOpen(foundation::ApplicationHelpFile);
 }

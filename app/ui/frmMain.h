@@ -251,6 +251,8 @@ public:
     void KontrolleraBetvillkExecute(QAction* Sender);
     void CloseAppExecute(QAction* Sender);
     void HelpContentsExecute(QAction* Sender);
+    // The help file at the topic Context (0: its first); raises when there is no help file.
+    void ShowHelp(int Context);
     void UserManualPDFShortcutExecute(QAction* Sender);
     void InstallOLEDBExecute(QAction* Sender);
     // "Undersök fil...": the fixed-width file viewer, modal.

@@ -20,6 +20,7 @@
 #include "platform/widgets/DBCtrls.h"
 
 #include <QFocusEvent>
+#include <QShortcut>
 
 namespace app {
 
@@ -116,6 +117,9 @@ TPrefsDialog::TPrefsDialog(TData& Data, TMailModule& MailModule, QWidget* parent
     connect(ui->Pages, &QTabWidget::currentChanged, this, [this] { UpdateControls(); });
     connect(ui->NyaAgChk, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     connect(ui->HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("HelpKey"));
+    connect(helpKey, &QShortcut::activated, this, [this] { HelpBtnClick(); });
     const std::pair<QAction*, void (TPrefsDialog::*)()> handlers[] = {
         {ui->BrowseAdmin, &TPrefsDialog::BrowseAdminExecute},
         {ui->TestConnectionA, &TPrefsDialog::TestConnectionAExecute},

@@ -5,7 +5,6 @@
 #include "platform/widgets/QtDialogService.h"
 #include "foundation/WinUtil.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -25,7 +24,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        QApplication application(argc, argv);
+        app::TApplication application(argc, argv);
         platform::InstallDialogServiceForPlatform();
         {
             app::TProgram program;

@@ -711,7 +711,7 @@ TEST_F(MainFormTest, UserManualAndHelpOpenTheirFilesWhenThereAreAny)
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(answers->messages.size(), 1u);
     EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
-    EXPECT_EQ(answers->messages[0].text, "No helpfile available [AutoGiro.chm]");
+    EXPECT_EQ(answers->messages[0].text, u("Det finns ingen hjälpfil [AutoGiro.chm]."));
 
     QFile help(programDir + "/AutoGiro.chm");
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));

@@ -42,3 +42,140 @@ W* control(QWidget& dialog, const char* name)
 }
 
 } // namespace apptest
+
+#include "platform/widgets/QtDialogService.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace apptest {
+
+// A person at the screen: the program's own message boxes, input boxes and file dialogs
+// are built and shown, and the scripted answers are given on them, as a user would (a
+// button clicked, a file name typed). Every request is recorded. A box with one button
+// that has no scripted answer is acknowledged; any other unscripted question or file
+// dialog fails the test and is cancelled, as is a dialog that never shows.
+class PersonAtScreen : public platform::QtDialogService {
+public:
+    void pushMessage(int modalResult, bool checked = false) { m_messages.push_back({modalResult, checked}); }
+    void pushFiles(QStringList files) { m_files.push_back(std::move(files)); }
+    void pushInput(std::optional<QString> value) { m_inputs.push_back(std::move(value)); }
+
+    platform::MessageAnswer message(const platform::MessageRequest& r) override
+    {
+        messages.push_back(r);
+        std::optional<platform::MessageAnswer> answer;
+        if (!m_messages.empty()) {
+            answer = m_messages.front();
+            m_messages.pop_front();
+        } else if (r.buttonTexts.size() != 1) {
+            ADD_FAILURE() << "unexpected question: " << r.text.toStdString();
+        }
+        auto shown = std::make_shared<bool>(false);
+        whenShown<QMessageBox>(
+            [r, answer](QMessageBox& box) {
+                int wanted = answer ? answer->modalResult : platform::ModalResultOf(r.buttonTexts.front().first);
+                if (!answer && r.buttonTexts.size() != 1)
+                    wanted = platform::mrCancel;
+                if (answer && box.checkBox())
+                    box.checkBox()->setChecked(answer->checkBoxChecked);
+                for (const auto& [button, text] : r.buttonTexts)
+                    if (platform::ModalResultOf(button) == wanted)
+                        for (QAbstractButton* b : box.buttons())
+                            if (b->text() == text) {
+                                b->click();
+                                return;
+                            }
+                ADD_FAILURE() << "no button answers " << wanted << ": " << r.text.toStdString();
+            },
+            shown.get(), kWaitMs);
+        const platform::MessageAnswer given = QtDialogService::message(r);
+        EXPECT_TRUE(*shown) << "message box not shown: " << r.text.toStdString();
+        return given;
+    }
+
+    std::optional<QString> input(const platform::InputRequest& r) override
+    {
+        inputs.push_back(r);
+        const std::optional<QString> answer = next(m_inputs, "input box", r.prompt);
+        auto shown = std::make_shared<bool>(false);
+        whenShown<QInputDialog>(
+            [answer](QInputDialog& box) {
+                if (!answer)
+                    return;
+                box.setTextValue(*answer);
+                box.accept();
+            },
+            shown.get(), kWaitMs);
+        const std::optional<QString> given = QtDialogService::input(r);
+        EXPECT_TRUE(*shown) << "input box not shown: " << r.prompt.toStdString();
+        return given;
+    }
+
+    // The dialog starts in the request's folder; the files are typed as names in their
+    // folder (all in one folder).
+    QStringList files(const platform::FileRequest& r) override
+    {
+        fileRequests.push_back(r);
+        const QStringList answer = next(m_files, "file dialog", r.caption);
+        auto shown = std::make_shared<bool>(false);
+        whenShown<QFileDialog>(
+            [answer](QFileDialog& dialog) {
+                if (answer.isEmpty())
+                    return;
+                dialog.setDirectory(QFileInfo(answer.first()).absolutePath());
+                QStringList names;
+                for (const QString& f : answer)
+                    names << (answer.size() == 1 ? QFileInfo(f).fileName() : u'"' + QFileInfo(f).fileName() + u'"');
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(names.join(u' '));
+                static_cast<QDialog&>(dialog).accept();   // as "Öppna" does
+            },
+            shown.get(), kWaitMs);
+        const QStringList given = QtDialogService::files(r);
+        EXPECT_TRUE(*shown) << "file dialog not shown: " << r.caption.toStdString();
+        return given;
+    }
+
+    void beep(platform::MsgDlgType t) override { beeps.push_back(t); }
+
+    // Whether every scripted answer was used.
+    bool allAnswered() const { return m_messages.empty() && m_files.empty() && m_inputs.empty(); }
+
+    std::vector<platform::MessageRequest> messages;
+    std::vector<platform::InputRequest> inputs;
+    std::vector<platform::FileRequest> fileRequests;
+    std::vector<platform::MsgDlgType> beeps;
+
+    static constexpr int kWaitMs = 10000;
+
+private:
+    // The next scripted answer; none (an empty one) fails the test.
+    template <class T>
+    static T next(std::deque<T>& answers, const char* what, const QString& about)
+    {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << what << ": " << about.toStdString();
+            return T();
+        }
+        T answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<platform::MessageAnswer> m_messages;
+    std::deque<QStringList> m_files;
+    std::deque<std::optional<QString>> m_inputs;
+};
+
+} // namespace apptest

@@ -76,7 +76,7 @@ TEST_F(HelpFile, LocalFileIsUsedInPlace)
 TEST_F(HelpFile, MissingFileIsReportedAndRecorded)
 {
     ApplicationHelpFile = "AutoGiro.chm";
-    EXPECT_EQ(failure(), "No helpfile available [AutoGiro.chm]");
+    EXPECT_EQ(failure(), QString::fromUtf8("Det finns ingen hjälpfil [AutoGiro.chm]."));
     EXPECT_EQ(envValue("Help File"), "AutoGiro.chm");
     bool callHelp = true;
     EXPECT_THROW(GetWinUtils()->Help(0, 0, callHelp), platform::Exception);

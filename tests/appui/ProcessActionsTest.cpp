@@ -1,0 +1,527 @@
+// Every process of the main window as a user runs it on the demo company: from its menu
+// item or its tile, at a screen, so that each real dialog is built and shown (the file
+// dialog answered with a typed name, the interval and currency dialogs filled in, the
+// mandate comparison approved, questions answered); and what the company and the folders
+// hold afterwards.
+#include "tests/appdata/AppFixture.h"
+#include "tests/appui/ModalDialogs.h"
+#include "tests/engine/MandateLayouts.h"
+#include "tests/engine/ReportFiles.h"
+
+#include "app/ui/LogView.h"
+#include "app/ui/ShortcutsView.h"
+#include "app/ui/frmCompareXmlCustInfo.h"
+#include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmMain.h"
+#include "app/ui/frmPrefs.h"
+#include "app/ui/frmValutaOmvandling.h"
+#include "platform/Ansi.h"
+#include "standin/bgc/BgcAnswer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using namespace apptest;
+
+namespace {
+
+struct ActionCase;
+
+// The program's window on the demo company, at a screen.
+class AtTheScreen : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        // How the company's order numbers show in a BgMax reference.
+        writeIni("BGMAX", "Ordernr RegExp", "W(\\d+)");
+        QApplication::setQuitOnLastWindowClosed(false);
+        foundation::InitStartupEnvironment({path("app") + "/AutoGiro"});
+        foundation::ProductFolderName = "AutoGiro";
+        platform::setFormatSettings(platform::FormatSettings::swedish());
+        platform::setDialogService(person);
+        create();
+        form = std::make_unique<app::TMainForm>(data.get(), app::DataLinks(*data));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QApplication::setQuitOnLastWindowClosed(true);
+        foundation::FinalizeStartupEnvironment();
+        DemoTest::TearDown();
+    }
+
+    QAction* action(const char* name) const
+    {
+        auto* a = form->findChild<QAction*>(QLatin1String(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+
+    // A menu item is triggered; a tile is clicked where the view shows it.
+    void run(const char* name)
+    {
+        QAction* a = action(name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << name;
+        app::TShortcutsView& view = *form->ShortcutsView();
+        for (int i = 0; i < view.TileCount(); ++i)
+            if (view.TileAction(i) == a) {
+                form->Pages()->setCurrentWidget(form->ShortcutsTab());
+                view.scrollToItem(view.TileItem(i));
+                const QPoint at = view.visualItemRect(view.TileItem(i)).center();
+                QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+                return;
+            }
+        a->trigger();
+    }
+
+    // Acts on the window's own dialog of type D once the process shows it; the test fails
+    // when it never does.
+    template <class D>
+    void onceShown(std::function<void(D&)> act)
+    {
+        shown.push_back(std::make_shared<bool>(false));
+        whenShown<D>(std::move(act), shown.back().get(), PersonAtScreen::kWaitMs);
+    }
+    void expectEveryDialogShown() const
+    {
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(*shown[i]) << "dialog " << i << " was not shown";
+        EXPECT_TRUE(person->allAnswered());
+    }
+    // Every dialog shown and answered, no error shown, the window free for the next process.
+    void expectRanCleanly() const
+    {
+        expectEveryDialogShown();
+        for (const platform::MessageRequest& m : person->messages)
+            EXPECT_NE(m.type, platform::MsgDlgType::mtError) << m.text.toStdString();
+        EXPECT_FALSE(form->WorkingGuard());
+    }
+
+    QString fromBgc() const { return filesRoot() + u("Från BGC/"); }
+    QString toAdmin() const { return filesRoot() + u("Till Admin/"); }
+    QString xmlFolder() const { return filesRoot() + u("Hämtade medgivanden/"); }
+    QString write(const QString& file, const QStringList& lines)
+    {
+        QDir().mkpath(QFileInfo(file).path());
+        platform::SaveLinesToFile(file, lines);
+        return file;
+    }
+    // Gone from its folder and kept in "Behandlade" beside it.
+    static bool processed(const QString& file)
+    {
+        const QFileInfo f(file);
+        const QStringList kept =
+            QDir(f.path() + "/Behandlade").entryList({f.completeBaseName() + "*"}, QDir::Files);
+        return !f.exists() && !kept.isEmpty();
+    }
+    QStringList unprintedAutogiro(const QString& condition = "1 = 1")
+    {
+        return strings("select f.doknr from oof f, kund k where f.doktyp = 'F' and f.ej_klar = 0 and "
+                       "f.makul = 0 and k.kundnr = f.kundnr and f.utsk = 0 and f.betvillk like 'AG%' and "
+                       + condition + " order by f.doknr");
+    }
+    QStringList printed(const QStringList& invoices)
+    {
+        return strings("select doknr from oof where doktyp = 'F' and utsk = 1 and doknr in ('" + invoices.join("','")
+                       + "') order by doknr");
+    }
+    QString order() const { return toBgc() + "BET_240315_1.txt"; }
+    QStringList invoicesInOrder() const
+    {
+        return invoicesOfPaymentOrder(platform::LoadLinesFromFile(order()));
+    }
+    QString col(const char* column, const QString& kundnr)
+    {
+        return value(QStringLiteral("SELECT %1 FROM kund WHERE kundnr = ?").arg(QLatin1String(column)), {kundnr})
+            .toString();
+    }
+    int payments() { return value("SELECT count(*) FROM kundinbet").toInt(); }
+
+    // The unprinted invoices placed in a payment order through "Fakturera", and Bankgirot's
+    // report of that order in "Från BGC": the first debit refused for want of cover.
+    QString reportOfAnOrder()
+    {
+        run("SkapaAutoGiroUnderl");
+        EXPECT_TRUE(QFileInfo::exists(order()));
+        const QStringList lines = platform::LoadLinesFromFile(order());
+        QHash<QString, QChar> refused;
+        for (const QString& l : lines)
+            if (l.startsWith("82")) {
+                refused.insert(l.mid(53, 16).trimmed(), QLatin1Char('1'));
+                break;
+            }
+        const QString file = fromBgc() + "Betalningsspecifikation_20240315.txt";
+        write(file, bgcstandin::PaymentReport(lines, refused, QDateTime(QDate(2024, 3, 15), QTime(6, 15))));
+        return file;
+    }
+    // The currency dialog, used as it opens: on the company's own currencies.
+    void useTheOfferedRate()
+    {
+        onceShown<app::TValutaOmvandlingDialog>([](app::TValutaOmvandlingDialog& d) {
+            auto* list = control<QComboBox>(d, "ValutaCB");
+            EXPECT_GT(list->count(), 1) << "the currencies of the accounting program";
+            EXPECT_EQ(list->currentText(), u("Sverige"));
+            EXPECT_EQ(control<QLineEdit>(d, "KursEdit")->text(), "1");
+            control<QPushButton>(d, "AnvandBtn")->click();
+        });
+    }
+    void approveTheMandate()
+    {
+        onceShown<app::TCompareCustWXmlInfoDialog>(
+            [](app::TCompareCustWXmlInfoDialog& d) { control<QPushButton>(d, "GodkannBtn")->click(); });
+    }
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // "Ange intervall": the kind chosen, the two ends typed, "Fortsätt".
+    void fillInInterval(const char* kind, const QString& from, const QString& to)
+    {
+        onceShown<app::TEnterIntervalDialog>([kind, from, to](app::TEnterIntervalDialog& d) {
+            control<QRadioButton>(d, kind)->click();
+            type(control<QLineEdit>(d, "FromEdit"), from);
+            type(control<QLineEdit>(d, "ToEdit"), to);
+            control<QPushButton>(d, "FortsattBtn")->click();
+        });
+    }
+
+    std::shared_ptr<PersonAtScreen> person = std::make_shared<PersonAtScreen>();
+    std::unique_ptr<app::TMainForm> form;
+    std::vector<std::shared_ptr<bool>> shown;
+};
+
+class ProcessActions : public AtTheScreen, public ::testing::WithParamInterface<ActionCase> {
+public:
+    // --- What a user does, and what must come of it --------------------------------------
+    void invoiceTheUnprinted(const char* action);
+    void invoiceAnInterval(const char* action);
+    void invoiceDueDates(const char* action);
+    void invoiceFromAFile(const char* action);
+    void readPayments(const char* action);
+    void convertPayments(const char* action);
+    void checkReferences(const char* action);
+    void requestMandates(const char* action);
+    void readMandateAnswers(const char* action);
+    void readInternetBankMandates(const char* action);
+    void readWebPageMandates(const char* action);
+};
+
+struct ActionCase {
+    const char* name;
+    const char* action;   // the menu item's or the tile's
+    void (ProcessActions::*use)(const char* action);
+};
+
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.action; }
+
+
+QSet<QString> setOf(const QStringList& l) { return QSet<QString>(l.begin(), l.end()); }
+
+void ProcessActions::invoiceTheUnprinted(const char* action)
+{
+    const QStringList due = unprintedAutogiro();
+    ASSERT_FALSE(due.isEmpty());
+    run(action);
+    expectRanCleanly();
+    ASSERT_TRUE(QFileInfo::exists(order()));
+    const QStringList placed = invoicesInOrder();
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_TRUE(setOf(due).contains(setOf(placed)));
+    EXPECT_EQ(setOf(printed(placed)), setOf(placed));
+    EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtInformation);
+}
+
+void ProcessActions::invoiceAnInterval(const char* action)
+{
+    exec("UPDATE oof SET utsk = 0");
+    const QStringList due = unprintedAutogiro();
+    ASSERT_GE(due.size(), 3);
+    const QString from = due[0], to = due[1];
+    const QStringList expected = unprintedAutogiro("f.doknr between " + from + " and " + to);
+    fillInInterval("InvNoRB", from, to);
+    run(action);
+    expectRanCleanly();
+    ASSERT_TRUE(QFileInfo::exists(order()));
+    EXPECT_EQ(setOf(invoicesInOrder()), setOf(QStringList{from, to}));
+    EXPECT_EQ(setOf(expected), setOf(QStringList{from, to}));
+    EXPECT_EQ(setOf(printed(due)), setOf(QStringList{from, to}));
+}
+
+void ProcessActions::invoiceDueDates(const char* action)
+{
+    const QString day = value("select min(f.datum2) from oof f, kund k where f.doktyp = 'F' and f.ej_klar = 0 and "
+                              "f.makul = 0 and k.kundnr = f.kundnr and f.utsk = 0 and f.betvillk like 'AG%'")
+                            .toString();
+    ASSERT_FALSE(day.isEmpty());
+    const QStringList expected = unprintedAutogiro("f.datum2 = '" + day + "'");
+    fillInInterval("DueDateRB", day, day);
+    run(action);
+    expectRanCleanly();
+    ASSERT_TRUE(QFileInfo::exists(order()));
+    EXPECT_EQ(setOf(invoicesInOrder()), setOf(expected));
+    EXPECT_EQ(setOf(printed(expected)), setOf(expected));
+}
+
+void ProcessActions::invoiceFromAFile(const char* action)
+{
+    const QStringList due = unprintedAutogiro();
+    ASSERT_GE(due.size(), 3);
+    const QString file = write(path("fakturor.txt"), {due[2] + "\tx", due[0]});
+    person->pushFiles({file});
+    run(action);
+    expectRanCleanly();
+    ASSERT_EQ(person->fileRequests.size(), 1u);
+    EXPECT_TRUE(person->fileRequests[0].filter.contains("*.txt"));
+    ASSERT_TRUE(QFileInfo::exists(order()));
+    EXPECT_EQ(setOf(invoicesInOrder()), setOf(QStringList{due[0], due[2]}));
+    EXPECT_EQ(setOf(printed(due)), setOf(QStringList{due[0], due[2]}));
+}
+
+void ProcessActions::readPayments(const char* action)
+{
+    const QString report = reportOfAnOrder();
+    const QStringList placed = invoicesInOrder();
+    ASSERT_GE(placed.size(), 2);
+    const int before = payments();
+    person->pushFiles({report});
+    useTheOfferedRate();
+    run(action);
+    expectRanCleanly();
+    EXPECT_EQ(QDir(person->fileRequests.back().folder), QDir(fromBgc()));
+    EXPECT_TRUE(processed(report));
+    // The refused first debit is not booked; every other debit and payout is, once.
+    const QStringList booked = strings("select faktnr from kundinbet order by inbetnr").mid(before);
+    EXPECT_EQ(setOf(booked), setOf(placed.mid(1)));
+    EXPECT_EQ(payments() - before, platform::LoadLinesFromFile(order()).filter(QRegularExpression("^(82|32)")).size() - 1);
+    EXPECT_FALSE(QFileInfo::exists(toAdmin() + QFileInfo(report).fileName()));
+}
+
+void ProcessActions::convertPayments(const char* action)
+{
+    const QString report = reportOfAnOrder();
+    const int before = payments();
+    person->pushFiles({report});
+    useTheOfferedRate();
+    run(action);
+    expectRanCleanly();
+    EXPECT_TRUE(processed(report));
+    const QStringList converted = platform::LoadLinesFromFile(toAdmin() + QFileInfo(report).fileName());
+    EXPECT_FALSE(converted.isEmpty());
+    EXPECT_EQ(payments(), before) << "converted, not booked";
+}
+
+void ProcessActions::checkReferences(const char* action)
+{
+    using reportfiles::ComposeRecord;
+    // A Bankgirot BgMax file; order 100001 of the demo is invoice 1001.
+    const QString file = write(fromBgc() + "bgmax.txt", {
+        ComposeRecord({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
+        ComposeRecord({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
+        ComposeRecord({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"},
+                       {57, "0"}, {58, "000000000001"}}),
+        ComposeRecord({{1, "15"}, {3, "00000000000000000000000099601234567"}, {38, "20240315"}, {46, "00001"},
+                       {51, "000000000000015000"}, {69, "SEK"}, {72, "00000001"}}),
+        ComposeRecord({{1, "70"}, {3, "00000001"}, {11, "00000000"}, {19, "00000000"}, {27, "00000001"}}),
+    });
+    person->pushFiles({file});
+    run(action);
+    expectRanCleanly();
+    EXPECT_TRUE(processed(file));
+    const QStringList checked = platform::LoadLinesFromFile(toAdmin() + "bgmax.txt");
+    ASSERT_EQ(checked.size(), 5);
+    EXPECT_EQ(platform::Columns(checked[2], 13, 37), QString("1001").leftJustified(25));
+}
+
+void ProcessActions::requestMandates(const char* action)
+{
+    exec("UPDATE kund SET anm2 = kundnr, pgiro = '12345-6' WHERE betvillk IN ('BAG', 'MAG')");
+    const QStringList requested = strings("select kundnr from kund where betvillk in ('BAG', 'MAG') order by kundnr");
+    ASSERT_FALSE(requested.isEmpty());
+    run(action);
+    expectRanCleanly();
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"MEDG_240315_1.txt"}));
+    EXPECT_EQ(platform::LoadLinesFromFile(toBgc() + "MEDG_240315_1.txt").size(), requested.size() + 1);
+    EXPECT_EQ(strings("select kundnr from kund where betvillk in ('BAG-V', 'MAG-V') order by kundnr"), requested);
+}
+
+void ProcessActions::readMandateAnswers(const char* action)
+{
+    const QString kundnr = strings("select kundnr from kund where betvillk = 'BAG' order by kundnr").value(0);
+    ASSERT_FALSE(kundnr.isEmpty());
+    exec("UPDATE kund SET anm2 = kundnr, betvillk = 'BAG-V' WHERE kundnr = ?", {kundnr});
+    const QByteArray payer = kundnr.rightJustified(16, '0').toLatin1();
+    const QString file = write(fromBgc() + "MEDAVI.txt", {mandatelayout::NewAdviceOpening(),
+                                                          mandatelayout::NewAdvice(payer.constData(), "04", "32"),
+                                                          mandatelayout::AdviceEnd(1)});
+    person->pushFiles({file});
+    run(action);
+    expectRanCleanly();
+    EXPECT_EQ(col("betvillk", kundnr), "AG");
+    EXPECT_TRUE(processed(file));
+}
+
+void ProcessActions::readInternetBankMandates(const char* action)
+{
+    using namespace mandatelayout;
+    const QString file =
+        write(fromBgc() + "EMEDGIV.txt", {InetOpening(), InetMandate("0000000000005678", "3300000000001955", ""),
+                                          InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(1)});
+    person->pushFiles({file});
+    person->pushMessage(platform::mrNo);   // not yet approved in Bankgirot's online service
+    approveTheMandate();
+    run(action);
+    expectRanCleanly();
+    const QString created = value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString();
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_EQ(col("ort", created), u("Malmö"));
+    EXPECT_EQ(col("betvillk", created), "BAG");
+    EXPECT_TRUE(processed(file));
+}
+
+void ProcessActions::readWebPageMandates(const char* action)
+{
+    exec("INSERT INTO kund (kundnr, namn, betvillk, anm2) VALUES ('4001', 'Anna Ek', 'PAG', '4001')");
+    const QString file = write(
+        xmlFolder() + "webb.xml",
+        {u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement><MedgivandeViaHemsida>"
+           "<Betalarnummer_x002F_Kundnummer>4001</Betalarnummer_x002F_Kundnummer>"
+           "<Clearingnr>8327</Clearingnr><Kontonr>12345</Kontonr>"
+           "</MedgivandeViaHemsida></DocumentElement>")});
+    person->pushFiles({file});
+    person->pushMessage(platform::mrYes);   // approved in Bankgirot's online service
+    approveTheMandate();
+    run(action);
+    expectRanCleanly();
+    EXPECT_EQ(QDir(person->fileRequests.back().folder), QDir(xmlFolder()));
+    EXPECT_EQ(col("betvillk", "4001"), "AG");
+    EXPECT_EQ(col("anm1", "4001"), "8327,12345");
+    EXPECT_TRUE(processed(file));
+}
+
+// Each item of "Åtgärder" that runs a process, and each tile.
+const ActionCase kCases[] = {
+    {"Fakturera", "SkapaAutoGiroUnderl", &ProcessActions::invoiceTheUnprinted},
+    {"FaktureraTile", "SkapaAutogirounderlagGenvag", &ProcessActions::invoiceTheUnprinted},
+    {"FaktureraIntervallAvFakturanummer", "CreateAGFromIntervalA", &ProcessActions::invoiceAnInterval},
+    {"FaktureraIntervallAvForfallodagar", "CreateAGFromIntervalA", &ProcessActions::invoiceDueDates},
+    {"FaktureraFranFil", "SkapaUnderlagFranFilA", &ProcessActions::invoiceFromAFile},
+    {"LasInBetalningar", "HandleAGReport", &ProcessActions::readPayments},
+    {"LasInBetalningarTile", "LasInAutogirorapportGenvag", &ProcessActions::readPayments},
+    {"KonverteraTillAutomatiskAvprickning", "KonvAutoGiro", &ProcessActions::convertPayments},
+    {"KontrolleraReferenserIFil", "WashRefsInFile", &ProcessActions::checkReferences},
+    {"BegarAutogiro", "SkapaMedgivandeunderlag", &ProcessActions::requestMandates},
+    {"BegarAutogiroTile", "SkapaMedgivandenGenvag", &ProcessActions::requestMandates},
+    {"Medgivandesvar", "LasInMedgivandesvar", &ProcessActions::readMandateAnswers},
+    {"MedgivandesvarTile", "LasInMedgivandesvarGenvag", &ProcessActions::readMandateAnswers},
+    {"MedgivandeViaInternetbank", "LasInMedgivandeViaInetbankA", &ProcessActions::readInternetBankMandates},
+    {"MedgivandeViaInternetbankTile", "LasInMedgivandeViaInetbankGenvag", &ProcessActions::readInternetBankMandates},
+    {"MedgivandeViaHemsida", "LasInXmlMedgivandeA", &ProcessActions::readWebPageMandates},
+    {"MedgivandeViaHemsidaTile", "HamtaMedgivandeFranNatetGenvag", &ProcessActions::readWebPageMandates},
+};
+
+} // namespace
+
+TEST_P(ProcessActions, RunsThroughItsOwnDialogs)
+{
+    (this->*GetParam().use)(GetParam().action);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ProcessActions, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
+
+// The currency dialog that reading a report shows opens the company's currency table
+// through the data module's query, handed to it as a plain dataset.
+TEST_F(AtTheScreen, TheCurrencyDialogOffersTheCompanysCurrencies)
+{
+    ASSERT_TRUE(data->ConnectToAdmin({}, {}, {}));
+    data->BeginReportRun();
+    ASSERT_FALSE(data->ValutorQ()->Active());
+    QStringList offered;
+    onceShown<app::TValutaOmvandlingDialog>([&offered](app::TValutaOmvandlingDialog& d) {
+        auto* list = control<QComboBox>(d, "ValutaCB");
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->itemText(i);
+        control<QPushButton>(d, "AnvandBtn")->click();
+    });
+    ASSERT_TRUE(data->CurrencyDialog);
+    EXPECT_TRUE(data->CurrencyDialog("SEK"));   // the window's own
+    expectRanCleanly();
+    EXPECT_EQ(offered, QStringList({"Danmark", u("Euroområdet"), "Norge", "Storbritannien", "Sverige", "USA"}))
+        << "the ISO currencies, by country";
+    EXPECT_EQ(data->ValutaOmvCD()->FieldByName("Kurs")->AsFloat(), 1.0);
+    data->EndReportRun();
+    data->DisconnectFromAdmin();
+}
+
+// An exception that leaves an event handler is shown, and the program goes on: the help
+// of the settings dialog without a help file, by its button, by Alt+H and by F1, and the
+// main window's F1.
+TEST_F(AtTheScreen, AFailureInAnEventHandlerIsShownAndTheProgramGoesOn)
+{
+    const QString savedHelp = foundation::ApplicationHelpFile;
+    foundation::ApplicationHelpFile = "AutoGiro.chm";
+    const QString noHelp = u("Det finns ingen hjälpfil [AutoGiro.chm].");
+    QStringList opened;
+    form->ShellOpen = [&opened](const QString& document) {
+        opened << document;
+        return 0;
+    };
+
+    int asked = 0;
+    // The offscreen platform gives the focus back to no window when a box closes.
+    const auto activate = [](QWidget& w) {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    };
+    onceShown<app::TPrefsDialog>([&](app::TPrefsDialog& d) {
+        // A button's Alt letter clicks it once its pressed look has shown.
+        const auto failedOnce = [&](const char* how) {
+            ++asked;
+            QTest::qWaitFor([&] { return person->messages.size() == size_t(asked); }, 2000);
+            ASSERT_EQ(person->messages.size(), size_t(asked)) << how;
+            EXPECT_EQ(person->messages.back().text, noHelp) << how;
+            EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError) << how;
+            EXPECT_TRUE(d.isVisible()) << how;
+        };
+        activate(d);
+        QTest::mouseClick(control<QPushButton>(d, "HelpBtn"), Qt::LeftButton);
+        failedOnce("the button");
+        activate(d);
+        QTest::keyClick(&d, Qt::Key_H, Qt::AltModifier);
+        failedOnce("Alt+H");
+        activate(d);
+        QTest::keyClick(&d, Qt::Key_F1);
+        failedOnce("F1");
+        control<QPushButton>(d, "CancelBtn")->click();
+    });
+    run("EditPrefs");
+    expectEveryDialogShown();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(form->WorkingGuard());
+
+    // The window goes on: F1 there fails the same way, and opens the help once there is one.
+    activate(*form);
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    ASSERT_EQ(person->messages.size(), 4u);
+    EXPECT_EQ(person->messages.back().text, noHelp);
+    QFile help(path("app/AutoGiro.chm"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    activate(*form);
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    EXPECT_EQ(person->messages.size(), 4u);
+    EXPECT_EQ(opened, QStringList{help.fileName()});
+    foundation::ApplicationHelpFile = savedHelp;
+}
