@@ -408,7 +408,10 @@ private:
     QString filesRootName() const;
     void selectInvoices(TADOQuery& aQuery);
     void createReportComponents();
-    QString toAdminFile(const QString& aFile);
+    // Saves aLines in "Till Admin" under aFile's name, or the first free "name (2).ext",
+    // ... when it is taken, and logs which; a file there under one of these names with the
+    // same content is the same file, which is not written again (logged). The file's name.
+    QString saveForAdmin(const QString& aFile, const QStringList& aLines);
     QString cleanedReference(const QString& aExpression, const QString& aReference);
 
     // Components, in creation order; destroyed in the reverse.
@@ -434,6 +437,7 @@ private:
     platform::TClientDataSet FRefWashing;
     // The Klarna query's rows by their lower-case, trimmed column text: one pass per run.
     QHash<QString, int> FKlarnaIndex;
+    QString FLastAdminFile;   // where the last conversion lies in "Till Admin"
 
     platform::TClientDataSet FIntegrationSqlUserInfo;
     platform::TClientDataSet FSokvagar;
