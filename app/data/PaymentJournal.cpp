@@ -23,7 +23,7 @@ const QByteArray kBookedTag = "Bokford ";
 {
     throw platform::Exception(platform::Format(
         QString::fromUtf8("Filen \"%s\" med en avbruten inläsning av inbetalningar kan inte läsas (%s). Ingen "
-                          "betalning har bokförts."),
+                          "inbetalning har bokförts."),
         {aFile, aWhy}));
 }
 
