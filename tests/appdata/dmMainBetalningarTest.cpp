@@ -2,6 +2,7 @@
 // book), duplicates asked about, refused debits, conversion into "Till Admin", the Dibs,
 // Klarna and Handelsbanken exports, and the reference lookup with hostile references.
 #include "tests/appdata/AppFixture.h"
+#include "tests/FileTestUtil.h"
 
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
@@ -414,6 +415,37 @@ TEST_F(Reports, NothingInTillAdminIsReplacedAndTheSameFileIsNotWrittenTwice)
                 u("Filen \"%1\" ligger nu i mappen \"Till Admin\" och kan läsas in i Visma Administration.").arg(second)));
         }
     }
+}
+
+// A conversion killed after its file was written to "Till Admin" and before the report was
+// moved leaves both; converting the report again writes no second file and moves it.
+TEST_F(Reports, AConversionKilledBeforeTheReportWasMovedWritesNoSecondFile)
+{
+    const QString file = put("report.txt", bgcstandin::PaymentReport(
+                                               order({{"1001", "000000015000"}, {"1002", "000000002550"}}), {},
+                                               QDateTime(QDate(2024, 3, 20), {})));
+    const int verdict = testenv::RunInChild([] { return qputenv("AGX_FAULT_KILL_AFTER_ADMIN_SAVE", "1"); }, [&] {
+        if (!connected().ConnectToAdmin({}, {}, {}))
+            return 10;
+        run(file, true);
+        return 11;
+    });
+    EXPECT_EQ(verdict, -1);   // killed
+    EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(filesIn(toAdmin()), QStringList({"report.txt"}));
+    const QStringList written = lines(toAdmin() + "report.txt");
+    EXPECT_EQ(written.size(), 4);
+
+    connected();
+    log.clear();
+    EXPECT_TRUE(run(file, true));
+    EXPECT_EQ(filesIn(toAdmin()), QStringList({"report.txt"}));
+    EXPECT_EQ(lines(toAdmin() + "report.txt"), written);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(filesIn(processed()).size(), 1);
+    EXPECT_TRUE(texts(app::kLogWarning)
+                    .contains(u("Filen \"report.txt\" finns redan i mappen \"Till Admin\" med samma innehåll och skrivs "
+                                "inte igen.")));
 }
 
 // ---- Dibs, Klarna and Handelsbanken ------------------------------------------------------

@@ -71,15 +71,18 @@ protected:
         int status;
     };
     // "Fakturera" as the integration menu starts it, with a fault switch when given.
-    Outcome run(const char* fault = nullptr, qint64 at = 0)
+    Outcome run(const char* fault = nullptr, qint64 at = 0) { return runTask("/fakturaunderlag", {}, fault, at); }
+    // A task of the integration menu; its file dialog answers with `file`.
+    Outcome runTask(const QString& task, const QString& file, const char* fault = nullptr, qint64 at = 0)
     {
         QProcessEnvironment e = m_env;
         if (fault)
             e.insert(QString::fromLatin1(fault), QString::number(at));
+        if (!file.isEmpty())
+            e.insert("AGX_DIALOG_FILES", file);
         QProcess p;
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(AGX_AUTOGIRO),
-                {"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/fakturaunderlag"});
+        p.start(QStringLiteral(AGX_AUTOGIRO), {"/nosplash", "/workfolder", m_work, "/ftg", m_company, task});
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::CrashExit, p.exitCode()};
     }
@@ -114,6 +117,25 @@ protected:
     {
         std::sort(l.begin(), l.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
         return l;
+    }
+    QString fromBgc() const { return m_demo + u("/files/Från BGC/"); }
+    // The customer payments booked since the payment numbered `after`.
+    std::multiset<Booked> bookedSince(int after) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        q.prepare("SELECT faktnr, datum, beloppinh FROM kundinbet WHERE inbetnr > ?");
+        q.addBindValue(after);
+        EXPECT_TRUE(q.exec());
+        std::multiset<Booked> out;
+        while (q.next())
+            out.insert({q.value(0).toInt(), q.value(1).toString(), qRound64(q.value(2).toDouble() * 100)});
+        return out;
+    }
+    int lastPayment() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        q.exec("SELECT coalesce(max(inbetnr), 0) FROM kundinbet");
+        return q.next() ? q.value(0).toInt() : -1;
     }
     QString log() const
     {
@@ -186,5 +208,52 @@ TEST_F(InterruptedRun, KilledAtAnyPointTheNextRunFinishesTheFileAndMarksAgree)
                                        .arg(inFile.size())))
             << log().toStdString();
         EXPECT_TRUE(log().contains(u("Inga Autogiro fakturor fanns att behandla.")));
+    }
+}
+
+// "Läs in betalningar" of the demo's report killed while it books: before the first
+// booking, between a booking and its record (then again while the next read finishes it),
+// and after the last booking. The read that ends books what is missing, without asking,
+// so that every approved payment is booked once and the file goes to "Behandlade".
+TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNextRead)
+{
+    const struct {
+        const char* what;
+        std::vector<int> kills;   // bookings made by each killed run; -1: those still missing
+    } cases[] = {
+        {"before the first booking", {0}},
+        {"between a booking and its record, then while finishing", {4, 3}},
+        {"after the last booking", {-1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDemo(QStringLiteral("report%1").arg(&c - cases));
+        const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+        ASSERT_EQ(reports.size(), 1);
+        const QString report = fromBgc() + reports[0];
+        const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
+        ASSERT_GE(approved.size(), 10u);
+        const int before = lastPayment();
+
+        size_t booked = 0;
+        for (const int kill : c.kills) {
+            const int at = kill >= 0 ? kill : int(approved.size() - booked);
+            const Outcome o = runTask("/betalningar", report, "AGX_FAULT_KILL_AFTER_BOOKINGS", at);
+            EXPECT_TRUE(o.killed);
+            booked += size_t(at);
+            EXPECT_EQ(bookedSince(before).size(), booked);
+            EXPECT_TRUE(QFileInfo::exists(report));
+            EXPECT_TRUE(QFileInfo::exists(report + ".bokforing"));
+        }
+
+        const Outcome o = runTask("/betalningar", report);
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0) << log().toStdString();
+        EXPECT_EQ(bookedSince(before), approved);
+        EXPECT_FALSE(QFileInfo::exists(report));
+        EXPECT_FALSE(QFileInfo::exists(report + ".bokforing"));
+        EXPECT_EQ(QDir(fromBgc() + "Behandlade").entryList(QDir::Files).size(), 1);
+        EXPECT_FALSE(log().contains(u("Det finns betalningar i den här filen")));
+        EXPECT_EQ(log().contains(u("bokfördes innan inläsningen avbröts och bokförs inte igen.")), c.kills.front() != 0);
     }
 }
