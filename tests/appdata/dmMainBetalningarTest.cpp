@@ -417,6 +417,37 @@ TEST_F(Reports, NothingInTillAdminIsReplacedAndTheSameFileIsNotWrittenTwice)
     }
 }
 
+// A disk too full for the journal: no payment is booked, the report stays where it is, and
+// the run says why; with room the same report is read and booked.
+TEST_F(Reports, ADiskTooFullForTheJournalBooksNothing)
+{
+    const QStringList report = bgcstandin::PaymentReport(order({{"1001", "000000015000"}, {"1002", "000000002550"}}),
+                                                         {}, QDateTime(QDate(2024, 3, 20), {}));
+    const QString file = put("report.txt", report);
+    const int before = lastPayment();
+    const int verdict = testenv::RunWithFileSizeLimit(100, [&] {
+        if (!connected().ConnectToAdmin({}, {}, {}))
+            return 10;
+        try {
+            run(file, false);
+        } catch (const platform::Exception& e) {
+            return e.message().contains(u("Filen blir större än vad som tillåts."))
+                           && e.message().endsWith(u("Ingen inbetalning har bokförts."))
+                       ? 0
+                       : 12;
+        }
+        return 11;
+    });
+    EXPECT_EQ(verdict, 0);
+    EXPECT_TRUE(bookedSince(before).empty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(file + kJournalSuffix));
+
+    connected();
+    EXPECT_TRUE(run(file, false));
+    EXPECT_EQ(bookedSince(before), approvedPayments(report));
+}
+
 // A conversion killed after its file was written to "Till Admin" and before the report was
 // moved leaves both; converting the report again writes no second file and moves it.
 TEST_F(Reports, AConversionKilledBeforeTheReportWasMovedWritesNoSecondFile)
