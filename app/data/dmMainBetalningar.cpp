@@ -3,7 +3,6 @@
 // questions and the lookup that turns a payment reference into an invoice number.
 #include "app/data/dmMain.h"
 
-#include "app/data/InterruptedRun.h"
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/BreatheUnit.h"
@@ -17,6 +16,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+
+#include <csignal>
 
 namespace app {
 
@@ -237,11 +238,38 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
 
 namespace {
 
-// Test switches (see InterruptedRun.h): killed once that many payments are booked, before
-// the last is recorded (0: the journal saved, nothing booked); killed after the converted
-// file was written to "Till Admin", before the report is moved ("1").
+// Test switches: the process is killed once that many payments are booked, before the
+// last is recorded (0: the journal saved, nothing booked), or after the converted file
+// was written to "Till Admin", before the report is moved ("1"), as a crash would stop it.
 const char* const kKillAfterBookings = "AGX_FAULT_KILL_AFTER_BOOKINGS";
 const char* const kKillAfterAdminSave = "AGX_FAULT_KILL_AFTER_ADMIN_SAVE";
+
+struct TKillSwitch {
+    explicit TKillSwitch(const char* aVariable)
+    {
+        bool set = false;
+        at = qEnvironmentVariable(aVariable).toLongLong(&set);
+        if (!set)
+            at = -1;
+    }
+    void Reached(qint64 aCount) const
+    {
+        if (aCount == at)
+            ::raise(SIGKILL);
+    }
+    qint64 at;
+};
+
+// "1001, 1002 och 1003"; a long list names the first ten.
+QString invoicesNamed(const std::vector<int>& aInvoices)
+{
+    constexpr std::size_t kNamed = 10;
+    QString text;
+    for (std::size_t i = 0; i < aInvoices.size() && i < kNamed; ++i)
+        text += (i == 0 ? QString() : i + 1 == aInvoices.size() ? QStringLiteral(" och ") : QStringLiteral(", "))
+            + QString::number(aInvoices[i]);
+    return aInvoices.size() > kNamed ? text + QStringLiteral(" och %1 till").arg(aInvoices.size() - kNamed) : text;
+}
 
 // Refusals in a row after which the rest of a report is left for its next read: the
 // company takes no payments (its database held by another program, say), and every try
@@ -308,8 +336,8 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
             journalIndex.push_back(i);
         }
 
-    const qint64 killAt = faultPoint(kKillAfterBookings);
-    killIfReached(killAt, 0);
+    const TKillSwitch kill(kKillAfterBookings);
+    kill.Reached(0);
     qint64 booked = 0;
     int refusedInARow = 0;
     try {
@@ -317,7 +345,7 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
             if (!aBooked)
                 return ++refusedInARow < kRefusalsInARow;
             refusedInARow = 0;
-            killIfReached(killAt, ++booked);
+            kill.Reached(++booked);
             aJournal.RecordBooked(journalIndex[aAt]);
             foundation::Breathe();
             return true;
@@ -342,11 +370,11 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
     if (left.size() == 1)
         aData.RapporteraFel(QString::fromUtf8("Inbetalningen för faktura %s i filen \"%s\" har inte bokförts. Filen "
                                               "ligger kvar, och när den läses in igen bokförs den."),
-                            {invoiceList(left), aName});
+                            {invoicesNamed(left), aName});
     if (!left.empty())
         aData.RapporteraFel(QString::fromUtf8("%d inbetalningar i filen \"%s\" har inte bokförts (fakturorna %s). "
                                               "Filen ligger kvar, och när den läses in igen bokförs de."),
-                            {int(left.size()), aName, invoiceList(left)});
+                            {int(left.size()), aName, invoicesNamed(left)});
 }
 
 } // namespace
@@ -405,7 +433,7 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
         if (!ConsumeAGReport(aFile, dst, {}, aConvert))
             return false;
         if (aConvert) {
-            killIfReached(faultPoint(kKillAfterAdminSave), 1);
+            TKillSwitch(kKillAfterAdminSave).Reached(1);
         } else {
             bgc::TAdkBankGiro& bg = *FBG;
             const std::vector<int> held = bg.BokfordaLika();

@@ -1,8 +1,6 @@
 // TData: the invoice selections and the payment-order file ("Fakturera").
 #include "app/data/dmMain.h"
 
-#include "app/data/InterruptedRun.h"
-
 #include "platform/Ansi.h"
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
@@ -296,6 +294,19 @@ namespace {
 const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";  // "1"
 const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";                      // after that many
 
+qint64 faultPoint(const char* aVariable)
+{
+    bool ok = false;
+    const qint64 at = qEnvironmentVariable(aVariable).toLongLong(&ok);
+    return ok ? at : -1;
+}
+
+void killIfReached(qint64 aPoint, qint64 aReached)
+{
+    if (aPoint == aReached)
+        ::raise(SIGKILL);
+}
+
 // Makes a file's name in the folder as durable as its content: marks made for a file
 // whose name a power cut could still take back would lose those debits.
 void syncFolder(TData& aData, const QString& aFolder)
@@ -308,6 +319,19 @@ void syncFolder(TData& aData, const QString& aFolder)
     if (!synced)
         aData.RapporteraFel(QString::fromUtf8("Mappen \"%s\" kunde inte skrivas till disken: %s"),
                             {aFolder, QString::fromLocal8Bit(std::strerror(error))});
+}
+
+// "1001, 1002 och 1003"; a long list ends with how many more there are.
+QString invoiceList(const std::vector<int>& aInvoices)
+{
+    constexpr size_t kShown = 10;
+    QStringList shown;
+    for (size_t i = 0; i < aInvoices.size() && i < kShown; ++i)
+        shown << QString::number(aInvoices[i]);
+    if (aInvoices.size() > kShown)
+        return shown.join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(aInvoices.size() - kShown);
+    const QString last = shown.takeLast();
+    return shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" och ") + last;
 }
 
 // Marks the invoices of a saved unfinished payment order printed, takes those whose

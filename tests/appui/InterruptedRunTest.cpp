@@ -70,10 +70,10 @@ protected:
         bool killed;
         int status;
     };
-    // "Fakturera" as the integration menu starts it, with a fault switch when given.
-    Outcome run(const char* fault = nullptr, qint64 at = 0) { return runTask("/fakturaunderlag", {}, fault, at); }
-    // A task of the integration menu; its file dialog answers with `file`.
-    Outcome runTask(const QString& task, const QString& file, const char* fault = nullptr, qint64 at = 0)
+    // "Fakturera" (or another process) as the integration menu starts it, with a fault
+    // switch when given; a file dialog answers with `file`.
+    Outcome run(const char* fault = nullptr, qint64 at = 0, const char* process = "/fakturaunderlag",
+                const QString& file = {})
     {
         QProcessEnvironment e = m_env;
         if (fault)
@@ -82,7 +82,8 @@ protected:
             e.insert("AGX_DIALOG_FILES", file);
         QProcess p;
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(AGX_AUTOGIRO), {"/nosplash", "/workfolder", m_work, "/ftg", m_company, task});
+        p.start(QStringLiteral(AGX_AUTOGIRO),
+                {"/nosplash", "/workfolder", m_work, "/ftg", m_company, QString::fromLatin1(process)});
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::CrashExit, p.exitCode()};
     }
@@ -238,7 +239,7 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
         size_t booked = 0;
         for (const int kill : c.kills) {
             const int at = kill >= 0 ? kill : int(approved.size() - booked);
-            const Outcome o = runTask("/betalningar", report, "AGX_FAULT_KILL_AFTER_BOOKINGS", at);
+            const Outcome o = run("AGX_FAULT_KILL_AFTER_BOOKINGS", at, "/betalningar", report);
             EXPECT_TRUE(o.killed);
             booked += size_t(at);
             EXPECT_EQ(bookedSince(before).size(), booked);
@@ -246,7 +247,7 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
             EXPECT_TRUE(QFileInfo::exists(report + ".bokforing"));
         }
 
-        const Outcome o = runTask("/betalningar", report);
+        const Outcome o = run(nullptr, 0, "/betalningar", report);
         EXPECT_FALSE(o.killed);
         EXPECT_EQ(o.status, 0) << log().toStdString();
         EXPECT_EQ(bookedSince(before), approved);
