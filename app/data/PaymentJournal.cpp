@@ -14,6 +14,7 @@ namespace {
 
 const QByteArray kMagic = "AutoGiro inbetalningar 1";
 const QByteArray kReportTag = "Fil ";
+const QByteArray kCompanyTag = "Foretag ";
 const QByteArray kMethodTag = "Betalsatt ";
 const QByteArray kPaymentTag = "P ";
 const QByteArray kCountTag = "Antal ";
@@ -60,13 +61,14 @@ QByteArray TPaymentJournal::Identity(const QString& aReport)
     return QByteArray::number(f.size()) + ' ' + hash.result().toHex();
 }
 
-TPaymentJournal TPaymentJournal::Begin(const QString& aReport, const QString& aBetalsatt,
+TPaymentJournal TPaymentJournal::Begin(const QString& aReport, const QString& aCompany, const QString& aBetalsatt,
                                        const std::vector<std::unique_ptr<bgc::TInbetUppg>>& aPayments,
                                        const std::vector<int>& aHeldBefore)
 {
     TPaymentJournal j;
     j.FReport = aReport;
     j.FIdentity = Identity(aReport);
+    j.FCompany = aCompany;
     j.FBetalsatt = aBetalsatt;
     j.FPayments.reserve(aPayments.size());
     for (std::size_t i = 0; i < aPayments.size(); ++i) {
@@ -101,6 +103,7 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
     if (next(kMagic) != QByteArray())
         damaged(file, QStringLiteral("rad 1"));
     j.FIdentity = next(kReportTag);
+    j.FCompany = QString::fromUtf8(next(kCompanyTag));
     j.FBetalsatt = QString::fromUtf8(next(kMethodTag));
     while (i < lines.size() && lines[i].startsWith(kPaymentTag)) {
         const QList<QByteArray> f = lines[i].mid(kPaymentTag.size()).split(' ');
@@ -134,7 +137,8 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
 
 void TPaymentJournal::Save() const
 {
-    QByteArray out = kMagic + '\n' + kReportTag + FIdentity + '\n' + kMethodTag + FBetalsatt.toUtf8() + '\n';
+    QByteArray out = kMagic + '\n' + kReportTag + FIdentity + '\n' + kCompanyTag + FCompany.toUtf8() + '\n'
+        + kMethodTag + FBetalsatt.toUtf8() + '\n';
     out.reserve(out.size() + qsizetype(FPayments.size()) * 48);
     for (const TJournalPayment& p : FPayments)
         out += kPaymentTag + QByteArray::number(p.Fakturanr) + ' ' + number(p.Datum) + ' ' + QByteArray::number(p.Ore)

@@ -3,12 +3,13 @@
 // part-way (killed, the power gone, the company's database held by another program) is
 // finished by the next read of the same file, each payment booked once.
 //
-//   TPaymentJournal j = TPaymentJournal::Begin(report, method, payments, alreadyHeld);
+//   TPaymentJournal j = TPaymentJournal::Begin(report, company, method, payments, alreadyHeld);
 //   j.Save();                       // before the first booking
 //   ... each booking: j.RecordBooked(i);
 //   ... all booked: move the report, then TPaymentJournal::Remove(report)
 //
-// The file holds the report's identity (size and SHA-256), the payment method, every
+// The file holds the report's identity (size and SHA-256), the company folder it is booked
+// in, the payment method, every
 // payment with the number of equal payments the company held before the booking began,
 // and then one appended line per payment booked. An appended line cut short by a stop
 // is not counted.
@@ -40,7 +41,7 @@ public:
     // The report's size and SHA-256; raises platform::Exception when it cannot be read.
     static QByteArray Identity(const QString& aReport);
 
-    static TPaymentJournal Begin(const QString& aReport, const QString& aBetalsatt,
+    static TPaymentJournal Begin(const QString& aReport, const QString& aCompany, const QString& aBetalsatt,
                                  const std::vector<std::unique_ptr<bgc::TInbetUppg>>& aPayments,
                                  const std::vector<int>& aHeldBefore);
     // Reads the journal of aReport; raises platform::Exception when it is damaged.
@@ -55,6 +56,7 @@ public:
 
     const QString& Report() const { return FReport; }
     const QByteArray& ReportIdentity() const { return FIdentity; }
+    const QString& Company() const { return FCompany; }
     const QString& Betalsatt() const { return FBetalsatt; }
     std::vector<TJournalPayment>& Payments() { return FPayments; }
     const std::vector<TJournalPayment>& Payments() const { return FPayments; }
@@ -63,6 +65,7 @@ public:
 private:
     QString FReport;
     QByteArray FIdentity;
+    QString FCompany;
     QString FBetalsatt;
     std::vector<TJournalPayment> FPayments;
 };

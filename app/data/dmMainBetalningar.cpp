@@ -13,6 +13,7 @@
 #include "platform/DialogService.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -278,6 +279,11 @@ constexpr int kRefusalsInARow = 3;
 
 const QString kReadingHeading = QStringLiteral("--- Läser in kundinbetalningar ---");
 
+bool sameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
 // Payments alike for the company: the same invoice, day and amount in öre.
 QString paymentKey(const TJournalPayment& p)
 {
@@ -402,6 +408,11 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
             if (!TPaymentJournal::Remove(aFile))
                 RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
             journal.reset();
+        } else if (!sameFolder(journal->Company(), CompanyAdminFolder())) {
+            RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts i företaget i "
+                                            "mappen \"%s\". Läs in filen i det företaget så att inläsningen "
+                                            "slutförs. Ingen inbetalning har bokförts."),
+                          {name, journal->Company()});
         } else if (aConvert) {
             // Converted, its payments would be booked again by the import.
             RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts innan alla hade "
@@ -461,7 +472,8 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
             if (!bg.KundInbet().empty()) {
                 // Every payment is recorded before the first is booked: a run stopped part-way
                 // is finished by the next read of the file.
-                TPaymentJournal started = TPaymentJournal::Begin(aFile, bg.KundInbetBetKod(), bg.KundInbet(), held);
+                TPaymentJournal started = TPaymentJournal::Begin(aFile, CompanyAdminFolder(), bg.KundInbetBetKod(),
+                                                                    bg.KundInbet(), held);
                 try {
                     started.Save();
                 } catch (const platform::Exception& e) {

@@ -286,27 +286,31 @@ TEST_F(Reports, AReportWithAJournalBesideItIsFinishedRefusedOrReadAsTheJournalSa
         std::vector<int> recorded;  // payments recorded booked
         std::vector<int> heldByCompany;   // booked in the company, not recorded
         const char* journalTail;    // appended raw after the save
+        const char* company;        // the journal's company folder; none: this company
         bool convert;
         int bookedNow;              // of the two equal payments
         Outcome outcome;
         const char* logged;         // a row of the log, or the error raised
     } cases[] = {
-        {"all booked: only the move was left", false, {0, 1}, {}, "", false, 0, Moved,
+        {"all booked: only the move was left", false, {0, 1}, {}, "", nullptr, false, 0, Moved,
          "Alla inbetalningar i filen \"%1\" bokfördes innan inläsningen avbröts."},
-        {"a booking made and not recorded is not made again", false, {}, {0}, "", false, 1, Moved,
+        {"a booking made and not recorded is not made again", false, {}, {0}, "", nullptr, false, 1, Moved,
          "Inbetalningen för \"1003\", belopp: %2, bokfördes innan inläsningen avbröts och bokförs inte igen."},
-        {"a record cut short is not taken", false, {0}, {}, "Bokford 1", false, 1, Moved,
+        {"a record cut short is not taken", false, {0}, {}, "Bokford 1", nullptr, false, 1, Moved,
          "Inläsningen av filen \"%1\" avbröts tidigare med 1 av dess 2 inbetalningar bokförda. De övriga bokförs nu."},
-        {"all booked, for another file of the name", true, {0, 1}, {}, "", false, 2, Moved,
+        {"all booked, for another file of the name", true, {0, 1}, {}, "", nullptr, false, 2, Moved,
          "Filen \"%1\" har lästs in i Mirelkovand AutoGiro."},
-        {"unfinished, for another file of the name", true, {0}, {}, "", false, 0, Stays,
+        {"unfinished, for another file of the name", true, {0}, {}, "", nullptr, false, 0, Stays,
          "Filen \"%3\" har ändrats sedan en inläsning av den avbröts, och 1 av inbetalningarna från den inläsningen "
          "har inte bokförts. De finns i \"%3.bokforing\". Ingen inbetalning har bokförts."},
-        {"unfinished, chosen for conversion", false, {0}, {}, "", true, 0, Stays,
+        {"unfinished, chosen for conversion", false, {0}, {}, "", nullptr, true, 0, Stays,
          "Inläsningen av inbetalningarna i filen \"%1\" avbröts innan alla hade bokförts. Läs in filen med \"Läs in "
          "betalningar\" så att inläsningen slutförs; den konverteras inte."},
-        {"damaged", false, {}, {}, "Bokford x\n", false, 0, Stays,
-         "Filen \"%3.bokforing\" med en avbruten inläsning av inbetalningar kan inte läsas (rad 7). Ingen inbetalning "
+        {"unfinished, begun in another company", false, {0}, {}, "", "/annat/Företag", false, 0, Stays,
+         "Inläsningen av inbetalningarna i filen \"%1\" avbröts i företaget i mappen \"/annat/Företag\". Läs in "
+         "filen i det företaget så att inläsningen slutförs. Ingen inbetalning har bokförts."},
+        {"damaged", false, {}, {}, "Bokford x\n", nullptr, false, 0, Stays,
+         "Filen \"%3.bokforing\" med en avbruten inläsning av inbetalningar kan inte läsas (rad 8). Ingen inbetalning "
          "har bokförts."},
     };
     for (const auto& c : cases) {
@@ -327,7 +331,7 @@ TEST_F(Reports, AReportWithAJournalBesideItIsFinishedRefusedOrReadAsTheJournalSa
             payments.back()->setDatum(day);
             payments.back()->setBelopp(bgc::TOre(10000 + n));
         }
-        app::TPaymentJournal journal = app::TPaymentJournal::Begin(file, "BG", payments, {0, 0});
+        app::TPaymentJournal journal = app::TPaymentJournal::Begin(file, c.company ? u(c.company) : company(), "BG", payments, {0, 0});
         journal.Save();
         for (int i : c.recorded)
             journal.RecordBooked(std::size_t(i));
