@@ -383,45 +383,55 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
                             {int(left.size()), aName, invoicesNamed(left)});
 }
 
+// The journal a stopped read of aFile left, to be finished; none when there is none, or
+// when it is one whose payments are all booked but that another file of the name left
+// (it is removed). Raises when the journal cannot be finished here.
+std::optional<TPaymentJournal> unfinishedBooking(TData& aData, const QString& aFile, bool aConvert)
+{
+    const QString journalFile = TPaymentJournal::FileFor(aFile);
+    if (!QFileInfo::exists(journalFile))
+        return std::nullopt;
+    const QString name = QFileInfo(aFile).fileName();
+    std::optional<TPaymentJournal> journal;
+    QByteArray identity;
+    try {
+        journal = TPaymentJournal::Load(aFile);
+        identity = TPaymentJournal::Identity(aFile);
+    } catch (const platform::Exception& e) {
+        aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
+    }
+    if (journal->ReportIdentity() != identity) {
+        const std::size_t left = journal->Payments().size() - journal->BookedCount();
+        if (left > 0)
+            aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har ändrats sedan en inläsning av den avbröts, och %d "
+                                                  "av inbetalningarna från den inläsningen har inte bokförts. De finns "
+                                                  "i \"%s\". Ingen inbetalning har bokförts."),
+                                {aFile, int(left), journalFile});
+        if (!TPaymentJournal::Remove(aFile))
+            aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
+        return std::nullopt;
+    }
+    if (!sameFolder(journal->Company(), aData.CompanyAdminFolder()))
+        aData.RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts i företaget i "
+                                              "mappen \"%s\". Läs in filen i det företaget så att inläsningen "
+                                              "slutförs. Ingen inbetalning har bokförts."),
+                            {name, journal->Company()});
+    // Converted, its payments would be booked again by the import.
+    if (aConvert)
+        aData.RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts och är inte "
+                                              "slutförd. Läs in filen med \"Läs in betalningar\" så att inläsningen "
+                                              "slutförs; den konverteras inte."),
+                            {name});
+    return journal;
+}
+
 } // namespace
 
 bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
 {
     const QString name = QFileInfo(aFile).fileName();
     const QString journalFile = TPaymentJournal::FileFor(aFile);
-    const bool hasJournal = QFileInfo::exists(journalFile);
-    std::optional<TPaymentJournal> journal;
-    if (hasJournal) {
-        try {
-            journal = TPaymentJournal::Load(aFile);
-        } catch (const platform::Exception& e) {
-            RapporteraFel(QStringLiteral("%s"), {e.message()});
-        }
-        const bool finished = journal->BookedCount() == journal->Payments().size();
-        if (journal->ReportIdentity() != TPaymentJournal::Identity(aFile)) {
-            // All booked: only its removal was left, and this is another file of the name.
-            if (!finished)
-                RapporteraFel(QString::fromUtf8("Filen \"%s\" har ändrats sedan en inläsning av den avbröts, och %d av "
-                                                "inbetalningarna från den inläsningen har inte bokförts. De finns i "
-                                                "\"%s\". Ingen inbetalning har bokförts."),
-                              {aFile, int(journal->Payments().size() - journal->BookedCount()), journalFile});
-            if (!TPaymentJournal::Remove(aFile))
-                RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
-            journal.reset();
-        } else if (!sameFolder(journal->Company(), CompanyAdminFolder())) {
-            RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts i företaget i "
-                                            "mappen \"%s\". Läs in filen i det företaget så att inläsningen "
-                                            "slutförs. Ingen inbetalning har bokförts."),
-                          {name, journal->Company()});
-        } else if (aConvert) {
-            // Converted, its payments would be booked again by the import.
-            RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts innan alla hade "
-                                            "bokförts. Läs in filen med \"Läs in betalningar\" så att inläsningen "
-                                            "slutförs; den konverteras inte."),
-                          {name});
-        }
-    }
-
+    std::optional<TPaymentJournal> journal = unfinishedBooking(*this, aFile, aConvert);
     if (journal) {
         DoLogMessage(kLogHeading, false, kReadingHeading);
         if (journal->BookedCount() == journal->Payments().size())

@@ -304,7 +304,7 @@ TEST_F(Reports, AReportWithAJournalBesideItIsFinishedRefusedOrReadAsTheJournalSa
          "Filen \"%3\" har ändrats sedan en inläsning av den avbröts, och 1 av inbetalningarna från den inläsningen "
          "har inte bokförts. De finns i \"%3.bokforing\". Ingen inbetalning har bokförts."},
         {"unfinished, chosen for conversion", false, {0}, {}, "", nullptr, true, 0, Stays,
-         "Inläsningen av inbetalningarna i filen \"%1\" avbröts innan alla hade bokförts. Läs in filen med \"Läs in "
+         "Inläsningen av inbetalningarna i filen \"%1\" avbröts och är inte slutförd. Läs in filen med \"Läs in "
          "betalningar\" så att inläsningen slutförs; den konverteras inte."},
         {"unfinished, begun in another company", false, {0}, {}, "", "/annat/Företag", false, 0, Stays,
          "Inläsningen av inbetalningarna i filen \"%1\" avbröts i företaget i mappen \"/annat/Företag\". Läs in "
