@@ -196,10 +196,20 @@ public:
     // Whether a collected payment is already booked: a customer payment of the same
     // invoice, date and amount in öre.
     bool FinnsNagonBetalning();
+    // For each collected payment, in order: how many customer payments of the same
+    // invoice, date and amount in öre the company holds.
+    std::vector<int> BokfordaLika();
+    int BokfordaLika(const TInbetUppg& P);
+    // The payments waiting to be booked.
+    std::vector<std::unique_ptr<TInbetUppg>>& KundInbet() { return FKundInbet; }
+    // Called after each payment has been tried, with its index in the list and whether it
+    // was booked (a refused one is logged); false stops the booking there.
+    using TAfterBooking = std::function<bool(std::size_t Index, bool Booked)>;
     // Books every collected payment as a customer payment. Each payment leaves the list as
     // soon as it has been tried: a refused one is logged and dropped, and a payment once
-    // booked is never booked again, also when a later one raises.
-    void SkrivBetalningarTillAdmin();
+    // booked is never booked again, also when a later one raises. Stopped by AfterEach,
+    // the payments not tried leave the list too.
+    void SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach = {});
 
     // True when XmlDoc is assigned; raises "Internt fel: Xmldokument saknas." otherwise.
     bool CheckXmlDoc() const;
@@ -303,7 +313,8 @@ private:
     // The manual tax reduction of the invoice the API data set stands on, which must be
     // the invoice numbered aDoknr.
     TOre Skattereduktion(int aDoknr);
-    bool MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies);
+    // The customer payments matching P: the first only (1 or 0) when aFirstOnly.
+    int MatchingPaymentsBooked(const TInbetUppg& P, bool aCurrencies, bool aFirstOnly);
     // Positions FAdkKunder on the customer numbered Kundnr; false (after logging which
     // customer was found instead) when it is not there.
     bool positionCustomer(const QString& Kundnr);

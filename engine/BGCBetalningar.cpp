@@ -140,26 +140,30 @@ void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
     }
 }
 
-bool TAdkBankGiro::MatchingPaymentBooked(const TInbetUppg& P, bool aCurrencies)
+int TAdkBankGiro::MatchingPaymentsBooked(const TInbetUppg& P, bool aCurrencies, bool aFirstOnly)
 {
     adk::TAdkDataSet& ds = *FAdkKundInbet;
     ds.EmptyDataSet();
     EmptyAfter empty{ds};
     if (!ds.MatchOnKeyField(QString::number(P.Fakturanr())))
-        return false;
+        return 0;
     const TField* faktnr = ds.FieldByAdkIndex(kInbetFaktnr);
     const TField* datum = ds.FieldByAdkIndex(kInbetDatum);
     const TField* belopp = ds.FieldByAdkIndex(aCurrencies ? kInbetBelopp : kInbetBeloppInh);
     const TDateTime day = platform::DateOf(P.Datum());
     // Every payment of the invoice is looked at: the order the accounting program gives
     // them in is no promise that an older one ends the search.
+    int found = 0;
     do {
         if (faktnr->AsInteger() != P.Fakturanr())
-            return false;
-        if (platform::DateOf(datum->AsDateTime()) == day && TOre::FromKronor(belopp->AsFloat()) == P.Belopp())
-            return true;
+            break;
+        if (platform::DateOf(datum->AsDateTime()) == day && TOre::FromKronor(belopp->AsFloat()) == P.Belopp()) {
+            ++found;
+            if (aFirstOnly)
+                break;
+        }
     } while (ds.AdkNavNext(true));
-    return false;
+    return found;
 }
 
 bool TAdkBankGiro::FinnsNagonBetalning()
@@ -170,11 +174,28 @@ bool TAdkBankGiro::FinnsNagonBetalning()
     const bool currencies = CurrencyClientActive(ds);
     bool result = false;
     for (const auto& p : FKundInbet)
-        result = MatchingPaymentBooked(*p, currencies) || result;
+        result = MatchingPaymentsBooked(*p, currencies, true) > 0 || result;
     return result;
 }
 
-void TAdkBankGiro::SkrivBetalningarTillAdmin()
+std::vector<int> TAdkBankGiro::BokfordaLika()
+{
+    std::vector<int> counts;
+    counts.reserve(FKundInbet.size());
+    for (const auto& p : FKundInbet)
+        counts.push_back(BokfordaLika(*p));
+    return counts;
+}
+
+int TAdkBankGiro::BokfordaLika(const TInbetUppg& P)
+{
+    adk::TAdkDataSet& ds = *FAdkKundInbet;
+    if (!ds.Active())
+        ds.MakeOpen();
+    return MatchingPaymentsBooked(P, CurrencyClientActive(ds), false);
+}
+
+void TAdkBankGiro::SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach)
 {
     adk::TAdkDataSet& ds = *FAdkKundInbet;
     if (!ds.Active())
@@ -223,6 +244,8 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
             LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
             LogMsg(kLogHeading, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
                    {p.Fakturanr(), amount});
+            if (AfterEach && !AfterEach(done - 1, false))
+                done = FKundInbet.size();
             continue;
         } catch (...) {
             ds.Cancel();
@@ -231,6 +254,8 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin()
         ++done;
         LogMsg(kLogHeading, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
                {QString::number(p.Fakturanr()), amount});
+        if (AfterEach && !AfterEach(done - 1, true))
+            done = FKundInbet.size();
     }
 }
 

@@ -22,13 +22,6 @@ const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";
 
 namespace {
 
-qint64 faultPoint(const char* aVariable)
-{
-    bool ok = false;
-    const qint64 at = qEnvironmentVariable(aVariable).toLongLong(&ok);
-    return ok ? at : -1;
-}
-
 // Makes a file's name in the folder as durable as its content: marks made for a file
 // whose name a power cut could still take back would be marks for nothing sent.
 void syncFolder(TData& aData, const QString& aFolder)
@@ -45,12 +38,25 @@ void syncFolder(TData& aData, const QString& aFolder)
 
 } // namespace
 
-TMarkCounter::TMarkCounter() : FKillAt(faultPoint(kKillAfterMarks)) {}
+TKillSwitch::TKillSwitch(const char* aVariable)
+{
+    bool set = false;
+    FAt = qEnvironmentVariable(aVariable).toLongLong(&set);
+    if (!set)
+        FAt = -1;
+}
+
+void TKillSwitch::Reached(qint64 aCount) const
+{
+    if (aCount == FAt)
+        ::raise(SIGKILL);
+}
+
+TMarkCounter::TMarkCounter() : FKill(kKillAfterMarks) {}
 
 void TMarkCounter::Marked()
 {
-    if (++FMarks == FKillAt)
-        ::raise(SIGKILL);
+    FKill.Reached(++FMarks);
 }
 
 QString SaveUnfinished(TData& aData, const QString& aName, const QStringList& aLines, const QString& aNothingMarked)
@@ -62,8 +68,7 @@ QString SaveUnfinished(TData& aData, const QString& aName, const QStringList& aL
         aData.RapporteraFel(QStringLiteral("%s\r\n%s"), {e.message(), aNothingMarked});
     }
     syncFolder(aData, QFileInfo(unfinished).absolutePath());
-    if (faultPoint(kKillAfterUnfinishedSave) == 1)
-        ::raise(SIGKILL);
+    TKillSwitch(kKillAfterUnfinishedSave).Reached(1);
     return unfinished;
 }
 

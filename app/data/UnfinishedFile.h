@@ -17,6 +17,17 @@ class TData;
 extern const char* const kKillAfterUnfinishedSave;   // "1": right after the save
 extern const char* const kKillAfterMarks;            // after that many marks of one file
 
+// A test switch: the process is killed when a count reaches the number the environment
+// variable holds (never when it is unset).
+class TKillSwitch {
+public:
+    explicit TKillSwitch(const char* aVariable);
+    void Reached(qint64 aCount) const;
+
+private:
+    qint64 FAt;
+};
+
 // Counts the marks made for one file against the switch kKillAfterMarks.
 class TMarkCounter {
 public:
@@ -24,7 +35,7 @@ public:
     void Marked();
 
 private:
-    qint64 FKillAt;
+    TKillSwitch FKill;
     qint64 FMarks = 0;
 };
 

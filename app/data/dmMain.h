@@ -277,8 +277,12 @@ public:
     // One chosen file of "Läs in betalningar" (aConvert false) or "Konvertera
     // betalningsfil till Automatisk avprickning": read, asked about when the company holds
     // any of its payments already, booked, and only then moved to "Behandlade"; or
-    // converted into "Till Admin" and moved. False when the file was left where it was
-    // (wrong payment method, or booking declined); an error is raised and leaves the file.
+    // converted into "Till Admin" and moved. Its payments are written to a journal beside
+    // it before the first is booked and each booking is recorded there: a file whose
+    // journal a stopped run left is finished from the journal (no question), and payments
+    // the company refused leave the file and journal for the next read. False when the
+    // file was left where it was (wrong payment method, or booking declined); an error is
+    // raised and leaves the file.
     bool ProcessReportFile(const QString& aFile, bool aConvert);
     // The engine's reference conversion: turns an order number, or the settings' column
     // for Dibs and Klarna, into an invoice number by SQL with the reference bound as a
@@ -411,7 +415,10 @@ private:
     QString filesRootName() const;
     void selectInvoices(TADOQuery& aQuery);
     void createReportComponents();
-    QString toAdminFile(const QString& aFile);
+    // Saves aLines in "Till Admin" under aFile's name, or the first free "name (2).ext",
+    // ... when it is taken, and logs which; a file there under one of these names with the
+    // same content is the same file, which is not written again (logged). The file's name.
+    QString saveForAdmin(const QString& aFile, const QStringList& aLines);
     QString cleanedReference(const QString& aExpression, const QString& aReference);
 
     // Components, in creation order; destroyed in the reverse.
@@ -437,6 +444,7 @@ private:
     platform::TClientDataSet FRefWashing;
     // The Klarna query's rows by their lower-case, trimmed column text: one pass per run.
     QHash<QString, int> FKlarnaIndex;
+    QString FLastAdminFile;   // where the last conversion lies in "Till Admin"
 
     platform::TClientDataSet FIntegrationSqlUserInfo;
     platform::TClientDataSet FSokvagar;

@@ -2,7 +2,9 @@
 // accounting program's automatic-reconciliation file, with the currency and payment-date
 // questions and the lookup that turns a payment reference into an invoice number.
 #include "app/data/dmMain.h"
+#include "app/data/UnfinishedFile.h"
 
+#include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DateUtil.h"
@@ -12,8 +14,11 @@
 #include "platform/DialogService.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+
 
 namespace app {
 
@@ -220,7 +225,7 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
             // References recorded by a conversion that failed belong to no file.
             FRefWashing.EmptyDataSet();
             bg.ConvertToAvprick(lines, setting(FAutoGiroInstallningar, QStringLiteral("BankGironr")), std::move(options));
-            platform::SaveLinesToFile(Dst, lines);
+            FLastAdminFile = saveForAdmin(Dst, lines);
         } else {
             bg.FLasInBGCRapport(lines, std::move(options));
         }
@@ -232,47 +237,259 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
     return true;
 }
 
+namespace {
+
+// Test switches: the process is killed once that many payments are booked, before the
+// last is recorded (0: the journal saved, nothing booked), or after the converted file
+// was written to "Till Admin", before the report is moved ("1"), as a crash would stop it.
+const char* const kKillAfterBookings = "AGX_FAULT_KILL_AFTER_BOOKINGS";
+const char* const kKillAfterAdminSave = "AGX_FAULT_KILL_AFTER_ADMIN_SAVE";
+
+// "1001, 1002 och 1003"; a long list names the first ten.
+QString invoicesNamed(const std::vector<int>& aInvoices)
+{
+    QStringList numbers;
+    numbers.reserve(qsizetype(aInvoices.size()));
+    for (const int nr : aInvoices)
+        numbers << QString::number(nr);
+    return ListText(numbers);
+}
+
+// Refusals in a row after which the rest of a report is left for its next read: the
+// company takes no payments (its database held by another program, say), and every try
+// would wait for it in vain.
+constexpr int kRefusalsInARow = 3;
+
+const QString kReadingHeading = QStringLiteral("--- Läser in kundinbetalningar ---");
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// Payments alike for the company: the same invoice, day and amount in öre.
+QString paymentKey(const TJournalPayment& p)
+{
+    return QStringLiteral("%1 %2 %3").arg(p.Fakturanr).arg(qint64(platform::DateOf(p.Datum))).arg(p.Ore);
+}
+
+// A stop can fall between a booking and its record: the company then holds more payments
+// alike than were there before the booking began and the journal records. Those are
+// recorded now, so that none is booked twice.
+void recordBookingsNotRecorded(TData& aData, TPaymentJournal& aJournal)
+{
+    bgc::TAdkBankGiro& bg = *aData.BG();
+    QHash<QString, int> recorded;
+    QHash<QString, std::vector<std::size_t>> pending;
+    std::vector<QString> keys;   // in the journal's order
+    std::vector<TJournalPayment>& payments = aJournal.Payments();
+    for (std::size_t i = 0; i < payments.size(); ++i) {
+        const QString key = paymentKey(payments[i]);
+        if (payments[i].Booked) {
+            ++recorded[key];
+            continue;
+        }
+        std::vector<std::size_t>& of = pending[key];
+        if (of.empty())
+            keys.push_back(key);
+        of.push_back(i);
+    }
+    for (const QString& key : keys) {
+        const std::vector<std::size_t>& of = pending[key];
+        const TJournalPayment& first = payments[of.front()];
+        const int held = bg.BokfordaLika(*first.ToInbetUppg());
+        const int notRecorded = held - first.HeldBefore - recorded.value(key);
+        for (int k = 0; k < notRecorded && std::size_t(k) < of.size(); ++k) {
+            aJournal.RecordBooked(of[std::size_t(k)]);
+            aData.DoLogMessage(kLogWarning, false,
+                               QString::fromUtf8("Inbetalningen för \"%d\", belopp: %s, bokfördes innan inläsningen "
+                                                 "avbröts och bokförs inte igen."),
+                               {first.Fakturanr, bgc::TOre(first.Ore).Format(QStringLiteral("# ##0.00"))});
+        }
+    }
+}
+
+// Books the journal's payments not yet booked, each recorded as soon as its booking is
+// made. Raises, naming them, when some are left for the next read.
+void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
+{
+    bgc::TAdkBankGiro& bg = *aData.BG();
+    bg.setKundInbetBetKod(aJournal.Betalsatt());
+    auto& list = bg.KundInbet();
+    list.clear();
+    std::vector<std::size_t> journalIndex;   // of each payment of the list
+    const std::vector<TJournalPayment>& payments = aJournal.Payments();
+    for (std::size_t i = 0; i < payments.size(); ++i)
+        if (!payments[i].Booked) {
+            list.push_back(payments[i].ToInbetUppg());
+            journalIndex.push_back(i);
+        }
+
+    const TKillSwitch kill(kKillAfterBookings);
+    kill.Reached(0);
+    qint64 booked = 0;
+    int refusedInARow = 0;
+    try {
+        bg.SkrivBetalningarTillAdmin([&](std::size_t aAt, bool aBooked) {
+            if (!aBooked)
+                return ++refusedInARow < kRefusalsInARow;
+            refusedInARow = 0;
+            kill.Reached(++booked);
+            aJournal.RecordBooked(journalIndex[aAt]);
+            foundation::Breathe();
+            return true;
+        });
+    } catch (const platform::Exception& e) {
+        list.clear();
+        aData.RapporteraFel(QString::fromUtf8("%s\r\nInläsningen av filen \"%s\" avbröts. När filen läses in igen "
+                                              "bokförs de betalningar som saknas."),
+                            {e.message(), aName});
+    }
+    list.clear();
+
+    std::vector<int> left;
+    for (const TJournalPayment& p : payments)
+        if (!p.Booked)
+            left.push_back(p.Fakturanr);
+    if (refusedInARow >= kRefusalsInARow)
+        aData.DoLogMessage(kLogError, false,
+                           QString::fromUtf8("Visma Administration tog inte emot %d inbetalningar i följd. Filens "
+                                             "övriga inbetalningar har inte prövats."),
+                           {refusedInARow});
+    if (left.size() == 1)
+        aData.RapporteraFel(QString::fromUtf8("Inbetalningen för faktura %s i filen \"%s\" har inte bokförts. Filen "
+                                              "ligger kvar, och när den läses in igen bokförs den."),
+                            {invoicesNamed(left), aName});
+    if (!left.empty())
+        aData.RapporteraFel(QString::fromUtf8("%d inbetalningar i filen \"%s\" har inte bokförts (fakturorna %s). "
+                                              "Filen ligger kvar, och när den läses in igen bokförs de."),
+                            {int(left.size()), aName, invoicesNamed(left)});
+}
+
+// The journal a stopped read of aFile left, to be finished; none when there is none, or
+// when it is one whose payments are all booked but that another file of the name left
+// (it is removed). Raises when the journal cannot be finished here.
+std::optional<TPaymentJournal> unfinishedBooking(TData& aData, const QString& aFile, bool aConvert)
+{
+    const QString journalFile = TPaymentJournal::FileFor(aFile);
+    if (!QFileInfo::exists(journalFile))
+        return std::nullopt;
+    const QString name = QFileInfo(aFile).fileName();
+    std::optional<TPaymentJournal> journal;
+    QByteArray identity;
+    try {
+        journal = TPaymentJournal::Load(aFile);
+        identity = TPaymentJournal::Identity(aFile);
+    } catch (const platform::Exception& e) {
+        aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
+    }
+    if (journal->ReportIdentity() != identity) {
+        const std::size_t left = journal->Payments().size() - journal->BookedCount();
+        if (left > 0)
+            aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har ändrats sedan en inläsning av den avbröts, och %d "
+                                                  "av inbetalningarna från den inläsningen har inte bokförts. De finns "
+                                                  "i \"%s\". Ingen inbetalning har bokförts."),
+                                {aFile, int(left), journalFile});
+        if (!TPaymentJournal::Remove(aFile))
+            aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
+        return std::nullopt;
+    }
+    if (!sameFolder(journal->Company(), aData.CompanyAdminFolder()))
+        aData.RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts i företaget i "
+                                              "mappen \"%s\". Läs in filen i det företaget så att inläsningen "
+                                              "slutförs. Ingen inbetalning har bokförts."),
+                            {name, journal->Company()});
+    // Converted, its payments would be booked again by the import.
+    if (aConvert)
+        aData.RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts och är inte "
+                                              "slutförd. Läs in filen med \"Läs in betalningar\" så att inläsningen "
+                                              "slutförs; den konverteras inte."),
+                            {name});
+    return journal;
+}
+
+} // namespace
+
 bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
 {
     const QString name = QFileInfo(aFile).fileName();
-    const QString dst = FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + name;
-    if (!ConsumeAGReport(aFile, dst, {}, aConvert))
-        return false;
-
-    if (!aConvert) {
-        bgc::TAdkBankGiro& bg = *FBG;
-        if (bg.FinnsNagonBetalning()) {
-            const QString question = platform::Format(
-                QString::fromUtf8(
-                    "Det finns betalningar i den här filen \"%s\" som matchar betalningar i Visma Administration och "
-                    "det kanske är så att filen redan lästs in. Om en fil med betalningar läses in flera gånger kommer "
-                    "flera inbetalningar att skapas och detta kommer att ställa till bekymmer i systemet så vi avråder "
-                    "från att läsa in samma fil flera gånger.\r\n\r\nVill du verkligen läsa in den här "
-                    "betalningsfilen trots risken för multipla inbetalningar?"),
-                {aFile});
-            if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
-                                                  platform::Buttons(platform::mbYes, platform::mbNo), 0,
-                                                  platform::mbNo)
-                != platform::mrYes) {
-                DoLogMessage(kLogWarning, false,
-                             QString::fromUtf8("Betalningarna i filen \"%s\" har inte bokförts. Filen ligger kvar."),
-                             {name});
-                return false;
-            }
-            DoLogMessage(kLogDone, false,
-                         QString::fromUtf8("Läser in inbetalningar trots risk för multipla inbetalningar på fakturor."));
+    const QString journalFile = TPaymentJournal::FileFor(aFile);
+    std::optional<TPaymentJournal> journal = unfinishedBooking(*this, aFile, aConvert);
+    if (journal) {
+        DoLogMessage(kLogHeading, false, kReadingHeading);
+        if (journal->BookedCount() == journal->Payments().size())
+            DoLogMessage(kLogWarning, false,
+                         QString::fromUtf8("Alla inbetalningar i filen \"%s\" bokfördes innan inläsningen avbröts."),
+                         {name});
+        else
+            DoLogMessage(kLogWarning, false,
+                         QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d "
+                                           "inbetalningar bokförda. De övriga bokförs nu."),
+                         {name, int(journal->BookedCount()), int(journal->Payments().size())});
+        try {
+            recordBookingsNotRecorded(*this, *journal);
+        } catch (const platform::Exception& e) {
+            RapporteraFel(QString::fromUtf8("%s\r\nIngen inbetalning har bokförts."), {e.message()});
         }
-        bg.SkrivBetalningarTillAdmin();
+        bookJournal(*this, *journal, name);
+    } else {
+        const QString dst = FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + name;
+        if (!ConsumeAGReport(aFile, dst, {}, aConvert))
+            return false;
+        if (aConvert) {
+            TKillSwitch(kKillAfterAdminSave).Reached(1);
+        } else {
+            bgc::TAdkBankGiro& bg = *FBG;
+            const std::vector<int> held = bg.BokfordaLika();
+            if (std::any_of(held.begin(), held.end(), [](int n) { return n > 0; })) {
+                const QString question = platform::Format(
+                    QString::fromUtf8(
+                        "Det finns betalningar i den här filen \"%s\" som matchar betalningar i Visma Administration och "
+                        "det kanske är så att filen redan lästs in. Om en fil med betalningar läses in flera gånger kommer "
+                        "flera inbetalningar att skapas och detta kommer att ställa till bekymmer i systemet så vi avråder "
+                        "från att läsa in samma fil flera gånger.\r\n\r\nVill du verkligen läsa in den här "
+                        "betalningsfilen trots risken för multipla inbetalningar?"),
+                    {aFile});
+                if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
+                                                      platform::Buttons(platform::mbYes, platform::mbNo), 0,
+                                                      platform::mbNo)
+                    != platform::mrYes) {
+                    DoLogMessage(kLogWarning, false,
+                                 QString::fromUtf8("Betalningarna i filen \"%s\" har inte bokförts. Filen ligger kvar."),
+                                 {name});
+                    return false;
+                }
+                DoLogMessage(kLogDone, false,
+                             QString::fromUtf8("Läser in inbetalningar trots risk för multipla inbetalningar på fakturor."));
+            }
+            if (!bg.KundInbet().empty()) {
+                // Every payment is recorded before the first is booked: a run stopped part-way
+                // is finished by the next read of the file.
+                TPaymentJournal started = TPaymentJournal::Begin(aFile, CompanyAdminFolder(), bg.KundInbetBetKod(),
+                                                                    bg.KundInbet(), held);
+                try {
+                    started.Save();
+                } catch (const platform::Exception& e) {
+                    bg.KundInbet().clear();
+                    RapporteraFel(QString::fromUtf8("%s\r\nIngen inbetalning har bokförts."), {e.message()});
+                }
+                bookJournal(*this, started, name);
+            }
+        }
     }
 
     // Only a file fully read and booked, or converted, goes to "Behandlade"; a move that
-    // fails is logged and raised there.
+    // fails is logged and raised there. The journal goes after the file: a stop between
+    // the two leaves a journal whose payments are all booked, which the next read of a
+    // file of the name removes.
     foundation::Breathe(true);
     MoveProcessedFile(aFile);
+    if (!TPaymentJournal::Remove(aFile))
+        DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
     if (aConvert)
         DoLogMessage(kLogDone, false,
                      QString::fromUtf8("Filen \"%s\" ligger nu i mappen \"%s\" och kan läsas in i Visma Administration."),
-                     {name, kFolderToAdmin});
+                     {QFileInfo(FLastAdminFile).fileName(), kFolderToAdmin});
     else
         DoLogMessage(kLogDone, false, QString::fromUtf8("Filen \"%s\" har lästs in i Mirelkovand AutoGiro."), {name});
     return true;

@@ -8,6 +8,7 @@
 #include "platform/Ansi.h"
 #include "platform/SysUtils.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace app {
@@ -18,9 +19,42 @@ constexpr int kAvprickRefFirst = 29;
 constexpr int kAvprickRefLast = 53;
 } // namespace
 
-QString TData::toAdminFile(const QString& aFile)
+QString TData::saveForAdmin(const QString& aFile, const QStringList& aLines)
 {
-    return FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + QFileInfo(aFile).fileName();
+    // A file there may not have been imported yet: it is never replaced.
+    const QString folder = FilesRootDir() + kFolderToAdmin + QLatin1Char('/');
+    const QFileInfo wished(aFile);
+    const QString name = wished.fileName();
+    const QString suffix = wished.suffix().isEmpty() ? QString() : QLatin1Char('.') + wished.suffix();
+    const QString stem = name.chopped(suffix.size());
+    const QByteArray bytes = platform::EncodeText(platform::JoinLines(aLines));
+    constexpr int kTries = 10000;
+    for (int n = 1; n <= kTries; ++n) {
+        const QString candidate = n == 1 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        const QString path = folder + candidate;
+        const QFileInfo there(path);
+        if (!there.exists() && !there.isSymLink()) {
+            platform::SaveBytesToFile(path, bytes);
+            if (n > 1)
+                DoLogMessage(kLogWarning, false,
+                             QString::fromUtf8("Det finns redan en annan fil med namnet \"%s\" i mappen \"%s\". Den "
+                                               "nya filen heter \"%s\"."),
+                             {name, kFolderToAdmin, candidate});
+            return path;
+        }
+        if (!there.isFile() || there.size() != bytes.size())
+            continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes) {
+            DoLogMessage(kLogWarning, false,
+                         QString::fromUtf8("Filen \"%s\" finns redan i mappen \"%s\" med samma innehåll och skrivs "
+                                           "inte igen."),
+                         {candidate, kFolderToAdmin});
+            return path;
+        }
+    }
+    RapporteraFel(QString::fromUtf8("Det finns inget ledigt namn för filen \"%s\" i mappen \"%s\"."),
+                  {name, kFolderToAdmin});
 }
 
 bool TData::CheckRefsInFile(const QString& aFile)
@@ -33,10 +67,10 @@ bool TData::CheckRefsInFile(const QString& aFile)
     // it in "Till Admin" would pass for a checked one.
     if (FBG->ConvertReferences(lines) == 0)
         return false;
-    platform::SaveLinesToFile(toAdminFile(aFile), lines);
+    const QString written = saveForAdmin(aFile, lines);
     DoLogMessage(kLogDone, false,
                  QString::fromUtf8("Filen \"%s\" ligger nu i mappen \"%s\" och kan läsas in i Visma Administration."),
-                 {QFileInfo(aFile).fileName(), kFolderToAdmin});
+                 {QFileInfo(written).fileName(), kFolderToAdmin});
     return true;
 }
 
@@ -44,14 +78,14 @@ void TData::_CheckTotalInFile(const QString& aFile)
 {
     QStringList lines = platform::LoadLinesFromFile(aFile);
     FBG->ConvertReferencesInTotalIn(lines);
-    platform::SaveLinesToFile(toAdminFile(aFile), lines);
+    saveForAdmin(aFile, lines);
 }
 
 void TData::CheckOffprickingFile(const QString& aFile)
 {
     QStringList lines = platform::LoadLinesFromFile(aFile);
     FBG->ConvertReferencesInAvprickningsfil(lines);
-    platform::SaveLinesToFile(toAdminFile(aFile), lines);
+    saveForAdmin(aFile, lines);
 }
 
 void TData::CleanupHandelsbankenRef(bgc::TBankGiroObject*, QString& aReference, const QString& Belopp,

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <tuple>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -37,6 +39,23 @@ inline QStringList invoicesOfPaymentOrder(const QStringList& lines)
         if (nr != QLatin1String("0") && (out.isEmpty() || out.constLast() != nr))
             out << nr;
     }
+    return out;
+}
+
+using Booked = std::tuple<int, QString, qint64>;   // invoice, date yyyy-MM-dd, öre
+
+// The approved debits and payouts of Bankgirot's payment report: what booking must put
+// into the company (a payout as a negative payment).
+inline std::multiset<Booked> approvedPayments(const QStringList& report)
+{
+    std::multiset<Booked> out;
+    for (const QString& l : report)
+        if ((l.startsWith(QLatin1String("82")) || l.startsWith(QLatin1String("32"))) && l.mid(79, 1) == QLatin1String("0")) {
+            const QString d = l.mid(2, 8);
+            const qint64 ore = l.mid(31, 12).toLongLong();
+            out.insert({l.mid(53, 16).trimmed().toInt(), d.left(4) + '-' + d.mid(4, 2) + '-' + d.mid(6, 2),
+                        l.startsWith(QLatin1String("32")) ? -ore : ore});
+        }
     return out;
 }
 

@@ -2,22 +2,24 @@
 // book), duplicates asked about, refused debits, conversion into "Till Admin", the Dibs,
 // Klarna and Handelsbanken exports, and the reference lookup with hostile references.
 #include "tests/appdata/AppFixture.h"
+#include "tests/FileTestUtil.h"
 
+#include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "platform/Ansi.h"
+#include "platform/SaveFile.h"
 #include "platform/SysUtils.h"
 #include "standin/bgc/BgcAnswer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <set>
 #include <tuple>
 
 using namespace apptest;
 
 namespace {
-
-using Booked = std::tuple<int, QString, qint64>;   // invoice, date, öre
 
 const QString kDuplicateQuestionStart = u("Det finns betalningar i den här filen");
 
@@ -75,20 +77,6 @@ protected:
             EXPECT_EQ(q.value(3).toString(), "BG");
             out.insert({q.value(0).toInt(), q.value(1).toString(), qRound64(q.value(2).toDouble() * 100)});
         }
-        return out;
-    }
-    // The approved debits and payouts of a report: what booking must have put into the
-    // company (a payout as a negative payment).
-    static std::multiset<Booked> approvedPayments(const QStringList& report)
-    {
-        std::multiset<Booked> out;
-        for (const QString& l : report)
-            if ((l.startsWith("82") || l.startsWith("32")) && l.mid(79, 1) == "0") {
-                const QString d = l.mid(2, 8);
-                const qint64 ore = l.mid(31, 12).toLongLong();
-                out.insert({l.mid(53, 16).trimmed().toInt(), d.left(4) + "-" + d.mid(4, 2) + "-" + d.mid(6, 2),
-                            l.startsWith("32") ? -ore : ore});
-            }
         return out;
     }
     // An 80-column record of blanks with each text written from its column on.
@@ -215,6 +203,284 @@ TEST_F(Reports, AConvertedReportLiesInTillAdminWithItsApprovedPayments)
     EXPECT_EQ(filesIn(processed()).size(), 1);
     EXPECT_TRUE(texts(app::kLogDone).contains(
         u("Filen \"report.txt\" ligger nu i mappen \"Till Admin\" och kan läsas in i Visma Administration.")));
+}
+
+// ---- A booking stopped part-way, and "Till Admin" ----------------------------------------
+
+namespace {
+const char* const kJournalSuffix = ".bokforing";
+} // namespace
+
+// Another program holds the company's database while the payments are booked: the
+// bookings that wait in vain are not made, the run stops after three of them and names
+// the payments left, and the next read of the file books exactly those, without asking.
+TEST_F(Reports, ACompanyLockedWhileBookingLeavesTheRestNamedAndTheNextReadBooksThem)
+{
+    app::TData& data = connected();
+    ASSERT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
+    const QStringList report =
+        bgcstandin::PaymentReport(lines(toBgc() + "BET_240315_1.txt"), {}, QDateTime(QDate(2024, 3, 20), QTime(6, 0)));
+    const std::multiset<Booked> approved = approvedPayments(report);
+    ASSERT_GE(approved.size(), 7u);
+    const QString file = put("report.txt", report);
+    const int before = lastPayment();
+
+    const QString connection = QUuid::createUuid().toString();
+    QString failure;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", connection);
+        other.setDatabaseName(company() + "/company.db");
+        ASSERT_TRUE(other.open());
+        int booked = 0;
+        data.setOnLogMessage([&](QObject*, int icon, bool updateLast, const QString& msg) {
+            log.push_back({icon, updateLast, msg});
+            if (msg.startsWith(u("Inbetalning gjort för")) && ++booked == 3)
+                EXPECT_TRUE(QSqlQuery(other).exec("BEGIN EXCLUSIVE"));
+        });
+        log.clear();
+        try {
+            run(file, false);
+        } catch (const platform::Exception& e) {
+            failure = e.message();
+        }
+        QSqlQuery(other).exec("COMMIT");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    hook();
+
+    EXPECT_EQ(bookedSince(before).size(), 3u);
+    const QRegularExpression named(u("^(\\d+) inbetalningar i filen \"report\\.txt\" har inte bokförts \\(fakturorna "
+                                     "[0-9, och]+( till)?\\)\\. Filen ligger kvar, och när den läses in igen bokförs "
+                                     "de\\.$"));
+    const QRegularExpressionMatch m = named.match(failure);
+    ASSERT_TRUE(m.hasMatch()) << failure.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), int(approved.size()) - 3);
+    EXPECT_TRUE(texts(app::kLogError).contains(u("Visma Administration tog inte emot 3 inbetalningar i följd. Filens "
+                                                 "övriga inbetalningar har inte prövats.")));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(file + kJournalSuffix));
+
+    log.clear();
+    EXPECT_TRUE(run(file, false));
+    EXPECT_TRUE(duplicateQuestions().isEmpty());
+    EXPECT_EQ(bookedSince(before), approved);
+    EXPECT_TRUE(texts(app::kLogWarning).contains(u("Inläsningen av filen \"report.txt\" avbröts tidigare med 3 av dess %1 "
+                                                   "inbetalningar bokförda. De övriga bokförs nu.")
+                                                     .arg(approved.size())));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(file + kJournalSuffix));
+    EXPECT_EQ(filesIn(processed()).size(), 1);
+}
+
+// The journal beside a report decides what its next read does.
+TEST_F(Reports, AReportWithAJournalBesideItIsFinishedRefusedOrReadAsTheJournalSays)
+{
+    app::TData& data = connected();
+    const QDateTime sent(QDate(2024, 3, 20), QTime(6, 0));
+    const platform::TDateTime day = platform::EncodeDate(2024, 3, 20);
+    enum Outcome { Moved, Stays };
+    const struct {
+        const char* what;
+        bool otherFile;             // the journal was written for other content under the name
+        std::vector<int> recorded;  // payments recorded booked
+        std::vector<int> heldByCompany;   // booked in the company, not recorded
+        const char* journalTail;    // appended raw after the save
+        const char* company;        // the journal's company folder; none: this company
+        bool convert;
+        int bookedNow;              // of the two equal payments
+        Outcome outcome;
+        const char* logged;         // a row of the log, or the error raised
+    } cases[] = {
+        {"all booked: only the move was left", false, {0, 1}, {}, "", nullptr, false, 0, Moved,
+         "Alla inbetalningar i filen \"%1\" bokfördes innan inläsningen avbröts."},
+        {"a booking made and not recorded is not made again", false, {}, {0}, "", nullptr, false, 1, Moved,
+         "Inbetalningen för \"1003\", belopp: %2, bokfördes innan inläsningen avbröts och bokförs inte igen."},
+        {"a record cut short is not taken", false, {0}, {}, "Bokford 1", nullptr, false, 1, Moved,
+         "Inläsningen av filen \"%1\" avbröts tidigare med 1 av dess 2 inbetalningar bokförda. De övriga bokförs nu."},
+        {"all booked, for another file of the name", true, {0, 1}, {}, "", nullptr, false, 2, Moved,
+         "Filen \"%1\" har lästs in i Mirelkovand AutoGiro."},
+        {"unfinished, for another file of the name", true, {0}, {}, "", nullptr, false, 0, Stays,
+         "Filen \"%3\" har ändrats sedan en inläsning av den avbröts, och 1 av inbetalningarna från den inläsningen "
+         "har inte bokförts. De finns i \"%3.bokforing\". Ingen inbetalning har bokförts."},
+        {"unfinished, chosen for conversion", false, {0}, {}, "", nullptr, true, 0, Stays,
+         "Inläsningen av inbetalningarna i filen \"%1\" avbröts och är inte slutförd. Läs in filen med \"Läs in "
+         "betalningar\" så att inläsningen slutförs; den konverteras inte."},
+        {"unfinished, begun in another company", false, {0}, {}, "", "/annat/Företag", false, 0, Stays,
+         "Inläsningen av inbetalningarna i filen \"%1\" avbröts i företaget i mappen \"/annat/Företag\". Läs in "
+         "filen i det företaget så att inläsningen slutförs. Ingen inbetalning har bokförts."},
+        {"damaged", false, {}, {}, "Bokford x\n", nullptr, false, 0, Stays,
+         "Filen \"%3.bokforing\" med en avbruten inläsning av inbetalningar kan inte läsas (rad 8). Ingen inbetalning "
+         "har bokförts."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = int(&c - cases);
+        platform::SetClock([n] { return testNow() + platform::EncodeTime(0, n, 0, 0); });
+        // Two equal payments of invoice 1003, of an amount of this case's own.
+        const QString ore = QStringLiteral("%1").arg(10000 + n, 12, 10, QLatin1Char('0'));
+        const QStringList report = bgcstandin::PaymentReport(
+            order({{"1003", ore.toLatin1().constData()}, {"1003", ore.toLatin1().constData()}}), {}, sent);
+        const QString name = QStringLiteral("case%1.txt").arg(n);
+        const QString file = put(name, c.otherFile ? QStringList(report.mid(0, report.size() - 1)) : report);
+
+        std::vector<std::unique_ptr<bgc::TInbetUppg>> payments;
+        for (int i = 0; i < 2; ++i) {
+            payments.push_back(std::make_unique<bgc::TInbetUppg>());
+            payments.back()->setFakturanr(1003);
+            payments.back()->setDatum(day);
+            payments.back()->setBelopp(bgc::TOre(10000 + n));
+        }
+        app::TPaymentJournal journal = app::TPaymentJournal::Begin(file, c.company ? u(c.company) : company(), "BG", payments, {0, 0});
+        journal.Save();
+        for (int i : c.recorded)
+            journal.RecordBooked(std::size_t(i));
+        platform::AppendBytesToFile(file + kJournalSuffix, c.journalTail);
+        put(name, report);
+        for (int i : c.heldByCompany) {
+            data.BG()->setKundInbetBetKod("BG");
+            data.BG()->KundInbet().push_back(std::move(payments[std::size_t(i)]));
+        }
+        data.BG()->SkrivBetalningarTillAdmin();
+
+        const int before = lastPayment();
+        log.clear();
+        QString failure;
+        try {
+            EXPECT_TRUE(run(file, c.convert));
+        } catch (const platform::Exception& e) {
+            failure = e.message();
+        }
+        const QString logged = u(c.logged)
+                                   .replace("%1", name)
+                                   .replace("%2", bgc::TOre(10000 + n).Format("# ##0.00"))
+                                   .replace("%3", file);
+        if (c.outcome == Stays)
+            EXPECT_EQ(failure.toStdString(), logged.toStdString());
+        else
+            EXPECT_TRUE(allTexts().contains(logged)) << allTexts().join('\n').toStdString();
+        EXPECT_EQ(int(bookedSince(before).size()), c.bookedNow);
+        EXPECT_TRUE(duplicateQuestions().isEmpty());
+        EXPECT_EQ(QFileInfo::exists(file), c.outcome == Stays);
+        EXPECT_EQ(QFileInfo::exists(file + kJournalSuffix), c.outcome == Stays);
+        EXPECT_FALSE(QFileInfo::exists(toAdmin() + name));
+    }
+}
+
+// A file for the accounting program's import is never replaced in "Till Admin": a name
+// taken by another file gets a free one, and the same file written again (a conversion or
+// check repeated after a stop before its file was moved) is not written a second time.
+TEST_F(Reports, NothingInTillAdminIsReplacedAndTheSameFileIsNotWrittenTwice)
+{
+    app::TData& data = connected();
+    int minute = 0;
+    const struct {
+        const char* what;
+        QString name;
+        QStringList content;
+        std::function<void(const QString&)> process;
+    } roads[] = {
+        {"conversion", "report.txt",
+         bgcstandin::PaymentReport(order({{"1001", "000000015000"}}), {}, QDateTime(QDate(2024, 3, 20), {})),
+         [&](const QString& f) { EXPECT_TRUE(run(f, true)); }},
+        {"reference check", "totalin.txt",
+         {rec({{1, "00"}, {3, "NORDEA TOTALIN"}, {26, "20240315"}}), rec({{1, "10"}, {3, "0055555555"}, {38, "SEK"}}),
+          rec({{1, "20"}, {3, "1002"}, {38, "000000015000"}}), rec({{1, "99"}, {3, "00000001"}})},
+         [&](const QString& f) {
+             EXPECT_TRUE(data.CheckRefsInFile(f));
+             data.MoveProcessedFile(f);
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.what);
+        const QString stem = r.name.chopped(4);
+        const QString taken = toAdmin() + r.name;
+        platform::SaveLinesToFile(taken, {"en fil som inte har lästs in ännu"});
+        const QString second = stem + " (2).txt";
+
+        for (int round = 0; round < 2; ++round) {
+            ++minute;
+            platform::SetClock([minute] { return testNow() + platform::EncodeTime(0, minute, 0, 0); });
+            const QString file = put(r.name, r.content);
+            log.clear();
+            r.process(file);
+            EXPECT_FALSE(QFileInfo::exists(file));
+            EXPECT_EQ(lines(taken), QStringList({"en fil som inte har lästs in ännu"}));
+            EXPECT_EQ(filesIn(toAdmin()).filter(stem), QStringList({second, r.name}));
+            EXPECT_TRUE(texts(app::kLogWarning)
+                            .contains(round == 0 ? u("Det finns redan en annan fil med namnet \"%1\" i mappen \"Till "
+                                                     "Admin\". Den nya filen heter \"%2\".")
+                                                       .arg(r.name, second)
+                                                 : u("Filen \"%1\" finns redan i mappen \"Till Admin\" med samma "
+                                                     "innehåll och skrivs inte igen.")
+                                                       .arg(second)))
+                << allTexts().join('\n').toStdString();
+            EXPECT_TRUE(texts(app::kLogDone).contains(
+                u("Filen \"%1\" ligger nu i mappen \"Till Admin\" och kan läsas in i Visma Administration.").arg(second)));
+        }
+    }
+}
+
+// A disk too full for the journal: no payment is booked, the report stays where it is, and
+// the run says why; with room the same report is read and booked.
+TEST_F(Reports, ADiskTooFullForTheJournalBooksNothing)
+{
+    const QStringList report = bgcstandin::PaymentReport(order({{"1001", "000000015000"}, {"1002", "000000002550"}}),
+                                                         {}, QDateTime(QDate(2024, 3, 20), {}));
+    const QString file = put("report.txt", report);
+    const int before = lastPayment();
+    const int verdict = testenv::RunWithFileSizeLimit(100, [&] {
+        if (!connected().ConnectToAdmin({}, {}, {}))
+            return 10;
+        try {
+            run(file, false);
+        } catch (const platform::Exception& e) {
+            return e.message().contains(u("Filen blir större än vad som tillåts."))
+                           && e.message().endsWith(u("Ingen inbetalning har bokförts."))
+                       ? 0
+                       : 12;
+        }
+        return 11;
+    });
+    EXPECT_EQ(verdict, 0);
+    EXPECT_TRUE(bookedSince(before).empty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(file + kJournalSuffix));
+
+    connected();
+    EXPECT_TRUE(run(file, false));
+    EXPECT_EQ(bookedSince(before), approvedPayments(report));
+}
+
+// A conversion killed after its file was written to "Till Admin" and before the report was
+// moved leaves both; converting the report again writes no second file and moves it.
+TEST_F(Reports, AConversionKilledBeforeTheReportWasMovedWritesNoSecondFile)
+{
+    const QString file = put("report.txt", bgcstandin::PaymentReport(
+                                               order({{"1001", "000000015000"}, {"1002", "000000002550"}}), {},
+                                               QDateTime(QDate(2024, 3, 20), {})));
+    const int verdict = testenv::RunInChild([] { return qputenv("AGX_FAULT_KILL_AFTER_ADMIN_SAVE", "1"); }, [&] {
+        if (!connected().ConnectToAdmin({}, {}, {}))
+            return 10;
+        run(file, true);
+        return 11;
+    });
+    EXPECT_EQ(verdict, -1);   // killed
+    EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(filesIn(toAdmin()), QStringList({"report.txt"}));
+    const QStringList written = lines(toAdmin() + "report.txt");
+    EXPECT_EQ(written.size(), 4);
+
+    connected();
+    log.clear();
+    EXPECT_TRUE(run(file, true));
+    EXPECT_EQ(filesIn(toAdmin()), QStringList({"report.txt"}));
+    EXPECT_EQ(lines(toAdmin() + "report.txt"), written);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(filesIn(processed()).size(), 1);
+    EXPECT_TRUE(texts(app::kLogWarning)
+                    .contains(u("Filen \"report.txt\" finns redan i mappen \"Till Admin\" med samma innehåll och skrivs "
+                                "inte igen.")));
 }
 
 // ---- Dibs, Klarna and Handelsbanken ------------------------------------------------------

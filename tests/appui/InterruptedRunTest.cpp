@@ -72,12 +72,15 @@ protected:
         int status;
     };
     // "Fakturera" (or another process) as the integration menu starts it, with a fault
-    // switch when given.
-    Outcome run(const char* fault = nullptr, qint64 at = 0, const char* process = "/fakturaunderlag")
+    // switch when given; a file dialog answers with `file`.
+    Outcome run(const char* fault = nullptr, qint64 at = 0, const char* process = "/fakturaunderlag",
+                const QString& file = {})
     {
         QProcessEnvironment e = m_env;
         if (fault)
             e.insert(QString::fromLatin1(fault), QString::number(at));
+        if (!file.isEmpty())
+            e.insert("AGX_DIALOG_FILES", file);
         QProcess p;
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(AGX_AUTOGIRO),
@@ -143,6 +146,25 @@ protected:
         while (q.next())
             out << q.value(0).toString();
         return out;
+    }
+    QString fromBgc() const { return m_demo + u("/files/Från BGC/"); }
+    // The customer payments booked since the payment numbered `after`.
+    std::multiset<Booked> bookedSince(int after) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        q.prepare("SELECT faktnr, datum, beloppinh FROM kundinbet WHERE inbetnr > ?");
+        q.addBindValue(after);
+        EXPECT_TRUE(q.exec());
+        std::multiset<Booked> out;
+        while (q.next())
+            out.insert({q.value(0).toInt(), q.value(1).toString(), qRound64(q.value(2).toDouble() * 100)});
+        return out;
+    }
+    int lastPayment() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        q.exec("SELECT coalesce(max(inbetnr), 0) FROM kundinbet");
+        return q.next() ? q.value(0).toInt() : -1;
     }
     QString log() const
     {
@@ -276,5 +298,53 @@ TEST_F(InterruptedRun, BegarAutogiroKilledAtAnyPointRequestsEveryCustomerOnce)
                                        .arg(inFile.size())))
             << log().toStdString();
         EXPECT_TRUE(log().contains(u("Inga nya eller makulerade medgivanden fanns att behandla.")));
+    }
+}
+
+
+// "Läs in betalningar" of the demo's report killed while it books: before the first
+// booking, between a booking and its record (then again while the next read finishes it),
+// and after the last booking. The read that ends books what is missing, without asking,
+// so that every approved payment is booked once and the file goes to "Behandlade".
+TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNextRead)
+{
+    const struct {
+        const char* what;
+        std::vector<int> kills;   // bookings made by each killed run; -1: those still missing
+    } cases[] = {
+        {"before the first booking", {0}},
+        {"between a booking and its record, then while finishing", {4, 3}},
+        {"after the last booking", {-1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDemo(QStringLiteral("report%1").arg(&c - cases));
+        const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+        ASSERT_EQ(reports.size(), 1);
+        const QString report = fromBgc() + reports[0];
+        const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
+        ASSERT_GE(approved.size(), 10u);
+        const int before = lastPayment();
+
+        size_t booked = 0;
+        for (const int kill : c.kills) {
+            const int at = kill >= 0 ? kill : int(approved.size() - booked);
+            const Outcome o = run("AGX_FAULT_KILL_AFTER_BOOKINGS", at, "/betalningar", report);
+            EXPECT_TRUE(o.killed);
+            booked += size_t(at);
+            EXPECT_EQ(bookedSince(before).size(), booked);
+            EXPECT_TRUE(QFileInfo::exists(report));
+            EXPECT_TRUE(QFileInfo::exists(report + ".bokforing"));
+        }
+
+        const Outcome o = run(nullptr, 0, "/betalningar", report);
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0) << log().toStdString();
+        EXPECT_EQ(bookedSince(before), approved);
+        EXPECT_FALSE(QFileInfo::exists(report));
+        EXPECT_FALSE(QFileInfo::exists(report + ".bokforing"));
+        EXPECT_EQ(QDir(fromBgc() + "Behandlade").entryList(QDir::Files).size(), 1);
+        EXPECT_FALSE(log().contains(u("Det finns betalningar i den här filen")));
+        EXPECT_EQ(log().contains(u("bokfördes innan inläsningen avbröts och bokförs inte igen.")), c.kills.front() != 0);
     }
 }

@@ -208,6 +208,7 @@ TEST_F(Booking, APaymentCountsAsBookedOnlyForTheSameInvoiceDayAndAmount)
         const char* name;
         std::vector<std::tuple<int, const char*, double>> booked;   // invoice, date, amount
         bool found;
+        int alike = -1;   // how many such payments; -1: as many as found
     } cases[] = {
         {"nothing booked", {}, false},
         {"same day, amount within 0.001", {{3001, "2024-03-20", 250.0005}}, true},
@@ -217,6 +218,8 @@ TEST_F(Booking, APaymentCountsAsBookedOnlyForTheSameInvoiceDayAndAmount)
         {"among newer and older payments",
          {{3001, "2024-03-01", 250.0}, {3001, "2024-03-25", 250.0}, {3001, "2024-03-20", 250.0}}, true},
         {"older ones only", {{3001, "2024-03-01", 250.0}, {3001, "2024-02-01", 250.0}}, false},
+        {"the same payment twice", {{3001, "2024-03-20", 250.0}, {3001, "2024-03-19", 250.0},
+                                    {3001, "2024-03-20", 250.0}}, true, 2},
     };
     read(Report({Payment("82", "3001", 25000)}));
     for (const auto& c : cases) {
@@ -228,6 +231,7 @@ TEST_F(Booking, APaymentCountsAsBookedOnlyForTheSameInvoiceDayAndAmount)
                                 "VALUES ('2001', ?, ?, ?, ?)"),
                  {invoice, S(date), amount, ++n});
         EXPECT_EQ(bg().FinnsNagonBetalning(), c.found);
+        EXPECT_EQ(bg().BokfordaLika(), std::vector<int>{c.alike >= 0 ? c.alike : int(c.found)});
         EXPECT_EQ(bg().FKundInbet.size(), 1u);
     }
 
@@ -303,6 +307,41 @@ TEST_F(Booking, APaymentTheCompanyRefusesIsReportedAndTheOthersAreBooked)
     EXPECT_FALSE(errors[0].isEmpty());
     EXPECT_EQ(texts(-1), (QStringList{S("Problemet relaterar till referens \"3001\", belopp: %1").arg(Amount(100)),
                                       S("Inbetalning gjort för \"3002\", belopp: %1").arg(Amount(200))}));
+}
+
+// The caller hears of each payment tried, and may stop the booking there: the payments
+// not tried are not booked, and leave the list too.
+TEST_F(Booking, TheCallerHearsOfEachPaymentTriedAndMayStopTheBooking)
+{
+    const struct {
+        const char* what;
+        bool refuseFirst;
+        int stopAfter;   // calls
+        std::vector<std::pair<std::size_t, bool>> heard;
+        QVariantList booked;
+    } cases[] = {
+        {"all tried", false, 9, {{0, true}, {1, true}, {2, true}}, {3001, 3002, 3003}},
+        {"stopped after a booking", false, 1, {{0, true}}, {3001}},
+        {"stopped after a refusal", true, 1, {{0, false}}, {}},
+        {"going on after a refusal", true, 9, {{0, false}, {1, true}, {2, true}}, {3002, 3003}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM kundinbet"));
+        read(Report({Payment("82", "3001", 10000), Payment("82", "3002", 20000), Payment("82", "3003", 30000)}));
+        if (!bg().FAdkKundInbet->Active())
+            bg().FAdkKundInbet->MakeOpen();
+        if (c.refuseFirst)
+            inject("AdkAdd", 112);
+        std::vector<std::pair<std::size_t, bool>> heard;
+        bg().SkrivBetalningarTillAdmin([&](std::size_t index, bool booked) {
+            heard.push_back({index, booked});
+            return int(heard.size()) < c.stopAfter;
+        });
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(payments(), c.booked);
+        EXPECT_TRUE(bg().FKundInbet.empty());
+    }
 }
 
 TEST_F(Booking, AReportCountsAndTotalsItsApprovedPayments)

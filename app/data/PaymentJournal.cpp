@@ -1,0 +1,171 @@
+#include "app/data/PaymentJournal.h"
+
+#include "platform/Format.h"
+#include "platform/SaveFile.h"
+#include "platform/SysUtils.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+
+const QByteArray kMagic = "AutoGiro inbetalningar 1";
+const QByteArray kReportTag = "Fil ";
+const QByteArray kCompanyTag = "Foretag ";
+const QByteArray kMethodTag = "Betalsatt ";
+const QByteArray kPaymentTag = "P ";
+const QByteArray kCountTag = "Antal ";
+const QByteArray kBookedTag = "Bokford ";
+
+[[noreturn]] void damaged(const QString& aFile, const QString& aWhy)
+{
+    throw platform::Exception(platform::Format(
+        QString::fromUtf8("Filen \"%s\" med en avbruten inläsning av inbetalningar kan inte läsas (%s). Ingen "
+                          "inbetalning har bokförts."),
+        {aFile, aWhy}));
+}
+
+QByteArray number(double v)
+{
+    return QByteArray::number(v, 'g', 17);
+}
+
+} // namespace
+
+std::unique_ptr<bgc::TInbetUppg> TJournalPayment::ToInbetUppg() const
+{
+    auto p = std::make_unique<bgc::TInbetUppg>();
+    p->setFakturanr(Fakturanr);
+    p->setDatum(Datum);
+    p->setBelopp(bgc::TOre(Ore));
+    p->setVAlutakurs(Valutakurs);
+    p->setUtbetalning(Utbetalning);
+    return p;
+}
+
+QString TPaymentJournal::FileFor(const QString& aReport)
+{
+    return aReport + QStringLiteral(".bokforing");
+}
+
+QByteArray TPaymentJournal::Identity(const QString& aReport)
+{
+    QFile f(aReport);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"),
+                                                   {aReport, f.errorString()}));
+    return QByteArray::number(f.size()) + ' ' + hash.result().toHex();
+}
+
+TPaymentJournal TPaymentJournal::Begin(const QString& aReport, const QString& aCompany, const QString& aBetalsatt,
+                                       const std::vector<std::unique_ptr<bgc::TInbetUppg>>& aPayments,
+                                       const std::vector<int>& aHeldBefore)
+{
+    TPaymentJournal j;
+    j.FReport = aReport;
+    j.FIdentity = Identity(aReport);
+    j.FCompany = aCompany;
+    j.FBetalsatt = aBetalsatt;
+    j.FPayments.reserve(aPayments.size());
+    for (std::size_t i = 0; i < aPayments.size(); ++i) {
+        const bgc::TInbetUppg& p = *aPayments[i];
+        j.FPayments.push_back({p.Fakturanr(), p.Datum(), p.Belopp().Ore(), p.VAlutakurs(), p.Utbetalning(),
+                               i < aHeldBefore.size() ? aHeldBefore[i] : 0, false});
+    }
+    return j;
+}
+
+TPaymentJournal TPaymentJournal::Load(const QString& aReport)
+{
+    const QString file = FileFor(aReport);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        damaged(file, f.errorString());
+    const QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        damaged(file, f.errorString());
+
+    TPaymentJournal j;
+    j.FReport = aReport;
+    // Only whole lines: the last append may have been cut short.
+    QList<QByteArray> lines = all.left(all.lastIndexOf('\n') + 1).split('\n');
+    lines.removeLast();
+    qsizetype i = 0;
+    const auto next = [&](const QByteArray& aTag) {
+        if (i >= lines.size() || !lines[i].startsWith(aTag))
+            damaged(file, QString::fromUtf8("rad %1").arg(i + 1));
+        return lines[i++].mid(aTag.size());
+    };
+    if (next(kMagic) != QByteArray())
+        damaged(file, QStringLiteral("rad 1"));
+    j.FIdentity = next(kReportTag);
+    j.FCompany = QString::fromUtf8(next(kCompanyTag));
+    j.FBetalsatt = QString::fromUtf8(next(kMethodTag));
+    while (i < lines.size() && lines[i].startsWith(kPaymentTag)) {
+        const QList<QByteArray> f = lines[i].mid(kPaymentTag.size()).split(' ');
+        bool ok[6] = {};
+        TJournalPayment p;
+        if (f.size() == 6) {
+            p.Fakturanr = f[0].toInt(&ok[0]);
+            p.Datum = f[1].toDouble(&ok[1]);
+            p.Ore = f[2].toLongLong(&ok[2]);
+            p.Valutakurs = f[3].toDouble(&ok[3]);
+            p.Utbetalning = f[4] == "1";
+            ok[4] = f[4] == "0" || f[4] == "1";
+            p.HeldBefore = f[5].toInt(&ok[5]);
+        }
+        if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
+            damaged(file, QString::fromUtf8("rad %1").arg(i + 1));
+        j.FPayments.push_back(p);
+        ++i;
+    }
+    bool ok = false;
+    if (next(kCountTag).toLongLong(&ok) != qint64(j.FPayments.size()) || !ok)
+        damaged(file, QString::fromUtf8("rad %1").arg(i));
+    for (; i < lines.size(); ++i) {
+        const qint64 index = lines[i].startsWith(kBookedTag) ? lines[i].mid(kBookedTag.size()).toLongLong(&ok) : -1;
+        if (!ok || index < 0 || index >= qint64(j.FPayments.size()))
+            damaged(file, QString::fromUtf8("rad %1").arg(i + 1));
+        j.FPayments[std::size_t(index)].Booked = true;
+    }
+    return j;
+}
+
+void TPaymentJournal::Save() const
+{
+    QByteArray out = kMagic + '\n' + kReportTag + FIdentity + '\n' + kCompanyTag + FCompany.toUtf8() + '\n'
+        + kMethodTag + FBetalsatt.toUtf8() + '\n';
+    out.reserve(out.size() + qsizetype(FPayments.size()) * 48);
+    for (const TJournalPayment& p : FPayments)
+        out += kPaymentTag + QByteArray::number(p.Fakturanr) + ' ' + number(p.Datum) + ' ' + QByteArray::number(p.Ore)
+            + ' ' + number(p.Valutakurs) + ' ' + (p.Utbetalning ? '1' : '0') + ' ' + QByteArray::number(p.HeldBefore)
+            + '\n';
+    out += kCountTag + QByteArray::number(qint64(FPayments.size())) + '\n';
+    for (std::size_t i = 0; i < FPayments.size(); ++i)
+        if (FPayments[i].Booked)
+            out += kBookedTag + QByteArray::number(qint64(i)) + '\n';
+    platform::SaveBytesToFile(FileFor(FReport), out);
+}
+
+void TPaymentJournal::RecordBooked(std::size_t aIndex)
+{
+    platform::AppendBytesToFile(FileFor(FReport), kBookedTag + QByteArray::number(qint64(aIndex)) + '\n');
+    FPayments[aIndex].Booked = true;
+}
+
+bool TPaymentJournal::Remove(const QString& aReport)
+{
+    const QString file = FileFor(aReport);
+    return !QFileInfo::exists(file) && !QFileInfo(file).isSymLink() ? true : QFile::remove(file);
+}
+
+std::size_t TPaymentJournal::BookedCount() const
+{
+    return std::size_t(std::count_if(FPayments.begin(), FPayments.end(), [](const TJournalPayment& p) { return p.Booked; }));
+}
+
+} // namespace app
