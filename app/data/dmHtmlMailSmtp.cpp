@@ -289,14 +289,16 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, pumpWhileSending);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 120L);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(ResponseTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const QString why = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
-        throw platform::Exception(platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"),
-                                                   {Url(), why}));
+        const QString text = platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"), {Url(), why});
+        if (rc == CURLE_OPERATION_TIMEDOUT)
+            throw ESmtpNoAnswer(text);
+        throw platform::Exception(text);
     }
 }
 

@@ -356,6 +356,7 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
         platform::SaveLinesToFile(aUnfinished, aLines);
     }
     const QString final = aUnfinished.chopped(kUnfinishedSuffix.size());
+    aData.KeepPaymentNotices(final, aLines);
     if (!RenameNoReplace(aUnfinished, final))
         aData.RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aUnfinished, final});
     return failed;
@@ -518,6 +519,9 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     } else {
         DoLogMessage(kLogNothingToDo, false, QStringLiteral("Inga Autogiro fakturor fanns att behandla."));
     }
+
+    // Only now that the order is published and its invoices are marked.
+    SendPaymentNotices();
 
     if (leftOut.size() == 1)
         RapporteraFel(QString::fromUtf8("Fakturan %d kunde inte markeras som utskriven och togs inte med i något "

@@ -414,8 +414,10 @@ TEST_F(MailTest, ASenderAddressWithoutANameStillSetsTheSender)
     EXPECT_EQ(partsOf(got[0]).size(), 2) << "the missing file is skipped";
 }
 
-// Whatever goes wrong with the notices, every invoice placed is in the file and marked.
-TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
+// Whatever goes wrong with the notices, every invoice placed is in the file and marked;
+// the notices that did not go out wait, and the next run that reaches the server sends
+// each of them once.
+TEST_F(MailTest, ANoticeThatFailsWaitsForTheNextRunAndThePaymentOrderIsWrittenAllTheSame)
 {
     const struct {
         const char* what;
@@ -423,14 +425,15 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         const char* reason; // in the error line
         bool announced;
     } cases[] = {
+        {"faulty template", "accept", "E-fakturamallens rotnod heter", false},
         {"no server configured", nullptr, "Ingen server för att skicka e-post har angetts i inställningarna.", true},
         {"nothing listens", nullptr, "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
         {"refuses", "refuse", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
         {"drops the connection", "drop", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
         {"wrong password", "login", "Det gick inte att skicka e-post via smtp://127.0.0.1:", true},
-        {"faulty template", "accept", "E-fakturamallens rotnod heter", false},
     };
     int run = 0;
+    QStringList withMail;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<SmtpServer> server;
@@ -461,13 +464,12 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         if (server)
             EXPECT_TRUE(server->messages().isEmpty());
 
-        QString nr;
+        withMail.clear();
         for (const QString& i : invoices)
-            if (!mailOf(i).isEmpty()) {
-                nr = i;
-                break;
-            }
-        ASSERT_FALSE(nr.isEmpty());
+            if (!mailOf(i).isEmpty())
+                withMail << i;
+        ASSERT_FALSE(withMail.isEmpty());
+        const QString nr = withMail.first();
         const QStringList errors = texts(app::kLogError);
         const QString headline = c.announced
             ? u("Det gick inte att skicka e-faktura \"%1\" till följande adress \"%2\".").arg(nr, mailOf(nr))
@@ -478,5 +480,28 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         EXPECT_TRUE(errors[at + 1].startsWith(u(c.reason))) << errors[at + 1].toStdString();
         EXPECT_FALSE(allTexts().join('\n').contains(u("fel-ord")));
         EXPECT_TRUE(allTexts().contains(u("%1 fakturor lades in i betalningsunderlaget.").arg(count)));
+        // Every run's notices wait, those of the earlier runs too.
+        EXPECT_EQ(allTexts().last(), u("%1 e-aviseringar skickas vid nästa fakturering.").arg(withMail.size() * run));
     }
+
+    // A run that reaches the server sends what every earlier order kept, each once, and
+    // keeps nothing more.
+    SmtpServer server;
+    useServer(server);
+    writeIni("Mail", "UserName", "");
+    log.clear();
+    app::TData& data = create();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    EXPECT_EQ(data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1, 0)), 0);
+    const QList<QJsonObject> got = server.messages();
+    ASSERT_EQ(got.size(), withMail.size() * run) << server.errors().toStdString();
+    // Each order's notice of each invoice: as many as there were runs.
+    QMap<QString, int> times, expected;
+    for (const QJsonObject& m : got)
+        ++times[partsOf(m)[1].toObject()["filename"].toString()];
+    for (const QString& nr : withMail)
+        expected["Inv" + nr + ".html"] = run;
+    EXPECT_EQ(times, expected);
+    EXPECT_TRUE(texts(app::kLogError).isEmpty()) << texts(app::kLogError).join('\n').toStdString();
+    EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
 }
