@@ -17,6 +17,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace app {
 
@@ -296,8 +297,13 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     if (rc != CURLE_OK) {
         const QString why = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
         const QString text = platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"), {Url(), why});
-        if (rc == CURLE_OPERATION_TIMEDOUT)
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            // Cut, not closed: the closing QUIT would wait as long again for the server.
+            curl_socket_t socket = CURL_SOCKET_BAD;
+            if (curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+                ::shutdown(socket, SHUT_RDWR);
             throw ESmtpNoAnswer(text);
+        }
         throw platform::Exception(text);
     }
 }

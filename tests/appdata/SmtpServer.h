@@ -15,12 +15,14 @@ namespace apptest {
 
 class SmtpServer {
 public:
-    // mode: "accept", "refuse" (550 to every recipient) or "drop" (the connection cut
-    // once the message data arrived). With a user, AUTH is required.
+    // mode: "accept", "refuse" (550 to every recipient), "drop" (the connection cut once
+    // the message data arrived), "silent" (connections accepted, never answered) or
+    // "stall" (the message data taken, never answered). With a user, AUTH is required.
     explicit SmtpServer(const QString& mode = QStringLiteral("accept"), const QString& user = {},
                         const QString& password = {})
     {
-        QStringList args{QStringLiteral(AGX_FIXTURES "/smtpd.py"), m_dir.path(), mode};
+        // The script lies with the data module's fixtures, whichever test program starts it.
+        QStringList args{QStringLiteral(AGX_FIXTURES "/../../appdata/fixtures/smtpd.py"), m_dir.path(), mode};
         if (!user.isEmpty())
             args << user << password;
         // Debian's python: the one on PATH may lack the distribution's modules.
@@ -58,6 +60,12 @@ public:
                 return out;
             out << QJsonDocument::fromJson(f.readAll()).object();
         }
+    }
+    // The connections accepted so far.
+    int connections() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("connections")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
     }
     // The bytes of message n (1-based) as they arrived.
     QByteArray raw(int n) const
