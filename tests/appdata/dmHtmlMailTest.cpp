@@ -505,3 +505,28 @@ TEST_F(MailTest, ANoticeThatFailsWaitsForTheNextRunAndThePaymentOrderIsWrittenAl
     EXPECT_TRUE(texts(app::kLogError).isEmpty()) << texts(app::kLogError).join('\n').toStdString();
     EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
 }
+
+// Without a journal no notice may go out: the order is published all the same, and the
+// log says that its notices are not sent.
+TEST_F(MailTest, NoticesThatCannotBeKeptAreNotSentAndTheOrderStands)
+{
+    SmtpServer server;
+    useServer(server);
+    QDir().mkpath(filesRoot());
+    QFile blocker(filesRoot() + "e-aviseringar");   // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    app::TData& data = connectedData();
+    const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
+    ASSERT_GT(count, 0);
+    const QStringList files = filesIn(toBgc());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(printedOf(invoicesOf(files[0])), QStringList(count, QStringLiteral("1")));
+    EXPECT_TRUE(server.messages().isEmpty());
+    const QStringList errors = texts(app::kLogError);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const QString& e) {
+        return e.startsWith(u("E-aviseringarna för betalningsunderlaget \"%1\" kunde inte sparas och skickas inte: ")
+                                .arg(files[0]));
+    })) << errors.join('\n').toStdString();
+}
