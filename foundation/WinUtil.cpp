@@ -175,18 +175,14 @@ QString GetWorkFolder(const QString& FileName, bool TestWrite)
                 switchFolder = ParamStr(i + 1);
     }
 
-    QString base;
-    if (!switchFolder.isEmpty()) {
-        base = IncludeTrailingPathDelimiter(switchFolder);
-    } else {
-        base = IncludeTrailingPathDelimiter(GetAppDataFolder(false));
-        if (!CurrentInstanceName.isEmpty())
-            base += CurrentInstanceName + QLatin1Char('/');
-    }
-
+    // An instance's files lie in its sub-folder of whichever folder holds them, never in
+    // the base company's folder itself.
+    const QString instance = CurrentInstanceName.isEmpty() ? QString() : CurrentInstanceName + QLatin1Char('/');
+    const QString base =
+        IncludeTrailingPathDelimiter(switchFolder.isEmpty() ? GetAppDataFolder(false) : switchFolder) + instance;
     QString result = base;
     if (!FileName.isEmpty() && !fileExists(base + FileName)) {
-        const QString exeDir = programFolder();
+        const QString exeDir = programFolder() + instance;
         const QString there = exeDir + FileName;
         if (fileExists(there) || QFileInfo(there).isDir() || (TestWrite && CanWriteFile(there)))
             result = exeDir;

@@ -67,10 +67,11 @@ bool CanWriteFile(const QString& FileName);
 
 // The folder, with a trailing delimiter, that holds the file FileName:
 //   base   the folder after "/workfolder" on the command line, else the application-data
-//          folder followed by CurrentInstanceName when one is set;
-//   result the base when the file is there; else the program's folder when the file is
-//          there, when FileName names a folder there, or when TestWrite is set and the
-//          file can be written there; else the base.
+//          folder; followed by CurrentInstanceName when one is set, so that an instance
+//          never shares the base company's files;
+//   result the base when the file is there; else the program's folder (with the
+//          instance's sub-folder) when the file is there, when FileName names a folder
+//          there, or when TestWrite is set and the file can be written there; else the base.
 // Records "Prefs Folder". Creates no folder.
 QString GetWorkFolder(const QString& FileName, bool TestWrite = false);
 

@@ -21,6 +21,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace app {
 
@@ -333,7 +334,7 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, pumpWhileSending);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 120L);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(ResponseTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
 
     const CURLcode rc = curl_easy_perform(c);
@@ -341,8 +342,15 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
         const QString why = rc == CURLE_USE_SSL_FAILED
             ? QString::fromUtf8("Servern erbjuder ingen krypterad anslutning, så lösenordet skickas inte.")
             : QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
-        throw platform::Exception(platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"),
-                                                   {Url(), why}));
+        const QString text = platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"), {Url(), why});
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            // Cut, not closed: the closing QUIT would wait as long again for the server.
+            curl_socket_t socket = CURL_SOCKET_BAD;
+            if (curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+                ::shutdown(socket, SHUT_RDWR);
+            throw ESmtpNoAnswer(text);
+        }
+        throw platform::Exception(text);
     }
 }
 

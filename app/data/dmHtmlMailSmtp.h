@@ -10,6 +10,8 @@
 //   msg.Attachments << file;
 //   TSmtpSender smtp;  smtp.Host = "smtp.example.se";  smtp.Port = 587;
 //   smtp.Send(msg);                          // raises platform::Exception on failure
+#include "platform/SysUtils.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -51,13 +53,21 @@ QByteArray EncodeMailbox(const TMailAddress& aAddress);
 // Raises unless the address is one plain address ("namn@doman.se").
 void CheckMailAddress(const QString& aAddress);
 
+// The server did not answer in time (while connecting, or to a command or the message):
+// the next message would most likely wait as long.
+class ESmtpNoAnswer : public platform::Exception {
+public:
+    using Exception::Exception;
+};
+
 class TSmtpSender {
 public:
     QString Host;
     int Port = 25;   // 0 means 25; 465 is SMTP over TLS from the first byte
     QString Username;
     QString Password;   // never logged, never part of a message text
-    int ConnectTimeoutSeconds = 30;
+    int ConnectTimeoutSeconds = 30;   // the greeting included
+    int ResponseTimeoutSeconds = 60;  // for each answer, the one to the message's end too
 
     // "smtp://host:port" (or "smtps://" on port 465).
     QString Url() const;
@@ -65,7 +75,8 @@ public:
     // when a user name is set. With a user name the connection must be encrypted before
     // the login (port 465, or STARTTLS accepted): a server that offers no encryption gets
     // neither the login nor the message. Certificates are verified. Raises
-    // platform::Exception with the server's or the connection's error; nothing is retried.
+    // platform::Exception with the server's or the connection's error (ESmtpNoAnswer when
+    // the server stayed silent); nothing is retried.
     void Send(const TMailMessage& aMessage) const;
 };
 

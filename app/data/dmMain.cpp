@@ -84,9 +84,7 @@ void TData::DataModuleCreate()
                             const platform::FmtArgs& Args) {
         DoLogMessage(MsgType, UpdateLastMsg, Msg, Args);
     });
-    FBG->setAfterPaymentAdded([this](bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice) {
-        SendPaymentAsMail(Sender, aInvoiceNo, aCreditInvoice);
-    });
+    // No notice while the invoices are placed: they go out once the order is published.
     FBG->setOnConvertRefNo([this](bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::TAGConvertResult& ConvResult) {
         OnRefNoConvert(aFileType, aRefNo, ConvResult);
     });

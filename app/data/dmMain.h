@@ -242,10 +242,16 @@ public:
     // Builds the payment order of the invoices and saves it as "BET_yymmdd_n.txt" in
     // "Till BGC"; the number of invoices placed.
     int SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices);
-    // The engine's payment-added handler: mails the invoice's payment notice when the
-    // mail settings say so (through PaymentNoticeSender when one is set). A notice that
-    // cannot be prepared or sent is logged; the payment order goes on.
-    void SendPaymentAsMail(bgc::TBankGiroObject* Sender, int aInvoiceNo, bool aCreditInvoice);
+    // Keeps the payment notices of a payment order about to take its final name (aOrderFile,
+    // its lines aLines) in a journal in "e-aviseringar", when the mail settings send
+    // notices; replaces the journal an interrupted run kept for that order. A failure is
+    // logged, never raised: the order is published all the same.
+    void KeepPaymentNotices(const QString& aOrderFile, const QStringList& aLines);
+    // Sends the kept notices of this company's published payment orders, each at most
+    // once, recording every step in its journal (through PaymentNoticeSender when one is
+    // set). A notice that fails waits for the next run; once the server has not answered,
+    // no more are tried. Logs what waits; raises nothing.
+    void SendPaymentNotices();
     // The mail module of this data module: MailModule when it belongs here, else one
     // created on first use and owned here.
     TMailModule& MailModuleInstance();

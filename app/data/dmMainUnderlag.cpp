@@ -300,6 +300,8 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
     });
     if (!failed.empty())
         bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
+    if (aLines.size() > 1)
+        aData.KeepPaymentNotices(aUnfinished.chopped(kUnfinishedSuffix.size()), aLines);
     PublishUnfinished(aData, aUnfinished, aLines, !failed.empty());
     return failed;
 }
@@ -448,6 +450,9 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     } else {
         DoLogMessage(kLogNothingToDo, false, QStringLiteral("Inga Autogiro fakturor fanns att behandla."));
     }
+
+    // Only now that the order is published and its invoices are marked.
+    SendPaymentNotices();
 
     if (leftOut.size() == 1)
         RapporteraFel(QString::fromUtf8("Fakturan %d kunde inte markeras som utskriven och togs inte med i något "

@@ -2,6 +2,7 @@
 
 #include "ui_frmSelectCompanyInstance.h"
 
+#include "app/data/dmHtmlMail.h"
 #include "app/data/dmMain.h"
 #include "app/ui/frmMain.h"
 #include "foundation/AppStartup.h"
@@ -74,7 +75,10 @@ void TSelectCompanyDialog::accept()
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
         try {
-            Data.SetInstance(selected.first()->text(1));
+            const QString instance = selected.first()->text(1);
+            Data.SetInstance(instance);
+            // The mail settings are the company's too: its account, sender and template.
+            Data.MailModuleInstance().SetInstance(instance);
         } catch (...) {
             TMainForm::ShowException(std::current_exception());
             return;

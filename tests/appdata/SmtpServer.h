@@ -22,7 +22,9 @@ public:
         if (!env.isEmpty())
             m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{QStringLiteral(AGX_FIXTURES "/") + script, m_dir.path()} + args);
+        // The scripts lie with the data module's fixtures, whichever test program starts them.
+        m_process.setArguments(QStringList{QStringLiteral(AGX_FIXTURES "/../../appdata/fixtures/") + script, m_dir.path()}
+                               + args);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(10000))
@@ -61,9 +63,10 @@ private:
 
 class SmtpServer : public ScriptServer {
 public:
-    // mode: "accept", "refuse" (550 to every recipient) or "drop" (the connection cut
-    // once the message data arrived). With a user, AUTH is required. With a certificate
-    // and its key (PEM files), STARTTLS is offered with them.
+    // mode: "accept", "refuse" (550 to every recipient), "drop" (the connection cut once
+    // the message data arrived), "silent" (connections accepted, never answered) or
+    // "stall" (the message data taken, never answered). With a user, AUTH is required.
+    // With a certificate and its key (PEM files), STARTTLS is offered with them.
     explicit SmtpServer(const QString& mode = QStringLiteral("accept"), const QString& user = {},
                         const QString& password = {}, const QString& certFile = {}, const QString& keyFile = {})
         : ScriptServer(QStringLiteral("smtpd.py"), user.isEmpty() ? QStringList{mode} : QStringList{mode, user, password},
@@ -81,6 +84,8 @@ public:
     }
     // The bytes of message n (1-based) as they arrived.
     QByteArray raw(int n) const { return file(QString::number(n) + QStringLiteral(".eml")); }
+    // The connections accepted so far.
+    int connections() const { return file(QStringLiteral("connections")).trimmed().toInt(); }
 
 private:
     static QProcessEnvironment tlsEnvironment(const QString& certFile, const QString& keyFile)

@@ -514,8 +514,10 @@ TEST_F(MailTest, ASenderAddressWithoutANameStillSetsTheSender)
     EXPECT_EQ(partsOf(got[0]).size(), 2) << "the missing file is skipped";
 }
 
-// Whatever goes wrong with the notices, every invoice placed is in the file and marked.
-TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
+// Whatever goes wrong with the notices, every invoice placed is in the file and marked;
+// the notices that did not go out wait, and the next run that reaches the server sends
+// each of them once.
+TEST_F(MailTest, ANoticeThatFailsWaitsForTheNextRunAndThePaymentOrderIsWrittenAllTheSame)
 {
     const struct {
         const char* what;
@@ -524,6 +526,7 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         const char* because = "";   // and holds this
         bool announced = true;
     } cases[] = {
+        {"faulty template", "accept", "E-fakturamallens rotnod heter", "", false},
         {"no server configured", nullptr, "Ingen server för att skicka e-post har angetts i inställningarna."},
         {"nothing listens", nullptr, "Det gick inte att skicka e-post via smtp://127.0.0.1:"},
         {"refuses", "refuse", "Det gick inte att skicka e-post via smtp://127.0.0.1:"},
@@ -531,9 +534,9 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         {"wrong password", "login", "Det gick inte att skicka e-post via smtp://127.0.0.1:"},
         {"no encryption offered", "plain", "Det gick inte att skicka e-post via smtp://127.0.0.1:",
          ": Servern erbjuder ingen krypterad anslutning, så lösenordet skickas inte."},
-        {"faulty template", "accept", "E-fakturamallens rotnod heter", "", false},
     };
     int run = 0;
+    QStringList withMail;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<SmtpServer> server;
@@ -569,13 +572,12 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
             EXPECT_TRUE(server->messages().isEmpty());
         }
 
-        QString nr;
+        withMail.clear();
         for (const QString& i : invoices)
-            if (!mailOf(i).isEmpty()) {
-                nr = i;
-                break;
-            }
-        ASSERT_FALSE(nr.isEmpty());
+            if (!mailOf(i).isEmpty())
+                withMail << i;
+        ASSERT_FALSE(withMail.isEmpty());
+        const QString nr = withMail.first();
         const QStringList errors = texts(app::kLogError);
         const QString headline = c.announced
             ? u("Det gick inte att skicka e-faktura \"%1\" till följande adress \"%2\".").arg(nr, mailOf(nr))
@@ -587,5 +589,53 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         EXPECT_TRUE(errors[at + 1].contains(u(c.because))) << errors[at + 1].toStdString();
         EXPECT_FALSE(allTexts().join('\n').contains(u("fel-ord")));
         EXPECT_TRUE(allTexts().contains(u("%1 fakturor lades in i betalningsunderlaget.").arg(count)));
+        // Every run's notices wait, those of the earlier runs too.
+        EXPECT_EQ(allTexts().last(), u("%1 e-aviseringar skickas vid nästa fakturering.").arg(withMail.size() * run));
     }
+
+    // A run that reaches the server sends what every earlier order kept, each once, and
+    // keeps nothing more.
+    SmtpServer server;
+    useServer(server);
+    writeIni("Mail", "UserName", "");
+    log.clear();
+    app::TData& data = create();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    EXPECT_EQ(data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1, 0)), 0);
+    const QList<QJsonObject> got = server.messages();
+    ASSERT_EQ(got.size(), withMail.size() * run) << server.errors().toStdString();
+    // Each order's notice of each invoice: as many as there were runs.
+    QMap<QString, int> times, expected;
+    for (const QJsonObject& m : got)
+        ++times[partsOf(m)[1].toObject()["filename"].toString()];
+    for (const QString& nr : withMail)
+        expected["Inv" + nr + ".html"] = run;
+    EXPECT_EQ(times, expected);
+    EXPECT_TRUE(texts(app::kLogError).isEmpty()) << texts(app::kLogError).join('\n').toStdString();
+    EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
+}
+
+// Without a journal no notice may go out: the order is published all the same, and the
+// log says that its notices are not sent.
+TEST_F(MailTest, NoticesThatCannotBeKeptAreNotSentAndTheOrderStands)
+{
+    SmtpServer server;
+    useServer(server);
+    QDir().mkpath(filesRoot());
+    QFile blocker(filesRoot() + "e-aviseringar");   // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    app::TData& data = connectedData();
+    const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
+    ASSERT_GT(count, 0);
+    const QStringList files = filesIn(toBgc());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(printedOf(invoicesOf(files[0])), QStringList(count, QStringLiteral("1")));
+    EXPECT_TRUE(server.messages().isEmpty());
+    const QStringList errors = texts(app::kLogError);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const QString& e) {
+        return e.startsWith(u("E-aviseringarna för betalningsunderlaget \"%1\" kunde inte sparas och skickas inte: ")
+                                .arg(files[0]));
+    })) << errors.join('\n').toStdString();
 }

@@ -260,20 +260,37 @@ TEST_F(FaktureraTest, AFolderThatCannotTakeTheFileStopsTheRunBeforeAnythingIsMar
     EXPECT_EQ(printed(), before);
 }
 
-TEST_F(FaktureraTest, PaymentNoticesGoOutOnlyWhenTheMailSettingsSaySo)
+// A notice goes out once its invoice is in a published payment order and marked printed,
+// never for an invoice the order lost on the way.
+TEST_F(FaktureraTest, PaymentNoticesGoOutOnlyForThePublishedOrderAndWhenTheMailSettingsSaySo)
 {
     for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
         if (on)
             writeIni("Mail Template", "Invoice Send Mail", "1");
         app::TData& data = create();
         ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
         EXPECT_EQ(data.InvoiceSendMail(), on);
         QStringList noticed;
-        data.setPaymentNoticeSender([&](int nr) { noticed << QString::number(nr); });
-        const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(on ? 1001 : 1016, on ? 1015 : 1030));
-        ASSERT_GT(count, 0);
+        QStringList seenAtNotice;   // the order's files and the invoice's mark, as each notice left
+        data.setPaymentNoticeSender([&](int nr) {
+            noticed << QString::number(nr);
+            seenAtNotice << filesIn(toBgc()).join(' ') + " utsk=" + printedOf({QString::number(nr)}).join(QString());
+        });
+        if (on)
+            inject("AdkUpdate", 112);   // the first mark fails: that invoice leaves the order
+        const QString failure = failureOf(
+            [&] { data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(on ? 1001 : 1016, on ? 1015 : 1030)); });
+        EXPECT_EQ(failure.isEmpty(), !on) << failure.toStdString();
         const QStringList files = filesIn(toBgc());
-        EXPECT_EQ(noticed, on ? invoicesOfPaymentOrder(paymentOrder(files.last())) : QStringList()) << on;
+        const QStringList inFile = invoicesOfPaymentOrder(paymentOrder(files.last()));
+        ASSERT_GT(inFile.size(), 0);
+        EXPECT_EQ(noticed, on ? inFile : QStringList());
+        EXPECT_EQ(seenAtNotice, on ? QStringList(inFile.size(), files.join(' ') + " utsk=1") : QStringList());
+        QStringList placed;
+        for (const bgc::TLagdFaktura& f : data.BG()->LagdaFakturor())
+            placed << QString::number(f.doknr);
+        EXPECT_EQ(placed.size(), inFile.size() + (on ? 1 : 0)) << "one mark failed";
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tests/appdata/AppFixture.h"
 
 #include "adklink/widgets/frmSelectSPCSCompany.h"
+#include "app/data/dmHtmlMail.h"
+#include "app/ui/frmPrefs.h"
 #include "app/ui/frmEditCompaniesList.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSelectCompanyInstance.h"
@@ -207,6 +209,62 @@ TEST_F(CompanyDialogsTest, TheBaseCompanyAndEveryInstanceAreListedAndChoosingSwi
     back.OkBtn()->click();
     EXPECT_EQ(foundation::CurrentInstanceName, "");
     EXPECT_EQ(d().CompanyAdminFolder(), company());
+}
+
+// Under a work folder named on the command line, as under the default one, a chosen
+// company has its own settings, log and mail account, and confirming the settings writes
+// its own file, never the base company's.
+TEST_F(CompanyDialogsTest, UnderAWorkFolderTheChosenCompanyKeepsItsOwnSettingsAndMail)
+{
+    const QString work = path("arbetsmapp");
+    foundation::SetCommandLine({path("app/AutoGiro"), "/workfolder", work});
+    const QStringList base = {"Folders", "Admin Foretag", company(), "Folders", "Adk", installation(),
+                              "Folders", "Filer", filesRoot(), "AutoGiro", "BankGironr", "5555-5555",
+                              "AutoGiro", "Kundnr Privat", "123456", "Mail", "From Address", "bas@foretaget.se",
+                              "Mail", "Host", "smtp.bas.se", "Mail Template", "Invoice Subject", "Bas"};
+    for (qsizetype i = 0; i < base.size(); i += 3)
+        writeIni(base[i], base[i + 1], base[i + 2]);
+    const QStringList andra = {"Folders", "Admin Foretag", "/finns/inte", "Mail", "From Address", "andra@foretaget.se",
+                               "Mail", "Host", "smtp.andra.se", "Mail Template", "Invoice Subject", "Andra"};
+    for (qsizetype i = 0; i < andra.size(); i += 3)
+        writeIni(andra[i], andra[i + 1], andra[i + 2], "Andra");
+    ASSERT_EQ(iniFile("Andra"), work + "/Andra/AutoGiro.ini");
+    const QByteArray baseFile = [&] {
+        QFile f(iniFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    d();
+    addInstance("Andra");
+    app::TMailModule mail(d());
+    ASSERT_EQ(mail.MailSender().Host, "smtp.bas.se");
+
+    app::TSelectCompanyDialog dialog(d());
+    const QList<QTreeWidgetItem*> items = dialog.CompanyList()->findItems("Andra", Qt::MatchExactly, 1);
+    ASSERT_EQ(items.size(), 1);
+    dialog.CompanyList()->setCurrentItem(items[0]);
+    dialog.OkBtn()->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(d().IniFileName(), work + "/Andra/AutoGiro.ini");
+    EXPECT_EQ(d().LogFileName(), work + "/Andra/AutoGiro.log");
+    EXPECT_EQ(d().CompanyAdminFolder(), "/finns/inte");
+    EXPECT_EQ(mail.MailSender().Host, "smtp.andra.se");
+    EXPECT_EQ(mail.MailPrefs()->FieldByName("From Address")->AsString(), "andra@foretaget.se");
+    EXPECT_EQ(mail.TemplatePrefs()->FieldByName("Invoice Subject")->AsString(), "Andra");
+
+    // Confirmed settings: the chosen company's file gets its own values, the base company's
+    // file stays as it was.
+    app::TMainForm form(&d(), app::DataLinks(d()));
+    form.ShowPrefsDialog = [](app::TPrefsDialog&) { return true; };
+    form.ExecuteAction(form.findChild<QAction*>("EditPrefs"));
+    EXPECT_EQ(readIni("Mail", "From Address", "Andra"), "andra@foretaget.se");
+    EXPECT_EQ(readIni("Mail", "Host", "Andra"), "smtp.andra.se");
+    EXPECT_EQ(readIni("Mail Template", "Invoice Subject", "Andra"), "Andra");
+    EXPECT_EQ(readIni("Folders", "Admin Foretag", "Andra"), "/finns/inte");
+    QFile f(iniFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), baseFile);
+    EXPECT_FALSE(QFileInfo::exists(path("app/Andra"))) << "nothing beside the program";
 }
 
 TEST_F(CompanyDialogsTest, WhenNoRowIsTheCurrentCompanyNothingIsSelectedUntilTheUserChooses)

@@ -1,13 +1,17 @@
 // The program "AutoGiro" itself, run from the command line on a demo company built by
-// scripts/demo and killed at chosen points of "Fakturera" and "Begär autogiro": whatever
-// stops it, the invoices marked printed are exactly those of the published payment orders,
-// and the customers waiting for an answer those of the published request files, once the
-// next run has finished what the killed one left.
+// scripts/demo and killed at chosen points of "Fakturera", "Begär autogiro" and "Läs in
+// betalningar": whatever stops it, the invoices marked printed are exactly those of the
+// published payment orders, each of them gets its payment notice once, the customers waiting
+// for an answer are those of the published request files, and a report's payments are booked
+// once, when the next run has finished what the killed one left.
 #include "tests/appdata/AppFixture.h"
+#include "tests/appdata/SmtpServer.h"
 
 #include "platform/Ansi.h"
 #include "platform/IniFile.h"
 
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -22,22 +26,28 @@ class InterruptedRun : public ::testing::Test {
 protected:
     void TearDown() override { closeCompany(); }
 
-    // A new demo company and work folder in <temporary folder>/<name>.
-    void makeDemo(const QString& name)
+    // A demo company and its work folder in <temporary folder>/<name>; the work folder.
+    QString buildDemo(const QString& name)
     {
-        closeCompany();
-        ASSERT_TRUE(m_dir.isValid());
-        m_demo = m_dir.filePath(name);
+        EXPECT_TRUE(m_dir.isValid());
         const QString repo = QDir::cleanPath(QStringLiteral(AGX_FIXTURES "/../../.."));
         QProcess demo;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("ADK_DEMO", QFileInfo(QStringLiteral(AGX_ADK_DLL)).path() + "/adk_demo");
         e.insert("BGC_DEMO_REPORT", QStringLiteral(AGX_BGC_DEMO_REPORT));   // the tools of this build
         demo.setProcessEnvironment(e);
-        demo.start("bash", {repo + "/scripts/demo", "--invoices", "40", "--customers", "15", m_demo});
-        ASSERT_TRUE(demo.waitForFinished(120000));
-        ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-        m_work = QString::fromUtf8(demo.readAllStandardOutput()).trimmed();
+        demo.start("bash", {repo + "/scripts/demo", "--invoices", "40", "--customers", "15", m_dir.filePath(name)});
+        EXPECT_TRUE(demo.waitForFinished(120000));
+        EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+        return QString::fromUtf8(demo.readAllStandardOutput()).trimmed();
+    }
+    // A new demo company and work folder in <temporary folder>/<name>.
+    void makeDemo(const QString& name)
+    {
+        closeCompany();
+        m_demo = m_dir.filePath(name);
+        m_work = buildDemo(name);
+        ASSERT_FALSE(m_work.isEmpty());
 
         // The program's environment: the demo's, and no display.
         m_env = QProcessEnvironment::systemEnvironment();
@@ -71,22 +81,82 @@ protected:
         bool killed;
         int status;
     };
-    // "Fakturera" (or another process) as the integration menu starts it, with a fault
-    // switch when given; a file dialog answers with `file`.
-    Outcome run(const char* fault = nullptr, qint64 at = 0, const char* process = "/fakturaunderlag",
-                const QString& file = {})
+    // The program as the integration menu starts it (arguments: "Fakturera" on the demo
+    // company when none are given), with a fault switch when given; a file dialog answers
+    // with `file`.
+    std::unique_ptr<QProcess> start(const char* fault = nullptr, qint64 at = 0, const QStringList& args = {},
+                                    const QString& file = {})
     {
         QProcessEnvironment e = m_env;
         if (fault)
             e.insert(QString::fromLatin1(fault), QString::number(at));
         if (!file.isEmpty())
             e.insert("AGX_DIALOG_FILES", file);
-        QProcess p;
-        p.setProcessEnvironment(e);
-        p.start(QStringLiteral(AGX_AUTOGIRO),
-                {"/nosplash", "/workfolder", m_work, "/ftg", m_company, QString::fromLatin1(process)});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitStatus() == QProcess::CrashExit, p.exitCode()};
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(e);
+        p->start(QStringLiteral(AGX_AUTOGIRO),
+                 args.isEmpty() ? QStringList{"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/fakturaunderlag"}
+                                : args);
+        return p;
+    }
+    Outcome runWith(const QStringList& args, const char* fault = nullptr, qint64 at = 0, const QString& file = {})
+    {
+        const std::unique_ptr<QProcess> p = start(fault, at, args, file);
+        EXPECT_TRUE(p->waitForFinished(180000));
+        return {p->exitStatus() == QProcess::CrashExit, p->exitCode()};
+    }
+    // A process (a switch) of the demo company.
+    Outcome run(const char* fault = nullptr, qint64 at = 0, const char* process = "/fakturaunderlag",
+                const QString& file = {})
+    {
+        return runWith({"/nosplash", "/workfolder", m_work, "/ftg", m_company, QString::fromLatin1(process)}, fault, at,
+                       file);
+    }
+
+    // Payment notices on, through the server on that port; every customer has an address.
+    void mailNotices(int port)
+    {
+        ASSERT_GT(port, 0);
+        const QString templates = m_demo + "/mallar/";
+        const std::pair<const char*, const char*> files[] = {
+            {"einvoice.xml", "<einvoicetemplate><headtemplate><filename>head.htm</filename></headtemplate>"
+                             "<rowtemplate><filename>row.htm</filename></rowtemplate>"
+                             "<textrowtemplate><filename>text.htm</filename></textrowtemplate></einvoicetemplate>\n"},
+            {"head.htm", "<html><body><p>Faktura &lt;Fakturanr&gt;</p><table>&lt;fakturarader&gt;</table></body></html>\n"},
+            {"row.htm", "<tr><td>&lt;Text&gt;</td></tr>\n"},
+            {"text.htm", "<tr><td><i>&lt;Text&gt;</i></td></tr>\n"},
+        };
+        QDir().mkpath(templates);
+        for (const auto& [name, text] : files) {
+            QFile f(templates + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        platform::IniFile ini(m_work + "/AutoGiro.ini");
+        ini.WriteString("Mail", "Host", "127.0.0.1");
+        ini.WriteString("Mail", "SMTPPort", QString::number(port));
+        ini.WriteString("Mail", "From Address", "avisering@demo.se");
+        ini.WriteString("Mail Template", "Invoice Template", templates + "einvoice.xml");
+        ini.WriteString("Mail Template", "Invoice Send Mail", "1");
+        ini.WriteString("Mail Template", "Invoice Subject", "Avisering");
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        ASSERT_TRUE(q.exec("UPDATE kund SET epost = 'kund' || kundnr || '@example.se'"));
+    }
+    // The invoices whose notices the server received, in order.
+    static QStringList noticed(const SmtpServer& server)
+    {
+        QStringList out;
+        for (const QJsonObject& m : server.messages())
+            out << partsOf(m)[1].toObject()["filename"].toString().remove("Inv").remove(".html");
+        return out;
+    }
+    // The payment order published in "Till BGC", when there is one.
+    QString published() const
+    {
+        for (const QString& f : files())
+            if (f.endsWith(".txt"))
+                return f;
+        return {};
     }
 
     QString toBgc() const { return m_demo + "/files/Till BGC/"; }
@@ -347,4 +417,134 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
         EXPECT_FALSE(log().contains(u("Det finns betalningar i den här filen")));
         EXPECT_EQ(log().contains(u("bokfördes innan inläsningen avbröts och bokförs inte igen.")), c.kills.front() != 0);
     }
+}
+
+// Killed while its notices go out, or before its order is published: the next run sends
+// every notice of the order that the killed one did not, none twice. The notice the server
+// took just before the kill, before the run could record it, is not sent again: the log
+// names it.
+TEST_F(InterruptedRun, KilledAroundTheNoticesTheNextRunSendsTheRestAndNoneTwice)
+{
+    const struct {
+        const char* what;
+        const char* fault;
+        int at;
+        int sentBeforeKill;
+    } cases[] = {
+        {"while mailing", "AGX_FAULT_KILL_AFTER_NOTICES", 2, 2},
+        {"before the order was published", "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDemo(QStringLiteral("notices%1").arg(&c - cases));
+        SmtpServer server;
+        mailNotices(server.port());
+
+        const Outcome killed = run(c.fault, c.at);
+        EXPECT_TRUE(killed.killed);
+        EXPECT_EQ(noticed(server).size(), c.sentBeforeKill) << server.errors().toStdString();
+
+        const Outcome next = run();
+        EXPECT_FALSE(next.killed);
+        EXPECT_EQ(next.status, 0);
+        const QString order = published();
+        ASSERT_FALSE(order.isEmpty()) << files().join(' ').toStdString();
+        const QStringList inFile = invoicesIn(order);
+        ASSERT_GE(inFile.size(), 6);
+        EXPECT_EQ(newlyPrinted(), sorted(inFile));
+        EXPECT_EQ(noticed(server), inFile) << "each invoice of the order once, in its order";
+        if (c.sentBeforeKill > 0)
+            EXPECT_TRUE(log().contains(u("E-aviseringen för faktura \"%1\" kan ha skickats när programmet avbröts och "
+                                         "skickas inte igen.")
+                                           .arg(inFile[c.sentBeforeKill - 1])))
+                << log().toStdString();
+        EXPECT_EQ(QDir(m_demo + "/files/e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList())
+            << "nothing left to send";
+    }
+}
+
+// A server that takes the connection and never answers, and one that never answers the
+// message: the order is published within seconds, the run ends within two minutes after
+// one try, and the next run sends what waited.
+class SilentServer : public InterruptedRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SilentServer, HoldsNeitherTheOrderNorTheRun)
+{
+    makeDemo("demo");
+    auto server = std::make_unique<SmtpServer>(QString::fromLatin1(GetParam()));
+    mailNotices(server->port());
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<QProcess> p = start();
+    qint64 publishedAfter = -1;
+    while (!p->waitForFinished(100) && clock.elapsed() < 180000)
+        if (publishedAfter < 0 && !published().isEmpty())
+            publishedAfter = clock.elapsed();
+    const qint64 endedAfter = clock.elapsed();
+    ASSERT_EQ(p->state(), QProcess::NotRunning);
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_GE(publishedAfter, 0);
+    EXPECT_LT(publishedAfter, 15000);
+    EXPECT_LT(endedAfter, 120000);
+    EXPECT_EQ(server->connections(), 1) << "no notice tried after the first";
+    EXPECT_TRUE(server->messages().isEmpty());
+
+    const QStringList inFile = invoicesIn(published());
+    ASSERT_GE(inFile.size(), 6);
+    EXPECT_EQ(newlyPrinted(), sorted(inFile));
+    EXPECT_TRUE(log().contains(u("E-postservern svarade inte. %1 e-aviseringar skickas vid nästa fakturering.")
+                                   .arg(inFile.size())))
+        << log().toStdString();
+
+    server = std::make_unique<SmtpServer>();
+    platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
+    const Outcome next = run();
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(noticed(*server), inFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notices, SilentServer, ::testing::Values("silent", "stall"));
+
+// An instance chosen on the command line under a work folder named there invoices its
+// own company, with its own settings and log, and leaves the base company alone.
+TEST_F(InterruptedRun, AnInstanceUnderAWorkFolderInvoicesItsOwnCompany)
+{
+    makeDemo("bas");
+    const QString other = buildDemo("andra");
+    const QString otherCompany = platform::IniFile(other + "/AutoGiro.ini").ReadString("Folders", "Admin Foretag", {});
+    ASSERT_FALSE(otherCompany.isEmpty());
+    ASSERT_NE(otherCompany, m_company);
+    QDir().mkpath(m_work + "/Andra");
+    ASSERT_TRUE(QFile::copy(other + "/AutoGiro.ini", m_work + "/Andra/AutoGiro.ini"));
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray baseSettings = bytes(m_work + "/AutoGiro.ini");
+
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "andra");
+    db.setDatabaseName(otherCompany + "/company.db");
+    ASSERT_TRUE(db.open());
+    const auto printedThere = [&] {
+        QSqlQuery q(db);
+        q.exec("SELECT count(*) FROM oof WHERE doktyp = 'F' AND utsk = 1");
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int before = printedThere();
+
+    const Outcome o = runWith({"/nosplash", "/workfolder", m_work, "instance=Andra", "/fakturaunderlag"});
+    EXPECT_FALSE(o.killed);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(newlyPrinted().isEmpty()) << "the base company is left alone";
+    EXPECT_TRUE(files().isEmpty());
+    const QStringList orders = QDir(QFileInfo(other).path() + "/files/Till BGC").entryList(QDir::Files);
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_GT(printedThere(), before);
+    EXPECT_EQ(bytes(m_work + "/AutoGiro.ini"), baseSettings);
+    EXPECT_TRUE(platform::AnsiToString(bytes(m_work + "/Andra/AutoGiro.log")).contains(orders[0]));
+    EXPECT_FALSE(QFileInfo::exists(m_work + "/AutoGiro.log"));
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("andra");
 }

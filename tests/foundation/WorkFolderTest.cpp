@@ -7,8 +7,8 @@ using testenv::writeFile;
 namespace {
 struct WorkFolder : testenv::StartupEnv {};
 
-enum class Lies { Nowhere, InSwitchFolder, InProgramFolder, InBoth, ProgramSubFolder };
-enum class Expect { SwitchFolder, ProgramFolder, Default, DefaultWithInstance };
+enum class Lies { Nowhere, InSwitchFolder, InProgramFolder, InBoth, ProgramSubFolder, InInstanceBesideProgram };
+enum class Expect { SwitchFolder, ProgramFolder, Default, DefaultWithInstance, SwitchWithInstance, ProgramWithInstance };
 } // namespace
 
 TEST_F(WorkFolder, ChosenFromCommandLineFilesAndInstance)
@@ -30,8 +30,14 @@ TEST_F(WorkFolder, ChosenFromCommandLineFilesAndInstance)
         {"switch as last argument", {"/workfolder"}, Lies::Nowhere, "", Expect::Default},
         {"last pair wins", {"/workfolder", "/elsewhere", "/workfolder", "$D"}, Lies::Nowhere, "", Expect::SwitchFolder},
         {"instance below default", {}, Lies::Nowhere, "Foo", Expect::DefaultWithInstance},
-        {"instance never below switch", {"/workfolder", "$D"}, Lies::Nowhere, "Foo", Expect::SwitchFolder},
-        {"instance and file beside program", {"instance=Foo"}, Lies::InProgramFolder, "Foo", Expect::ProgramFolder},
+        // An instance's files are its own, whichever folder holds the base company's.
+        {"instance below switch", {"/workfolder", "$D"}, Lies::Nowhere, "Foo", Expect::SwitchWithInstance},
+        {"instance below switch holding base file", {"/workfolder", "$D"}, Lies::InSwitchFolder, "Foo",
+         Expect::SwitchWithInstance},
+        {"base file beside program is not the instance's", {"instance=Foo"}, Lies::InProgramFolder, "Foo",
+         Expect::DefaultWithInstance},
+        {"instance's file beside program", {"instance=Foo"}, Lies::InInstanceBesideProgram, "Foo",
+         Expect::ProgramWithInstance},
         {"name of a folder beside program", {}, Lies::ProgramSubFolder, "", Expect::ProgramFolder},
     };
     const QString data = tmp.filePath("data");
@@ -47,6 +53,8 @@ TEST_F(WorkFolder, ChosenFromCommandLineFilesAndInstance)
             writeFile(progDir + "/AutoGiro.ini", "[General]\r\n");
         if (c.file == Lies::ProgramSubFolder)
             QDir().mkpath(progDir + "/AutoGiro.ini");
+        if (c.file == Lies::InInstanceBesideProgram)
+            writeFile(progDir + "/" + c.instance + "/AutoGiro.ini", "[General]\r\n");
 
         QStringList cmd{exe};
         for (const QString& a : c.args)
@@ -60,6 +68,8 @@ TEST_F(WorkFolder, ChosenFromCommandLineFilesAndInstance)
         case Expect::ProgramFolder: expected = progDir + "/"; break;
         case Expect::Default: expected = appData(); break;
         case Expect::DefaultWithInstance: expected = appData() + c.instance + "/"; break;
+        case Expect::SwitchWithInstance: expected = data + "/" + c.instance + "/"; break;
+        case Expect::ProgramWithInstance: expected = progDir + "/" + c.instance + "/"; break;
         }
         EXPECT_EQ(GetWorkFolder("AutoGiro.ini", false), expected);
         EXPECT_EQ(envValue("Prefs Folder"), expected);
