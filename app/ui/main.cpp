@@ -3,6 +3,7 @@
 #include "foundation/AppStartup.h"
 #include "app/ui/AutoGiro.h"
 #include "platform/widgets/QtDialogService.h"
+#include "platform/widgets/QtTranslation.h"
 #include "foundation/WinUtil.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         QApplication application(argc, argv);
+        platform::InstallSwedishQtTranslation(application);
         platform::InstallDialogServiceForPlatform();
         {
             app::TProgram program;
