@@ -468,6 +468,7 @@ private:
     struct TMandateComponents;
     TMandateComponents& mandates();
     int importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline);
+    bool importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline);
     void moveAnswerFile(const QString& aFile, const QString& aTag);
     TCompareXmlMandate FCompareXmlMandate;
     std::shared_ptr<TMandateComponents> FMandates;
