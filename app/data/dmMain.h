@@ -251,6 +251,9 @@ public:
 signals:
     // Another payment notice was handled: the number handled in this payment order.
     void PaymentNoticeProgress(int aNotices);
+    // Marking a payment order's invoices printed: aMarked of aCount so far; at the start,
+    // about every 100 ms and at the end.
+    void MarkingProgress(int aMarked, int aCount);
 
 public:
 

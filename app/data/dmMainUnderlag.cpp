@@ -13,6 +13,7 @@
 #include "platform/SysUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -343,10 +344,23 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
 {
     const qint64 killAt = faultPoint(kKillAfterMarks);
     qint64 marks = 0;
+    // Tens of thousands of marks take seconds: the window shows how far they are, as
+    // often as it is pumped, not once per invoice.
+    const int count = int(aToMark.size());
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    if (count > 0)
+        emit aData.MarkingProgress(0, count);
     const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
         killIfReached(killAt, ++marks);
+        if (sinceShown.elapsed() >= 100) {
+            emit aData.MarkingProgress(int(marks), count);
+            sinceShown.restart();
+        }
         foundation::Breathe();
     });
+    if (count > 0)
+        emit aData.MarkingProgress(int(marks), count);
     if (!failed.empty()) {
         bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
         if (aLines.size() <= 1) {

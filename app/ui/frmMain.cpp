@@ -48,6 +48,7 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
 const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
+const QString kMarkingPrinted = QStringLiteral("Markerar fakturor som utskrivna: %d av %d");
 const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...");
 const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
 const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
@@ -208,6 +209,9 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
         });
         // The number of payment notices handled so far in the running payment order.
         connect(Data, &TData::PaymentNoticeProgress, this, &TMainForm::SetProgressPanel);
+        connect(Data, &TData::MarkingProgress, this, [this](int marked, int count) {
+            SetStatusText(0, platform::Format(kMarkingPrinted, {marked, count}));
+        });
         ui->LogView->LogFileName = [Data] { return Data->LogFileName(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))

@@ -216,6 +216,25 @@ TEST_F(FaktureraTest, AnIntervalPlacesInvoicesOfAnEarlierOrderAgainOnlyWhenTheUs
         u("Fakturor som redan fanns i ett betalningsunderlag och lades in igen: %1.").arg(both.join(", "))));
 }
 
+// Mended: nothing moved in the window while tens of thousands of invoices were marked.
+TEST_F(FaktureraTest, MarkingReportsItsProgressByTimeNotPerInvoice)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    std::vector<std::pair<int, int>> reported;
+    QObject::connect(&data, &app::TData::MarkingProgress, [&](int marked, int count) {
+        reported.emplace_back(marked, count);
+    });
+    const int placed = data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices());
+    ASSERT_GE(placed, 3);
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_EQ(reported.front(), std::pair(0, placed));
+    EXPECT_EQ(reported.back(), std::pair(placed, placed));
+    for (size_t i = 1; i < reported.size(); ++i)
+        EXPECT_LE(reported[i - 1].first, reported[i].first);
+    EXPECT_LT(reported.size(), size_t(placed) + 1) << "these marks take less than the reporting interval";
+}
+
 TEST_F(FaktureraTest, ThePaymentTermsSettingBecomesALikePattern)
 {
     app::TData& data = d();
