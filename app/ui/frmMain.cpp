@@ -81,6 +81,15 @@ QString programFolder()
     return QFileInfo(foundation::ApplicationExeName()).absolutePath() + QLatin1Char('/');
 }
 
+// The desktop has no program that opens it (a bare machine): said, since nothing else
+// would show.
+void sayNothingOpens(const QString& Target)
+{
+    foundation::SvMessageDlg(
+        platform::Format(QString::fromUtf8("Det finns inget program på datorn som kan öppna \"%s\"."), {Target}),
+        MsgDlgType::mtWarning, platform::Buttons(platform::mbOK), 0);
+}
+
 // The frame steps every process that works on the configured company shares: connect,
 // warn of another company folder, show what runs; and afterwards disconnect.
 // Every chosen file is checked before the first is read: a file of another kind among
@@ -950,7 +959,10 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
         if (address.isEmpty())
             return;
     }
-    ShellOpen(address);
+    if (ShellOpen(address) < 0) {
+        sayNothingOpens(address);
+        return;
+    }
     if (asked
         && foundation::SvMessageDlg(
                QStringLiteral("Var det rätt sida du hamnade på? I så fall sparas den så kommer du direkt dit nästa gång."),
@@ -997,8 +1009,13 @@ void TMainForm::HelpContentsExecute(QAction* Sender)
 void TMainForm::UserManualPDFShortcutExecute(QAction* Sender)
 {
     const QString manual = programFolder() + kUserManual;
-    if (QFileInfo::exists(manual))
-        ShellOpen(manual);
+    if (!QFileInfo::exists(manual))
+        foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Användarmanualen \"%s\" finns inte i programmets "
+                                                                    "mapp \"%s\"."),
+                                                  {kUserManual, programFolder()}),
+                                 MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
+    else if (ShellOpen(manual) < 0)
+        sayNothingOpens(manual);
 }
 
 void TMainForm::runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work)
@@ -1014,8 +1031,27 @@ void TMainForm::runGuarded(Qt::CursorShape Cursor, const std::function<void()>& 
 void TMainForm::InstallOLEDBExecute(QAction* Sender)
 {
     runGuarded(Qt::ArrowCursor, [this] {
-        foundation::InstallVfpOleDbDriver(programFolder());
-        beep(MsgDlgType::mtInformation);
+        const QString installer = foundation::kVfpOleDbInstaller;
+        switch (foundation::InstallVfpOleDbDriver(programFolder())) {
+        case foundation::TInstallerRun::Ran:
+            beep(MsgDlgType::mtInformation);
+            return;
+        case foundation::TInstallerRun::Missing: {
+            QString text = platform::Format(QString::fromUtf8("Installationsprogrammet för databasdrivrutinen, \"%s\", "
+                                                              "finns inte i programmets mapp \"%s\". Inget har installerats."),
+                                            {installer, programFolder()});
+            if (foundation::IsVfpOleDbRegistered())
+                text += QString::fromUtf8("\r\n\r\nDatabasdrivrutinen är redan installerad.");
+            foundation::SvMessageDlg(text, MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
+            return;
+        }
+        case foundation::TInstallerRun::NotStarted:
+            foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Installationsprogrammet för databasdrivrutinen, "
+                                                                        "\"%s\", kunde inte startas."),
+                                                      {installer}),
+                                     MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
+            return;
+        }
     });
 }
 
@@ -1045,9 +1081,10 @@ void TMainForm::MappGenvagExecute(QAction* Sender)
         return;
     }
     const QString folder = Data->FilesRootDir();
-    if (QFileInfo(folder).isDir())
-        ShellOpen(folder);
-    else
+    if (QFileInfo(folder).isDir()) {
+        if (ShellOpen(folder) < 0)
+            sayNothingOpens(folder);
+    } else
         offerSettings(platform::Format(
             QStringLiteral("Mappen för bankfiler går inte att komma åt, \"%s\". Vill du korrigera den nu?"), {folder}));
 }

@@ -697,7 +697,8 @@ TEST_F(MainFormTest, UserManualAndHelpOpenTheirFilesWhenThereAreAny)
     };
 
     action("UserManualPDFShortcut")->trigger();
-    EXPECT_TRUE(opened.isEmpty()) << "no manual, nothing";
+    EXPECT_TRUE(opened.isEmpty()) << "no manual, nothing opened";
+    answers->messages.clear();   // what it says instead: UtilityActionsTest
     QFile manual(programDir + u("/AnvändarmanualAutoGiro.pdf"));
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
     manual.close();
