@@ -589,37 +589,28 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             if (f.markera)
                 toMark.push_back(f.doknr);
         const std::vector<int> failed = finishPaymentOrder(*this, bg, unfinished, lines, toMark);
+        QSet<int> inFile;
+        for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
+            inFile.insert(f.doknr);
+        for (const int nr : failed)
+            inFile.remove(nr);
         // An invoice taken out of a finished file that this run placed and marked is in
         // a file after all.
-        if (!leftOut.empty()) {
-            QSet<int> inFile;
-            for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
-                inFile.insert(f.doknr);
-            for (const int nr : failed)
-                inFile.remove(nr);
-            std::erase_if(leftOut, [&](int nr) { return inFile.contains(nr); });
-        }
+        std::erase_if(leftOut, [&](int nr) { return inFile.contains(nr); });
         leftOut.insert(leftOut.end(), failed.begin(), failed.end());
         count -= int(failed.size());
         if (count > 0) {
             DoLogMessage(kLogDone, false, QStringLiteral("%d fakturor lades in i betalningsunderlaget."), {count});
             DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
         }
-        if (!again.empty()) {
-            QSet<int> placed;
-            for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
-                placed.insert(f.doknr);
-            for (const int nr : failed)
-                placed.remove(nr);
-            QStringList numbers;
-            for (const int nr : again)
-                if (placed.contains(nr))
-                    numbers << QString::number(nr);
-            if (!numbers.isEmpty())
-                DoLogMessage(kLogWarning, false,
-                             QString::fromUtf8("Fakturor som redan fanns i ett betalningsunderlag och lades in igen: %s."),
-                             {numbers.join(QStringLiteral(", "))});
-        }
+        QStringList placedAgain;
+        for (const int nr : again)
+            if (inFile.contains(nr))
+                placedAgain << QString::number(nr);
+        if (!placedAgain.isEmpty())
+            DoLogMessage(kLogWarning, false,
+                         QString::fromUtf8("Fakturor som redan fanns i ett betalningsunderlag och lades in igen: %s."),
+                         {placedAgain.join(QStringLiteral(", "))});
     } else if (!companyLines.isEmpty()) {
         companyLines.insert(0, bg.TOppningspost(false));
         const QString name = CheckFileName(folder, QStringLiteral("BET_F_"), QString(), QStringLiteral(".txt"));
