@@ -561,7 +561,9 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             invoices.SetFiltered(true);
             invoices.First();
             DoLogMessage(kLogInfo, false,
-                         QString::fromUtf8("%d fakturor som redan finns i ett betalningsunderlag togs inte med."), {n});
+                         n == 1 ? QString::fromUtf8("1 faktura som redan finns i ett betalningsunderlag togs inte med.")
+                                : QString::fromUtf8("%d fakturor som redan finns i ett betalningsunderlag togs inte med."),
+                         {n});
             again.clear();
         }
     }

@@ -214,6 +214,15 @@ TEST_F(FaktureraTest, AnIntervalPlacesInvoicesOfAnEarlierOrderAgainOnlyWhenTheUs
     EXPECT_EQ(invoicesOfPaymentOrder(paymentOrder("BET_240315_3.txt")), both);
     EXPECT_TRUE(texts(app::kLogWarning).contains(
         u("Fakturor som redan fanns i ett betalningsunderlag och lades in igen: %1.").arg(both.join(", "))));
+
+    // One invoice: said in the singular.
+    answers.messages.clear();
+    log.clear();
+    exec("UPDATE oof SET utsk = 0 WHERE doktyp = 'F' AND doknr BETWEEN 1001 AND 1012 AND doknr <> ?", {first[0]});
+    data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1012));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, u("1 faktura i urvalet finns redan i ett betalningsunderlag. Ta med den igen?"));
+    EXPECT_TRUE(texts(app::kLogInfo).contains(u("1 faktura som redan finns i ett betalningsunderlag togs inte med.")));
 }
 
 // Mended: nothing moved in the window while tens of thousands of invoices were marked.
