@@ -172,27 +172,30 @@ void TSPCSCompanyWalk::walk(const QString& Folder, int Depth)
         return;
     }
     const QString prefix = platform::IncludeTrailingPathDelimiter(Folder);
+    // A folder is one company, whether the accounting program describes it in one file
+    // or in both: the first file that reads gives its row.
+    bool found = false;
     // An abort ends the walk, also the company files of the folders walked so far.
     for (int i = 0; i < list->Count() && !m_aborted; ++i) {
         foundation::Breathe();
         const QString& name = list->Strings(i);
         if ((list->GetAttr(i) & faDirectory) && (IncludeSubDirectories || Depth == 0))
             walk(prefix + name, Depth + 1);
-        else if (!(list->GetAttr(i) & faDirectory) && sameText(name, "prm.dbf"))
-            addCompany(Folder, prefix + name, true);
-        else if (!(list->GetAttr(i) & faDirectory) && sameText(name, "Ftg.ini"))
-            addCompany(Folder, prefix + name, false);
+        else if (!found && !(list->GetAttr(i) & faDirectory) && sameText(name, "prm.dbf"))
+            found = addCompany(Folder, prefix + name, true);
+        else if (!found && !(list->GetAttr(i) & faDirectory) && sameText(name, "Ftg.ini"))
+            found = addCompany(Folder, prefix + name, false);
     }
 }
 
-void TSPCSCompanyWalk::addCompany(const QString& Folder, const QString& FileName, bool FromDbf)
+bool TSPCSCompanyWalk::addCompany(const QString& Folder, const QString& FileName, bool FromDbf)
 {
     TSPCSCompany c;
     try {
         c = FromDbf ? ReadPrmDbf(FileName) : ReadFtgIni(FileName);
     } catch (const platform::Exception& e) {
         Problems << e.message();
-        return;
+        return false;
     }
     const TCompanyPathSplit split = SplitCompanyPath(Folder);
     c.Path = split.Root;
@@ -203,6 +206,7 @@ void TSPCSCompanyWalk::addCompany(const QString& Folder, const QString& FileName
         c.SubFolder = QString::number(split.BureauNumber);
     }
     Companies.push_back(std::move(c));
+    return true;
 }
 
 } // namespace adk

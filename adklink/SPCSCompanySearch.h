@@ -64,7 +64,9 @@ public:
     std::function<bool()> AbortRequested;
 
     // Companies in walking order: a folder's entries sorted by name without regard to
-    // case, a sub-folder walked before the company files that sort after it.
+    // case, a sub-folder walked before the company files that sort after it. A folder
+    // holding both company files is one company, read from "Ftg.ini" (it sorts first)
+    // unless that cannot be read.
     std::vector<TSPCSCompany> Companies;
     // A folder that could not be listed and a company file that could not be read are
     // skipped and reported here, one line each; the walk goes on.
@@ -77,7 +79,8 @@ public:
 
 private:
     void walk(const QString& Folder, int Depth);
-    void addCompany(const QString& Folder, const QString& FileName, bool FromDbf);
+    // False when the file could not be read (reported in Problems).
+    bool addCompany(const QString& Folder, const QString& FileName, bool FromDbf);
 
     std::set<std::pair<unsigned long, unsigned long>> m_visited;   // device, inode
     bool m_aborted = false;

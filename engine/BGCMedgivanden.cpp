@@ -142,8 +142,8 @@ namespace {
 
 // Why a customer's payer number cannot go into a request, logged as the three cases
 // the request and the cancellation share.
-void logBadPayer(TBankGiroObject& bg, const QString& payer, const QString& betnrBeskr, const QString& kontoBeskr,
-                 const QString& namn, const QString& nr)
+void logBadPayer(TBankGiroObject& bg, const QString& payer, const QString& betnrBeskr, const QString& namn,
+                 const QString& nr)
 {
     if (!payer.isEmpty()) {
         bg.LogMsg(kLogError, QStringLiteral("Betalarnumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") innehåller "
@@ -152,10 +152,11 @@ void logBadPayer(TBankGiroObject& bg, const QString& payer, const QString& betnr
         bg.LogMsg(kLogInfo, QStringLiteral("Vi rekommenderar att ett fält för betalarnummer som endast innehåller siffror väljs "
                               "istället för \"%s\"."),
                {betnrBeskr});
-    } else if (!kontoBeskr.isEmpty()) {
+    } else if (!betnrBeskr.isEmpty()) {
+        // The field the payer number is missing from, not the account's.
         bg.LogMsg(kLogError, QStringLiteral("Inget betalarnummer fanns på \"%s\" för kunden \"%s\" (kundnr \"%s\"). Kunden kunde "
                               "inte läggas med i autogiromedgivandefilen."),
-               {kontoBeskr, namn, nr});
+               {betnrBeskr, namn, nr});
     } else {
         bg.LogMsg(kLogError, QStringLiteral("Inget betalarnummer fanns på varken BankGiro eller PlusGiro för kunden \"%s\" (kundnr "
                               "\"%s\"). Kunden kunde inte läggas med i medgivandefilen."),
@@ -189,7 +190,7 @@ QString TAdkBankGiro::TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv)
     // A bankgiro number never serves as payer number in a mandate record.
     Medgiv.betalarnummer = GetBetalarnummer(k, false);
     if (!IsDigitsOrHyphens(Medgiv.betalarnummer)) {
-        logBadPayer(*this, Medgiv.betalarnummer, FBetnrBeskr, FKontonrBeskr, Medgiv.kundnamn, Medgiv.kundnr);
+        logBadPayer(*this, Medgiv.betalarnummer, FBetnrBeskr, Medgiv.kundnamn, Medgiv.kundnr);
         return {};
     }
     if (!payerFits(*this, Medgiv.betalarnummer, FBetnrBeskr, Medgiv.kundnamn, Medgiv.kundnr))
@@ -227,7 +228,7 @@ QString TAdkBankGiro::TMakuleraMedgivande(TTMakuleraMedgivandeKT03& Medgiv)
     Medgiv.kundnamn = fieldText(k, "namn");
     Medgiv.betalarnummer = GetBetalarnummer(k, false);
     if (!IsDigitsOrHyphens(Medgiv.betalarnummer)) {
-        logBadPayer(*this, Medgiv.betalarnummer, FBetnrBeskr, FKontonrBeskr, Medgiv.kundnamn, Medgiv.kundnr);
+        logBadPayer(*this, Medgiv.betalarnummer, FBetnrBeskr, Medgiv.kundnamn, Medgiv.kundnr);
         return {};
     }
     if (!payerFits(*this, Medgiv.betalarnummer, FBetnrBeskr, Medgiv.kundnamn, Medgiv.kundnr))

@@ -122,12 +122,12 @@ bool IsVfpOleDbRegistered()
     return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
 }
 
-void InstallVfpOleDbDriver(const QString& folder)
+TInstallerRun InstallVfpOleDbDriver(const QString& folder)
 {
     const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
     const QString installer = platform::FindFileNoCase(dir, kVfpOleDbInstaller);
     if (!QFileInfo(installer).isFile())
-        return;
+        return TInstallerRun::Missing;
     QProcess proc;
     proc.setProcessChannelMode(QProcess::ForwardedChannels);
     QEventLoop loop;
@@ -138,11 +138,12 @@ void InstallVfpOleDbDriver(const QString& folder)
     });
     proc.start(QStringLiteral("/bin/sh"), {installer, QStringLiteral("/passive")});
     if (proc.state() == QProcess::NotRunning)
-        return;
+        return TInstallerRun::NotStarted;
     if (QCoreApplication::instance())
         loop.exec();   // windows stay responsive while the installer runs
     else
         proc.waitForFinished(-1);
+    return TInstallerRun::Ran;
 }
 
 bool IsDirAccessible(const QString& folder)

@@ -44,7 +44,8 @@ bool IsVfpOleDbRegistered();
 // Runs kVfpOleDbInstaller from `folder` (the program's folder when empty) and waits for
 // it with the event loop running; does nothing when the file is not there. The
 // installer's exit code is not looked at.
-void InstallVfpOleDbDriver(const QString& folder);
+enum class TInstallerRun { Ran, Missing, NotStarted };
+TInstallerRun InstallVfpOleDbDriver(const QString& folder);
 
 // Whether the folder could be made the current directory (it is a directory the
 // process may enter). The current directory is never touched.

@@ -80,7 +80,13 @@ FormatSettings FormatSettings::swedish()
 
 FormatSettings FormatSettings::fromSystemLocale()
 {
-    const QLocale loc = QLocale::system();
+    return fromLocale(QLocale::system());
+}
+
+FormatSettings FormatSettings::fromLocale(const QLocale& loc)
+{
+    if (loc.language() == QLocale::C)
+        return swedish();
     FormatSettings fs;
     fs.shortDateFormat = QtPatternToDelphi(loc.dateFormat(QLocale::ShortFormat));
     fs.longDateFormat = QtPatternToDelphi(loc.dateFormat(QLocale::LongFormat));

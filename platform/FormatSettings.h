@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLocale;
+
 namespace platform {
 
 struct FormatSettings {
@@ -31,7 +33,10 @@ struct FormatSettings {
 
     // Swedish settings as a Swedish Windows has them; tests pin these.
     static FormatSettings swedish();
-    // Read from the process's locale (QLocale::system()).
+    // Read from a locale. The C/POSIX locale (a fresh machine, a service, a build
+    // server) gives the Swedish settings, as the users' own desktops have them.
+    static FormatSettings fromLocale(const QLocale& locale);
+    // fromLocale(QLocale::system()).
     static FormatSettings fromSystemLocale();
 };
 

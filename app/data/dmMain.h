@@ -259,6 +259,9 @@ public:
 signals:
     // Another payment notice was handled: the number handled in this payment order.
     void PaymentNoticeProgress(int aNotices);
+    // Marking a payment order's invoices printed: aMarked of aCount so far; at the start,
+    // about every 100 ms and at the end.
+    void MarkingProgress(int aMarked, int aCount);
 
 public:
 
@@ -487,6 +490,7 @@ private:
     struct TMandateComponents;
     TMandateComponents& mandates();
     int importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline);
+    bool importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline);
     void moveAnswerFile(const QString& aFile, const QString& aTag);
     TCompareXmlMandate FCompareXmlMandate;
     std::shared_ptr<TMandateComponents> FMandates;

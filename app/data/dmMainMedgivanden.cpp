@@ -80,6 +80,37 @@ QString childText(const QDomElement& mandate, const char* name)
     return mandate.firstChildElement(QString::fromLatin1(name)).text();
 }
 
+// An XML text, or the file of that name when one exists, as a document; raises what is
+// wrong with it.
+QDomDocument readMandateDocument(const QString& aXml)
+{
+    QByteArray bytes;
+    if (QFileInfo::exists(aXml)) {
+        QFile f(aXml);
+        if (!f.open(QIODevice::ReadOnly))
+            throw platform::Exception(platform::Format(QStringLiteral("Kan inte öppna filen \"%s\": %s"),
+                                                       {aXml, f.errorString()}));
+        bytes = f.readAll();
+    } else {
+        bytes = aXml.toUtf8();
+    }
+    QDomDocument doc;
+    QString error;
+    int line = 0, column = 0;
+    if (!doc.setContent(bytes, &error, &line, &column))
+        throw platform::Exception(platform::Format(QStringLiteral("Xml-dokumentet kunde inte läsas (rad %d, kolumn %d): %s"),
+                                                   {line, column, error}));
+    return doc;
+}
+
+int mandateCount(const QDomDocument& doc)
+{
+    int n = 0;
+    for (QDomElement m = doc.documentElement().firstChildElement(); !m.isNull(); m = m.nextSiblingElement())
+        n += isMandate(m) ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 struct TData::TMandateComponents {
@@ -508,12 +539,20 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
 {
     if (aList.isEmpty())
         return;
-    DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {int(aList.size())});
+    // Every item is read before the first is imported: the count is of mandates, and a
+    // document that cannot be read stops the import before anything is written.
+    std::vector<QDomDocument> documents;
+    int mandates = 0;
     for (const QString& item : aList) {
-        if (QFileInfo::exists(item))
-            importXmlFile(item, aApprovedOnBGCOnline);
-        else
-            ImporteraXmlMedgivande(item, aApprovedOnBGCOnline);
+        documents.push_back(readMandateDocument(item));
+        mandates += mandateCount(documents.back());
+    }
+    DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {mandates});
+    for (qsizetype i = 0; i < aList.size(); ++i) {
+        importXmlMandates(documents[size_t(i)], aApprovedOnBGCOnline);
+        // Read again, the same file would create its new customers a second time.
+        if (QFileInfo::exists(aList[i]))
+            moveAnswerFile(aList[i], QStringLiteral("ImporteraXmlMedgivande"));
     }
 }
 
@@ -584,9 +623,12 @@ TXmlMandateChoices TData::LoadXmlMedgivande(const QDomElement& aMandate)
             const QString account = foundation::GetDelimitedField(field("Kontonr")->AsString(), QLatin1Char(','), 1);
             field("Kontonr")->SetAsString(text + QLatin1Char(',') + account);
         } else if (is("Kontonr")) {
-            QString a = bgc::StripLeadingZeros(text);
-            choices.account << a;
             QString c = foundation::GetDelimitedField(field("Kontonr")->AsString(), QLatin1Char(','), 0);
+            // Beside its clearing number the account number stands as the payer wrote it:
+            // a leading zero is part of it. Alone, the text is clearing and account
+            // number together, padded with zeros in front.
+            QString a = c.isEmpty() ? bgc::StripLeadingZeros(text) : text;
+            choices.account << a;
             if (c.isEmpty()) {
                 if (a.startsWith(QLatin1String("19")) || a.startsWith(QLatin1String("20"))) {
                     c = QStringLiteral("3300");
@@ -621,6 +663,11 @@ TXmlMandateChoices TData::LoadXmlMedgivande(const QDomElement& aMandate)
 
 bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnline)
 {
+    return importXmlMandates(readMandateDocument(aXml), aApprovedOnBGCOnline);
+}
+
+bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline)
+{
     adk::TAdkDataSet& kunder = *FAdkKunder;
     if (!kunder.Active())
         kunder.MakeOpen();
@@ -634,22 +681,7 @@ bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnlin
         QDomDocument& doc;
         ~Deactivate() { doc.clear(); }
     } deactivate{doc};
-    doc.clear();
-    QByteArray bytes;
-    if (QFileInfo::exists(aXml)) {
-        QFile f(aXml);
-        if (!f.open(QIODevice::ReadOnly))
-            throw platform::Exception(platform::Format(QStringLiteral("Kan inte öppna filen \"%s\": %s"),
-                                                       {aXml, f.errorString()}));
-        bytes = f.readAll();
-    } else {
-        bytes = aXml.toUtf8();
-    }
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(bytes, &error, &line, &column))
-        throw platform::Exception(platform::Format(QStringLiteral("Xml-dokumentet kunde inte läsas (rad %d, kolumn %d): %s"),
-                                                   {line, column, error}));
+    doc = aDocument;
 
     // The customers by payer number and by personal number, read once: every mandate
     // finds its customer by a keyed lookup, the first customer in number order winning.
@@ -735,6 +767,10 @@ bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnlin
             cd.Edit();
         field("Godkand")->SetAsBoolean(approved);
         cd.Post();
+        if (!approved)
+            DoLogMessage(kLogInfo, false,
+                         QString::fromUtf8("Medgivandet från \"%s\" (betalarnr \"%s\") avvisades och lästes inte in."),
+                         {name, payer});
     }
 
     // Writing the approved mandates.

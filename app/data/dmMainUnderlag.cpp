@@ -8,10 +8,12 @@
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCRecords.h"
 #include "foundation/DataSetIE.h"
+#include "foundation/Dialogs_svSE.h"
 #include "platform/DateTime.h"
 #include "foundation/StrUtil.h"
 #include "platform/SysUtils.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -294,10 +296,25 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
                                     QStringList& aLines, const std::vector<int>& aToMark)
 {
     TMarkCounter marks;
+    qint64 marked = 0;
+    // Tens of thousands of marks take seconds: the window shows how far they are, as
+    // often as it is pumped, not once per invoice.
+    const int count = int(aToMark.size());
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    if (count > 0)
+        emit aData.MarkingProgress(0, count);
     const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
         marks.Marked();
+        ++marked;
+        if (sinceShown.elapsed() >= 100) {
+            emit aData.MarkingProgress(int(marked), count);
+            sinceShown.restart();
+        }
         foundation::Breathe();
     });
+    if (count > 0)
+        emit aData.MarkingProgress(int(marked), count);
     if (!failed.empty())
         bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
     if (aLines.size() > 1)
@@ -357,6 +374,44 @@ QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, c
     return published;
 }
 
+// The invoices of a selection already marked printed, in the order of the selection:
+// one pass over its rows (left on the first) and one query over the printed invoices
+// between its lowest and highest number.
+std::vector<int> printedInvoicesOf(platform::TDataSet& aInvoices, TADOConnection& aDb)
+{
+    QSet<int> selected;
+    int lowest = 0, highest = 0;
+    std::vector<int> order;
+    const TField* doknr = aInvoices.FieldByName(QStringLiteral("doknr"));
+    for (aInvoices.First(); !aInvoices.Eof(); aInvoices.Next()) {
+        const int nr = doknr->AsInteger();
+        if (selected.isEmpty() || nr < lowest)
+            lowest = nr;
+        if (selected.isEmpty() || nr > highest)
+            highest = nr;
+        if (!selected.contains(nr)) {
+            selected.insert(nr);
+            order.push_back(nr);
+        }
+    }
+    aInvoices.First();
+    if (selected.isEmpty())
+        return {};
+    TADOQuery printed;
+    printed.SetConnection(&aDb);
+    printed.SetSQL({QStringLiteral("select doknr from oof"),
+                    QStringLiteral("where doktyp = 'F' and utsk <> 0 and doknr >= :Fran and doknr <= :Till")});
+    printed.SetParam(QStringLiteral("Fran"), lowest, platform::ftInteger);
+    printed.SetParam(QStringLiteral("Till"), highest, platform::ftInteger);
+    printed.Open();
+    QSet<int> marked;
+    const TField* nr = printed.FieldByName(QStringLiteral("doknr"));
+    for (; !printed.Eof(); printed.Next())
+        marked.insert(nr->AsInteger());
+    std::erase_if(order, [&](int n) { return !marked.contains(n); });
+    return order;
+}
+
 } // namespace
 
 int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
@@ -409,6 +464,50 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             RapporteraFel(QString::fromUtf8("Betalningsunderlaget kan inte sparas i mappen \"%s\"."), {folder});
     }
 
+    // An interval may hold invoices already in a payment order (marked printed). Placing
+    // them again is allowed, to make a lost order anew, but only when the user says so:
+    // otherwise they are left out.
+    std::vector<int> again;
+    struct NoFilter {
+        TClientDataSet* invoices = nullptr;
+        ~NoFilter()
+        {
+            if (invoices) {
+                invoices->SetFiltered(false);
+                invoices->SetOnFilterRecord({});
+            }
+        }
+    } noFilter;
+    if (&aInvoices == &FFktnrIntervallFakturor || &aInvoices == &FForfallodagIntervallFakturor) {
+        again = printedInvoicesOf(aInvoices, FOdbcDb);
+        std::erase_if(again, [&](int nr) { return finished.contains(nr); });
+    }
+    if (!again.empty()) {
+        const int n = int(again.size());
+        const QString question =
+            n == 1 ? QString::fromUtf8("1 faktura i urvalet finns redan i ett betalningsunderlag. Ta med den igen?")
+                   : platform::Format(QString::fromUtf8("%d fakturor i urvalet finns redan i ett betalningsunderlag. "
+                                                        "Ta med dem igen?"),
+                                      {n});
+        if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtConfirmation,
+                                              platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+            != platform::mrYes) {
+            auto& invoices = static_cast<TClientDataSet&>(aInvoices);
+            const QSet<int> leaveOut(again.begin(), again.end());
+            noFilter.invoices = &invoices;
+            invoices.SetOnFilterRecord([leaveOut](platform::TDataSet& ds, bool& accept) {
+                accept = !leaveOut.contains(ds.FieldByName(QStringLiteral("doknr"))->AsInteger());
+            });
+            invoices.SetFiltered(true);
+            invoices.First();
+            DoLogMessage(kLogInfo, false,
+                         n == 1 ? QString::fromUtf8("1 faktura som redan finns i ett betalningsunderlag togs inte med.")
+                                : QString::fromUtf8("%d fakturor som redan finns i ett betalningsunderlag togs inte med."),
+                         {n});
+            again.clear();
+        }
+    }
+
     int count = bg.TSkapaUnderlag();
 
     QStringList& lines = bg.TUnderlag();
@@ -426,22 +525,28 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             if (f.markera)
                 toMark.push_back(f.doknr);
         const std::vector<int> failed = finishPaymentOrder(*this, bg, unfinished, lines, toMark);
+        QSet<int> inFile;
+        for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
+            inFile.insert(f.doknr);
+        for (const int nr : failed)
+            inFile.remove(nr);
         // An invoice taken out of a finished file that this run placed and marked is in
         // a file after all.
-        if (!leftOut.empty()) {
-            QSet<int> inFile;
-            for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
-                inFile.insert(f.doknr);
-            for (const int nr : failed)
-                inFile.remove(nr);
-            std::erase_if(leftOut, [&](int nr) { return inFile.contains(nr); });
-        }
+        std::erase_if(leftOut, [&](int nr) { return inFile.contains(nr); });
         leftOut.insert(leftOut.end(), failed.begin(), failed.end());
         count -= int(failed.size());
         if (count > 0) {
             DoLogMessage(kLogDone, false, QStringLiteral("%d fakturor lades in i betalningsunderlaget."), {count});
             DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
         }
+        QStringList placedAgain;
+        for (const int nr : again)
+            if (inFile.contains(nr))
+                placedAgain << QString::number(nr);
+        if (!placedAgain.isEmpty())
+            DoLogMessage(kLogWarning, false,
+                         QString::fromUtf8("Fakturor som redan fanns i ett betalningsunderlag och lades in igen: %s."),
+                         {placedAgain.join(QStringLiteral(", "))});
     } else if (!companyLines.isEmpty()) {
         companyLines.insert(0, bg.TOppningspost(false));
         const QString name = CheckFileName(folder, QStringLiteral("BET_F_"), QString(), QStringLiteral(".txt"));

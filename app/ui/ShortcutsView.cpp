@@ -304,12 +304,22 @@ void TShortcutsView::refreshTile(TTile& tile)
 
 void TShortcutsView::paintEvent(QPaintEvent* event)
 {
-    {
+    if (!LogoArea().isEmpty()) {
         // The logo lies under the tiles and moves with them when the view scrolls.
         QPainter painter(viewport());
         foundation::DrawLogo(painter, viewport()->rect(), QPoint(horizontalOffset(), verticalOffset()));
     }
     QListWidget::paintEvent(event);
+}
+
+QRect TShortcutsView::LogoArea() const
+{
+    const QRect logo = foundation::LogoRect(viewport()->rect(), QPoint(horizontalOffset(), verticalOffset()));
+    // In a small window the corner is taken by tiles: the logo gives way.
+    for (int i = 0; i < count(); ++i)
+        if (!isRowHidden(i) && visualItemRect(item(i)).intersects(logo))
+            return {};
+    return logo;
 }
 
 void TShortcutsView::keyPressEvent(QKeyEvent* event)

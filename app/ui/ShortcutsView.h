@@ -48,6 +48,10 @@ public:
     // group. Nothing for a greyed tile.
     void ClickItem(QListWidgetItem* Item);
 
+    // Where the logo is drawn, in the viewport: its lower right corner, moving with the
+    // tiles; empty when tiles take that corner (a small window) or there is no logo.
+    QRect LogoArea() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -31,7 +31,7 @@ public:
     void SetIntervalType(TIntervalType Value);
 
 public slots:
-    // "&Fortsätt": remembers the texts and the choice, reads the texts as whole numbers
+    // "F&ortsätt": remembers the texts and the choice, reads the texts as whole numbers
     // or as dates in the short date format, and closes with OK. A text that does not
     // read shows the conversion error and keeps the dialog open.
     void FortsattBtnClick();

@@ -49,6 +49,7 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
 const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
+const QString kMarkingPrinted = QStringLiteral("Markerar fakturor som utskrivna: %d av %d");
 const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...");
 const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
 const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
@@ -80,6 +81,15 @@ void beep(MsgDlgType type)
 QString programFolder()
 {
     return QFileInfo(foundation::ApplicationExeName()).absolutePath() + QLatin1Char('/');
+}
+
+// The desktop has no program that opens it (a bare machine): said, since nothing else
+// would show.
+void sayNothingOpens(const QString& Target)
+{
+    foundation::SvMessageDlg(
+        platform::Format(QString::fromUtf8("Det finns inget program på datorn som kan öppna \"%s\"."), {Target}),
+        MsgDlgType::mtWarning, platform::Buttons(platform::mbOK), 0);
 }
 
 // The frame steps every process that works on the configured company shares: connect,
@@ -210,6 +220,9 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
         });
         // The number of payment notices handled so far in the running payment order.
         connect(Data, &TData::PaymentNoticeProgress, this, &TMainForm::SetProgressPanel);
+        connect(Data, &TData::MarkingProgress, this, [this](int marked, int count) {
+            SetStatusText(0, platform::Format(kMarkingPrinted, {marked, count}));
+        });
         ui->LogView->LogFileName = [Data] { return Data->LogFileName(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
@@ -953,7 +966,10 @@ void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<vo
         if (address.isEmpty())
             return;
     }
-    ShellOpen(address);
+    if (ShellOpen(address) < 0) {
+        sayNothingOpens(address);
+        return;
+    }
     if (asked
         && foundation::SvMessageDlg(
                QStringLiteral("Var det rätt sida du hamnade på? I så fall sparas den så kommer du direkt dit nästa gång."),
@@ -1005,8 +1021,13 @@ void TMainForm::ShowHelp(int Context)
 void TMainForm::UserManualPDFShortcutExecute(QAction* Sender)
 {
     const QString manual = programFolder() + kUserManual;
-    if (QFileInfo::exists(manual))
-        ShellOpen(manual);
+    if (!QFileInfo::exists(manual))
+        foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Användarmanualen \"%s\" finns inte i programmets "
+                                                                    "mapp \"%s\"."),
+                                                  {kUserManual, programFolder()}),
+                                 MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
+    else if (ShellOpen(manual) < 0)
+        sayNothingOpens(manual);
 }
 
 void TMainForm::runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work)
@@ -1022,8 +1043,27 @@ void TMainForm::runGuarded(Qt::CursorShape Cursor, const std::function<void()>& 
 void TMainForm::InstallOLEDBExecute(QAction* Sender)
 {
     runGuarded(Qt::ArrowCursor, [this] {
-        foundation::InstallVfpOleDbDriver(programFolder());
-        beep(MsgDlgType::mtInformation);
+        const QString installer = foundation::kVfpOleDbInstaller;
+        switch (foundation::InstallVfpOleDbDriver(programFolder())) {
+        case foundation::TInstallerRun::Ran:
+            beep(MsgDlgType::mtInformation);
+            return;
+        case foundation::TInstallerRun::Missing: {
+            QString text = platform::Format(QString::fromUtf8("Installationsprogrammet för databasdrivrutinen, \"%s\", "
+                                                              "finns inte i programmets mapp \"%s\". Inget har installerats."),
+                                            {installer, programFolder()});
+            if (foundation::IsVfpOleDbRegistered())
+                text += QString::fromUtf8("\r\n\r\nDatabasdrivrutinen är redan installerad.");
+            foundation::SvMessageDlg(text, MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
+            return;
+        }
+        case foundation::TInstallerRun::NotStarted:
+            foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Installationsprogrammet för databasdrivrutinen, "
+                                                                        "\"%s\", kunde inte startas."),
+                                                      {installer}),
+                                     MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
+            return;
+        }
     });
 }
 
@@ -1053,9 +1093,10 @@ void TMainForm::MappGenvagExecute(QAction* Sender)
         return;
     }
     const QString folder = Data->FilesRootDir();
-    if (QFileInfo(folder).isDir())
-        ShellOpen(folder);
-    else
+    if (QFileInfo(folder).isDir()) {
+        if (ShellOpen(folder) < 0)
+            sayNothingOpens(folder);
+    } else
         offerSettings(platform::Format(
             QStringLiteral("Mappen för bankfiler går inte att komma åt, \"%s\". Vill du korrigera den nu?"), {folder}));
 }

@@ -3,6 +3,7 @@
 #include "foundation/AppStartup.h"
 #include "app/ui/AutoGiro.h"
 #include "platform/widgets/QtDialogService.h"
+#include "platform/widgets/QtTranslation.h"
 #include "foundation/WinUtil.h"
 
 #include <QFileInfo>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         app::TApplication application(argc, argv);
+        platform::InstallSwedishQtTranslation(application);
         platform::InstallDialogServiceForPlatform();
         {
             app::TProgram program;

@@ -30,7 +30,8 @@ std::unique_ptr<QImage> LoadPngResource(const QString& ResourceName)
     return image;
 }
 
-void DrawLogo(QPainter& Canvas, const QRect& Rect, const QPoint& Margin)
+namespace {
+const QImage* logoPicture()
 {
     std::unique_ptr<QImage>& logo = heldLogo();
     if (!logo) {
@@ -40,12 +41,26 @@ void DrawLogo(QPainter& Canvas, const QRect& Rect, const QPoint& Margin)
         } catch (const platform::Exception&) {
             logo.reset();
         }
-        if (!logo)
-            return;
     }
+    return logo.get();
+}
+} // namespace
+
+QRect LogoRect(const QRect& Rect, const QPoint& Margin)
+{
+    const QImage* logo = logoPicture();
+    if (!logo)
+        return {};
     const int right = Rect.x() + Rect.width();
     const int bottom = Rect.y() + Rect.height();
-    Canvas.drawImage(QPoint(right - 5 - logo->width() - Margin.x(), bottom - 5 - logo->height() - Margin.y()), *logo);
+    return QRect(QPoint(right - 5 - logo->width() - Margin.x(), bottom - 5 - logo->height() - Margin.y()), logo->size());
+}
+
+void DrawLogo(QPainter& Canvas, const QRect& Rect, const QPoint& Margin)
+{
+    const QRect at = LogoRect(Rect, Margin);
+    if (!at.isEmpty())
+        Canvas.drawImage(at.topLeft(), *logoPicture());
 }
 
 } // namespace foundation

@@ -21,5 +21,7 @@ std::unique_ptr<QImage> LoadPngResource(const QString& ResourceName);
 // (x + width, y + height). The logo is loaded on the first call and kept; without a
 // readable logo nothing is drawn and the next call tries again.
 void DrawLogo(QPainter& Canvas, const QRect& Rect, const QPoint& Margin);
+// Where DrawLogo draws the logo; empty without a readable logo.
+QRect LogoRect(const QRect& Rect, const QPoint& Margin);
 
 } // namespace foundation

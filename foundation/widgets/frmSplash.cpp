@@ -74,7 +74,7 @@ std::unique_ptr<QImage> LoadSplashPicture()
 }
 
 TSplashWnd::TSplashWnd(std::unique_ptr<QImage> picture)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , jpgSplash(std::move(picture))
 {
     setWindowTitle(QString());
@@ -236,6 +236,14 @@ void RestartSplashTime(QWidget* MainForm)
 void AllowSplashClose()
 {
     s_mayClose = true;
+    // The main window is put on the screen after its show event, above the splash; the
+    // splash goes back on top once that has happened (also where no window manager
+    // keeps it there).
+    if (s_splash)
+        QTimer::singleShot(0, s_splash.data(), [] {
+            if (s_splash && s_splash->isVisible())
+                s_splash->raise();
+        });
 }
 
 void FreeSplash()

@@ -66,7 +66,8 @@ void CreateSplash(quint16 MinTime);
 // The minimum time starts anew; MainForm, when given, becomes the window's parent
 // window, so that the splash stays in front of it.
 void RestartSplashTime(QWidget* MainForm = nullptr);
-// The main window was shown: the window may close once its time has passed.
+// The main window was shown: the window may close once its time has passed. Until it
+// closes it stays above the main window.
 void AllowSplashClose();
 // Hides (fading out) and frees the window; it is forgotten at once.
 void FreeSplash();

@@ -204,7 +204,6 @@ TEST_F(CompanyWalk, WithoutSubFoldersTheRootAndItsChildrenAreExamined)
                                "Alfa AB|Alfa|Alfa",
                                "Beta AB|Beta|Beta",
                                QString::fromUtf8("Båda AB (ini)|Both|Both"),
-                               QString::fromUtf8("Båda AB (dbf)|Both|Both"),
                                "Roten AB|root|.",
                                "Versaler AB|PRM|PRM",
                            }));
@@ -213,7 +212,7 @@ TEST_F(CompanyWalk, WithoutSubFoldersTheRootAndItsChildrenAreExamined)
     EXPECT_EQ(companies[0].FullPath, at("Alfa"));
     EXPECT_FALSE(companies[1].Opened.has_value());
     EXPECT_DOUBLE_EQ(companies[1].Version.value_or(0), 2016.1);
-    EXPECT_EQ(companies[5].Opened, std::optional<bool>(false));
+    EXPECT_EQ(companies[4].Opened, std::optional<bool>(false));
 }
 
 TEST_F(CompanyWalk, WithSubFoldersTheWholeTreeOnceDespiteTheLoop)
@@ -226,7 +225,6 @@ TEST_F(CompanyWalk, WithSubFoldersTheWholeTreeOnceDespiteTheLoop)
                         "Alfa AB|Alfa|Alfa",
                         "Beta AB|Beta|Beta",
                         QString::fromUtf8("Båda AB (ini)|Both|Both"),
-                        QString::fromUtf8("Båda AB (dbf)|Both|Both"),
                         "Djup AB|Sub|Deep/Sub",
                         "Roten AB|root|.",
                         "Versaler AB|PRM|PRM",

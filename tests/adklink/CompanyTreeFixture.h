@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(QFile::link(target, at(rel))) << rel.toStdString();
     }
 
-    // The tree most cases use. Without sub-folders: Alfa, Beta, Both (two rows), PRM
+    // The tree most cases use. Without sub-folders: Alfa, Beta, Both (both company files,
+    // one company), PRM
     // (upper-case file name), the root's own company; with them also Deep/Sub and the
     // bureau 1234. The link Deep/Sub/up leads back to the root.
     void standardTree()

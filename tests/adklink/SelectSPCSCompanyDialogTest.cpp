@@ -92,8 +92,9 @@ TEST_F(SelectCompanyDialog, ShowingSearchesTheConfiguredRootAndOkReturnsTheChose
     for (int c = 0; c < 3; ++c)
         headers << d.CompaniesList()->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({QString::fromUtf8("Företag"), "Mapp", "Version"}));
-    EXPECT_EQ(rows(d), QStringList({"Alfa AB|Alfa", "Beta AB|Beta", QString::fromUtf8("Båda AB (dbf)|Both"),
-                                    QString::fromUtf8("Båda AB (ini)|Both"), "Roten AB|root", "Versaler AB|PRM"}));
+    // The folder holding both company files is one company.
+    EXPECT_EQ(rows(d), QStringList({"Alfa AB|Alfa", "Beta AB|Beta", QString::fromUtf8("Båda AB (ini)|Both"),
+                                    "Roten AB|root", "Versaler AB|PRM"}));
     EXPECT_TRUE(answers->messages.empty());
 }
 
@@ -103,11 +104,11 @@ TEST_F(SelectCompanyDialog, SubFoldersBureausAndSortingByAColumn)
     TSelectSPCSCompanyDialog d;
     d.SetRoot(root());
     showAndSearch(d);
-    EXPECT_EQ(d.Companies().RecordCount(), 6);
+    EXPECT_EQ(d.Companies().RecordCount(), 5);
 
     d.IncludeSubDirectoriesChk()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return searched(d); }, 5000));
-    EXPECT_EQ(d.Companies().RecordCount(), 9);
+    EXPECT_EQ(d.Companies().RecordCount(), 8);
     EXPECT_EQ(current(d), "Alfa AB");   // the first row after a new search
 
     d.SetCompany("1234");
@@ -121,7 +122,7 @@ TEST_F(SelectCompanyDialog, SubFoldersBureausAndSortingByAColumn)
     QStringList sorted = rows(d);
     for (QString& r : sorted)
         r = r.section('|', 1);
-    EXPECT_EQ(sorted, QStringList({"1234", "1234", "Alfa", "Beta", "Both", "Both", "PRM", "root", "Sub"}));
+    EXPECT_EQ(sorted, QStringList({"1234", "1234", "Alfa", "Beta", "Both", "PRM", "root", "Sub"}));
     EXPECT_EQ(d.Companies().FieldByName("SubFolder")->AsString(), "1234");
 }
 

@@ -559,7 +559,9 @@ TEST_F(MailTest, ANoticeThatFailsWaitsForTheNextRunAndThePaymentOrderIsWrittenAl
         log.clear();
         app::TData& data = create();
         ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
-        // An interval selects printed invoices too: every run places the same ones.
+        // Every run places the same invoices: the marks of the run before are undone, so
+        // that the interval holds none already in a payment order.
+        exec("UPDATE oof SET utsk = 0 WHERE doktyp = 'F' AND doknr BETWEEN 1001 AND 1030");
         const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
         ++run;
         ASSERT_GT(count, 0);

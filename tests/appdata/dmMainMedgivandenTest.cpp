@@ -154,7 +154,7 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
 
     EXPECT_EQ(seen, (QStringList{u("Anna Ek/4001"), u("Bo Lind/4002"), u("Åsa Öberg/"), u("Nobody/")}));
     EXPECT_EQ(col("betvillk", "4001"), QStringLiteral("BAG"));
-    EXPECT_EQ(col("anm1", "4001"), QStringLiteral("8327,12345"));
+    EXPECT_EQ(col("anm1", "4001"), QStringLiteral("8327,0012345")) << "the account number as the payer wrote it";
     EXPECT_EQ(col("postadr", "4001"), QStringLiteral("Storgatan 1"));
     EXPECT_EQ(col("anm2", "4001"), QStringLiteral("1234")) << "kept: locked for a matched customer";
     EXPECT_EQ(col("betvillk", "4002"), QStringLiteral("PAG")) << "refused";
@@ -166,6 +166,45 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
     EXPECT_EQ(col("orgnr", created.toUtf8().constData()), QStringLiteral("811218-9876"));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(QFileInfo::exists(xmlFolder() + QStringLiteral("Behandlade/webb.xml")));
+    // Mended: the heading counted the files, and a refused mandate left no trace.
+    EXPECT_TRUE(texts(app::kLogHeading).contains(u("Läser in 4 medgivanden i Xml-format.")));
+    EXPECT_EQ(texts(app::kLogInfo).filter(u("avvisades")).join('\n').toStdString(),
+              "Medgivandet från \"Bo Lind\" (betalarnr \"7505050042\") avvisades och lästes inte in.");
+}
+
+// Mended: a document that could not be read stopped the import after the files before it
+// had been imported and moved.
+TEST_F(MandateProcesses, XmlMandatesOfSeveralFilesAreCountedAndABrokenOneStopsBeforeAnyIsImported)
+{
+    add({"4001", "Anna Ek", "PAG", "1234", "1111,1", "194001011230"});
+    const auto write = [&](const char* name, const QString& text) {
+        const QString file = put(xmlFolder(), QString::fromLatin1(name), {});
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return file;
+    };
+    const QString head = u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement>");
+    const QString one = write("ett.xml", head + webMandate("1234", "4001011230", "Anna Ek", "12345") + u("</DocumentElement>"));
+    const QString two = write("tva.xml", head + webMandate("", "197505050042", "Bo Lind", "222") +
+                                             webMandate("", "8112189876", "Åsa Öberg", "333") + u("</DocumentElement>"));
+    const QString broken = write("trasig.xml", head + u("<MedgivandeViaHemsida>"));
+    app::TData& data = connectedData();
+    int shown = 0;
+    data.setCompareXmlMandate([&](const QDomElement&) {
+        ++shown;
+        return false;
+    });
+
+    EXPECT_THROW(data.ImporteraXmlMedgivanden({one, broken}, false), platform::Exception);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(QFileInfo::exists(one)) << "nothing imported, nothing moved";
+
+    data.ImporteraXmlMedgivanden({one, two}, false);
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(texts(app::kLogHeading).contains(u("Läser in 3 medgivanden i Xml-format.")));
+    EXPECT_EQ(texts(app::kLogInfo).filter(u("avvisades")).size(), 3);
+    EXPECT_EQ(filesIn(xmlFolder() + QStringLiteral("Behandlade")), (QStringList{u("ett.xml"), u("tva.xml")}));
 }
 
 TEST_F(MandateProcesses, InternetBankMandatesBecomeCustomersThroughTheirXmlFile)

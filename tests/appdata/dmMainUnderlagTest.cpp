@@ -159,6 +159,91 @@ TEST_F(FaktureraTest, IntervalsOfNumbersAndDueDatesTakePrintedInvoicesToo)
     EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt", "BET_240315_2.txt"}));
 }
 
+// Mended: an interval placed invoices of an earlier payment order again without a word.
+TEST_F(FaktureraTest, AnIntervalPlacesInvoicesOfAnEarlierOrderAgainOnlyWhenTheUserSaysSo)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    exec("UPDATE oof SET utsk = 0 WHERE doktyp = 'F' AND doknr BETWEEN 1001 AND 1012");
+    platform::ScriptedDialogService& answers = *env->dialogs;
+
+    data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1006));
+    EXPECT_TRUE(answers.messages.empty()) << "nothing of the interval was in an order";
+    const QStringList first = invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt"));
+    ASSERT_GE(first.size(), 2);
+    const QString question =
+        u("%1 fakturor i urvalet finns redan i ett betalningsunderlag. Ta med dem igen?").arg(first.size());
+
+    // No (also what a run without anyone to answer takes): the earlier order's invoices
+    // are left out, the rest placed.
+    QStringList second;
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered No" : "nobody to answer");
+        answers.messages.clear();
+        log.clear();
+        if (answered)
+            answers.pushMessage(platform::mrNo);
+        exec("UPDATE oof SET utsk = 0 WHERE doktyp = 'F' AND doknr BETWEEN 1007 AND 1012");
+        QFile::remove(toBgc() + "BET_240315_2.txt");
+        data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1012));
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].text, question);
+        EXPECT_EQ(answers.messages[0].type, platform::MsgDlgType::mtConfirmation);
+        EXPECT_EQ(answers.messages[0].defaultButton, std::optional(platform::mbNo));
+        second = invoicesOfPaymentOrder(paymentOrder("BET_240315_2.txt"));
+        EXPECT_FALSE(second.isEmpty());
+        for (const QString& nr : first)
+            EXPECT_FALSE(second.contains(nr)) << nr.toStdString();
+        EXPECT_TRUE(texts(app::kLogInfo).contains(
+            u("%1 fakturor som redan finns i ett betalningsunderlag togs inte med.").arg(first.size())));
+        EXPECT_EQ(doknrOf(*data.GetInvoicesInNumberInterval(1001, 1012)),
+                  selectable("f.betvillk like 'AG%' and f.doknr between 1001 and 1012"))
+            << "the selection keeps no filter";
+    }
+
+    // Yes: both orders' invoices again, and the log names them.
+    answers.messages.clear();
+    log.clear();
+    answers.pushMessage(platform::mrYes);
+    data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1012));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text,
+              u("%1 fakturor i urvalet finns redan i ett betalningsunderlag. Ta med dem igen?")
+                  .arg(first.size() + second.size()));
+    const QStringList both = first + second;
+    EXPECT_EQ(invoicesOfPaymentOrder(paymentOrder("BET_240315_3.txt")), both);
+    EXPECT_TRUE(texts(app::kLogWarning).contains(
+        u("Fakturor som redan fanns i ett betalningsunderlag och lades in igen: %1.").arg(both.join(", "))));
+
+    // One invoice: said in the singular.
+    answers.messages.clear();
+    log.clear();
+    exec("UPDATE oof SET utsk = 0 WHERE doktyp = 'F' AND doknr BETWEEN 1001 AND 1012 AND doknr <> ?", {first[0]});
+    data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1012));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, u("1 faktura i urvalet finns redan i ett betalningsunderlag. Ta med den igen?"));
+    EXPECT_TRUE(texts(app::kLogInfo).contains(u("1 faktura som redan finns i ett betalningsunderlag togs inte med.")));
+}
+
+// Mended: nothing moved in the window while tens of thousands of invoices were marked.
+TEST_F(FaktureraTest, MarkingReportsItsProgressByTimeNotPerInvoice)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    std::vector<std::pair<int, int>> reported;
+    QObject::connect(&data, &app::TData::MarkingProgress, [&](int marked, int count) {
+        reported.emplace_back(marked, count);
+    });
+    const int placed = data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices());
+    ASSERT_GE(placed, 3);
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_EQ(reported.front(), std::pair(0, placed));
+    EXPECT_EQ(reported.back(), std::pair(placed, placed));
+    for (size_t i = 1; i < reported.size(); ++i)
+        EXPECT_LE(reported[i - 1].first, reported[i].first);
+    EXPECT_LT(reported.size(), size_t(placed) + 1) << "these marks take less than the reporting interval";
+}
+
 TEST_F(FaktureraTest, ThePaymentTermsSettingBecomesALikePattern)
 {
     app::TData& data = d();

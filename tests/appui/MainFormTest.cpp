@@ -476,6 +476,32 @@ TEST_F(MainFormTest, ShortcutTilesInGroupsRunTheirActions)
     EXPECT_EQ(view.TileCount(), int(std::size(tiles)) - 1);
 }
 
+// Mended: in a small window the logo was drawn under the tiles of the lower right corner.
+TEST_F(MainFormTest, TheLogoGivesWayToTheTilesInASmallWindow)
+{
+    start();
+    TShortcutsView& view = *form->ShortcutsView();
+    const auto tileUnder = [&](const QRect& area) {
+        for (int i = 0; i < view.count(); ++i)
+            if (!view.isRowHidden(i) && view.visualItemRect(view.item(i)).intersects(area))
+                return true;
+        return false;
+    };
+    form->show();
+    // Large: the logo in the free corner. Small: tiles fill the corner, the logo is left out.
+    for (const QSize size : {QSize(1100, 760), QSize(420, 330)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        QApplication::processEvents();
+        const QRect logo = view.LogoArea();
+        EXPECT_EQ(logo.isEmpty(), size.width() < 500);
+        EXPECT_FALSE(tileUnder(logo));
+        if (!logo.isEmpty()) {
+            EXPECT_EQ(logo.bottomRight(), view.viewport()->rect().bottomRight() - QPoint(5, 5));
+        }
+    }
+}
+
 // --- Command line ------------------------------------------------------------------
 
 TEST_F(MainFormTest, ATaskSwitchWhoseProcessThisProgramLacksFailsTheRun)
@@ -697,7 +723,8 @@ TEST_F(MainFormTest, UserManualAndHelpOpenTheirFilesWhenThereAreAny)
     };
 
     action("UserManualPDFShortcut")->trigger();
-    EXPECT_TRUE(opened.isEmpty()) << "no manual, nothing";
+    EXPECT_TRUE(opened.isEmpty()) << "no manual, nothing opened";
+    answers->messages.clear();   // what it says instead: UtilityActionsTest
     QFile manual(programDir + u("/AnvändarmanualAutoGiro.pdf"));
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
     manual.close();

@@ -9,6 +9,9 @@
 #include "platform/widgets/DBCtrls.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -175,6 +178,27 @@ TEST_F(PrefsDialogTest, EveryPageShowsItsSettingsAndOkSavesEveryOneReadableByIts
     const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_EQ(QFile::permissions(iniFile()) & others, QFileDevice::Permissions());
     EXPECT_EQ(answers().beeps, std::vector<platform::MsgDlgType>({platform::MsgDlgType::mtInformation}));
+}
+
+// Mended: both field lists read "Kund / Anmä", so the two notes fields could not be told
+// apart.
+TEST_F(PrefsDialogTest, TheFieldListsAreWideEnoughToTellTheNotesFieldsApart)
+{
+    store(settings());
+    EXPECT_TRUE(editPrefs([&](TPrefsDialog& dialog) {
+        QApplication::processEvents();
+        for (const char* name : {"KontonrfaltCombo", "BetalarnrfaltCombo"}) {
+            auto* combo = control<QComboBox>(dialog, name);
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxEditField, combo);
+            for (const char* text : {"Kund / Anmärkning 1", "Kund / Anmärkning 2"})
+                EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(u(text))) << name;
+        }
+        return false;
+    }));
 }
 
 // Mended: reading the file again after a cancel filled only the keys the file holds, so

@@ -238,6 +238,20 @@ protected:
     std::unique_ptr<app::TMainForm> form;
 };
 
+TEST_F(InvoicingTest, TheStatusBarCountsTheInvoicesMarkedPrinted)
+{
+    window();
+    QStringList shown;
+    QObject::connect(data.get(), &app::TData::MarkingProgress, form.get(), [&] { shown << form->StatusText(0); });
+    form->ExecuteAction(action("SkapaAutoGiroUnderl"));
+    const QStringList placed = referencesOf(toBgc() + "BET_240315_1.txt");
+    ASSERT_GE(placed.size(), 3);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.front(), u("Markerar fakturor som utskrivna: 0 av %1").arg(placed.size()));
+    EXPECT_EQ(shown.back(), u("Markerar fakturor som utskrivna: %1 av %1").arg(placed.size()));
+    EXPECT_TRUE(form->StatusText(0).isEmpty()) << "emptied when the process ends";
+}
+
 TEST_F(InvoicingTest, TheUnprintedInvoicesThenNothingLeft)
 {
     window();

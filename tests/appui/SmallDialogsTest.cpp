@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMultiMap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -158,6 +161,44 @@ protected:
     std::unique_ptr<TClientDataSet> valutaOmv;
     TClientDataSet valutor;
 };
+
+// The captions of a dialog's controls by their access key ("&x"), lower case.
+QMultiMap<QChar, QString> accessKeys(const QWidget& dialog)
+{
+    QMultiMap<QChar, QString> keys;
+    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* l = qobject_cast<const QLabel*>(w))
+            text = l->text();
+        else if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* g = qobject_cast<const QGroupBox*>(w))
+            text = g->title();
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == QLatin1Char('&')) {
+                if (text[i + 1] != QLatin1Char('&'))
+                    keys.insert(text[i + 1].toLower(), text);
+                ++i;
+            }
+    }
+    return keys;
+}
+
+// Mended: "Ange intervall" had Alt+F for both "Från och med" and "Fortsätt".
+TEST_F(CurrencyDialogTest, EachAccessKeyOfTheSmallDialogsBelongsToOneControl)
+{
+    TEnterIntervalDialog interval;
+    TEnterBankAddressDialog bank;
+    TValutaOmvandlingDialog currency(*valutaOmv, valutor);
+    for (const QDialog* d : std::initializer_list<const QDialog*>{&interval, &bank, &currency}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        const QMultiMap<QChar, QString> keys = accessKeys(*d);
+        EXPECT_FALSE(keys.isEmpty());
+        for (const QChar key : keys.uniqueKeys())
+            EXPECT_EQ(keys.count(key), 1) << QString(key).toStdString() << ": "
+                                          << QStringList(keys.values(key)).join(" | ").toStdString();
+    }
+}
 
 TEST_F(CurrencyDialogTest, FactoryGivesTheFieldsAndLabels)
 {

@@ -214,3 +214,63 @@ TEST_F(UtilityActionsTest, BetaProgramsReadTheBetaUpdateInformationOnce)
     EXPECT_EQ(server.countFor("/forced_beta.INF"), 1);
     EXPECT_EQ(iniValue("Senaste URL"), QString::fromUtf8(server.url("/forced_beta.INF")));
 }
+
+// Mended: with nothing to open, or nothing to open it with, these actions did nothing at
+// all (the bank's page even asked whether it was the right one).
+TEST_F(UtilityActionsTest, ActionsThatOpenNothingSayWhy)
+{
+    const QString programDir = dir.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    MainFormTest::start({}, {}, programDir + "/AutoGiro");
+    QStringList tried;
+    form->ShellOpen = [&](const QString& document) {
+        tried << document;
+        return -1;   // no program on this machine opens it
+    };
+    QStringList remembered;
+    form->AskBankWebAddress = [] { return u("https://bank.example/"); };
+    const auto said = [&]() {
+        QStringList texts;
+        for (const platform::MessageRequest& m : answers->messages)
+            texts << m.text;
+        answers->messages.clear();
+        return texts;
+    };
+    const auto nothingOpens = [](const QString& target) {
+        return u("Det finns inget program på datorn som kan öppna \"%1\".").arg(target);
+    };
+
+    action("UserManualPDFShortcut")->trigger();
+    EXPECT_EQ(said(), QStringList{u("Användarmanualen \"AnvändarmanualAutoGiro.pdf\" finns inte i programmets mapp \"%1/\".")
+                                      .arg(programDir)});
+    EXPECT_TRUE(tried.isEmpty());
+
+    testenv::WriteBytes(programDir + u("/AnvändarmanualAutoGiro.pdf"), "%PDF");
+    setFilesFolder(dir.filePath("bank"));
+    QDir().mkpath(dir.filePath("bank"));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString target;
+    } cases[] = {
+        {"user manual", [&] { action("UserManualPDFShortcut")->trigger(); }, programDir + u("/AnvändarmanualAutoGiro.pdf")},
+        {"bank files folder", [&] { action("MappGenvag")->trigger(); }, dir.filePath("bank") + "/"},
+        {"stored bank page", [&] { form->ViewBankWeb(u("https://bank.example/"), {}); }, u("https://bank.example/")},
+        {"bank page asked for", [&] { form->ViewBankWeb({}, [&](const QString& a) { remembered << a; }); },
+         u("https://bank.example/")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tried.clear();
+        c.act();
+        EXPECT_EQ(tried, QStringList{c.target});
+        EXPECT_EQ(said(), QStringList{nothingOpens(c.target)}) << "and no question whether it was the right page";
+    }
+    EXPECT_TRUE(remembered.isEmpty());
+
+    action("InstallOLEDB")->trigger();
+    EXPECT_EQ(said(), QStringList{u("Installationsprogrammet för databasdrivrutinen, \"VFPOLEDBSetup.sh\", finns inte i "
+                                    "programmets mapp \"%1/\". Inget har installerats.\r\n\r\nDatabasdrivrutinen är redan "
+                                    "installerad.")
+                                      .arg(programDir)});
+}

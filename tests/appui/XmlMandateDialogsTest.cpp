@@ -128,7 +128,10 @@ TEST_F(XmlMandateDialogs, TheMandateIsLoadedIntoTheChoicesAndTheAccountRuleAppli
     const Case cases[] = {
         {"account without clearing number", mandate({{"Kontonr", "00001234567"}}), "1234,567"},
         {"a personal account number stays whole", mandate({{"Kontonr", "1955"}}), "3300,1955"},
-        {"clearing number first", mandate({{"Clearingnr", "8327-9"}, {"Kontonr", "0012345"}}), "8327-9,12345"},
+        // Mended: beside its clearing number the account number lost its leading zero.
+        {"clearing number first", mandate({{"Clearingnr", "8327-9"}, {"Kontonr", "0012345"}}), "8327-9,0012345"},
+        {"an account number beginning with 0", mandate({{"Clearingnr", "6000"}, {"Kontonr", "046815699"}}),
+         "6000,046815699"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -124,8 +124,8 @@ TEST_F(Mandates, RequestLinesMatchTheManualColumnByColumn)
     EXPECT_EQ(requested, (QStringList{"2001/BAG/0", "2002/BAG/1", "2003/BAG/2", "2004/BAG/3", "2101/MAG/4"}));
 
     EXPECT_TRUE(logged(S("\"Anna Ek\" (2001) inlagd: Begär Autogiro.")));
-    EXPECT_TRUE(logged(S("Inget betalarnummer fanns på varken BankGiro eller PlusGiro för kunden \"Eva Falk\" "
-                         "(kundnr \"2005\"). Kunden kunde inte läggas med i medgivandefilen.")));
+    EXPECT_TRUE(logged(S("Inget betalarnummer fanns på \"Anmärkning 2\" för kunden \"Eva Falk\" (kundnr \"2005\"). "
+                         "Kunden kunde inte läggas med i autogiromedgivandefilen.")));
     EXPECT_TRUE(logged(S("Betalarnumret \"47x1\" från fältet \"Anmärkning 2\" för kunden \"Hans Ið\" (kundnr \"2102\") "
                          "innehåller inte enbart siffror. Kunden kunde inte läggas med i autogiromedgivandefilen.")));
 }
@@ -196,6 +196,43 @@ TEST_F(Mandates, OnlyNumbersBankgirotCanUseAreRequested)
         EXPECT_TRUE(logged(S(c.message).arg(S(id ? c.customer.orgnr : c.customer.payer), S(c.customer.namn),
                                             S(c.customer.kundnr))))
             << c.customer.kundnr;
+    }
+}
+
+// Mended: an empty payer number was reported as missing from the account field.
+TEST_F(Mandates, AnEmptyPayerNumberIsReportedOnThePayerNumberField)
+{
+    add({"2001", "Anna Ek", "BAG", "", "8327,12345678"});
+    add({"2101", "Bo Lind", "MAG", "", "8327,12345678"});
+    const struct {
+        const char* payerField;
+        const char* accountField;
+        const char* where;   // empty: neither field is named
+    } cases[] = {
+        {"Kund / Anmärkning 2", "Kund / Anmärkning 1", "Kund / Anmärkning 2"},
+        {"Kund / Anmärkning 2", "", "Kund / Anmärkning 2"},
+        {"", "Kund / Anmärkning 1", ""},
+    };
+    Probe& e = bg();
+    e.setKontonrFaltNamn(QStringLiteral("anm1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payerField);
+        log.clear();
+        e.setBetalarnrFaltBeskrivning(S(c.payerField));
+        e.setKontonrFaltBeskrivning(S(c.accountField));
+        for (const char* code : {"BAG", "MAG"}) {
+            e.setKunder(&customersWith(code));
+            EXPECT_EQ(e.TSkapaMedgivanden(S(code)), 1);
+        }
+        EXPECT_TRUE(e.TMedgivanden().isEmpty());
+        for (const auto& [namn, nr] : {std::pair{"Anna Ek", "2001"}, std::pair{"Bo Lind", "2101"}}) {
+            const QString expected =
+                *c.where ? S("Inget betalarnummer fanns på \"%1\" för kunden \"%2\" (kundnr \"%3\"). Kunden kunde inte "
+                             "läggas med i autogiromedgivandefilen.").arg(S(c.where), S(namn), S(nr))
+                         : S("Inget betalarnummer fanns på varken BankGiro eller PlusGiro för kunden \"%1\" (kundnr "
+                             "\"%2\"). Kunden kunde inte läggas med i medgivandefilen.").arg(S(namn), S(nr));
+            EXPECT_TRUE(logged(expected)) << expected.toStdString();
+        }
     }
 }
 

@@ -166,7 +166,7 @@ TEST(AdoUtils, InstallerRunsFromTheFolderAndIsWaitedFor)
     bool pumped = false;
     QObject guard;
     QTimer::singleShot(50, &guard, [&] { pumped = true; });
-    InstallVfpOleDbDriver(dir.path());
+    EXPECT_EQ(InstallVfpOleDbDriver(dir.path()), TInstallerRun::Ran);
     EXPECT_TRUE(pumped);   // the event loop ran while waiting
     QFile f(marker);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -175,7 +175,7 @@ TEST(AdoUtils, InstallerRunsFromTheFolderAndIsWaitedFor)
     QTemporaryDir empty;
     QElapsedTimer t;
     t.start();
-    InstallVfpOleDbDriver(empty.path());   // nothing there: nothing happens
+    EXPECT_EQ(InstallVfpOleDbDriver(empty.path()), TInstallerRun::Missing);   // nothing there: nothing happens
     EXPECT_LT(t.elapsed(), 1000);
 }
 

@@ -96,6 +96,32 @@ TEST_F(SplashTest, StaysUntilMainWindowShownAndMinimumTimeSinceItsCreation)
     EXPECT_FALSE(wnd);
 }
 
+// Mended: the main window came up over the splash, which then stayed hidden behind it.
+TEST_F(SplashTest, StaysAboveTheMainWindowUntilItCloses)
+{
+    CreateSplash(3000);
+    QPointer<TSplashWnd> wnd = SplashWnd();
+    ASSERT_TRUE(wnd);
+    EXPECT_TRUE(wnd->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "a window manager keeps it on top";
+    struct Raises : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::ZOrderChange ? 1 : 0;
+            return false;
+        }
+    } raises;
+    wnd->installEventFilter(&raises);
+
+    QWidget mainForm;
+    RestartSplashTime(&mainForm);
+    mainForm.show();
+    AllowSplashClose();   // as the main window's show event calls it
+    EXPECT_EQ(raises.count, 0) << "the main window is not on the screen yet";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(raises.count, 1) << "raised above the main window once that is on the screen";
+}
+
 TEST_F(SplashTest, NoSplashSwitchShowsNothingAndTheTimerStillFreesTheWindow)
 {
     SetCommandLine({QStringLiteral("autogiro"), QStringLiteral("-NoSplash")});

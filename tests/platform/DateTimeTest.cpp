@@ -1,6 +1,8 @@
 #include "platform/DateTime.h"
+#include "platform/Format.h"
 #include "platform/SysUtils.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -96,4 +98,31 @@ TEST(FormatSettings, QtPatternsBecomeTheOriginalLetters)
     EXPECT_EQ(QtPatternToDelphi(QStringLiteral("yyyy-MM-dd")), QStringLiteral("yyyy-mm-dd"));
     EXPECT_EQ(QtPatternToDelphi(QStringLiteral("HH:mm:ss t")), QStringLiteral("hh:nn:ss"));
     EXPECT_EQ(QtPatternToDelphi(QStringLiteral("h:mm AP")), QStringLiteral("h:nn ampm"));
+}
+
+TEST(FormatSettings, PlainCLocaleGivesTheSwedishSettingsOthersTheirOwn)
+{
+    const TDateTime day = EncodeDate(2026, 12, 12);
+    // The log's amounts ("# ##0.00": a literal blank) and amounts with the thousands
+    // separator.
+    const struct {
+        const char* locale;
+        const char* date;
+        const char* logAmount;
+        const char* amount;
+    } cases[] = {
+        {"C", "2026-12-12", "2 968,75", "2\u00A0968,75"},
+        {"POSIX", "2026-12-12", "2 968,75", "2\u00A0968,75"},
+        {"C.UTF-8", "2026-12-12", "2 968,75", "2\u00A0968,75"},
+        {"sv_SE", "2026-12-12", "2 968,75", "2\u00A0968,75"},
+        {"en_US", "12/12/26", "2 968.75", "2,968.75"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const FormatSettings fs = FormatSettings::fromLocale(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(DateToStr(day, fs), QString::fromUtf8(c.date));
+        EXPECT_EQ(StrToDate(QString::fromUtf8(c.date), fs), day);
+        EXPECT_EQ(FormatFloat(QStringLiteral("# ##0.00"), 2968.75, fs), QString::fromUtf8(c.logAmount));
+        EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), 2968.75, fs), QString::fromUtf8(c.amount));
+    }
 }

@@ -20,16 +20,21 @@
 #include "foundation/AppStartup.h"
 #include "foundation/WinUtil.h"
 #include "platform/DialogService.h"
+#include "platform/widgets/QtDialogService.h"
+#include "platform/widgets/QtTranslation.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -70,6 +75,7 @@ int main(int argc, char** argv)
                                         QStringLiteral("/workfolder"), home.filePath("work")});
     foundation::ProductFolderName = app::kProductFolderName;
     QApplication application(argc, argv);
+    platform::InstallSwedishQtTranslation(application);
     QCoreApplication::setApplicationName(app::kApplicationTitle);
     // Questions (the first start's notice of incomplete settings) take their defaults.
     platform::setDialogService(std::make_shared<platform::HeadlessDialogService>());
@@ -108,6 +114,26 @@ int main(int argc, char** argv)
         ok &= save(search, out + "frmSelectSPCSCompany.png");
         app::TPrefsDialog prefs(data, data.MailModuleInstance(), &main);
         ok &= save(prefs, out + "frmPrefs.png");
+
+        // The file dialog of "Läs in betalningar", as the window opens it through the
+        // dialog service, on a folder holding the bank file.
+        const QString fromBank = home.filePath(QString::fromUtf8("work/Från BGC"));
+        QDir().mkpath(fromBank);
+        QFile::copy(bankFile, fromBank + QStringLiteral("/BGC_rapport.txt"));
+        platform::setDialogService(std::make_shared<platform::QtDialogService>());
+        data.OpenAutoGiroDialog.InitialDir = fromBank;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialog->resize(720, 440);
+                ok &= save(*dialog, out + "FileDialog.png");
+                dialog->reject();
+            } else {
+                ok = false;
+                err << "KUNDE INTE VISA FILDIALOGEN" << Qt::endl;
+            }
+        });
+        data.OpenAutoGiroDialog.Execute();
+        platform::setDialogService(std::make_shared<platform::HeadlessDialogService>());
     }
     platform::setDialogService(nullptr);
     foundation::FinalizeStartupEnvironment();
