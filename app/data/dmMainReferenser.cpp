@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -26,9 +28,12 @@ QString TData::toAdminFile(const QString& aFile)
 bool TData::CheckRefsInFile(const QString& aFile)
 {
     QStringList lines = platform::LoadLinesFromFile(aFile);
-    if (lines.isEmpty())
-        return false;
     DoLogMessage(kLogHeading, false, QStringLiteral("--- Kontrollerar referenser ---"));
+    if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
+        DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" är tom: inga referenser har kontrollerats."),
+                     {QFileInfo(aFile).fileName()});
+        return false;
+    }
     // A kind of file whose references are not checked is logged by the engine; a copy of
     // it in "Till Admin" would pass for a checked one.
     if (FBG->ConvertReferences(lines) == 0)
