@@ -401,7 +401,9 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
     bool found = false;
     try {
         DoLogMessage(kLogHeading, false, QString::fromUtf8("Söker efter referens \"%s\"..."), {value});
-        foundation::Breathe(true);
+        // The window is pumped by time, not per reference: a report's thousands of
+        // lookups would otherwise spend most of their time drawing it.
+        foundation::Breathe();
         if (aFileType == bgc::sftKlarna) {
             query = PrepareKlarnaLookup(column);
             const auto it = FKlarnaIndex.constFind(aRefNo.toLower());
