@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace adk {
 
 const QStringList& KnownSwitches()
@@ -58,9 +60,8 @@ QString switchOf(const QString& arg, bool& known)
     const QString head = blank < 0 ? arg : arg.left(blank);
     if (head.size() < 2 || head.front() != QLatin1Char('/') || head.indexOf(QLatin1Char('/'), 1) >= 0)
         return {};
-    for (const QString& name : KnownSwitches())
-        if (head.startsWith(name, Qt::CaseInsensitive))
-            known = true;
+    known = std::any_of(KnownSwitches().begin(), KnownSwitches().end(),
+                        [&](const QString& name) { return head.startsWith(name, Qt::CaseInsensitive); });
     return head;
 }
 

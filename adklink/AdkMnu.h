@@ -8,12 +8,13 @@
 // path holds "/" itself, so the line is read per argument: an argument is a switch when
 // it begins with "/" and holds no other "/" before its first blank (one that none of
 // KnownSwitches() begins, case ignored, is a value when it is the first word after a
-// switch without value: a folder right below the root); the switch's value is the rest
-// of that argument after its first blank and the arguments up to the next switch, joined
-// with single blanks. A path is thus never cut at its "/", and an unknown switch never
-// joins the value before it. Arguments before the first switch belong to none. The
-// program's own switches in their other spellings ("-debug", "instance=Kund") end the
-// switch before them and belong to no switch themselves.
+// switch that takes a folder, name or number and has none yet: a folder right below the
+// root); the switch's value is the rest of that argument after its first blank and the
+// arguments up to the next switch, joined with single blanks. A path is thus never cut at
+// its "/", and an unknown switch never joins the value before it. Arguments before the
+// first switch belong to none. The program's own switches in their other spellings
+// ("-debug", "instance=Kund") end the switch before them and belong to no switch
+// themselves.
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>

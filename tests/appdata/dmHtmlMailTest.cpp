@@ -458,8 +458,9 @@ TEST_F(MailTest, ANoticeThatFailsIsLoggedAndThePaymentOrderIsWrittenAllTheSame)
         const QStringList invoices = invoicesOf(files.last());
         EXPECT_EQ(invoices.size(), count);
         EXPECT_EQ(printedOf(invoices), QStringList(count, QStringLiteral("1")));
-        if (server)
+        if (server) {
             EXPECT_TRUE(server->messages().isEmpty());
+        }
 
         QString nr;
         for (const QString& i : invoices)
