@@ -571,19 +571,18 @@ TEST_F(InvoicingTest, AMissingEmptyOrUnknownFileIsNamedForWhatItIs)
     const QString file = folder + "fil.txt";
     const struct {
         const char* sw;
-        const char* expects;
         bool exists;
         QStringList lines;
         const char* why;
     } cases[] = {
-        {"/betalningar", "Betalningsinformation", false, {}, "\" finns inte."},
-        {"/betalningar", "Betalningsinformation", true, {}, "\" är tom."},
-        {"/betalningar", "Betalningsinformation", true, {"", "   "}, "\" är tom."},
-        {"/betalningar", "Betalningsinformation", true, {"Hej!", "Detta är ett brev."},
+        {"/betalningar", false, {}, "\" finns inte."},
+        {"/betalningar", true, {}, "\" är tom."},
+        {"/betalningar", true, {"", "   "}, "\" är tom."},
+        {"/betalningar", true, {"Hej!", "Detta är ett brev."},
          "\" innehåller inget som programmet känner igen; programmet förväntade sig \"Betalningsinformation\"."},
-        {"/medgivandesvar", "Medgivandesvar", false, {}, "\" finns inte."},
-        {"/medgivandesvar", "Medgivandesvar", true, {}, "\" är tom."},
-        {"/medgivandesvar", "Medgivandesvar", true, {"Hej!"},
+        {"/medgivandesvar", false, {}, "\" finns inte."},
+        {"/medgivandesvar", true, {}, "\" är tom."},
+        {"/medgivandesvar", true, {"Hej!"},
          "\" innehåller inget som programmet känner igen; programmet förväntade sig \"Medgivandesvar\"."},
     };
     const int before = value("SELECT count(*) FROM kundinbet").toInt();
