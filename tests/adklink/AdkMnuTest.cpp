@@ -122,12 +122,15 @@ TEST(AdkCommandLine, EverySwitchTheProgramReadsStandsBetweenTwoValues)
         QStringList params = c.param.isEmpty() ? QStringList() : QStringList{c.param};
         params << "/fakturaunderlag=";
         EXPECT_EQ(cl.Params(), params);
-        if (c.args.first() == "/register")
+        if (c.args.first() == "/register") {
             EXPECT_EQ(cl.Register(), 7);
-        if (c.args.first() == "/prg")
+        }
+        if (c.args.first() == "/prg") {
             EXPECT_EQ(cl.Prg(), "adm");
-        if (c.args.first() == "/gemfiler")
+        }
+        if (c.args.first() == "/gemfiler") {
             EXPECT_EQ(cl.CommonFiles(), "/opt/Gemensamma filer");
+        }
         if (!c.flag.isEmpty()) {
             foundation::SetCommandLine(QStringList{"AutoGiro"} + args);
             EXPECT_TRUE(foundation::FindCmdLineSwitch(c.flag));
