@@ -19,6 +19,7 @@ TEST(DemoScript, BuildsAWorkFolderReadyForInvoicing)
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("ADK_DEMO", tool);
+        e.insert("BGC_DEMO_REPORT", QStringLiteral(AGX_BGC_DEMO_REPORT));
         p.setProcessEnvironment(e);
         p.start("bash", QStringList{repo + "/scripts/demo"} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -55,15 +56,10 @@ TEST(DemoScript, BuildsAWorkFolderReadyForInvoicing)
         EXPECT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
         EXPECT_EQ(QDir(folder + "/files/Till BGC").entryList(QDir::Files), QStringList({"BET_240315_1.txt"}));
 
-        // Bankgirot's stand-in answers that order into "Från BGC"; the answer is read and booked.
+        // Bankgirot's answer to that order lies ready in "Från BGC" and is read and booked.
         const QString reports = folder + u("/files/Från BGC");
-        QProcess bgc;
-        bgc.start(QStringLiteral(AGX_BGC_DEMO_REPORT), {folder + "/files/Till BGC/BET_240315_1.txt", reports});
-        ASSERT_TRUE(bgc.waitForFinished(60000));
-        ASSERT_EQ(bgc.exitCode(), 0) << bgc.readAllStandardError().toStdString();
         const QStringList answer = QDir(reports).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
         ASSERT_EQ(answer.size(), 1);
-        EXPECT_EQ(QString::fromLocal8Bit(bgc.readAllStandardOutput()).trimmed(), reports + "/" + answer[0]);
         data.BeginReportRun();
         EXPECT_TRUE(data.ProcessReportFile(reports + "/" + answer[0], false));
         data.EndReportRun();
