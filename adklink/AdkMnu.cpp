@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace adk {
 
 const QStringList& KnownSwitches()
@@ -49,17 +51,30 @@ bool isOwnSwitchSpelling(const QString& arg)
     return instance == 0 || (instance == 1 && arg.front() == QLatin1Char('-'));
 }
 
-// The switch an argument starts, or the empty text when it starts none.
-QString switchOf(const QString& arg)
+// The switch an argument starts ("/name": a "/" and no other before its first blank), or
+// the empty text when it starts none. `known` tells whether the program knows it.
+QString switchOf(const QString& arg, bool& known)
 {
+    known = false;
     const qsizetype blank = arg.indexOf(QLatin1Char(' '));
     const QString head = blank < 0 ? arg : arg.left(blank);
     if (head.size() < 2 || head.front() != QLatin1Char('/') || head.indexOf(QLatin1Char('/'), 1) >= 0)
         return {};
-    for (const QString& known : KnownSwitches())
-        if (head.startsWith(known, Qt::CaseInsensitive))
-            return head;
-    return {};
+    known = std::any_of(KnownSwitches().begin(), KnownSwitches().end(),
+                        [&](const QString& name) { return head.startsWith(name, Qt::CaseInsensitive); });
+    return head;
+}
+
+// The switches whose value is a folder, a name or a number.
+bool takesValue(const QString& sw)
+{
+    static const QStringList names = {QStringLiteral("/register"), QStringLiteral("/prg"), QStringLiteral("/gemfiler"),
+                                      QStringLiteral("/ftg"),      QStringLiteral("/id"),  QStringLiteral("/workfolder"),
+                                      QStringLiteral("/instance")};
+    for (const QString& n : names)
+        if (sw.startsWith(n, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -97,8 +112,13 @@ void TAdkCommandLine::ParseCommandLine(const QStringList& Args)
             inSwitch = false;
             continue;
         }
-        const QString sw = switchOf(arg);
-        if (sw.isEmpty()) {
+        bool known = false;
+        const QString sw = switchOf(arg, known);
+        // A switch the program does not know is a switch of its own all the same, so that
+        // it never joins the value before it; only as the first word after a switch that
+        // takes a folder or name and has none yet is it that value ("/ftg /AB": a folder
+        // right below the root).
+        if (sw.isEmpty() || (!known && inSwitch && value.isEmpty() && takesValue(name))) {
             if (inSwitch)
                 value << arg;
             continue;
@@ -362,20 +382,21 @@ QDomElement TAdkMenuInstaller::FindItem(const QDomNode& Parent) const
     return {};
 }
 
-void TAdkMenuInstaller::UpdateMenu(bool Remove, bool aRemoveSubMenu)
+bool TAdkMenuInstaller::UpdateMenu(bool Remove, bool aRemoveSubMenu)
 {
     QDomElement parent = rootElement();
     if (!FCategory.isEmpty()) {
         const QDomElement menu = FindMenu(parent);
         if (!menu.isNull() && aRemoveSubMenu) {
-            if (marked(menu, kMetaCompany, FCompany))
-                parent.removeChild(menu);
-            return;
+            if (!marked(menu, kMetaCompany, FCompany))
+                return false;
+            parent.removeChild(menu);
+            return true;
         }
         if (!menu.isNull()) {
             parent = menu;
         } else if (aRemoveSubMenu || Remove) {
-            return;
+            return false;
         } else {
             QDomElement created = FXdoc->createElement(kMenu);
             created.setAttribute(kName, FCategory);
@@ -388,9 +409,10 @@ void TAdkMenuInstaller::UpdateMenu(bool Remove, bool aRemoveSubMenu)
 
     QDomElement item = FindItem(parent);
     if (Remove) {
-        if (!item.isNull() && marked(item, kMetaApp, FMetaName) && marked(item, kMetaCompany, FCompany))
-            parent.removeChild(item);
-        return;
+        if (item.isNull() || !marked(item, kMetaApp, FMetaName) || !marked(item, kMetaCompany, FCompany))
+            return false;
+        parent.removeChild(item);
+        return true;
     }
     if (item.isNull()) {
         item = FXdoc->createElement(kMenuItem);
@@ -402,6 +424,7 @@ void TAdkMenuInstaller::UpdateMenu(bool Remove, bool aRemoveSubMenu)
     item.setAttribute(kMetaApp, FMetaName.isEmpty() ? FTitle : FMetaName);
     if (!FCompany.isEmpty())
         item.setAttribute(kMetaCompany, FCompany);
+    return true;
 }
 
 bool TAdkMenuInstaller::CheckIfPresent()
@@ -425,12 +448,13 @@ void TAdkMenuInstaller::InstallToVismaIntegrationMenu(const QString& FileName)
     deactivate();
 }
 
-void TAdkMenuInstaller::RemoveFromVismaIntegrationMenu(const QString& FileName, bool aRemoveSubMenu)
+bool TAdkMenuInstaller::RemoveFromVismaIntegrationMenu(const QString& FileName, bool aRemoveSubMenu)
 {
     LoadMenuFile(FileName);
-    UpdateMenu(true, aRemoveSubMenu);
+    const bool removed = UpdateMenu(true, aRemoveSubMenu);
     SaveMenuFile(FileName);
     deactivate();
+    return removed;
 }
 
 } // namespace adk

@@ -6,12 +6,15 @@
 //
 // The accounting program lives on Windows, where a switch starts at every "/". Here a
 // path holds "/" itself, so the line is read per argument: an argument is a switch when
-// it begins with one of KnownSwitches() (case ignored) and holds no other "/" before
-// its first blank; the switch's value is the rest of that argument after its first
-// blank and the arguments up to the next switch, joined with single blanks. A path is
-// thus never cut at its "/". Arguments before the first switch belong to none. The
-// program's own switches in their other spellings ("-debug", "instance=Kund") end the
-// switch before them and belong to no switch themselves.
+// it begins with "/" and holds no other "/" before its first blank (one that none of
+// KnownSwitches() begins, case ignored, is a value when it is the first word after a
+// switch that takes a folder, name or number and has none yet: a folder right below the
+// root); the switch's value is the rest of that argument after its first blank and the
+// arguments up to the next switch, joined with single blanks. A path is thus never cut at
+// its "/", and an unknown switch never joins the value before it. Arguments before the
+// first switch belong to none. The program's own switches in their other spellings
+// ("-debug", "instance=Kund") end the switch before them and belong to no switch
+// themselves.
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
@@ -111,7 +114,9 @@ public:
     void InstallToVismaIntegrationMenu(const QString& FileName);
     // Removes the entry (when its marks are this program's and company's), or with
     // aRemoveSubMenu the whole Category when its "meta_company" is Company, and saves.
-    void RemoveFromVismaIntegrationMenu(const QString& FileName, bool aRemoveSubMenu);
+    // Whether it removed anything: a sub-menu or entry of that name that is not the
+    // program's stays.
+    bool RemoveFromVismaIntegrationMenu(const QString& FileName, bool aRemoveSubMenu);
 
     // The document as it stands (null before the first load).
     const QDomDocument* Document() const { return FXdoc.get(); }
@@ -119,7 +124,7 @@ public:
 private:
     void LoadMenuFile(const QString& FileName);
     void SaveMenuFile(const QString& FileName);
-    void UpdateMenu(bool Remove, bool aRemoveSubMenu);
+    bool UpdateMenu(bool Remove, bool aRemoveSubMenu);   // whether it changed the document
     void activate();
     void deactivate();
     QDomElement rootElement();

@@ -107,10 +107,11 @@ using TBGPaymentEvent = std::function<void(TBankGiroObject* Sender, int aInvoice
 struct TAGReadOptions {
     bool AdjustPayDate = false;
     TDateTime AdjustPayDateWith = 0;
-    TAskDateEvent AskForDateProc;
-    TAGLogEvent LogMsgProc;
-    TAGProgressEvent ProgressProc;
-    TAGConvertRefNoEvent ConvertRefNoProc;
+    // Initialised here, so that a caller naming only what it needs leaves none out.
+    TAskDateEvent AskForDateProc{};
+    TAGLogEvent LogMsgProc{};
+    TAGProgressEvent ProgressProc{};
+    TAGConvertRefNoEvent ConvertRefNoProc{};
 };
 
 // ---- Records the engine writes ----------------------------------------------------------

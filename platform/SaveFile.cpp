@@ -153,17 +153,29 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAcces
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes)
 {
     const QByteArray name = QFile::encodeName(fileName);
+    struct stat before {};
+    const bool existed = ::stat(name.constData(), &before) == 0;
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         fail(kCannotWrite, fileName, errno);
+    struct stat opened {};
+    const off_t length = ::fstat(fd, &opened) == 0 ? opened.st_size : -1;
     // Every byte is checked, but not pushed to the disk each time: a log is appended many
     // times a second, and what a crash of the system takes is its last rows.
     const bool ok = writeAll(fd, bytes);
     const int code = errno;
+    // A failed append takes back what it wrote: the file holds what it held. Should even
+    // that fail, the write's own failure is what is reported.
+    if (!ok && length >= 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, length);
+    }
     if (::close(fd) != 0 && ok)
         fail(kCannotWrite, fileName, errno);
-    if (!ok)
+    if (!ok) {
+        if (!existed && length == 0)
+            ::unlink(name.constData());
         fail(kCannotWrite, fileName, code);
+    }
 }
 
 } // namespace platform

@@ -21,8 +21,8 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAcces
 
 // Appends `bytes` to fileName (created when missing), every byte written and the file
 // closed or Exception ("Kan inte skriva filen …") with the reason, as above. The bytes
-// are not forced to the disk. An append that fails part-way may leave part of `bytes`
-// at the file's end.
+// are not forced to the disk. An append that fails part-way is cut off again, so that
+// the file holds what it held before (a file the append created is removed).
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 
 } // namespace platform

@@ -124,8 +124,11 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
-    for (TADOQuery* q : FQueries)
+    // A statement prepared on the database must not outlive its connection.
+    for (TADOQuery* q : FQueries) {
         q->Close();
+        q->dropPrepared();
+    }
     if (QSqlDatabase::contains(FSqlName)) {
         QSqlDatabase db = QSqlDatabase::database(FSqlName, false);
         db.close();
@@ -136,8 +139,13 @@ void TADOConnection::Close()
 
 class TADOQuery::Result {
 public:
-    explicit Result(const QSqlDatabase& db) : query(db) {}
-    QSqlQuery query;
+    explicit Result(QSqlQuery& q) : query(q) {}
+    // The statement stays prepared for the next run; its read of the database ends here,
+    // so that the next run sees what was written since.
+    ~Result() { query.finish(); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    QSqlQuery& query;
     std::vector<int> columns;   // per field: the result column, -1 for none
     std::exception_ptr failure;
 };
@@ -149,11 +157,19 @@ TADOQuery::~TADOQuery()
     SetConnection(nullptr);
 }
 
+void TADOQuery::dropPrepared()
+{
+    FResult.reset();
+    FPrepared.reset();
+    FPreparedText.clear();
+}
+
 void TADOQuery::SetConnection(TADOConnection* Value)
 {
     if (Value == FConnection)
         return;
     Close();
+    dropPrepared();
     if (FConnection) {
         auto& qs = FConnection->FQueries;
         qs.erase(std::remove(qs.begin(), qs.end(), this), qs.end());
@@ -318,11 +334,20 @@ void TADOQuery::execute()
 {
     if (!FConnection || !FConnection->Connected())
         throw EDatabaseError(QStringLiteral("%1: Anslutningen till databasen är inte öppen.").arg(Name()));
-    auto r = std::make_unique<Result>(FConnection->Database());
+    // The same text runs again and again (a lookup per reference of a report): it is
+    // prepared once and only bound anew.
+    const QString text = SQLText();
+    if (!FPrepared || FPreparedText != text) {
+        dropPrepared();
+        auto prepared = std::make_unique<QSqlQuery>(FConnection->Database());
+        prepared->setForwardOnly(true);
+        if (!prepared->prepare(text))
+            throw EDatabaseError(QStringLiteral("%1: %2").arg(Name(), prepared->lastError().text()));
+        FPrepared = std::move(prepared);
+        FPreparedText = text;
+    }
+    auto r = std::make_unique<Result>(*FPrepared);
     QSqlQuery& q = r->query;
-    q.setForwardOnly(true);
-    if (!q.prepare(SQLText()))
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(Name(), q.lastError().text()));
     for (const Param& p : FParams)
         q.bindValue(QLatin1Char(':') + p.name, bindable(p.value, p.type));
     if (!q.exec())
@@ -338,10 +363,17 @@ void TADOQuery::Open()
     if (FFieldDefs.empty()) {
         // The fields are those of the result.
         execute();
-        ClearFields();
         const QSqlRecord rec = FResult->query.record();
-        for (int i = 0; i < rec.count(); ++i)
-            AddField(rec.fieldName(i), fieldTypeOf(rec.field(i).metaType()));
+        const std::vector<TField*>& fields = FieldList();
+        bool same = int(fields.size()) == rec.count();
+        for (int i = 0; same && i < rec.count(); ++i)
+            same = fields[size_t(i)]->FieldName() == rec.fieldName(i)
+                   && fields[size_t(i)]->DataType() == fieldTypeOf(rec.field(i).metaType());
+        if (!same) {
+            ClearFields();
+            for (int i = 0; i < rec.count(); ++i)
+                AddField(rec.fieldName(i), fieldTypeOf(rec.field(i).metaType()));
+        }
     } else if (FieldCount() == 0) {
         for (const FieldDef& d : FFieldDefs)
             AddField(d.name, d.type, d.size);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace app {
 
@@ -103,12 +104,15 @@ private:
     const Param* findParam(const QString& aName) const;
     void execute();
     void fillRows();
+    void dropPrepared();
 
     TADOConnection* FConnection = nullptr;
     QStringList FSQL;
     std::vector<Param> FParams;
     std::vector<FieldDef> FFieldDefs;
-    std::unique_ptr<Result> FResult;   // between running the text and reading its rows
+    std::unique_ptr<QSqlQuery> FPrepared;   // the text last run, kept prepared until it or the connection changes
+    QString FPreparedText;
+    std::unique_ptr<Result> FResult;   // between running the text and reading its rows; uses FPrepared
 };
 
 // The parameter names of an SQL text in order of first appearance: ":name" outside

@@ -312,7 +312,7 @@ public:
 
     // Rewrites the references of a BGMAX, Total-IN or reconciliation file and saves it in
     // "Till Admin" under its own name. False when nothing was written: an empty file, or a
-    // kind of file whose references cannot be checked (logged).
+    // kind of file whose references cannot be checked (either logged).
     bool CheckRefsInFile(const QString& aFile);
     void _CheckTotalInFile(const QString& aFile);
     void CheckOffprickingFile(const QString& aFile);

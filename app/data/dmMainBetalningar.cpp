@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 
 namespace app {
 
@@ -114,14 +115,32 @@ void TData::createReportComponents()
 bool TData::CheckFileContents(const QString& aFile, bgc::TAGFileContains aExpects, bool aRaiseOnMissmatch)
 {
     const bgc::TAGFileContains contains = FBG->FileContains(aFile);
+    if (contains == aExpects || !aRaiseOnMissmatch)
+        return contains == aExpects;
+    // A file the detection finds nothing in is no file of another kind: a missing, empty
+    // or unknown file is named as what it is.
     QString text = bgc::AGFileContainsText[contains];
     if (contains == bgc::agcOkand)
         text = bgc::AGSrcFileTypeText[FBG->DetermineFileFormat(aFile)];
-    if (contains != aExpects && aRaiseOnMissmatch)
-        throw platform::Exception(platform::Format(
-            QString::fromUtf8("Filen som valts \"%s\" innehåller \"%s\" medan programmet förväntade sig \"%s\""),
-            {aFile, text, bgc::AGFileContainsText[aExpects]}));
-    return contains == aExpects;
+    if (contains == bgc::agcOkand && FBG->Filtyp() == bgc::sftAutoGiro) {
+        if (!QFileInfo(aFile).isFile())
+            throw platform::Exception(
+                platform::Format(QString::fromUtf8("Filen som valts \"%s\" finns inte."), {aFile}));
+        const QStringList lines = platform::LoadLinesFromFile(aFile);
+        if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); }))
+            throw platform::Exception(platform::Format(QString::fromUtf8("Filen som valts \"%s\" är tom."), {aFile}));
+        // An Autogiro record begins with its two-digit transaction code.
+        const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+        if (std::none_of(lines.begin(), lines.end(),
+                         [&](const QString& l) { return l.size() >= 2 && digit(l[0]) && digit(l[1]); }))
+            throw platform::Exception(platform::Format(
+                QString::fromUtf8("Filen som valts \"%s\" innehåller inget som programmet känner igen; programmet "
+                                  "förväntade sig \"%s\"."),
+                {aFile, bgc::AGFileContainsText[aExpects]}));
+    }
+    throw platform::Exception(platform::Format(
+        QString::fromUtf8("Filen som valts \"%s\" innehåller \"%s\" medan programmet förväntade sig \"%s\""),
+        {aFile, text, bgc::AGFileContainsText[aExpects]}));
 }
 
 bool TData::CheckInbetPaymentTerms()
@@ -598,7 +617,9 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
     bool found = false;
     try {
         DoLogMessage(kLogHeading, false, QString::fromUtf8("Söker efter referens \"%s\"..."), {value});
-        foundation::Breathe(true);
+        // The window is pumped by time, not per reference: a report's thousands of
+        // lookups would otherwise spend most of their time drawing it.
+        foundation::Breathe();
         if (aFileType == bgc::sftKlarna) {
             query = PrepareKlarnaLookup(column);
             const auto it = FKlarnaIndex.constFind(aRefNo.toLower());

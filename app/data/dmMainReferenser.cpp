@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -60,9 +62,12 @@ QString TData::saveForAdmin(const QString& aFile, const QStringList& aLines)
 bool TData::CheckRefsInFile(const QString& aFile)
 {
     QStringList lines = platform::LoadLinesFromFile(aFile);
-    if (lines.isEmpty())
-        return false;
     DoLogMessage(kLogHeading, false, QStringLiteral("--- Kontrollerar referenser ---"));
+    if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
+        DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" är tom: inga referenser har kontrollerats."),
+                     {QFileInfo(aFile).fileName()});
+        return false;
+    }
     // A kind of file whose references are not checked is logged by the engine; a copy of
     // it in "Till Admin" would pass for a checked one.
     if (FBG->ConvertReferences(lines) == 0)

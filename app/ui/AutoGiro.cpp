@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/DateTime.h"
 #include "platform/DialogService.h"
+#include "platform/SaveFile.h"
 #include "foundation/WinUtil.h"
 #include "app/data/dmHtmlMail.h"
 #include "app/data/dmMain.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
+#include <optional>
 
 namespace app {
 
@@ -32,24 +34,18 @@ bool hasDisplay()
     return !p.isEmpty() && p != QLatin1String("offscreen") && p != QLatin1String("minimal");
 }
 
-// The text of a file in the encoding its byte-order mark names, else ANSI; writes text
-// back in the same encoding.
-struct TEncodedText {
-    QString text;
-    platform::TextEncoding encoding = platform::TextEncoding::Ansi;
-
-    static TEncodedText Read(const QString& fileName)
-    {
-        TEncodedText t;
-        QFile f(fileName);
-        if (!f.open(QIODevice::ReadOnly))
-            return t;
-        t.text = platform::DecodeText(f.readAll(), &t.encoding);
-        return t;
-    }
-
-    QByteArray Bytes() const { return platform::EncodeText(text, encoding); }
-};
+// The bytes of an existing file, or nothing when it cannot be read (a folder of that
+// name, a read that fails).
+std::optional<QByteArray> readWhole(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
 
 } // namespace
 
@@ -88,16 +84,46 @@ QString StartupErrorLogFile()
 
 void LogStartupError(const QString& Message)
 {
-    const QString fileName = StartupErrorLogFile();
-    QDir().mkpath(QFileInfo(fileName).path());
-    TEncodedText file = TEncodedText::Read(fileName);
-    QStringList lines = platform::SplitLines(file.text);
-    lines << platform::DateTimeToStr(platform::Now()) << QStringLiteral("Ett fel uppstod när AutoGiro startades.")
-          << platform::SplitLines(Message);
-    file.text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-
-    platform::SaveBytesToFile(fileName, file.Bytes());
+    // The entry is appended, so that what the file holds is never written again: a file
+    // that cannot be read is left alone and the entry goes to a new one beside it.
+    const QFileInfo log(StartupErrorLogFile());
+    QDir().mkpath(log.path());
+    QString fileName = log.filePath();
+    std::optional<QByteArray> existing = QFileInfo::exists(fileName) ? readWhole(fileName) : QByteArray();
+    for (int n = 2; !existing; ++n) {
+        fileName = log.path() + QLatin1Char('/') + log.completeBaseName() + QStringLiteral(" (%1).").arg(n) + log.suffix();
+        existing = QFileInfo::exists(fileName) ? readWhole(fileName) : QByteArray();
+    }
+    QString text = platform::JoinLines(QStringList{platform::DateTimeToStr(platform::Now()),
+                                                   QStringLiteral("Ett fel uppstod när AutoGiro startades.")}
+                                       + platform::SplitLines(Message));
+    if (existing->isEmpty()) {
+        platform::AppendBytesToFile(fileName, platform::EncodeText(text));
+        return;
+    }
+    platform::TextEncoding encoding = platform::TextEncoding::Ansi;
+    const QString before = platform::DecodeText(*existing, &encoding);
+    if (!before.endsWith(QLatin1Char('\n')) && !before.endsWith(QLatin1Char('\r')))
+        text.prepend(QStringLiteral("\r\n"));
+    platform::AppendBytesToFile(fileName, platform::EncodeTextToAppend(text, encoding));
 }
+
+namespace {
+
+// A log that cannot be written must not end the program: the failure goes to standard
+// error with the reason.
+void logStartupFailure(const QString& Message)
+{
+    try {
+        LogStartupError(Message);
+    } catch (const std::exception& e) {
+        const auto* pe = dynamic_cast<const platform::Exception*>(&e);
+        qWarning().noquote() << QStringLiteral("Ett fel uppstod när AutoGiro startades.") << Message;
+        qWarning().noquote() << (pe ? pe->message() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
 
 TProgram::TProgram()
 {
@@ -135,9 +161,9 @@ bool TProgram::CreateObjects()
         FMainForm = Steps.CreateMainForm(*FData);
         return true;
     } catch (const platform::Exception& e) {
-        LogStartupError(e.message());
+        logStartupFailure(e.message());
     } catch (const std::exception& e) {
-        LogStartupError(QString::fromLocal8Bit(e.what()));
+        logStartupFailure(QString::fromLocal8Bit(e.what()));
     }
     return false;
 }

@@ -31,8 +31,10 @@ extern const QString kProductFolderName;
 // "autogiro.log" in the user's documents folder.
 QString StartupErrorLogFile();
 // Appends the date and time, "Ett fel uppstod när AutoGiro startades." and Message to
-// the start-up error log. A new file is written in ANSI; an existing one keeps the
-// encoding its byte-order mark gives. Raises when the file cannot be written.
+// the start-up error log; what the file holds is never written again. A new file is
+// written in ANSI; an existing one keeps the encoding it reads in. An existing log that
+// cannot be read is left alone: the entry goes to "autogiro (2).log" beside it (the first
+// such name that is free or readable). Raises when the file cannot be written.
 void LogStartupError(const QString& Message);
 
 // The application object. An exception that leaves an event handler (a click, a key, a

@@ -587,9 +587,11 @@ void TMainForm::WashRefsInFileExecute(QAction* Sender)
         .Run = [&] {
             // The lookups read the company over SQL: connected as the other processes are.
             connectForProcess(*this, *Data, kConnecting);
-            // A file whose references could not be checked stays where it is.
-            if (Data->CheckRefsInFile(dialog.Files.first()))
-                Data->MoveProcessedFile(dialog.Files.first());
+            // A file whose references could not be checked stays where it is, and the run
+            // is no success.
+            if (!Data->CheckRefsInFile(dialog.Files.first()))
+                return TProcessEnd::peNothingDone;
+            Data->MoveProcessedFile(dialog.Files.first());
             return TProcessEnd::peDone;
         },
     });

@@ -315,7 +315,13 @@ void TPrefsDialog::InstallIntegrationMenu(bool aForceInstall)
     FVMI->SetMenuFileName(file);
     FVMI->SetTitle(QStringLiteral("Starta AutoGiro"));
     if (FVMI->CheckIfPresent() && !aForceInstall) {
-        FVMI->RemoveFromVismaIntegrationMenu(file, true);
+        if (!FVMI->RemoveFromVismaIntegrationMenu(file, true)) {
+            tell(platform::Format(QString::fromUtf8("Undermenyn \"%s\" i menyfilen \"%s\" har inte lagts upp av "
+                                                    "applikationen och har därför lämnats kvar."),
+                                  {kMenuCategory, file}),
+                 MsgDlgType::mtWarning);
+            return;
+        }
         tell(QString::fromUtf8("Applikationen har tagits bort från Integration-menyn.\r\nGlöm inte att starta om "
                                "Visma Administration"),
              MsgDlgType::mtInformation);

@@ -1,81 +1,93 @@
-// Writes into the demo's "Från BGC" folder the payment report Bankgirot would send for the
-// demo's payment order: the invoices "Fakturera" would put into it, a few of them refused.
+// Bankgirot's answer to a payment order, for the demo and the benchmarks: reads the order
+// as it was sent ("Till BGC/BET_<yymmdd>_<n>.txt") and writes into a folder the payment
+// report Bankgirot would send back for it, a few debits refused. Prints the report's name.
 //
-//   bgc_demo_report <work folder>
+//   bgc_demo_report <payment order> <folder>
 //
-// The accounting program's installation is found as the program finds it (source the
-// demo's demo.env first). Nothing in the company changes: the order is built without
-// marking an invoice printed, and is not saved.
+// Bankgirot sees only the file: nothing of the program or the company is read.
 #include "standin/bgc/BgcAnswer.h"
-
-#include "app/data/dmMain.h"
-#include "engine/BGCAdkBankGiro.h"
-#include "foundation/AppStartup.h"
-#include "foundation/WinUtil.h"
-#include "platform/Ansi.h"
-#include "platform/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <cstdio>
+
+namespace {
+
+// The files are Windows-1252; the records carry digits and references only, so Latin-1
+// keeps every byte as it was.
+QStringList readLines(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Kan inte läsa betalningsfilen %1: %2")
+                                     .arg(file, f.errorString())
+                                     .toLocal8Bit()
+                                     .toStdString());
+    QStringList lines = QString::fromLatin1(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void writeLines(const QString& file, const QStringList& lines)
+{
+    QSaveFile f(file);
+    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(
+            QStringLiteral("Kan inte skriva %1: %2").arg(file, f.errorString()).toLocal8Bit().toStdString());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "Användning: bgc_demo_report <arbetsmapp>\n");
+    QCoreApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "Användning: bgc_demo_report <betalningsfil> <mapp>\n");
         return 2;
     }
-    const QString work = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    foundation::InitStartupEnvironment({work + QStringLiteral("/AutoGiro"), QStringLiteral("/workfolder"), work});
-    foundation::ProductFolderName = QStringLiteral("AutoGiro");
-    int status = 0;
-    {
-        QCoreApplication application(argc, argv);
-        try {
-            app::TData data;
-            data.setOnLogMessage([](QObject*, int icon, bool, const QString& msg) {
-                if (icon == app::kLogError || icon == app::kLogWarning)
-                    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-            });
-            if (!data.ConnectToAdmin({}, {}, {}))
-                throw platform::Exception(QStringLiteral("Demoföretaget kan inte öppnas: ") + data.CompanyAdminFolder());
-            bgc::TAdkBankGiro& bg = *data.BG();
-            bg.setMarkeraFakturaUtsk(false);
-            bg.setFakturor(data.GetNonPrintedInvoices());
-            bg.TUnderlag().clear();
-            bg.TSkapaUnderlag();
-            QStringList order = bg.TUnderlag();
-            if (order.isEmpty()) {
-                std::fprintf(stderr, "Demoföretaget har inga fakturor att fakturera: ingen betalningsfil skrevs.\n");
-            } else {
-                order.prepend(bg.TOppningspost(false));
-                // A few debits come back refused: no cover, and no mandate.
-                QHash<QString, QChar> refused;
-                int i = 0;
-                for (const QString& line : std::as_const(order))
-                    if (line.startsWith(QLatin1String("82"))) {
-                        const QString reference = line.mid(53, 16).trimmed();
-                        if (i % 6 == 2)
-                            refused.insert(reference, QLatin1Char('1'));
-                        else if (i % 9 == 4)
-                            refused.insert(reference, QLatin1Char('2'));
-                        ++i;
-                    }
-                const QDateTime now = QDateTime::currentDateTime();
-                const QString folder = data.FilesRootDir() + app::kFolderFromBGC;
-                QDir().mkpath(folder);
-                const QString file =
-                    folder + QStringLiteral("/Betalningsspecifikation_%1.txt").arg(now.toString(QStringLiteral("yyyyMMdd")));
-                platform::SaveLinesToFile(file, bgcstandin::PaymentReport(order, refused, now));
-                std::printf("%s\n", file.toLocal8Bit().constData());
+    try {
+        const QString orderFile = QString::fromLocal8Bit(argv[1]);
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        const QStringList order = readLines(orderFile);
+        // A few debits come back refused: no cover, and no mandate.
+        QHash<QString, QChar> refused;
+        int i = 0;
+        bool payouts = false;
+        for (const QString& line : order) {
+            payouts = payouts || line.startsWith(QLatin1String("32"));
+            if (line.startsWith(QLatin1String("82"))) {
+                const QString reference = line.mid(53, 16).trimmed();
+                if (i % 6 == 2)
+                    refused.insert(reference, QLatin1Char('1'));
+                else if (i % 9 == 4)
+                    refused.insert(reference, QLatin1Char('2'));
+                ++i;
             }
-        } catch (const std::exception& e) {
-            const auto* pe = dynamic_cast<const platform::Exception*>(&e);
-            std::fprintf(stderr, "%s\n", (pe ? pe->message() : QString::fromUtf8(e.what())).toLocal8Bit().constData());
-            status = 1;
         }
+        if (i == 0 && !payouts)
+            throw std::runtime_error(QStringLiteral("%1 är ingen betalningsfil med dragningar eller utbetalningar.")
+                                         .arg(orderFile)
+                                         .toLocal8Bit()
+                                         .toStdString());
+        const QDateTime now = QDateTime::currentDateTime();
+        QDir().mkpath(folder);
+        // A second answer of the day does not replace the first.
+        const QString stem = QDir(folder).filePath(
+            QStringLiteral("Betalningsspecifikation_%1").arg(now.toString(QStringLiteral("yyyyMMdd"))));
+        QString file = stem + QStringLiteral(".txt");
+        for (int n = 2; QFileInfo::exists(file); ++n)
+            file = stem + QStringLiteral("_%1.txt").arg(n);
+        writeLines(file, bgcstandin::PaymentReport(order, refused, now));
+        std::printf("%s\n", file.toLocal8Bit().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    foundation::FinalizeStartupEnvironment();
-    return status;
+    return 0;
 }

@@ -239,7 +239,7 @@ TEST_F(MenuInstallerTest, RemovingTakesOnlyWhatCarriesOurMarks)
         ours(vmi);
         vmi.SetCompany(u(c.company));
         vmi.SetTitle(u("Starta AutoGiro"));
-        vmi.RemoveFromVismaIntegrationMenu(file(), c.subMenu);
+        EXPECT_EQ(vmi.RemoveFromVismaIntegrationMenu(file(), c.subMenu), c.menuRemoved);
         EXPECT_EQ(outlineOf(file()).contains("Mirelkovand AutoGiro"), !c.menuRemoved);
         EXPECT_TRUE(outlineOf(file()).contains("Menu[Name=Annat]"));
     }
@@ -252,18 +252,18 @@ TEST_F(MenuInstallerTest, RemovingOneEntryNeedsBothMarks)
     ours(vmi);
     vmi.SetTitle(u("Läs in betalningar"));
     vmi.SetApplicationName(u("Annat"));
-    vmi.RemoveFromVismaIntegrationMenu(file(), false);
+    EXPECT_FALSE(vmi.RemoveFromVismaIntegrationMenu(file(), false));
     EXPECT_EQ(outlineOf(file()), "DynamicMenuSetup{" + ourMenu(allItems()) + "}");
 
     vmi.SetApplicationName(u("AutoGiro"));
-    vmi.RemoveFromVismaIntegrationMenu(file(), false);
+    EXPECT_TRUE(vmi.RemoveFromVismaIntegrationMenu(file(), false));
     QStringList items = allItems();
     items.removeAt(2);
     EXPECT_EQ(outlineOf(file()), "DynamicMenuSetup{" + ourMenu(items) + "}");
 
     // A category that is not there: nothing is added, the file is written all the same.
     QFile::remove(file());
-    vmi.RemoveFromVismaIntegrationMenu(file(), true);
+    EXPECT_FALSE(vmi.RemoveFromVismaIntegrationMenu(file(), true));
     EXPECT_EQ(outlineOf(file()), "DynamicMenuSetup");
 }
 

@@ -25,6 +25,15 @@ const CommandLineCase kCases[] = {
      {"/betalningar="}},
     {"a top-level folder is a value, not a switch", {"/ftg", "/srv", "/medgivandesvar"}, "/srv", -2, "",
      {"/medgivandesvar="}},
+    {"an unknown switch after the company keeps its own place",
+     {"/ftg", "/home/anna/AB", "/xyz", "/fakturaunderlag"}, "/home/anna/AB", -2, "", {"/xyz=", "/fakturaunderlag="}},
+    {"an unknown switch with a value, after a folder of two arguments",
+     {"/ftg", "/home/anna/Mina", "Företag", "/xyz", "1", "/id", "X42"}, "/home/anna/Mina Företag", -2, "X42",
+     {"/xyz=1"}},
+    {"an unknown switch after a task switch", {"/fakturaunderlag", "/xyz", "/ftg", "/srv"}, "/srv", -2, "",
+     {"/fakturaunderlag=", "/xyz="}},
+    {"an unknown switch in one argument with the company",
+     {"/ftg /home/anna/AB", "/xyz"}, "/home/anna/AB", -2, "", {"/xyz="}},
     {"a value that is no number", {"/register", "abc"}, "", -1, "", {}},
     {"a register switch without a value", {"/register"}, "", -1, "", {}},
     {"another case is no value switch", {"/Ftg", "/home/x"}, "", -2, "", {"/Ftg=/home/x"}},
@@ -113,12 +122,15 @@ TEST(AdkCommandLine, EverySwitchTheProgramReadsStandsBetweenTwoValues)
         QStringList params = c.param.isEmpty() ? QStringList() : QStringList{c.param};
         params << "/fakturaunderlag=";
         EXPECT_EQ(cl.Params(), params);
-        if (c.args.first() == "/register")
+        if (c.args.first() == "/register") {
             EXPECT_EQ(cl.Register(), 7);
-        if (c.args.first() == "/prg")
+        }
+        if (c.args.first() == "/prg") {
             EXPECT_EQ(cl.Prg(), "adm");
-        if (c.args.first() == "/gemfiler")
+        }
+        if (c.args.first() == "/gemfiler") {
             EXPECT_EQ(cl.CommonFiles(), "/opt/Gemensamma filer");
+        }
         if (!c.flag.isEmpty()) {
             foundation::SetCommandLine(QStringList{"AutoGiro"} + args);
             EXPECT_TRUE(foundation::FindCmdLineSwitch(c.flag));

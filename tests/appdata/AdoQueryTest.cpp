@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -161,4 +162,33 @@ TEST_F(AdoQueryTest, FailuresAndTheConnectionsEnd)
     TADOConnection server("Server");
     server.SetConnectionString(foundation::BuildSqlServerConnStr(QString(), "srv", "db", "", "", true));
     EXPECT_THROW(server.Open(), platform::Exception);
+}
+
+// A text run again is bound anew and sees what another connection wrote in between, also
+// after its own connection was closed and opened again.
+TEST_F(AdoQueryTest, ATextRunAgainSeesNewValuesAndNewRows)
+{
+    query.SetSQL({"select s from t where n = :n"});
+    const auto run = [&](int n) {
+        query.Close();
+        query.SetParam("n", n, platform::ftInteger);
+        query.Open();
+        return query.IsEmpty() ? QString("-") : query.FieldByName("s")->AsString();
+    };
+    EXPECT_EQ(run(1), "ett");
+    EXPECT_EQ(run(2), QString::fromUtf8("två"));
+    EXPECT_EQ(run(4), "-");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
+        db.setDatabaseName(dir.filePath("company.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("insert into t (n, s) values (4, 'fyra')")) << q.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("writer");
+    EXPECT_EQ(run(4), "fyra");
+    conn.Close();
+    conn.Open();
+    EXPECT_EQ(run(1), "ett");
 }

@@ -6,6 +6,7 @@
 
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
+#include "foundation/BreatheUnit.h"
 #include "platform/Ansi.h"
 #include "platform/SaveFile.h"
 #include "platform/SysUtils.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <set>
 #include <tuple>
 
@@ -234,8 +236,9 @@ TEST_F(Reports, ACompanyLockedWhileBookingLeavesTheRestNamedAndTheNextReadBooksT
         int booked = 0;
         data.setOnLogMessage([&](QObject*, int icon, bool updateLast, const QString& msg) {
             log.push_back({icon, updateLast, msg});
-            if (msg.startsWith(u("Inbetalning gjort för")) && ++booked == 3)
+            if (msg.startsWith(u("Inbetalning gjort för")) && ++booked == 3) {
                 EXPECT_TRUE(QSqlQuery(other).exec("BEGIN EXCLUSIVE"));
+            }
         });
         log.clear();
         try {
@@ -761,5 +764,39 @@ TEST_F(Reports, AReferenceBecomesTheInvoiceItStandsFor)
         EXPECT_EQ(log.back().icon, c.icon) << c.ref;
         EXPECT_EQ(log.back().text, u(c.logged));
     }
+    data.EndReportRun();
+}
+
+// A report's references are looked up one after another through the same query, bound
+// anew each time, and see what the company got in between; the window is pumped by time,
+// not once per reference (the test's clock stands still).
+TEST_F(Reports, ManyLookupsReuseTheQueryAndDoNotPumpPerReference)
+{
+    app::TData& data = connected();
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+    foundation::ResetBreathe();
+    const std::pair<const char*, const char*> refs[] = {
+        {"1002", "1002"}, {"100001", "1001"}, {"999999", "999999"}, {"1003", "1003"}, {"100001", "1001"},
+    };
+    for (int round = 0; round < 10; ++round)
+        for (const auto& [given, after] : refs) {
+            QString ref = u(given);
+            bgc::TAGConvertResult result = bgc::crRefNo;
+            data.OnRefNoConvert(bgc::sftAutoGiro, ref, result);
+            EXPECT_EQ(ref, u(after)) << given;
+        }
+    EXPECT_EQ(turns, 0);
+
+    // An order written after the lookups ran is found by the next one.
+    exec("INSERT INTO oof (doktyp, doknr, koppl_dok2, kundnr) VALUES ('O', 999999, 1004, '1001')");
+    QString ref = u("999999");
+    bgc::TAGConvertResult result = bgc::crRefNo;
+    data.OnRefNoConvert(bgc::sftAutoGiro, ref, result);
+    EXPECT_EQ(result, bgc::crInvoice);
+    EXPECT_EQ(ref, u("1004"));
     data.EndReportRun();
 }

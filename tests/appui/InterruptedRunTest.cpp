@@ -453,11 +453,12 @@ TEST_F(InterruptedRun, KilledAroundTheNoticesTheNextRunSendsTheRestAndNoneTwice)
         ASSERT_GE(inFile.size(), 6);
         EXPECT_EQ(newlyPrinted(), sorted(inFile));
         EXPECT_EQ(noticed(server), inFile) << "each invoice of the order once, in its order";
-        if (c.sentBeforeKill > 0)
+        if (c.sentBeforeKill > 0) {
             EXPECT_TRUE(log().contains(u("E-aviseringen för faktura \"%1\" kan ha skickats när programmet avbröts och "
                                          "skickas inte igen.")
                                            .arg(inFile[c.sentBeforeKill - 1])))
                 << log().toStdString();
+        }
         EXPECT_EQ(QDir(m_demo + "/files/e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList())
             << "nothing left to send";
     }

@@ -417,6 +417,34 @@ TEST_F(PrefsDialogTest, UpdatingTheMenuTwiceAddsThenRemoves)
               u("Applikationen har tagits bort från Integration-menyn.\r\nGlöm inte att starta om Visma Administration"));
 }
 
+// A sub-menu of the program's name that another program put there is not removed, and
+// the message says so instead of telling of a removal.
+TEST_F(PrefsDialogTest, ASubMenuOfTheSameNameThatIsNotTheProgramsStays)
+{
+    QDir().mkpath(menuFolder());
+    for (const char* marks : {"", " meta_company=\"Annat\""}) {
+        SCOPED_TRACE(marks);
+        const QByteArray menu = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DynamicMenuSetup><Menu "
+                                           "Name=\"Mirelkovand AutoGiro\"")
+                                + marks + "><MenuItem Path=\"/opt/annat\">Starta AutoGiro</MenuItem></Menu></DynamicMenuSetup>";
+        {
+            QFile f(menuFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(menu);
+        }
+        TPrefsDialog dialog(d(), mail());
+        answers().messages.clear();
+        answers().beeps.clear();
+        answers().pushMessage(platform::mrYes);
+        dialog.UpdateIntegrationMenuA()->trigger();
+        EXPECT_EQ(messageTexts().last(), u("Undermenyn \"Mirelkovand AutoGiro\" i menyfilen \"") + menuFile()
+                                             + u("\" har inte lagts upp av applikationen och har därför lämnats kvar."));
+        EXPECT_EQ(answers().messages.back().type, platform::MsgDlgType::mtWarning);
+        EXPECT_EQ(bytes(menuFile()).count("<MenuItem"), 1);
+        EXPECT_TRUE(bytes(menuFile()).contains("/opt/annat"));
+    }
+}
+
 TEST_F(PrefsDialogTest, WithoutAMenuFileTheUserChoosesOneOrTheInstallationStops)
 {
     TPrefsDialog dialog(d(), mail());

@@ -489,7 +489,7 @@ TEST_F(AtTheScreen, AFailureInAnEventHandlerIsShownAndTheProgramGoesOn)
         // A button's Alt letter clicks it once its pressed look has shown.
         const auto failedOnce = [&](const char* how) {
             ++asked;
-            QTest::qWaitFor([&] { return person->messages.size() == size_t(asked); }, 2000);
+            (void)QTest::qWaitFor([&] { return person->messages.size() == size_t(asked); }, 2000);
             ASSERT_EQ(person->messages.size(), size_t(asked)) << how;
             EXPECT_EQ(person->messages.back().text, noHelp) << how;
             EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError) << how;

@@ -180,6 +180,47 @@ TEST_F(StartUpTest, TheErrorLogKeepsItsEncodingAndMessagesSpanLines)
     EXPECT_EQ(readAll(errorLog()), QByteArray("2024-03-16\r\nEtt fel uppstod n\xE4r AutoGiro startades.\r\n\xE5\r\n"));
 }
 
+// The log is appended to: what it held stays byte for byte, also lines that do not end as
+// the program ends its own, and a log that cannot be read gets a new file beside it.
+TEST_F(StartUpTest, TheErrorLogIsAppendedToNeverRewritten)
+{
+    QDir().mkpath(foundation::GetPersonalFolder());
+    const QByteArray entry = "2024-03-15 10:00:00\r\nEtt fel uppstod n\xE4r AutoGiro startades.\r\nX\r\n";
+    const QByteArray older = "rad ett\nrad tv\xE5 utan radslut";
+    {
+        QFile f(errorLog());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(older);
+    }
+    app::LogStartupError("X");
+    EXPECT_EQ(readAll(errorLog()), older + "\r\n" + entry);
+
+    // A log that cannot be read (here a folder of that name) is left as it is.
+    QFile::remove(errorLog());
+    ASSERT_TRUE(QDir().mkpath(errorLog()));
+    const QString beside = foundation::GetPersonalFolder() + "autogiro (2).log";
+    for (const QByteArray& expected : {entry, entry + entry}) {
+        steps.clear();
+        app::TProgram& p = recorded("Data");
+        EXPECT_FALSE(p.CreateObjects());
+        EXPECT_TRUE(QFileInfo(errorLog()).isDir());
+        EXPECT_EQ(readAll(beside), expected);
+    }
+    QDir(errorLog()).removeRecursively();
+    QFile::remove(beside);
+
+    // No log can be written at all: the start still ends quietly, not with an exception.
+    const QString documents = QDir::cleanPath(foundation::GetPersonalFolder());
+    QDir(documents).removeRecursively();
+    {
+        QFile f(documents);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    app::TProgram& p = recorded("Data");
+    EXPECT_NO_THROW(EXPECT_FALSE(p.CreateObjects()));
+    QFile::remove(documents);
+}
+
 // --- "Fakturera" in the window ----------------------------------------------------------
 
 class InvoicingTest : public DemoTest {
@@ -447,6 +488,21 @@ TEST_F(InvoicingTest, TheSwitchInvoicesTheNamedCompanyAndEnds)
     EXPECT_FALSE(readAll(logFile()).isEmpty());
 }
 
+// A switch the program does not know, between the company and the task, is passed over:
+// the company's folder stays what "/ftg" named.
+TEST_F(InvoicingTest, AnUnknownSwitchDoesNotJoinTheCompanyFolder)
+{
+    const QStringList before = printed();
+    window({"/nosplash", "/ftg", company(), "/xyz", "/fakturaunderlag"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_TRUE(env->dialogs->messages.empty()) << env->dialogs->messages.front().text.toStdString();
+    EXPECT_EQ(form->ExitStatus(), 0);
+    ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+    EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), newlyPrinted(before));
+}
+
 TEST_F(InvoicingTest, AFailingSwitchRunEndsTheProgramWithAnErrorStatus)
 {
     // The whole program: the loop ends with the window, the status tells the failure.
@@ -584,6 +640,86 @@ TEST_F(InvoicingTest, AFileOfAnotherKindAmongTheChosenStopsTheRunBeforeAnyIsRead
     EXPECT_TRUE(QFileInfo::exists(watch));
     ASSERT_FALSE(env->dialogs->messages.empty());
     EXPECT_TRUE(env->dialogs->messages.back().text.contains(watch)) << env->dialogs->messages.back().text.toStdString();
+}
+
+// A chosen file that is missing, empty or holds nothing the program knows is named as
+// such, not as a file of another kind; nothing is read and the file stays.
+TEST_F(InvoicingTest, AMissingEmptyOrUnknownFileIsNamedForWhatItIs)
+{
+    const QString folder = filesRoot() + u("Från BGC/");
+    QDir().mkpath(folder);
+    const QString file = folder + "fil.txt";
+    const struct {
+        const char* sw;
+        bool exists;
+        QStringList lines;
+        const char* why;
+    } cases[] = {
+        {"/betalningar", false, {}, "\" finns inte."},
+        {"/betalningar", true, {}, "\" är tom."},
+        {"/betalningar", true, {"", "   "}, "\" är tom."},
+        {"/betalningar", true, {"Hej!", "Detta är ett brev."},
+         "\" innehåller inget som programmet känner igen; programmet förväntade sig \"Betalningsinformation\"."},
+        {"/medgivandesvar", false, {}, "\" finns inte."},
+        {"/medgivandesvar", true, {}, "\" är tom."},
+        {"/medgivandesvar", true, {"Hej!"},
+         "\" innehåller inget som programmet känner igen; programmet förväntade sig \"Medgivandesvar\"."},
+    };
+    const int before = value("SELECT count(*) FROM kundinbet").toInt();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sw) + " " + c.why);
+        QFile::remove(file);
+        if (c.exists)
+            platform::SaveLinesToFile(file, c.lines);
+        env->dialogs->messages.clear();
+        env->dialogs->pushFiles({file});
+        window({"/nosplash", "/ftg", company(), c.sw});
+        form->Unattended = true;
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_EQ(form->ExitStatus(), 1);
+        ASSERT_FALSE(env->dialogs->messages.empty());
+        EXPECT_EQ(env->dialogs->messages.back().text, u("Filen som valts \"") + file + u(c.why));
+        EXPECT_EQ(QFileInfo::exists(file), c.exists);
+    }
+    EXPECT_EQ(value("SELECT count(*) FROM kundinbet").toInt(), before);
+}
+
+// "Kontrollera referenser i fil" ends as done only when it checked and saved the file: an
+// empty file or a kind it cannot check is logged, warned about and left where it was.
+TEST_F(InvoicingTest, CheckingReferencesSucceedsOnlyWhenAFileWasChecked)
+{
+    const QString folder = filesRoot() + u("Från BGC/");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        QStringList lines;
+        bool checked;
+        const char* logged;   // a row of the log
+    } cases[] = {
+        {"tom.txt", {}, false, "Filen \"tom.txt\" är tom: inga referenser har kontrollerats."},
+        {"blank.txt", {" ", ""}, false, "Filen \"blank.txt\" är tom: inga referenser har kontrollerats."},
+        {"dibs.csv", {"Ordernr,Belopp,Datum", "4711,100.00,2024-03-15"}, false,
+         "Det går inte att bara kontrollera referenserna i filtypen \"Dibs-betalningar\"."},
+        {"avprick.txt", {"BLANKETTBETALNINGAR 2024-03-15"}, true,
+         "Filen \"avprick.txt\" ligger nu i mappen \"Till Admin\" och kan läsas in i Visma Administration."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder + c.name;
+        platform::SaveLinesToFile(file, c.lines);
+        window();
+        env->dialogs->beeps.clear();
+        env->dialogs->pushFiles({file});
+        form->ExecuteAction(action("WashRefsInFile"));
+        EXPECT_TRUE(env->dialogs->messages.empty());
+        EXPECT_TRUE(logTexts().contains(u(c.logged))) << logTexts().join('|').toStdString();
+        EXPECT_EQ(env->dialogs->beeps,
+                  std::vector<MsgDlgType>{c.checked ? MsgDlgType::mtInformation : MsgDlgType::mtWarning});
+        EXPECT_EQ(QFileInfo::exists(filesRoot() + "Till Admin/" + c.name), c.checked);
+        EXPECT_EQ(QFileInfo::exists(file), !c.checked);
+        EXPECT_TRUE(logInFront());
+    }
 }
 
 TEST_F(InvoicingTest, EveryProcessOnTheCompanyWaitsForTheOtherRun)

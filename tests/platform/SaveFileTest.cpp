@@ -192,4 +192,5 @@ TEST(AppendFile, AFullDiskRaisesWithItsReason)
     });
     EXPECT_EQ(verdict, 0);
     EXPECT_TRUE(ReadBytes(name).startsWith("a\r\n"));
+    EXPECT_EQ(ReadBytes(name), "a\r\n") << "what the failed append wrote is taken back";
 }
