@@ -3,7 +3,6 @@
 #include "ui_frmMain.h"
 
 #include "adklink/AdkMnu.h"
-#include "foundation/AdoUtils.h"
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
 #include "platform/DateTime.h"
@@ -12,21 +11,15 @@
 #include "app/ui/LogView.h"
 #include "app/ui/ShortcutsView.h"
 #include "foundation/WinUtil.h"
-#include "app/data/CompanyLock.h"
-#include "app/data/RemoteAssistance.h"
-#include "app/data/WebUpdate.h"
 #include "app/data/dmMain.h"
 #include "app/ui/frmCompareXmlCustInfo.h"
-#include "app/ui/frmAbout.h"
 #include "app/ui/frmEnterBankAddress.h"
-#include "app/ui/frmFWEditor.h"
 #include "app/ui/frmEnterIntervalDialog.h"
+#include "app/ui/frmMainPrivate.h"
 #include "app/ui/frmPaymentTerms.h"
 #include "app/ui/frmPrefs.h"
-#include "app/data/dmHtmlMail.h"
 #include "app/ui/frmHandelsbankenConvRefList.h"
 #include "app/ui/frmValutaOmvandling.h"
-#include "engine/BGCTypes.h"
 #include "app/ui/frmSelectCompanyInstance.h"
 #include "foundation/widgets/frmSplash.h"
 
@@ -34,92 +27,22 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QDebug>
-#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
-#include <optional>
 
 namespace app {
 
 using platform::MsgDlgType;
+using frmmain::beep;
+using frmmain::kConnecting;
 
 namespace {
 
-const QString kConnecting = QStringLiteral("Ansluter till Visma Integration...");
-const QString kCreatingOrder = QStringLiteral("Skapar underlag för AutoGiro...");
 const QString kMarkingPrinted = QStringLiteral("Markerar fakturor som utskrivna: %d av %d");
-const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...");
-const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
-const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
-const QString kReadingInetbMandates = QStringLiteral("Läser in medgivande via Internetbank...");
-const QString kUserManual = QStringLiteral("AnvändarmanualAutoGiro.pdf");
-const QString kSearchingUpdates = QStringLiteral("Letar efter uppdateringar på Internet...");
-const QString kBetaUpdateInfo = QStringLiteral("_beta.INF");
 
-constexpr quint16 kHelpContext = 1;   // the help command that opens a topic by number
 constexpr int kWindowHelpContext = 1000;
-
-// The working guard of a window for as long as it lives.
-class TWorkingGuard {
-public:
-    explicit TWorkingGuard(TMainForm& form) : FForm(form) { FForm.SetWorkingGuard(true); }
-    ~TWorkingGuard() { FForm.SetWorkingGuard(false); }
-    TWorkingGuard(const TWorkingGuard&) = delete;
-    TWorkingGuard& operator=(const TWorkingGuard&) = delete;
-
-private:
-    TMainForm& FForm;
-};
-
-void beep(MsgDlgType type)
-{
-    platform::dialogService().beep(type);
-}
-
-QString programFolder()
-{
-    return QFileInfo(foundation::ApplicationExeName()).absolutePath() + QLatin1Char('/');
-}
-
-// The desktop has no program that opens it (a bare machine): said, since nothing else
-// would show.
-void sayNothingOpens(const QString& Target)
-{
-    foundation::SvMessageDlg(
-        platform::Format(QString::fromUtf8("Det finns inget program på datorn som kan öppna \"%s\"."), {Target}),
-        MsgDlgType::mtWarning, platform::Buttons(platform::mbOK), 0);
-}
-
-// The frame steps every process that works on the configured company shares: connect,
-// warn of another company folder, show what runs; and afterwards disconnect.
-// Every chosen file is checked before the first is read: a file of another kind among
-// them stops the run before anything is booked or moved.
-void checkEveryFile(TData& data, const QStringList& files, bgc::TAGFileContains expects)
-{
-    for (const QString& file : files)
-        data.CheckFileContents(file, expects, true);
-}
-
-// One run at a time works on a company's marks and files: the lock is taken before the
-// company is connected and held by the process until its clean-up lets it go.
-void connectForProcess(TMainForm& form, TData& data, const QString& status)
-{
-    const QString folder = data.CompanyAdminFolder();
-    form.HoldProcessLock(data.LockCompany(folder));
-    form.ConnectToCompany([&] { return data.ConnectToAdmin(folder, {}, {}); }, folder);
-    data.CheckAdminFolderMissmatch();
-    form.ShowProcessStatus(status);
-}
-
-std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data)
-{
-    return [&form, &data] {
-        data.DisconnectFromAdmin();
-        form.SetStatusText(0, {});
-    };
-}
 
 } // namespace
 
@@ -510,250 +433,6 @@ void TMainForm::ConnectToCompany(const std::function<bool()>& Connect, const QSt
     }
 }
 
-// --- Processes ---------------------------------------------------------------------
-
-void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
-{
-    const bool fromFile = Sender == ui->SkapaUnderlagFranFilA;
-    const bool fromInterval = Sender == ui->CreateAGFromIntervalA;
-    // No selection: the unprinted invoices. A chosen interval or file that holds no
-    // invoice stays a selection of none.
-    platform::TDataSet* selection = nullptr;
-    RunProcess({
-        .Ask = [&] {
-            if (!fromFile)
-                return true;
-            if (!OpenFakturorDialog.Execute())
-                return false;
-            selection = Data->PrepareImportInvoices(OpenFakturorDialog.FileName);
-            return true;
-        },
-        .Run = [&] {
-            connectForProcess(*this, *Data, kCreatingOrder);
-            if (fromInterval) {
-                TEnterIntervalDialog dialog(this);
-                if (!ShowIntervalDialog || !ShowIntervalDialog(dialog))
-                    return TProcessEnd::peStopped;
-                selection = dialog.IntervalType() == itInvoiceNumber
-                    ? Data->GetInvoicesInNumberInterval(dialog.FromInvNo(), dialog.ToInvNo())
-                    : Data->GetInvoicesInDateInterval(dialog.FromDate(), dialog.ToDate());
-            }
-            if (!selection)
-                selection = Data->GetNonPrintedInvoices();
-            return Data->SkapaAutoGiroUnderlag(*selection) > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
-        },
-        .CleanUp = [&] {
-            disconnectAfterProcess(*this, *Data)();
-            SetProgressPanel(-1);
-        },
-    });
-}
-
-bool TMainForm::chooseBankFiles()
-{
-    TFileDialog& dialog = Data->OpenAutoGiroDialog;
-    dialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
-    return dialog.Execute();
-}
-
-void TMainForm::KonvAutoGiroExecute(QAction* Sender)
-{
-    const bool converting = Sender == ui->KonvAutoGiro;
-    TFileDialog& dialog = Data->OpenAutoGiroDialog;
-    RunProcess({
-        .Ask = [&] { return chooseBankFiles(); },
-        .Run = [&] {
-            connectForProcess(*this, *Data, kReadingReports);
-            checkEveryFile(*Data, dialog.Files, bgc::agcBetalningsinformation);
-            Data->CheckAdminFolderMissmatch();
-            Data->BeginReportRun();
-            for (const QString& file : dialog.Files)
-                Data->ProcessReportFile(file, converting);
-            return TProcessEnd::peDone;
-        },
-        .CleanUp = [&] {
-            Data->EndReportRun();
-            SetProgressPanel(-1);
-            SetStatusText(0, {});
-        },
-    });
-}
-
-void TMainForm::WashRefsInFileExecute(QAction* Sender)
-{
-    TFileDialog& dialog = Data->OpenAutoGiroDialog;
-    RunProcess({
-        .Ask = [&] { return chooseBankFiles(); },
-        .Run = [&] {
-            // The lookups read the company over SQL: connected as the other processes are.
-            connectForProcess(*this, *Data, kConnecting);
-            // A file whose references could not be checked stays where it is, and the run
-            // is no success.
-            if (!Data->CheckRefsInFile(dialog.Files.first()))
-                return TProcessEnd::peNothingDone;
-            Data->MoveProcessedFile(dialog.Files.first());
-            return TProcessEnd::peDone;
-        },
-    });
-}
-
-void TMainForm::SkapaMedgivandeunderlagExecute(QAction* Sender)
-{
-    RunProcess({
-        .Run = [&] {
-            connectForProcess(*this, *Data, kCreatingMandates);
-            return Data->SkapaMedgivandefil() > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
-        },
-        .CleanUp = disconnectAfterProcess(*this, *Data),
-    });
-}
-
-void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
-{
-    RunProcess({
-        .Ask = [&] { return chooseBankFiles(); },
-        .Run = [&] {
-            const QStringList files = Data->OpenAutoGiroDialog.Files;
-            checkEveryFile(*Data, files, bgc::agcMedgivandesvar);
-            connectForProcess(*this, *Data, kReadingAnswers);
-            for (const QString& file : files)
-                Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
-            return TProcessEnd::peDone;
-        },
-        .CleanUp = disconnectAfterProcess(*this, *Data),
-    });
-}
-
-namespace {
-
-// Whether the mandates were approved in Bankgirot's online service already: Yes or No;
-// nullopt (Cancel, the default) ends the process.
-std::optional<bool> askApprovedOnBgcOnline()
-{
-    const int answer = foundation::SvMessageDlgDefButton(
-        QStringLiteral("Har du godkänt dina medgivande på BGC Online?"), MsgDlgType::mtConfirmation,
-        platform::Buttons(platform::mbYes, platform::mbNo, platform::mbCancel), 0, platform::mbCancel);
-    if (answer != platform::mrYes && answer != platform::mrNo)
-        return std::nullopt;
-    return answer == platform::mrYes;
-}
-
-} // namespace
-
-void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
-{
-    RunProcess({
-        .Ask = [&] {
-            foundation::Breathe(true);
-            return chooseBankFiles();
-        },
-        .Run = [&] {
-            const QStringList files = Data->OpenAutoGiroDialog.Files;
-            ShowProcessStatus(kReadingInetbMandates);
-            checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbank);
-            connectForProcess(*this, *Data, kReadingInetbMandates);
-            const std::optional<bool> approved = askApprovedOnBgcOnline();
-            if (!approved)
-                return TProcessEnd::peStopped;
-            for (const QString& file : files)
-                Data->LasInMedgivandeViaInternetbank(file, *approved);
-            return TProcessEnd::peDone;
-        },
-        .CleanUp = [&] {
-            SetProgressPanel(-1);
-            SetStatusText(0, {});
-        },
-    });
-}
-
-void TMainForm::LasInXmlMedgivandeAExecute(QAction* Sender)
-{
-    RunProcess({
-        .Ask = [&] {
-            if (OpenXmlMedgivDialog.InitialDir.isEmpty())
-                OpenXmlMedgivDialog.InitialDir = Data->XmlMedgivandeFolder();
-            return OpenXmlMedgivDialog.Execute();
-        },
-        .Run = [&] {
-            const QStringList files = OpenXmlMedgivDialog.Files;
-            checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbankXml);
-            connectForProcess(*this, *Data, {});
-            const std::optional<bool> approved = askApprovedOnBgcOnline();
-            if (!approved)
-                return TProcessEnd::peStopped;
-            Data->ImporteraXmlMedgivanden(files, *approved);
-            return TProcessEnd::peDone;
-        },
-    });
-}
-
-// --- Dialogs -----------------------------------------------------------------------
-
-namespace {
-
-// The settings records the settings dialog edits.
-std::vector<platform::TClientDataSet*> settingsRecords(TData& data, TMailModule& mail)
-{
-    return {data.AutoGiroInstallningar(), data.Sokvagar(),           data.IntegrationSqlUserInfo(),
-            data.DibsInstallningar(),     data.KlarnaInstallningar(), data.BGMAXInstallningar(),
-            data.HandelsbankenInstallningar(), mail.MailPrefs(),      mail.TemplatePrefs()};
-}
-
-} // namespace
-
-void TMainForm::EditPrefsExecute(QAction* Sender)
-{
-    TMailModule& mail = Data->MailModuleInstance();
-    struct Finally {
-        TMainForm* form;
-        ~Finally()
-        {
-            form->UpdateCaptionAndActions();
-        }
-    } finally{this};
-    TPrefsDialog dialog(*Data, mail, this);
-    const std::vector<platform::TClientDataSet*> records = settingsRecords(*Data, mail);
-    for (platform::TClientDataSet* record : records)
-        record->Edit();
-    const bool ok = ShowPrefsDialog && ShowPrefsDialog(dialog);
-    TBusyCursor busy;
-    foundation::Breathe(true);
-    if (ok) {
-        Data->SaveSettings();
-        mail.SaveSettings();
-        RunAction(ui->KontrolleraBetvillk);
-        beep(MsgDlgType::mtInformation);
-        return;
-    }
-    // Reading the file again fills only the keys it holds: an edit of a setting it lacks
-    // would stay in the record, be posted, and be written by the next save.
-    for (platform::TClientDataSet* record : records)
-        record->CancelEditing();
-    Data->LoadSettings();
-    mail.LoadSettings();
-}
-
-void TMainForm::EditPaymentTermsExecute(QAction* Sender)
-{
-    if (!Data->AdkDatabase()->Connected())
-        Data->ConnectToAdmin(QString(), QString(), QString());
-    if (!Data->AdkDatabase()->Connected()) {
-        if (foundation::SvMessageDlg(
-                QString::fromUtf8("Programmet är inte anslutet till Visma Integration. Detta kan bero på att ingen "
-                                  "eller en felaktig sökväg till Visma Administrationföretaget har angetts.\r\n\r\n"
-                                  "Vill du kontrollera inställningarna nu?"),
-                MsgDlgType::mtConfirmation, platform::Buttons(platform::mbYes, platform::mbNo), 0)
-            == platform::mrNo)
-            return;
-        EditPrefsExecute(ui->EditPrefs);
-        if (!Data->AdkDatabase()->Connected())
-            return;
-    }
-    TPayTermsDialog dialog(*Data, this);
-    if (ShowPayTermsDialog)
-        ShowPayTermsDialog(dialog);
-}
-
 // --- Log ---------------------------------------------------------------------------
 
 void TMainForm::LoggaMeddelande(QObject* Sender, int Icon, bool UpdateLast, const QString& aMsg)
@@ -952,199 +631,6 @@ void TMainForm::ShowSelectCompanyDialog()
         FLinks.SelectCompanyDialog(this);
     RunAction(ui->KontrolleraBetvillk);
     UpdateCaptionAndActions();
-}
-
-// --- Small actions -----------------------------------------------------------------
-
-void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<void(const QString&)>& Remember)
-{
-    foundation::Breathe(true);
-    QString address = StoredAddress.trimmed();
-    const bool asked = address.isEmpty();
-    if (asked) {
-        // The dialog gives the typed lines, each with its line break: the address is
-        // the text without them.
-        address = AskBankWebAddress ? AskBankWebAddress().trimmed() : QString();
-        if (address.isEmpty())
-            return;
-    }
-    if (ShellOpen(address) < 0) {
-        sayNothingOpens(address);
-        return;
-    }
-    if (asked
-        && foundation::SvMessageDlg(
-               QStringLiteral("Var det rätt sida du hamnade på? I så fall sparas den så kommer du direkt dit nästa gång."),
-               MsgDlgType::mtConfirmation, platform::Buttons(platform::mbYes, platform::mbNo), 0)
-               == platform::mrYes
-        && Remember)
-        Remember(address);
-}
-
-void TMainForm::ViewBankWebExecute(QAction* Sender)
-{
-    ViewBankWeb(Data->BankWebAddress(), [this](const QString& address) { Data->RememberBankWebAddress(address); });
-}
-
-void TMainForm::KontrolleraBetvillkExecute(QAction* Sender)
-{
-    if (FWorkingGuard)
-        return;
-    TBusyCursor busy;
-    TWorkingGuard guard(*this);
-    foundation::Breathe(true);
-    if (Data->CheckPaymentTerms())
-        return;
-    foundation::SvMessageDlg(
-        QString::fromUtf8("Det saknas betalningsvillkor som är nödvändiga för att Mirelkovand AutoGiro skall fungera "
-                          "och dessa kommer därför att läggas upp i Visma Administration."),
-        MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
-    Data->UpdatePaymentTermsInAdmin();
-}
-
-void TMainForm::CloseAppExecute(QAction* Sender)
-{
-    close();
-}
-
-void TMainForm::HelpContentsExecute(QAction* Sender)
-{
-    ShowHelp(0);
-}
-
-void TMainForm::ShowHelp(int Context)
-{
-    bool callHelp = true;
-    foundation::GetWinUtils()->Help(kHelpContext, Context, callHelp);
-    if (callHelp)
-        ShellOpen(foundation::ApplicationHelpFile);
-}
-
-void TMainForm::UserManualPDFShortcutExecute(QAction* Sender)
-{
-    const QString manual = programFolder() + kUserManual;
-    if (!QFileInfo::exists(manual))
-        foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Användarmanualen \"%s\" finns inte i programmets "
-                                                                    "mapp \"%s\"."),
-                                                  {kUserManual, programFolder()}),
-                                 MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
-    else if (ShellOpen(manual) < 0)
-        sayNothingOpens(manual);
-}
-
-void TMainForm::runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work)
-{
-    if (FWorkingGuard)
-        return;
-    TBusyCursor cursor(Cursor);
-    TWorkingGuard guard(*this);
-    foundation::Breathe(true);
-    Work();
-}
-
-void TMainForm::InstallOLEDBExecute(QAction* Sender)
-{
-    runGuarded(Qt::ArrowCursor, [this] {
-        const QString installer = foundation::kVfpOleDbInstaller;
-        switch (foundation::InstallVfpOleDbDriver(programFolder())) {
-        case foundation::TInstallerRun::Ran:
-            beep(MsgDlgType::mtInformation);
-            return;
-        case foundation::TInstallerRun::Missing: {
-            QString text = platform::Format(QString::fromUtf8("Installationsprogrammet för databasdrivrutinen, \"%s\", "
-                                                              "finns inte i programmets mapp \"%s\". Inget har installerats."),
-                                            {installer, programFolder()});
-            if (foundation::IsVfpOleDbRegistered())
-                text += QString::fromUtf8("\r\n\r\nDatabasdrivrutinen är redan installerad.");
-            foundation::SvMessageDlg(text, MsgDlgType::mtInformation, platform::Buttons(platform::mbOK), 0);
-            return;
-        }
-        case foundation::TInstallerRun::NotStarted:
-            foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Installationsprogrammet för databasdrivrutinen, "
-                                                                        "\"%s\", kunde inte startas."),
-                                                      {installer}),
-                                     MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
-            return;
-        }
-    });
-}
-
-void TMainForm::ExamineFileExecute(QAction* Sender)
-{
-    TFixedWithEditWindow viewer(Data, this);
-    ShowModal(viewer);
-}
-
-void TMainForm::ShowAboutBoxExecute(QAction* Sender)
-{
-    TAboutDialog about(this);
-    ShowModal(about);
-}
-
-void TMainForm::MappGenvagExecute(QAction* Sender)
-{
-    foundation::Breathe(true);
-    const auto offerSettings = [this](const QString& question) {
-        if (foundation::SvMessageDlg(question, MsgDlgType::mtWarning, platform::Buttons(platform::mbYes, platform::mbNo), 0)
-            == platform::mrYes)
-            RunAction(ui->EditPrefs);
-    };
-    if (Data->Sokvagar()->FieldByName(QStringLiteral("Filer"))->AsString().trimmed().isEmpty()) {
-        offerSettings(QStringLiteral("Ingen mapp har angetts där filer till och från banken respektive Visma "
-                                     "Administration skall lagras. Vill du göra det nu?"));
-        return;
-    }
-    const QString folder = Data->FilesRootDir();
-    if (QFileInfo(folder).isDir()) {
-        if (ShellOpen(folder) < 0)
-            sayNothingOpens(folder);
-    } else
-        offerSettings(platform::Format(
-            QStringLiteral("Mappen för bankfiler går inte att komma åt, \"%s\". Vill du korrigera den nu?"), {folder}));
-}
-
-QString TMainForm::updateInfoUrl()
-{
-    const QString forced = Data ? Data->WebUpdatePrefs()->FieldByName(QStringLiteral("Tvingande URL"))->AsString().trimmed()
-                                : QString();
-    if (!forced.isEmpty())
-        return forced;
-    return Data ? Data->WebUpdater().URL : kDefaultUpdateInfoUrl;
-}
-
-void TMainForm::GetRemoteAssistanceAExecute(QAction* Sender)
-{
-    runGuarded(Qt::WaitCursor, [this] { GetRemoteAssistance({updateInfoUrl(), ShellOpen}); });
-}
-
-void TMainForm::LetaUppdateringExecute(QAction* Sender)
-{
-    SetStatusText(0, kSearchingUpdates);
-    foundation::Breathe(true);
-    struct TClearStatus {
-        TMainForm* form;
-        ~TClearStatus() { form->SetStatusText(0, {}); }
-    } clearStatus{this};
-
-    TWebUpdater& updater = Data->WebUpdater();
-    updater.URL = updateInfoUrl();
-    // The beta programs have their own update information beside the ordinary one.
-    if (foundation::FindCmdLineSwitch(QStringLiteral("beta")) && !updater.URL.contains(kBetaUpdateInfo, Qt::CaseInsensitive)) {
-        const qsizetype slash = updater.URL.lastIndexOf(QLatin1Char('/'));
-        const qsizetype dot = updater.URL.lastIndexOf(QLatin1Char('.'));
-        updater.URL = (dot > slash ? updater.URL.left(dot) : updater.URL) + kBetaUpdateInfo;
-    }
-
-    TWebUpdateWizard wizard;
-    wizard.Start = ShellOpen;
-    wizard.Execute(updater);
-
-    platform::TClientDataSet* prefs = Data->WebUpdatePrefs();
-    prefs->Edit();
-    prefs->FieldByName(QStringLiteral("Senaste URL"))->SetAsString(updater.URL);
-    prefs->FieldByName(QStringLiteral("Senaste kontroll"))->SetAsDateTime(platform::Now());
-    prefs->Post();
-    Data->SaveSettings();
 }
 
 } // namespace app

@@ -7,6 +7,15 @@
 // handler is disabled: its process is not part of this program yet, and a command-line
 // switch that names it fails. A business process runs its steps inside RunProcess, the
 // frame every process shares (working guard, hourglass, beep, log file, clean-up).
+//
+// Where TMainForm lives: frmMain.cpp (building, the wiring of the actions, the working
+// guard, RunProcess, the log, caption and status bar, the shortcut tiles, the command
+// line), frmMainUnderlag.cpp ("Fakturera" and its variants), frmMainBetalningar.cpp
+// (choosing bank files, reading and converting the payment reports, the reference check),
+// frmMainMedgivanden.cpp (the mandate actions), frmMainSettings.cpp (the settings and
+// payment-terms dialogs), frmMainUtility.cpp (bank web page, help, manual, database
+// driver, file viewer, About, folder, remote assistance, update check, payment-terms
+// check, closing). frmMainPrivate.h holds the helpers these files share.
 #include "app/data/CompanyLock.h"
 #include "app/data/FileDialog.h"
 #include "platform/SysUtils.h"

@@ -1,0 +1,72 @@
+// The main window's bank files: choosing them, reading and converting the payment
+// reports, checking the references of a file.
+#include "app/ui/frmMain.h"
+
+#include "ui_frmMain.h"
+
+#include "app/data/FileDialog.h"
+#include "app/data/dmMain.h"
+#include "app/ui/frmMainPrivate.h"
+#include "engine/BGCTypes.h"
+
+namespace app {
+
+using frmmain::checkEveryFile;
+using frmmain::connectForProcess;
+using frmmain::kConnecting;
+
+namespace {
+
+const QString kReadingReports = QStringLiteral("Läser in Autogirobetalningar...");
+
+} // namespace
+
+bool TMainForm::chooseBankFiles()
+{
+    TFileDialog& dialog = Data->OpenAutoGiroDialog;
+    dialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
+    return dialog.Execute();
+}
+
+void TMainForm::KonvAutoGiroExecute(QAction* Sender)
+{
+    const bool converting = Sender == ui->KonvAutoGiro;
+    TFileDialog& dialog = Data->OpenAutoGiroDialog;
+    RunProcess({
+        .Ask = [&] { return chooseBankFiles(); },
+        .Run = [&] {
+            connectForProcess(*this, *Data, kReadingReports);
+            checkEveryFile(*Data, dialog.Files, bgc::agcBetalningsinformation);
+            Data->CheckAdminFolderMissmatch();
+            Data->BeginReportRun();
+            for (const QString& file : dialog.Files)
+                Data->ProcessReportFile(file, converting);
+            return TProcessEnd::peDone;
+        },
+        .CleanUp = [&] {
+            Data->EndReportRun();
+            SetProgressPanel(-1);
+            SetStatusText(0, {});
+        },
+    });
+}
+
+void TMainForm::WashRefsInFileExecute(QAction* Sender)
+{
+    TFileDialog& dialog = Data->OpenAutoGiroDialog;
+    RunProcess({
+        .Ask = [&] { return chooseBankFiles(); },
+        .Run = [&] {
+            // The lookups read the company over SQL: connected as the other processes are.
+            connectForProcess(*this, *Data, kConnecting);
+            // A file whose references could not be checked stays where it is, and the run
+            // is no success.
+            if (!Data->CheckRefsInFile(dialog.Files.first()))
+                return TProcessEnd::peNothingDone;
+            Data->MoveProcessedFile(dialog.Files.first());
+            return TProcessEnd::peDone;
+        },
+    });
+}
+
+} // namespace app

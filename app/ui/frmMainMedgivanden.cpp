@@ -1,0 +1,120 @@
+// The main window's mandates: the mandate file to the bank, its answers, and the
+// mandates given through the internet bank or as XML.
+#include "app/ui/frmMain.h"
+
+#include "app/data/dmMain.h"
+#include "app/ui/frmMainPrivate.h"
+#include "engine/BGCTypes.h"
+#include "foundation/BreatheUnit.h"
+#include "foundation/Dialogs_svSE.h"
+#include "platform/DialogService.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace app {
+
+using platform::MsgDlgType;
+using frmmain::checkEveryFile;
+using frmmain::connectForProcess;
+using frmmain::disconnectAfterProcess;
+
+namespace {
+
+const QString kCreatingMandates = QStringLiteral("Skapar underlag om medgivande för AutoGiro...");
+const QString kReadingAnswers = QStringLiteral("Läser in medgivandesvar från BGC...");
+const QString kReadingInetbMandates = QStringLiteral("Läser in medgivande via Internetbank...");
+
+} // namespace
+
+void TMainForm::SkapaMedgivandeunderlagExecute(QAction* Sender)
+{
+    RunProcess({
+        .Run = [&] {
+            connectForProcess(*this, *Data, kCreatingMandates);
+            return Data->SkapaMedgivandefil() > 0 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
+        },
+        .CleanUp = disconnectAfterProcess(*this, *Data),
+    });
+}
+
+void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
+{
+    RunProcess({
+        .Ask = [&] { return chooseBankFiles(); },
+        .Run = [&] {
+            const QStringList files = Data->OpenAutoGiroDialog.Files;
+            checkEveryFile(*Data, files, bgc::agcMedgivandesvar);
+            connectForProcess(*this, *Data, kReadingAnswers);
+            for (const QString& file : files)
+                Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
+            return TProcessEnd::peDone;
+        },
+        .CleanUp = disconnectAfterProcess(*this, *Data),
+    });
+}
+
+namespace {
+
+// Whether the mandates were approved in Bankgirot's online service already: Yes or No;
+// nullopt (Cancel, the default) ends the process.
+std::optional<bool> askApprovedOnBgcOnline()
+{
+    const int answer = foundation::SvMessageDlgDefButton(
+        QStringLiteral("Har du godkänt dina medgivande på BGC Online?"), MsgDlgType::mtConfirmation,
+        platform::Buttons(platform::mbYes, platform::mbNo, platform::mbCancel), 0, platform::mbCancel);
+    if (answer != platform::mrYes && answer != platform::mrNo)
+        return std::nullopt;
+    return answer == platform::mrYes;
+}
+
+} // namespace
+
+void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
+{
+    RunProcess({
+        .Ask = [&] {
+            foundation::Breathe(true);
+            return chooseBankFiles();
+        },
+        .Run = [&] {
+            const QStringList files = Data->OpenAutoGiroDialog.Files;
+            ShowProcessStatus(kReadingInetbMandates);
+            checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbank);
+            connectForProcess(*this, *Data, kReadingInetbMandates);
+            const std::optional<bool> approved = askApprovedOnBgcOnline();
+            if (!approved)
+                return TProcessEnd::peStopped;
+            for (const QString& file : files)
+                Data->LasInMedgivandeViaInternetbank(file, *approved);
+            return TProcessEnd::peDone;
+        },
+        .CleanUp = [&] {
+            SetProgressPanel(-1);
+            SetStatusText(0, {});
+        },
+    });
+}
+
+void TMainForm::LasInXmlMedgivandeAExecute(QAction* Sender)
+{
+    RunProcess({
+        .Ask = [&] {
+            if (OpenXmlMedgivDialog.InitialDir.isEmpty())
+                OpenXmlMedgivDialog.InitialDir = Data->XmlMedgivandeFolder();
+            return OpenXmlMedgivDialog.Execute();
+        },
+        .Run = [&] {
+            const QStringList files = OpenXmlMedgivDialog.Files;
+            checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbankXml);
+            connectForProcess(*this, *Data, {});
+            const std::optional<bool> approved = askApprovedOnBgcOnline();
+            if (!approved)
+                return TProcessEnd::peStopped;
+            Data->ImporteraXmlMedgivanden(files, *approved);
+            return TProcessEnd::peDone;
+        },
+    });
+}
+
+} // namespace app
