@@ -4,7 +4,9 @@
 // for an answer). Such a file is saved whole under its final name plus kUnfinishedSuffix
 // before the first mark, a record whose mark fails is taken out of it, and only then does
 // it take its final name. A file an interrupted run left unfinished is finished by the
-// next run of its kind before anything else.
+// next run of its kind before anything else, in the company that wrote it: companies may
+// share the folder, and another company would mark its own invoices or move its own
+// customers by the file's numbers.
 #include <QString>
 #include <QStringList>
 
@@ -40,19 +42,24 @@ private:
 };
 
 // Saves aLines whole as aName + kUnfinishedSuffix, its name as durable as its content,
-// and returns that name. A failed save ends the run with its reason and aNothingMarked.
+// and returns that name; the company's folder is recorded beside it first, so that no
+// stop leaves an unfinished file without its company. A failed save ends the run with its
+// reason and aNothingMarked.
 QString SaveUnfinished(TData& aData, const QString& aName, const QStringList& aLines, const QString& aNothingMarked);
 
 // The lines of an unfinished file; a file that cannot be read ends the run.
 QStringList LoadUnfinished(TData& aData, const QString& aFile);
 
-// Gives an unfinished file its final name, never replacing a file. When records were
-// taken out of aLines, the file is saved again with them first, or removed instead when
-// only its opening record is left. Returns whether the file was published.
+// Gives an unfinished file its final name, never replacing a file, and removes the record
+// of its company. When records were taken out of aLines, the file is saved again with them
+// first, or removed instead when only its opening record is left. Returns whether the file
+// was published.
 bool PublishUnfinished(TData& aData, const QString& aUnfinished, const QStringList& aLines, bool aTakenOut);
 
-// The unfinished files whose names begin with aPrefix in aFolder, in name order.
-QStringList UnfinishedFiles(const QString& aFolder, const QString& aPrefix);
+// The unfinished files of this company whose names begin with aPrefix in aFolder, in name
+// order; one without a record of its company (written before companies were recorded)
+// counts as this company's. Another company's are left alone, each named in the log.
+QStringList UnfinishedFiles(TData& aData, const QString& aFolder, const QString& aPrefix);
 
 // "1001, 1002 och 1003"; a long list ends with how many more there are.
 QString ListText(const QStringList& aItems);

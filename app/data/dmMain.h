@@ -179,6 +179,8 @@ public:
     QString BaseOrgNo() const { return FBaseOrgNo; }
     QString CompanyName() const { return FCompanyName; }
     QString CompanyAdminFolder() const { return FCompanyAdminFolder; }
+    // Whether a folder a file recorded as its company's is this company's.
+    bool IsCompanyFolder(const QString& aFolder) const;
     bgc::TAdkBankGiro* BG() const { return FBG.get(); }
     // Whether payment notices are mailed ("Mail Template", "Invoice Send Mail"; off
     // when the file does not say so): the mail module's setting once there is one.

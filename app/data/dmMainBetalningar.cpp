@@ -281,11 +281,6 @@ constexpr int kRefusalsInARow = 3;
 
 const QString kReadingHeading = QStringLiteral("--- Läser in kundinbetalningar ---");
 
-bool sameFolder(const QString& a, const QString& b)
-{
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
-}
-
 // Payments alike for the company: the same invoice, day and amount in öre.
 QString paymentKey(const TJournalPayment& p)
 {
@@ -413,7 +408,7 @@ std::optional<TPaymentJournal> unfinishedBooking(TData& aData, const QString& aF
             aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
         return std::nullopt;
     }
-    if (!sameFolder(journal->Company(), aData.CompanyAdminFolder()))
+    if (!aData.IsCompanyFolder(journal->Company()))
         aData.RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts i företaget i "
                                               "mappen \"%s\". Läs in filen i det företaget så att inläsningen "
                                               "slutförs. Ingen inbetalning har bokförts."),

@@ -233,6 +233,12 @@ QString TData::filesRootName() const
     return root;
 }
 
+bool TData::IsCompanyFolder(const QString& aFolder) const
+{
+    const auto clean = [](const QString& f) { return QDir::cleanPath(QFileInfo(f).absoluteFilePath()); };
+    return clean(aFolder) == clean(FCompanyAdminFolder);
+}
+
 QString TData::FilesRootDir()
 {
     return makeFolder(filesRootName(), QStringLiteral("GetFilesRootDir"));

@@ -94,8 +94,6 @@ struct TNoticeJournal {
     }
 };
 
-bool sameFolder(const QString& a, const QString& b) { return QDir::cleanPath(a) == QDir::cleanPath(b); }
-
 // False when the file is no journal (or cannot be read). A line the last append did not
 // finish is no step.
 bool readJournal(const QString& aFile, TNoticeJournal& j)
@@ -207,7 +205,7 @@ void TData::KeepPaymentNotices(const QString& aOrderFile, const QStringList& aLi
         for (const QString& name : names) {
             TNoticeJournal j;
             if (readJournal(folder + name, j) && !j.started && j.order == order
-                && sameFolder(j.company, CompanyAdminFolder()) && !QFile::remove(folder + name))
+                && IsCompanyFolder(j.company) && !QFile::remove(folder + name))
                 throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."),
                                                            {folder + name}));
         }
@@ -273,7 +271,7 @@ void TData::SendPaymentNotices()
 
     for (qsizetype at = 0; at < names.size(); ++at) {
         TNoticeJournal j;
-        if (!readJournal(folder + names[at], j) || !sameFolder(j.company, CompanyAdminFolder()))
+        if (!readJournal(folder + names[at], j) || !IsCompanyFolder(j.company))
             continue;
         if (!j.started && !QFileInfo::exists(toBgc + j.order)) {
             // Still unfinished: its notices wait until the order is published.
@@ -401,7 +399,7 @@ void TData::SendPaymentNotices()
             waiting += j.waiting();
             for (qsizetype rest = at + 1; rest < names.size(); ++rest) {
                 TNoticeJournal other;
-                if (readJournal(folder + names[rest], other) && sameFolder(other.company, CompanyAdminFolder()))
+                if (readJournal(folder + names[rest], other) && IsCompanyFolder(other.company))
                     waiting += other.waiting();
             }
             failed = true;

@@ -261,7 +261,7 @@ QString requestPayer(const bgc::TAdkBankGiro& aBG, const platform::TDataSet& aKu
 void finishInterruptedRequests(TData& aData, bgc::TAdkBankGiro& aBG, TADOQuery& aQuery, const QString& aFolder,
                                QStringList& aLeftOut)
 {
-    const QStringList names = UnfinishedFiles(aFolder, QStringLiteral("MEDG_"));
+    const QStringList names = UnfinishedFiles(aData, aFolder, QStringLiteral("MEDG_"));
     if (names.isEmpty())
         return;
     struct Payer {

@@ -332,7 +332,7 @@ QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, c
                                          std::vector<int>& aLeftOut)
 {
     QSet<int> published;
-    for (const QString& name : UnfinishedFiles(aFolder, QStringLiteral("BET_"))) {
+    for (const QString& name : UnfinishedFiles(aData, aFolder, QStringLiteral("BET_"))) {
         const QString file = aFolder + name;
         QStringList lines = LoadUnfinished(aData, file);
         // The file is judged by its own records: an opening record, then debits and

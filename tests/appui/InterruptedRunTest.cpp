@@ -6,6 +6,7 @@
 // once, when the next run has finished what the killed one left.
 #include "tests/appdata/AppFixture.h"
 #include "tests/appdata/SmtpServer.h"
+#include "tests/FileTestUtil.h"
 
 #include "platform/Ansi.h"
 #include "platform/IniFile.h"
@@ -176,9 +177,9 @@ protected:
                 out << nr;
         return out;
     }
-    QStringList printed() const
+    QStringList printed(const QString& connection = {}) const
     {
-        QSqlQuery q(QSqlDatabase::database(m_sql));
+        QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? m_sql : connection));
         q.exec("SELECT doknr FROM oof WHERE doktyp = 'F' AND utsk = 1 ORDER BY doknr");
         QStringList out;
         while (q.next())
@@ -192,10 +193,10 @@ protected:
     }
     // The customers of a request file's records, in their order: the demo keeps each
     // customer's payer number in "Anmärkning 2".
-    QStringList customersIn(const QString& file) const
+    QStringList customersIn(const QString& file, const QString& connection = {}) const
     {
         QHash<QString, QString> byPayer;
-        QSqlQuery q(QSqlDatabase::database(m_sql));
+        QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? m_sql : connection));
         q.exec("SELECT kundnr, anm2 FROM kund WHERE anm2 <> ''");
         while (q.next())
             byPayer.insert(q.value(1).toString().rightJustified(16, '0'), q.value(0).toString());
@@ -208,9 +209,9 @@ protected:
         return out;
     }
     // The customers waiting for an answer, in number order.
-    QStringList waiting() const
+    QStringList waiting(const QString& connection = {}) const
     {
-        QSqlQuery q(QSqlDatabase::database(m_sql));
+        QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? m_sql : connection));
         q.exec("SELECT kundnr FROM kund WHERE betvillk IN ('BAG-V', 'MAG-V') ORDER BY kundnr");
         QStringList out;
         while (q.next())
@@ -279,9 +280,11 @@ TEST_F(InterruptedRun, KilledAtAnyPointTheNextRunFinishesTheFileAndMarksAgree)
             const int at = s.at >= 0 ? s.at : int(inFile.size() - newlyPrinted().size());
             const Outcome o = run(s.fault, at);
             EXPECT_TRUE(o.killed);
-            // Only the unfinished file, whole; of its invoices the first ones marked.
-            ASSERT_EQ(files().size(), 1);
+            // Only the unfinished file, whole, and its company; of its invoices the first
+            // ones marked.
+            ASSERT_EQ(files().size(), 2);
             ASSERT_TRUE(files()[0].endsWith(".txt.ofullbordad")) << files()[0].toStdString();
+            EXPECT_EQ(files()[1], files()[0] + ".foretag");
             if (unfinished.isEmpty()) {
                 unfinished = files()[0];
                 inFile = invoicesIn(unfinished);
@@ -340,9 +343,10 @@ TEST_F(InterruptedRun, BegarAutogiroKilledAtAnyPointRequestsEveryCustomerOnce)
             const int at = s.at >= 0 ? s.at : int(inFile.size() - waiting().size());
             const Outcome o = run(s.fault, at, "/medgivanden");
             EXPECT_TRUE(o.killed);
-            ASSERT_EQ(files().size(), 1);
+            ASSERT_EQ(files().size(), 2);
             ASSERT_TRUE(files()[0].startsWith("MEDG_") && files()[0].endsWith(".txt.ofullbordad"))
                 << files()[0].toStdString();
+            EXPECT_EQ(files()[1], files()[0] + ".foretag");
             if (unfinished.isEmpty()) {
                 unfinished = files()[0];
                 inFile = customersIn(unfinished);
@@ -371,6 +375,108 @@ TEST_F(InterruptedRun, BegarAutogiroKilledAtAnyPointRequestsEveryCustomerOnce)
     }
 }
 
+// Two companies whose settings name the same files folder: the file the first company's
+// killed run left unfinished is its own. The second company's run leaves it as it is,
+// marks and moves nothing by its numbers and writes its own file under the next free
+// name; the first company's next run finishes it.
+TEST_F(InterruptedRun, AnotherCompanySharingTheFilesFolderLeavesAnUnfinishedFileAlone)
+{
+    const struct {
+        const char* what;
+        const char* process;
+        const char* fault;
+        int at;
+        const char* logged;   // the first company's finished file
+    } roads[] = {
+        {"payment order", "/fakturaunderlag", "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE", 1,
+         "Betalningsunderlaget \"%1\" från en avbruten körning har slutförts"},
+        {"mandate request", "/medgivanden", "AGX_FAULT_KILL_AFTER_MARKS", 3,
+         "Medgivandefilen \"%1\" från en avbruten körning har slutförts"},
+    };
+    using testenv::ReadBytes;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        const bool order = QByteArray(road.process) == "/fakturaunderlag";
+        const QString n = QString::number(&road - roads);
+        makeDemo("ett" + n);
+        const QString otherWork = buildDemo("andra" + n);
+        platform::IniFile otherIni(otherWork + "/AutoGiro.ini");
+        const QString otherCompany = otherIni.ReadString("Folders", "Admin Foretag", {});
+        ASSERT_FALSE(otherCompany.isEmpty());
+        ASSERT_NE(otherCompany, m_company);
+        otherIni.WriteString("Folders", "Filer", m_demo + "/files/");
+        const QString other = "andra" + n;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", other);
+            db.setDatabaseName(otherCompany + "/company.db");
+            ASSERT_TRUE(db.open());
+        }
+        struct Close {
+            QString name;
+            ~Close()
+            {
+                QSqlDatabase::database(name).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+        } close{other};
+        if (!order)
+            for (const QString& c : {m_sql, other})
+                QSqlQuery(QSqlDatabase::database(c))
+                    .exec("UPDATE kund SET betvillk = CASE WHEN kundnr <= '1010' THEN 'BAG' ELSE 'MAG' END");
+        // What a company has done by a file: invoices marked printed, customers waiting.
+        const auto done = [&](const QString& connection) {
+            return order ? printed(connection) : waiting(connection);
+        };
+        const auto doneBy = [&](const QString& file, const QString& connection) {
+            return sorted(order ? invoicesIn(file) : customersIn(file, connection));
+        };
+        const QStringList otherBefore = done(other);
+
+        ASSERT_TRUE(run(road.fault, road.at, road.process).killed);
+        ASSERT_EQ(files().size(), 2);
+        const QString unfinished = files()[0];
+        ASSERT_TRUE(unfinished.endsWith(".txt.ofullbordad")) << unfinished.toStdString();
+        ASSERT_EQ(files()[1], unfinished + ".foretag");
+        const QByteArray content = ReadBytes(toBgc() + unfinished);
+        const QByteArray company = ReadBytes(toBgc() + files()[1]);
+        const QStringList firstKilled = done(m_sql);
+
+        const Outcome o = runWith({"/nosplash", "/workfolder", otherWork, "/ftg", otherCompany, road.process});
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0);
+        const QString published = unfinished.chopped(QString(".ofullbordad").size());
+        QStringList others = files();
+        others.removeAll(unfinished);
+        others.removeAll(unfinished + ".foretag");
+        ASSERT_EQ(others.size(), 1) << files().join(' ').toStdString();
+        const QString otherFile = others[0];
+        EXPECT_TRUE(otherFile.endsWith(".txt") && otherFile != published) << otherFile.toStdString();
+        EXPECT_EQ(ReadBytes(toBgc() + unfinished), content);
+        EXPECT_EQ(ReadBytes(toBgc() + unfinished + ".foretag"), company);
+        EXPECT_EQ(done(m_sql), firstKilled);
+        QStringList otherDone = done(other);
+        for (const QString& before : otherBefore)
+            otherDone.removeOne(before);
+        EXPECT_EQ(sorted(otherDone), doneBy(otherFile, other)) << "by its own file only";
+        EXPECT_FALSE(otherDone.isEmpty());
+        const QString otherLog = platform::AnsiToString(ReadBytes(otherWork + "/AutoGiro.log"));
+        EXPECT_TRUE(otherLog.contains(u("Filen \"%1\" i mappen \"Till BGC\" från en avbruten körning hör till företaget i "
+                                        "mappen \"%2\" och lämnas orörd.")
+                                          .arg(unfinished, m_company)))
+            << otherLog.toStdString();
+
+        const QStringList otherAfter = done(other);
+        const Outcome next = run(nullptr, 0, road.process);
+        EXPECT_FALSE(next.killed);
+        EXPECT_EQ(next.status, 0);
+        QStringList expected{published, otherFile};
+        expected.sort();
+        EXPECT_EQ(files(), expected);
+        EXPECT_EQ(sorted(order ? newlyPrinted() : done(m_sql)), doneBy(published, m_sql));
+        EXPECT_EQ(done(other), otherAfter);
+        EXPECT_TRUE(log().contains(u(road.logged).arg(published))) << log().toStdString();
+    }
+}
 
 // "Läs in betalningar" of the demo's report killed while it books: before the first
 // booking, between a booking and its record (then again while the next read finishes it),
