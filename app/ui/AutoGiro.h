@@ -47,6 +47,20 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     static void HandleException(const std::exception_ptr& Error);
+    // Work as a slot whose exception is handled as above before it unwinds through Qt's
+    // own frames, which are built without clean-up on unwinding (a click's event objects
+    // would be lost): for handlers that are expected to raise.
+    template <class F>
+    static auto Guarded(F Work)
+    {
+        return [Work = std::move(Work)]() {
+            try {
+                Work();
+            } catch (...) {
+                HandleException(std::current_exception());
+            }
+        };
+    }
     // Where such an exception is logged besides stderr; empty: nowhere else.
     static inline std::function<void(const QString&)> ExceptionLog;
 };

@@ -7,6 +7,7 @@
 #include "adklink/widgets/frmSelectSPCSCompany.h"
 #include "app/data/dmHtmlMail.h"
 #include "app/data/dmMain.h"
+#include "app/ui/AutoGiro.h"
 #include "app/ui/frmEditCompaniesList.h"
 #include "app/ui/frmMain.h"
 #include "foundation/AppStartup.h"
@@ -116,10 +117,11 @@ TPrefsDialog::TPrefsDialog(TData& Data, TMailModule& MailModule, QWidget* parent
 
     connect(ui->Pages, &QTabWidget::currentChanged, this, [this] { UpdateControls(); });
     connect(ui->NyaAgChk, &QCheckBox::toggled, this, [this] { UpdateControls(); });
-    connect(ui->HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+    // Without a help file the help raises: shown as any failure of an event handler.
+    connect(ui->HelpBtn, &QPushButton::clicked, this, TApplication::Guarded([this] { HelpBtnClick(); }));
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     helpKey->setObjectName(QStringLiteral("HelpKey"));
-    connect(helpKey, &QShortcut::activated, this, [this] { HelpBtnClick(); });
+    connect(helpKey, &QShortcut::activated, this, TApplication::Guarded([this] { HelpBtnClick(); }));
     const std::pair<QAction*, void (TPrefsDialog::*)()> handlers[] = {
         {ui->BrowseAdmin, &TPrefsDialog::BrowseAdminExecute},
         {ui->TestConnectionA, &TPrefsDialog::TestConnectionAExecute},
