@@ -50,6 +50,9 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
     // neither booked nor converted.
     const std::vector<qsizetype> passOver =
         FFiltyp == sftAutoGiro ? CheckReport(aLines, Use, FOnLog) : std::vector<qsizetype>();
+    // An export read for booking must not book a payment of an amount it cannot read as 0.
+    if (Use == TReportUse::Reading)
+        CheckCsvAmounts(aLines);
     FDateAdjustment = {Options.AdjustPayDate, Options.AdjustPayDateWith, 0};
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;

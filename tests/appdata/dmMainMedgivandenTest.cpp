@@ -195,7 +195,7 @@ TEST_F(MandateProcesses, InternetBankMandatesBecomeCustomersThroughTheirXmlFile)
     const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
                              {InetOpening(), InetMandate("0000000000001234", "8327000012345678", "194001011230"),
                               InetName("Anna Ek", ""), InetMandate("0000000000005678", "3300000000001955", ""),
-                              InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(2)});
+                              InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(5)});
     app::TData& data = connectedData();
     EXPECT_TRUE(data.CheckFileContents(file, bgc::agcMedgivandeViaInetbank, true));
     data.setCompareXmlMandate([&](const QDomElement& m) {
