@@ -499,6 +499,8 @@ bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnlin
     } else {
         bytes = aXml.toUtf8();
     }
+    if (const std::optional<QString> deep = bgc::XmlNestingProblem(bytes))
+        throw platform::Exception(*deep);
     QString error;
     int line = 0, column = 0;
     if (!doc.setContent(bytes, &error, &line, &column))
