@@ -73,7 +73,7 @@ TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& a
     return *value;
 }
 
-void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines)
+void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines, qsizetype aFirstLine)
 {
     const bool dibs = FFiltyp == sftDibs;
     if (!dibs && FFiltyp != sftKlarna)
@@ -113,10 +113,10 @@ void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines)
         if (AmountText(amount, true).isEmpty())
             throw platform::Exception(platform::Format(
                 QStringLiteral("Beloppet saknas för referens \"%s\" på rad %d. Filen har inte lästs in."),
-                {reference, qint64(i + 1)}));
+                {reference, qint64(aFirstLine + i)}));
         throw platform::Exception(platform::Format(
             QStringLiteral("Beloppet \"%s\" för referens \"%s\" på rad %d är inget tal. Filen har inte lästs in."),
-            {amount, reference, qint64(i + 1)}));
+            {amount, reference, qint64(aFirstLine + i)}));
     }
 }
 

@@ -279,8 +279,8 @@ private:
                                           TDateTime aDate);
     // Before a Dibs or Klarna export is read for booking: every payment line its readers
     // would book has an amount that is a number. Raises platform::Exception naming the
-    // first line whose amount is empty or none.
-    void CheckCsvAmounts(const QStringList& aLines);
+    // first line whose amount is empty or none, numbered from aFirstLine.
+    void CheckCsvAmounts(const QStringList& aLines, qsizetype aFirstLine);
     // The reconciliation opening record (code 11) and payment record (code 01) from their
     // texts, each cut at its field's width; aOut marks money going out.
     QString AvprickOpeningRecord(QStringView aBG, QStringView aDate) const;
