@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool passes = !bgc::CheckMandateFile(lines, setting, file).has_value();
     if (passes) {
         for (const QString& line : lines) {
-            if (line.trimmed().isEmpty() || line.size() < 2)
+            // What the reader takes for a record: two digits first (blank lines, an
+            // end-of-file mark, are passed over).
+            if (line.size() < 2 || !line[0].isDigit() || !line[1].isDigit())
                 continue;
             if (file.extract) {
                 const bgc::TFMedgivandeutdrag u = bgc::ReadMedgivandeutdrag(line, file.layout);
