@@ -527,9 +527,19 @@ TAGFileLayoutVersion Other(TAGFileLayoutVersion layout)
     return layout == agvAutogiro2009 ? agvAutogiro : agvAutogiro2009;
 }
 
-TFileProblem At(qsizetype i, const Problem& p)
+// The record at index i cannot be read; `what` names it ("Öppningsposten", "Slutposten").
+TFileProblem At(qsizetype i, const Problem& p, const char* what = "Posten")
 {
-    return {QStringLiteral("Posten på rad %d kan inte läsas: %s."), {qint64(i + 1), platform::Format(p.text, p.args)}};
+    return {QString::fromUtf8(what) + QStringLiteral(" på rad %d kan inte läsas: %s."),
+            {qint64(i + 1), platform::Format(p.text, p.args)}};
+}
+
+// Wider than a record: an indented line, or text decoded in the wrong encoding.
+std::optional<Problem> TooWide(QStringView line)
+{
+    if (RecordWidth(line) > kRecordWidth)
+        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(RecordWidth(line))}};
+    return std::nullopt;
 }
 
 TFileProblem ForeignCode(qsizetype i, QStringView line, const char* file)
@@ -577,8 +587,8 @@ std::optional<TFileProblem> CheckExtract(const QStringList& L, qsizetype from, T
         const QStringView line = L.at(i);
         if (IsBlank(line))
             continue;
-        if (RecordWidth(line) > kRecordWidth)
-            return At(i, {QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(RecordWidth(line))}});
+        if (const auto p = TooWide(line))
+            return At(i, *p);
         if (Code(line) != 0)
             return ForeignCode(i, line, "ett medgivandeutdrag");
         if (const auto p = BreaksExtract(line, file.layout)) {
@@ -607,15 +617,14 @@ std::optional<TFileProblem> CheckAdvice(const QStringList& L, qsizetype opening,
         const auto p = isNew ? Unreadable(first, N::bankgironummer.last, {N::skrivdag}, {N::bankgironummer})
                              : Unreadable(first, O::layoutnamn.first + 8, {O::skrivdag}, {O::bankgironummer});
         if (p)
-            return TFileProblem{QStringLiteral("Öppningsposten på rad %d kan inte läsas: %s."),
-                                {qint64(opening + 1), platform::Format(p->text, p->args)}};
+            return At(opening, *p, "Öppningsposten");
     }
     for (qsizetype i = opening + 1; i < L.size(); ++i) {
         const QStringView line = L.at(i);
         if (IsBlank(line))
             continue;
-        if (RecordWidth(line) > kRecordWidth)
-            return At(i, {QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(RecordWidth(line))}});
+        if (const auto p = TooWide(line))
+            return At(i, *p);
         const int code = Code(line);
         switch (code) {
         case 3:
@@ -627,8 +636,7 @@ std::optional<TFileProblem> CheckAdvice(const QStringList& L, qsizetype opening,
         case 9: {
             using E = layout::SlutpostMedgivandesvar;
             if (const auto p = Unreadable(line, E::antalposter.last, {E::skrivdag}, {E::antalposter}))
-                return TFileProblem{QStringLiteral("Slutposten på rad %d kan inte läsas: %s."),
-                                    {qint64(i + 1), platform::Format(p->text, p->args)}};
+                return At(i, *p, "Slutposten");
             const qint64 stated = *Digits(line, E::antalposter);
             if (stated != file.records)
                 return TFileProblem{QStringLiteral("Slutposten på rad %d i medgivandesvarfilen anger %d medgivandesvar "
@@ -693,9 +701,9 @@ std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
                             {}};
     {
         using O = layout::MedgivInetbankOppningspost;
-        if (const auto p = Unreadable(L.at(opening), O::innehall.last, {O::skrivdag}, {O::clearingnummer, O::bankgironummer}))
-            return TFileProblem{QStringLiteral("Öppningsposten på rad %d kan inte läsas: %s."),
-                                {qint64(opening + 1), platform::Format(p->text, p->args)}};
+        if (const auto p =
+                Unreadable(L.at(opening), O::innehall.last, {O::skrivdag}, {O::clearingnummer, O::bankgironummer}))
+            return At(opening, *p, "Öppningsposten");
     }
     qsizetype records = 0;  // 52 to 56, as the end record counts them
     bool mandate = false;
@@ -703,8 +711,8 @@ std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
         const QStringView line = L.at(i);
         if (IsBlank(line))
             continue;
-        if (RecordWidth(line) > kRecordWidth)
-            return At(i, {QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(RecordWidth(line))}});
+        if (const auto p = TooWide(line))
+            return At(i, *p);
         const int code = Code(line);
         std::optional<Problem> p;
         switch (code) {
@@ -730,8 +738,7 @@ std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
         case 59: {
             using E = layout::MedgivInetbankSlutpost;
             if (const auto q = Unreadable(line, E::antalposter.last, {E::skrivdag}, {E::clearingnummer, E::antalposter}))
-                return TFileProblem{QStringLiteral("Slutposten på rad %d kan inte läsas: %s."),
-                                    {qint64(i + 1), platform::Format(q->text, q->args)}};
+                return At(i, *q, "Slutposten");
             const qint64 stated = *Digits(line, E::antalposter);
             if (stated != records)
                 return TFileProblem{QStringLiteral("Slutposten på rad %d i filen med medgivanden via Internetbank "

@@ -84,6 +84,29 @@ protected:
         return e;
     }
 
+    // Terms, account and payer number of the customers, to see that nothing changed.
+    QStringList state(std::initializer_list<const char*> numbers)
+    {
+        QStringList out;
+        for (const char* nr : numbers)
+            out << betvillk(nr) + u'|' + column("anm1", nr) + u'|' + column("anm2", nr);
+        return out;
+    }
+    // Reads the answer or extract file on a fresh engine: it must stop with the message,
+    // logged as an error, and leave nothing pending.
+    void expectStops(const QStringList& lines, const QString& says, bgc::TAGFileLayoutVersion setting)
+    {
+        QStringList file = lines;
+        engine.reset();
+        log.clear();
+        Probe& e = answering();
+        e.setFileLayoutVersion(setting);
+        const QString message = says + S(" Ingen kund har uppdaterats.");
+        EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(file); }), message);
+        EXPECT_TRUE(texts(0).contains(message));
+        EXPECT_EQ(e.PendingAnswers(), 0);
+    }
+
     std::vector<std::unique_ptr<platform::TClientDataSet>> m_rows;
 };
 
@@ -262,13 +285,7 @@ TEST_F(Mandates, DamagedAnswerFilesChangeNoCustomer)
 {
     add({"4001", "Anna Ek", "BAG-V", "1234", "9999,1"});
     add({"4002", "Bo Lind", "AG", "5678", "8327,12345"});
-    const auto snapshot = [&] {
-        QStringList out;
-        for (const char* nr : {"4001", "4002"})
-            out << betvillk(nr) + u'|' + column("anm1", nr) + u'|' + column("anm2", nr);
-        return out;
-    };
-    const QStringList before = snapshot();
+    const QStringList before = state({"4001", "4002"});
     for (const bool oldLayout : {false, true}) {
         const auto advice = [&](const char* payer, const char* comment) {
             return oldLayout ? OldAdvice(payer, "04", comment, "3300000012345678", "194001011230")
@@ -333,15 +350,8 @@ TEST_F(Mandates, DamagedAnswerFilesChangeNoCustomer)
                              S("Posten på rad 2 kan inte läsas: \"240230\" i kolumn 74-79 är inget datum.")});
         for (const Damaged& c : cases) {
             SCOPED_TRACE((oldLayout ? "old layout: " : "current layout: ") + c.name);
-            QStringList file = c.file;
-            engine.reset();
-            log.clear();
-            Probe& e = answering();
-            const QString message = c.says + S(" Ingen kund har uppdaterats.");
-            EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(file); }), message);
-            EXPECT_TRUE(texts(0).contains(message));
-            EXPECT_EQ(snapshot(), before);
-            EXPECT_EQ(e.PendingAnswers(), 0);
+            expectStops(c.file, c.says, bgc::agvAutogiro2009);
+            EXPECT_EQ(state({"4001", "4002"}), before);
         }
         // Blank lines, between the records and after the end, are no records.
         QStringList blanks = Inserted(good, 2, QString()) + QStringList{S("   "), QString()};
@@ -362,13 +372,7 @@ TEST_F(Mandates, DamagedExtractsChangeNoCustomer)
 {
     add({"5001", "Anna Ek", "BAG-V", "1234", "9999,1"});
     add({"5002", "Bo Lind", "PAG", "7777", ""});
-    const auto snapshot = [&] {
-        QStringList out;
-        for (const char* nr : {"5001", "5002"})
-            out << betvillk(nr) + u'|' + column("anm1", nr) + u'|' + column("anm2", nr);
-        return out;
-    };
-    const QStringList before = snapshot();
+    const QStringList before = state({"5001", "5002"});
     for (const bool oldLayout : {false, true}) {
         const auto line = [&](bool old, const char* id, const char* payer, const char* account) {
             return old ? OldExtract(id, payer, account) : NewExtract(id, payer, account);
@@ -415,15 +419,8 @@ TEST_F(Mandates, DamagedExtractsChangeNoCustomer)
             for (const auto setting : {bgc::agvAutogiro, bgc::agvAutogiro2009}) {
                 SCOPED_TRACE((oldLayout ? "old layout: " : "current layout: ") + c.name
                              + (setting == bgc::agvAutogiro ? ", old setting" : ", new setting"));
-                QStringList file = c.file;
-                engine.reset();
-                log.clear();
-                Probe& e = answering();
-                e.setFileLayoutVersion(setting);
-                const QString message = c.says + S(" Ingen kund har uppdaterats.");
-                EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(file); }), message);
-                EXPECT_TRUE(texts(0).contains(message));
-                EXPECT_EQ(snapshot(), before);
+                expectStops(c.file, c.says, setting);
+                EXPECT_EQ(state({"5001", "5002"}), before);
             }
         }
     }
