@@ -174,7 +174,7 @@ TFInbetalningspostTK82 TBankGiroObject::ReadCsvPayment(const QString& aReference
     r.belopp = belopp;
     r.beloppok = true;
     r.ok = true;
-    FFSlutpost.total += belopp;
+    FFSlutpost.total = CheckedSum(FFSlutpost.total, belopp);
     return r;
 }
 

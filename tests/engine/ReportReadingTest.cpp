@@ -434,6 +434,20 @@ TEST(ReportReading, ExportAmountsThatCannotBeReadStopTheFile)
         EXPECT_TRUE(e.calls.isEmpty()) << "no line reached a reader";
         EXPECT_TRUE(e.debits.empty());
     }
+    // Found by fuzzing: amounts each within what a file carries whose sum is not once
+    // wrapped the total around.
+    {
+        Engine e;
+        QStringList lines = {klarna, S("K-1, 1001, 6000000000000000.00, 2013-05-24"),
+                             S("K-2, 1002, 6000000000000000.00, 2013-05-24")};
+        Outcome run;
+        try {
+            Read(e, lines, run);
+            ADD_FAILURE() << "read";
+        } catch (const platform::Exception& ex) {
+            EXPECT_EQ(ex.message(), S("Summan av beloppen är större än vad en bankfil kan bära."));
+        }
+    }
     // What the readers do not book is not judged: a Klarna payment without invoice number
     // (its reader warns), lines after the end of a Dibs export's data.
     for (QStringList lines : {QStringList{klarna, S("K-1, , , 2013-05-24")},
