@@ -2,7 +2,8 @@
 // An Autogiro payment report judged as Bankgirot wrote it, before anything of it is booked
 // or converted: what its opening record says it is (and in which layout), whether each of
 // its records can be read, and whether the counts and sums of its sections and its end
-// record agree with the records between them.
+// record agree with the records between them. Mandate answers, mandate-register extracts
+// and internet-bank mandate files are judged the same way, whole, before they are used.
 #include "engine/BGCTypes.h"
 #include "platform/Format.h"
 
