@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 namespace bgc {
@@ -24,5 +25,7 @@ QStringView CsvField(const std::vector<QStringView>& fields, int index);
 // are ignored. An empty field is 0; a field that holds something else than a number
 // raises platform::Exception naming aReference, rather than go on as 0.
 TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate);
+// The same amount; nothing when the field is empty or holds something else than a number.
+std::optional<TOre> TryCsvAmount(const QString& aAmount, bool aDecimalPoint, double aRate);
 
 } // namespace bgc

@@ -33,7 +33,11 @@ QStringView CsvField(const std::vector<QStringView>& fields, int index)
     return index >= 0 && size_t(index) < fields.size() ? fields[size_t(index)] : QStringView();
 }
 
-TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
+namespace {
+
+// The text of an amount without blanks and thousand separators, with the locale's decimal
+// separator.
+QString AmountText(const QString& aAmount, bool aDecimalPoint)
 {
     const platform::FormatSettings& fs = platform::formatSettings();
     QString text = aAmount;
@@ -41,14 +45,79 @@ TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& a
         text.replace(QLatin1Char('.'), fs.decimalSeparator);
     text.remove(QLatin1Char(' '));
     text.remove(fs.thousandSeparator);
+    return text;
+}
+
+} // namespace
+
+std::optional<TOre> TryCsvAmount(const QString& aAmount, bool aDecimalPoint, double aRate)
+{
+    const QString text = AmountText(aAmount, aDecimalPoint);
     if (text.isEmpty())
+        return std::nullopt;
+    const auto value = platform::TryStrToFloat(text, platform::formatSettings());
+    if (!value)
+        return std::nullopt;
+    return TOre::FromKronor(*value * aRate);
+}
+
+TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
+{
+    if (AmountText(aAmount, aDecimalPoint).isEmpty())
         return {};
-    const auto value = platform::TryStrToFloat(text, fs);
+    const std::optional<TOre> value = TryCsvAmount(aAmount, aDecimalPoint, aRate);
     if (!value)
         throw platform::Exception(platform::Format(
             QStringLiteral("Beloppet \"%s\" för referens \"%s\" är inget tal. Filen har inte behandlats."),
             {aAmount, aReference}));
-    return TOre::FromKronor(*value * aRate);
+    return *value;
+}
+
+void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines, qsizetype aFirstLine)
+{
+    const bool dibs = FFiltyp == sftDibs;
+    if (!dibs && FFiltyp != sftKlarna)
+        return;
+    // The lines the readers book: after the header, up to the empty line that ends the data.
+    bool afterHeader = false;
+    for (qsizetype i = 0; i < aLines.size(); ++i) {
+        const QString& line = aLines.at(i);
+        QString reference, amount;
+        if (dibs) {
+            const TCsvColumns& c = DibsLine(line);
+            reference = CsvField(FCsvFields, c.reference).toString();
+            if (!reference.isEmpty() && QStringView(u"Ordernr,").startsWith(reference)) {
+                afterHeader = true;
+                continue;
+            }
+            if (afterHeader && line.isEmpty())
+                return;
+            amount = CsvField(FCsvFields, c.amount).toString();
+        } else {
+            bool header = false;
+            const TCsvColumns& c = KlarnaHeader(line, header);
+            if (header) {
+                afterHeader = true;
+                continue;
+            }
+            if (afterHeader && platform::Trim(line).isEmpty())
+                return;
+            SplitCsvFields(line, QLatin1Char(','), FCsvFields);
+            reference = platform::Trim(CsvField(FCsvFields, c.reference).toString());
+            amount = platform::Trim(CsvField(FCsvFields, c.amount).toString());
+            if (reference.isEmpty())
+                continue;  // not booked: its reader tells the user
+        }
+        if (!afterHeader || TryCsvAmount(amount, true, 1.0))
+            continue;
+        if (AmountText(amount, true).isEmpty())
+            throw platform::Exception(platform::Format(
+                QStringLiteral("Beloppet saknas för referens \"%s\" på rad %d. Filen har inte lästs in."),
+                {reference, qint64(aFirstLine + i)}));
+        throw platform::Exception(platform::Format(
+            QStringLiteral("Beloppet \"%s\" för referens \"%s\" på rad %d är inget tal. Filen har inte lästs in."),
+            {amount, reference, qint64(aFirstLine + i)}));
+    }
 }
 
 const TBankGiroObject::TCsvColumns& TBankGiroObject::DibsLine(const QString& Line)
@@ -105,7 +174,7 @@ TFInbetalningspostTK82 TBankGiroObject::ReadCsvPayment(const QString& aReference
     r.belopp = belopp;
     r.beloppok = true;
     r.ok = true;
-    FFSlutpost.total += belopp;
+    FFSlutpost.total = CheckedSum(FFSlutpost.total, belopp);
     return r;
 }
 

@@ -113,32 +113,11 @@ TFMedgivandeViaInetbankSlutpostTK59 TAdkBankGiro::FSlutpostMedgivInetbank(const 
 
 void TAdkBankGiro::LasInMedgivandeViaInternetbank(const QStringList& aRader)
 {
-    int mandates = 0;
-    bool opened = false;
-    std::optional<int> announced;
-    for (const QString& rad : aRader) {
-        switch (ReadInteger(GetTextPart(rad, 1, 2), 0)) {
-        case 51:
-            opened = true;
-            break;
-        case 52:
-            ++mandates;
-            break;
-        case 59:
-            announced = FSlutpostMedgivInetbank(rad).antalposter;
-            continue;
-        default:
-            break;
-        }
+    // Checked whole first: a damaged file puts no mandate into the document.
+    if (const std::optional<TFileProblem> p = CheckInetbankFile(aRader))
+        LogAndRaise(kLogError, p->text + QStringLiteral(" Filen har inte lästs in."), p->args);
+    for (const QString& rad : aRader)
         LasRad(rad);
-    }
-    // The end record tells whether the whole file arrived.
-    if (opened && !announced)
-        LogAndRaise(kLogError, QStringLiteral("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte komplett."));
-    if (announced && *announced != mandates)
-        LogAndRaise(kLogError, QStringLiteral("Slutposten i filen med medgivanden via Internetbank anger %d medgivanden men filen "
-                           "innehåller %d."),
-            {*announced, mandates});
 }
 
 } // namespace bgc

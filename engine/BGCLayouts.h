@@ -112,7 +112,8 @@ struct OppningspostFranBankgirot {
     static constexpr std::array fields{tk, skrivdag, layoutnamn, clearingnummer, innehall, kundnummer, bankgironummer};
 };
 
-// End record TK 09 of a payment report in the old layout.
+// End record TK 09 of a payment report in the old layout; columns 53-56 hold "0000" and
+// 69-80 zeros.
 struct Slutpost {
     static constexpr TRecordField tk{"tk", 1, 2, Digits};
     static constexpr TRecordField skrivdag{"skrivdag", 3, 10, Date};
@@ -120,7 +121,7 @@ struct Slutpost {
     static constexpr TRecordField summautbetalningar{"summautbetalningar", 29, 40, Amount};
     static constexpr TRecordField antalutbetalningar{"antalutbetalningar", 41, 46, Digits};
     static constexpr TRecordField antalinbetalningar{"antalinbetalningar", 47, 52, Digits};
-    static constexpr TRecordField summainbetalningar{"summainbetalningar", 58, 69, Amount};
+    static constexpr TRecordField summainbetalningar{"summainbetalningar", 57, 68, Amount};
     static constexpr std::array fields{tk,
                                        skrivdag,
                                        clearingnummer,

@@ -329,59 +329,38 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     FMedsvar.clear();
     FMedutdrag.clear();
 
-    // 1. Every record is read first: a file that its end record shows to be cut or
-    //    mixed changes no customer at all.
+    // 1. The whole file is checked before a record is read: a file cut, damaged, mixed or
+    //    disowned by its end record changes no customer at all.
+    TMandateFile file;
+    if (const std::optional<TFileProblem> p = CheckMandateFile(Rader, FAGFileLayout, file)) {
+        Rader.clear();
+        LogAndRaise(kLogError, p->text + QStringLiteral(" Ingen kund har uppdaterats."),
+                    p->args);
+    }
     const int count = int(Rader.size());
     int read = 0;
-    int answers = 0;
-    bool adviceOpening = false;
-    std::optional<qint64> endCount;
-    bool endRecord = false;
+    FExtractLayout = file.layout;
+    struct ForgetLayout {
+        std::optional<TAGFileLayoutVersion>& layout;
+        ~ForgetLayout() { layout.reset(); }
+    } forgetLayout{FExtractLayout};
     for (int i = 0; i < count; ++i) {
         if (foundation::Breathe(false) && FOnProgress)
             FOnProgress(i + 1, count);
         const QString& rad = std::as_const(Rader).at(i);
-        const int code = int(ReadInteger(GetTextPart(rad, 1, 2), 0));
-        switch (code) {
-        case 0:
+        // Blank lines and the opening, end and other records were judged by the check.
+        const std::optional<qint64> code = TryReadInteger(GetTextPart(rad, 1, 2));
+        if (!code)
+            continue;
+        if (*code == 0 && file.extract) {
             FMedgivandeutdrag(rad);
             ++read;
-            break;
-        case 1:
-            adviceOpening = adviceOpening || IsMandateAdviceOpening(rad);
-            break;
-        case 3:
-        case 73:
+        } else if ((*code == 3 || *code == 73) && !file.extract) {
             FMedgivandesvar(rad);
             ++read;
-            ++answers;
-            break;
-        case 9:
-            endRecord = true;
-            endCount = TryReadInteger(GetTextPart(rad, layout::SlutpostMedgivandesvar::antalposter));
-            break;
-        case 11:
-        case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
-            break;
-        default:
-            LogMsg(kLogError, QStringLiteral("En okänd transaktionskod (%D) påträffades i filen på rad %d."), {code, i + 1});
-            break;
         }
     }
     Rader.clear();
-    if (adviceOpening && !endRecord) {
-        FMedsvar.clear();
-        FMedutdrag.clear();
-        LogAndRaise(kLogError, QStringLiteral("Medgivandesvarfilen saknar slutpost och är troligen inte komplett. Ingen kund har "
-                           "uppdaterats."));
-    }
-    if (endCount && *endCount != answers) {
-        FMedsvar.clear();
-        FMedutdrag.clear();
-        LogAndRaise(kLogError, QStringLiteral("Slutposten i medgivandesvarfilen anger %d medgivandesvar men filen innehåller %d. Ingen "
-                           "kund har uppdaterats."),
-            {*endCount, answers});
-    }
 
     // 2. One walk over the customers; each finds its records through the indexes.
     TKeyIndex answerIndex, extractIndex, extractOrgIndex;

@@ -51,6 +51,14 @@ TOre TOre::DividedBy(int Parts) const
     return TOre(result);
 }
 
+TOre CheckedSum(TOre a, TOre b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a.Ore(), b.Ore(), &sum) || sum > TOre::kMax || sum < -TOre::kMax)
+        throw platform::Exception(QStringLiteral("Summan av beloppen är större än vad en bankfil kan bära."));
+    return TOre(sum);
+}
+
 std::ostream& operator<<(std::ostream& os, TOre v) { return os << v.Ore() << " öre"; }
 
 } // namespace bgc

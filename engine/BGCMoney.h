@@ -61,6 +61,10 @@ private:
     qint64 FOre = 0;
 };
 
+// a + b; raises platform::Exception when the sum lies beyond TOre::kMax, so that the total
+// of a file's amounts never wraps around.
+TOre CheckedSum(TOre a, TOre b);
+
 // "1234 öre", for diagnostics and test failures.
 std::ostream& operator<<(std::ostream& os, TOre v);
 

@@ -45,11 +45,17 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
     FOnAskForDate = std::move(Options.AskForDateProc);
     FOnProgress = std::move(Options.ProgressProc);
     FOnConvertRefNo = std::move(Options.ConvertRefNoProc);
+    const qsizetype title = aLines.size();
     FFiltyp = DetermineFileFormat(aLines);
+    // Lines ahead of a Dibs header went in detection; the file's own numbers count them.
+    const qsizetype firstLine = title - aLines.size() + 1;
     // Judged whole before any record reaches a reader: a report that does not add up is
     // neither booked nor converted.
     const std::vector<qsizetype> passOver =
         FFiltyp == sftAutoGiro ? CheckReport(aLines, Use, FOnLog) : std::vector<qsizetype>();
+    // An export read for booking must not book a payment of an amount it cannot read as 0.
+    if (Use == TReportUse::Reading)
+        CheckCsvAmounts(aLines, firstLine);
     FDateAdjustment = {Options.AdjustPayDate, Options.AdjustPayDateWith, 0};
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;

@@ -2,6 +2,7 @@
 
 #include "engine/BGCLayouts.h"
 #include "engine/BGCRecords.h"
+#include "engine/BGCUtil.h"
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
@@ -437,6 +438,332 @@ TOpening ReadOpening(const QString& Line)
 std::vector<qsizetype> CheckReport(const QStringList& Lines, TReportUse Use, const TAGLogEvent& Log)
 {
     return Checker(Lines, Use, Log).run();
+}
+
+} // namespace bgc
+
+// ---- Mandate files ----------------------------------------------------------------------
+
+namespace bgc {
+
+namespace {
+
+// The field's full width of digits, or only blanks (a field Bankgirot leaves empty).
+bool DigitsOrBlank(QStringView line, const TRecordField& f)
+{
+    return Digits(line, f) || (Field(line, f).size() == f.width() && Field(line, f).trimmed().isEmpty());
+}
+
+bool IsShortDate(QStringView line, const TRecordField& f)  // "yymmdd", this century
+{
+    const std::optional<qint64> v = Digits(line, f);
+    return v && platform::TryEncodeDate(2000 + int(*v / 10000), int(*v / 100 % 100), int(*v % 100)).has_value();
+}
+
+Problem NoNumber(QStringView line, const TRecordField& f)
+{
+    return {QStringLiteral("\"%s\" i kolumn %d-%d är inget tal"), {Field(line, f).toString(), f.first, f.last}};
+}
+
+Problem NoDate(QStringView line, const TRecordField& f)
+{
+    return {QStringLiteral("\"%s\" i kolumn %d-%d är inget datum"), {Field(line, f).toString(), f.first, f.last}};
+}
+
+// What a record's columns must hold: its width, numbers that must be there, numbers that
+// may be blank, dates that must be there, dates that may be blank.
+struct RecordRule {
+    int width;
+    std::initializer_list<TRecordField> numbers;
+    std::initializer_list<TRecordField> optionalNumbers = {};
+    std::initializer_list<TRecordField> dates = {};
+    std::initializer_list<TRecordField> optionalDates = {};
+};
+
+std::optional<Problem> Breaks(QStringView line, const RecordRule& r)
+{
+    if (const auto p = Unreadable(line, r.width, r.dates, r.numbers))
+        return p;
+    for (const TRecordField& f : r.optionalNumbers)
+        if (!DigitsOrBlank(line, f))
+            return NoNumber(line, f);
+    for (const TRecordField& f : r.optionalDates) {
+        const bool ok = f.width() == 6 ? IsShortDate(line, f) : IsDate(line, f);
+        if (!ok && !Field(line, f).trimmed().isEmpty())
+            return NoDate(line, f);
+    }
+    return std::nullopt;
+}
+
+std::optional<Problem> BreaksAnswer(QStringView line, TAGFileLayoutVersion layout)
+{
+    using L = layout::Medgivandesvar;
+    if (layout == agvAutogiro2009)
+        return Breaks(line, {L::atgardsdatum.last, {L::bankgironummer, L::betalarnummer, L::kommentarskod},
+                             {L::kontonummer, L::personorgnr, L::infokod}, {L::atgardsdatum}});
+    return Breaks(line, {L::valideringsdatum.last, {L::bankgironummer, L::betalarnummer, L::kommentarskod},
+                         {L::kontonummer, L::personorgnr, L::infokod}, {L::atgardsdatum}, {L::valideringsdatum}});
+}
+
+std::optional<Problem> BreaksExtract(QStringView line, TAGFileLayoutVersion layout)
+{
+    if (layout == agvAutogiro2009) {
+        using L = layout::Medgivandeutdrag2009;
+        return Breaks(line, {L::kontonummer.last, {L::bankgironummer, L::betalarnummer, L::status},
+                             {L::personorgnr, L::kontonummer}, {L::datumnyupplagg}, {L::andringsdatum}});
+    }
+    using L = layout::Medgivandeutdrag;
+    return Breaks(line, {L::kontonummer.last, {L::bankgironummer, L::betalarnummer, L::status},
+                         {L::personorgnr, L::kontonummer, L::maxbelopp}, {L::datumnyupplagg}, {L::andringsdatum}});
+}
+
+QString LayoutName(TAGFileLayoutVersion layout)
+{
+    return layout == agvAutogiro2009 ? QStringLiteral("nya") : QStringLiteral("gamla");
+}
+
+TAGFileLayoutVersion Other(TAGFileLayoutVersion layout)
+{
+    return layout == agvAutogiro2009 ? agvAutogiro : agvAutogiro2009;
+}
+
+// The record at index i cannot be read; `what` names it ("Öppningsposten", "Slutposten").
+TFileProblem At(qsizetype i, const Problem& p, const char* what = "Posten")
+{
+    return {QString::fromUtf8(what) + QStringLiteral(" på rad %d kan inte läsas: %s."),
+            {qint64(i + 1), platform::Format(p.text, p.args)}};
+}
+
+// Wider than a record: an indented line, or text decoded in the wrong encoding.
+std::optional<Problem> TooWide(QStringView line)
+{
+    if (RecordWidth(line) > kRecordWidth)
+        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(RecordWidth(line))}};
+    return std::nullopt;
+}
+
+TFileProblem ForeignCode(qsizetype i, QStringView line, const char* file)
+{
+    return {QStringLiteral("Posten på rad %d har transaktionskod \"%s\", som inte finns i %s."),
+            {qint64(i + 1), line.left(2).toString(), QString::fromUtf8(file)}};
+}
+
+// The lines after the end record at index `end`: blank, or the file stops.
+std::optional<TFileProblem> AfterEnd(const QStringList& lines, qsizetype end)
+{
+    for (qsizetype j = end + 1; j < lines.size(); ++j)
+        if (!IsBlank(lines.at(j)))
+            return TFileProblem{QStringLiteral("Filen fortsätter på rad %d efter slutposten på rad %d."),
+                                {qint64(j + 1), qint64(end + 1)}};
+    return std::nullopt;
+}
+
+qsizetype FirstRecord(const QStringList& lines, qsizetype from)
+{
+    while (from < lines.size() && IsBlank(lines.at(from)))
+        ++from;
+    return from;
+}
+
+std::optional<TFileProblem> CheckExtract(const QStringList& L, qsizetype from, TAGFileLayoutVersion fallback,
+                                         TMandateFile& file)
+{
+    file.extract = true;
+    // The layout is the first record's that reads in one layout only.
+    file.layout = fallback;
+    for (qsizetype i = from; i < L.size(); ++i) {
+        const QStringView line = L.at(i);
+        if (IsBlank(line) || Code(line) != 0)
+            continue;
+        const bool fitsNew = !BreaksExtract(line, agvAutogiro2009);
+        const bool fitsOld = !BreaksExtract(line, agvAutogiro);
+        if (fitsNew != fitsOld) {
+            file.layout = fitsNew ? agvAutogiro2009 : agvAutogiro;
+            break;
+        }
+    }
+    qsizetype firstOfLayout = -1;
+    for (qsizetype i = from; i < L.size(); ++i) {
+        const QStringView line = L.at(i);
+        if (IsBlank(line))
+            continue;
+        if (const auto p = TooWide(line))
+            return At(i, *p);
+        if (Code(line) != 0)
+            return ForeignCode(i, line, "ett medgivandeutdrag");
+        if (const auto p = BreaksExtract(line, file.layout)) {
+            if (!BreaksExtract(line, Other(file.layout)))
+                return TFileProblem{
+                    QStringLiteral("Posten på rad %d följer medgivandeutdragets %s layout, men posten på rad %d "
+                                   "den %s. Ett utdrag kan inte blanda layouterna."),
+                    {qint64(i + 1), LayoutName(Other(file.layout)), qint64(firstOfLayout + 1), LayoutName(file.layout)}};
+            return At(i, *p);
+        }
+        if (firstOfLayout < 0)
+            firstOfLayout = i;
+        ++file.records;
+    }
+    return std::nullopt;
+}
+
+std::optional<TFileProblem> CheckAdvice(const QStringList& L, qsizetype opening, TMandateFile& file)
+{
+    const QStringView first = L.at(opening);
+    const bool isNew = GetTextPart(L.at(opening), layout::Oppningspost2009::autogiro) == QLatin1String("AUTOGIRO");
+    file.layout = isNew ? agvAutogiro2009 : agvAutogiro;
+    {
+        using N = layout::Oppningspost2009;
+        using O = layout::OppningspostMedgivandesvar;
+        const auto p = isNew ? Unreadable(first, N::bankgironummer.last, {N::skrivdag}, {N::bankgironummer})
+                             : Unreadable(first, O::layoutnamn.first + 8, {O::skrivdag}, {O::bankgironummer});
+        if (p)
+            return At(opening, *p, "Öppningsposten");
+    }
+    for (qsizetype i = opening + 1; i < L.size(); ++i) {
+        const QStringView line = L.at(i);
+        if (IsBlank(line))
+            continue;
+        if (const auto p = TooWide(line))
+            return At(i, *p);
+        const int code = Code(line);
+        switch (code) {
+        case 3:
+        case 73:
+            if (const auto p = BreaksAnswer(line, file.layout))
+                return At(i, *p);
+            ++file.records;
+            break;
+        case 9: {
+            using E = layout::SlutpostMedgivandesvar;
+            if (const auto p = Unreadable(line, E::antalposter.last, {E::skrivdag}, {E::antalposter}))
+                return At(i, *p, "Slutposten");
+            const qint64 stated = *Digits(line, E::antalposter);
+            if (stated != file.records)
+                return TFileProblem{QStringLiteral("Slutposten på rad %d i medgivandesvarfilen anger %d medgivandesvar "
+                                                   "men filen innehåller %d."),
+                                    {qint64(i + 1), stated, qint64(file.records)}};
+            return AfterEnd(L, i);
+        }
+        case 11:
+        case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
+            break;  // records the program has never read
+        case 0:
+            return TFileProblem{QStringLiteral("Posten på rad %d saknar transaktionskod. En sådan post hör till ett "
+                                               "medgivandeutdrag, inte till en medgivandeavisering."),
+                                {qint64(i + 1)}};
+        case 1:
+            return TFileProblem{QStringLiteral("Filen har en ny öppningspost på rad %d innan medgivandeaviseringen "
+                                               "som börjar på rad %d har sin slutpost."),
+                                {qint64(i + 1), qint64(opening + 1)}};
+        default:
+            return ForeignCode(i, line, "en medgivandeavisering");
+        }
+    }
+    return TFileProblem{QStringLiteral("Medgivandesvarfilen saknar slutpost och är troligen inte komplett."), {}};
+}
+
+} // namespace
+
+std::optional<TFileProblem> CheckMandateFile(const QStringList& Lines, TAGFileLayoutVersion Fallback,
+                                             TMandateFile& File)
+{
+    File = {};
+    const qsizetype i = FirstRecord(Lines, 0);
+    if (i == Lines.size())
+        return std::nullopt;
+    const QStringView first = Lines.at(i);
+    switch (Code(first)) {
+    case 0:
+        return CheckExtract(Lines, i, Fallback, File);
+    case 1:
+        if (IsMandateAdviceOpening(Lines.at(i)))
+            return CheckAdvice(Lines, i, File);
+        return TFileProblem{QStringLiteral("Öppningsposten på rad %d är inte Bankgirots öppningspost för "
+                                           "medgivandesvar (AG-MEDAVI)."),
+                            {qint64(i + 1)}};
+    case 3:
+    case 73:
+        return TFileProblem{QStringLiteral("Filen saknar öppningspost: den börjar med ett medgivandesvar på rad %d "
+                                           "och är troligen inte komplett."),
+                            {qint64(i + 1)}};
+    default:
+        return ForeignCode(i, first, "en medgivandeavisering eller ett medgivandeutdrag");
+    }
+}
+
+std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
+{
+    const QStringList& L = Lines;
+    const qsizetype opening = FirstRecord(L, 0);
+    if (opening == L.size() || Code(L.at(opening)) != 51)
+        return TFileProblem{QStringLiteral("Filen med medgivanden via Internetbank börjar inte med en öppningspost "
+                                           "(transaktionskod 51)."),
+                            {}};
+    {
+        using O = layout::MedgivInetbankOppningspost;
+        if (const auto p =
+                Unreadable(L.at(opening), O::innehall.last, {O::skrivdag}, {O::clearingnummer, O::bankgironummer}))
+            return At(opening, *p, "Öppningsposten");
+    }
+    qsizetype records = 0;  // 52 to 56, as the end record counts them
+    bool mandate = false;
+    for (qsizetype i = opening + 1; i < L.size(); ++i) {
+        const QStringView line = L.at(i);
+        if (IsBlank(line))
+            continue;
+        if (const auto p = TooWide(line))
+            return At(i, *p);
+        const int code = Code(line);
+        std::optional<Problem> p;
+        switch (code) {
+        case 52: {
+            using M = layout::MedgivInetbankPost1;
+            p = Breaks(line, {M::meddelandetyp.last,
+                              {M::bankgironummer, M::betalarnummer, M::kontonummer},
+                              {M::personorgnr, M::meddelandetyp}});
+            mandate = true;
+            break;
+        }
+        case 53:
+            p = Breaks(line, {layout::MedgivInetbankInfo::information.last, {}});
+            break;
+        case 54:
+        case 55:
+            p = Breaks(line, {layout::MedgivInetbankNamnAdr::rad2.last, {}});
+            break;
+        case 56:
+            p = Breaks(line, {layout::MedgivInetbankPostadress::postadress.last, {},
+                              {layout::MedgivInetbankPostadress::postnr}});
+            break;
+        case 59: {
+            using E = layout::MedgivInetbankSlutpost;
+            if (const auto q = Unreadable(line, E::antalposter.last, {E::skrivdag}, {E::clearingnummer, E::antalposter}))
+                return At(i, *q, "Slutposten");
+            const qint64 stated = *Digits(line, E::antalposter);
+            if (stated != records)
+                return TFileProblem{QStringLiteral("Slutposten på rad %d i filen med medgivanden via Internetbank "
+                                                   "anger %d poster (transaktionskod 52-56) men filen innehåller %d."),
+                                    {qint64(i + 1), stated, qint64(records)}};
+            return AfterEnd(L, i);
+        }
+        case 51:
+            return TFileProblem{QStringLiteral("Filen har en ny öppningspost på rad %d innan filen som börjar på rad "
+                                               "%d har sin slutpost."),
+                                {qint64(i + 1), qint64(opening + 1)}};
+        default:
+            return ForeignCode(i, line, "en fil med medgivanden via Internetbank");
+        }
+        if (p)
+            return At(i, *p);
+        if (!mandate)
+            return TFileProblem{QStringLiteral("Posten på rad %d (transaktionskod %d) hör inte till något medgivande: "
+                                               "ingen post med transaktionskod 52 går före den."),
+                                {qint64(i + 1), code}};
+        ++records;
+    }
+    return TFileProblem{QStringLiteral("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte "
+                                       "komplett."),
+                        {}};
 }
 
 } // namespace bgc

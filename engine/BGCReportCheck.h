@@ -2,11 +2,14 @@
 // An Autogiro payment report judged as Bankgirot wrote it, before anything of it is booked
 // or converted: what its opening record says it is (and in which layout), whether each of
 // its records can be read, and whether the counts and sums of its sections and its end
-// record agree with the records between them.
+// record agree with the records between them. Mandate answers, mandate-register extracts
+// and internet-bank mandate files are judged the same way, whole, before they are used.
 #include "engine/BGCTypes.h"
+#include "platform/Format.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace bgc {
@@ -41,5 +44,39 @@ enum class TReportUse { Reading, Converting };
 // report that the program does not book, with its line number, and returns the indexes
 // (ascending) of those lines: the readers pass over them.
 std::vector<qsizetype> CheckReport(const QStringList& Lines, TReportUse Use, const TAGLogEvent& Log);
+
+} // namespace bgc
+
+namespace bgc {
+
+// Why a file cannot be read: a message in the log's format with its arguments (the file's
+// own text always travels as an argument).
+struct TFileProblem {
+    QString text;
+    platform::FmtArgs args;
+};
+
+// What a file of mandate answers or of a mandate-register extract holds, as its own lines
+// tell: the kind, the layout (an extract's is recognised from its records; Fallback only
+// when every record reads alike in both) and the number of answer or extract records.
+struct TMandateFile {
+    bool extract = false;
+    TAGFileLayoutVersion layout = agvAutogiro;
+    qsizetype records = 0;
+};
+
+// Checks every line of a mandate answer file (opening record "AG-MEDAVI", answers TK 73
+// or 03, end record TK 09 counting them) or of a mandate-register extract (records without
+// transaction code) before anything of it is written onto a customer. Blank lines are
+// passed over. The problem names the line: a record cut short of its last field or longer
+// than 80 columns, a number or date that is none, a transaction code the file does not
+// have, an extract record in an answer file, an extract mixing both layouts, a missing or
+// disagreeing end record, lines after it.
+std::optional<TFileProblem> CheckMandateFile(const QStringList& Lines, TAGFileLayoutVersion Fallback,
+                                             TMandateFile& File);
+
+// The same for a file of mandates given in the internet bank: opening TK 51, mandates
+// TK 52 with their records 53 to 56, end record TK 59 counting the records 52 to 56.
+std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines);
 
 } // namespace bgc

@@ -92,7 +92,7 @@ TFMedgivandesvarTK73 TBankGiroObject::FMedgivandesvar(const QString& Rad) { retu
 
 TFMedgivandeutdrag TBankGiroObject::FMedgivandeutdrag(const QString& Rad)
 {
-    return ReadMedgivandeutdrag(Rad, FAGFileLayout);
+    return ReadMedgivandeutdrag(Rad, FExtractLayout.value_or(FAGFileLayout));
 }
 
 void TBankGiroObject::FInsattningspost(const QString&) {}

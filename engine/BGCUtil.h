@@ -27,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace bgc {
@@ -121,7 +122,8 @@ public:
 
     // Record readers.
     virtual TFMedgivandesvarTK73 FMedgivandesvar(const QString& Rad);
-    virtual TFMedgivandeutdrag FMedgivandeutdrag(const QString& Rad);  // layout by FileLayoutVersion
+    // In the layout the file's own records showed while a file is read, else by FileLayoutVersion.
+    virtual TFMedgivandeutdrag FMedgivandeutdrag(const QString& Rad);
     virtual void FInsattningspost(const QString& Rad);                 // does nothing
     // Debit (TK 82) and payout (TK 32) of a payment report: count the record in
     // FFSlutpost.antal, let OnConvertRefNo turn a non-empty reference into an invoice
@@ -243,6 +245,7 @@ protected:
     TAGLogEvent FOnLog;
     TAGProgressEvent FOnProgress;
     TAGFileLayoutVersion FAGFileLayout = agvAutogiro;
+    std::optional<TAGFileLayoutVersion> FExtractLayout;  // of the extract being read
     int FBGCCustNo = 0;
     int FBGCCustNoCompany = 0;
     TOnConvertedToAvprick FOnConvertedToAvprick;
@@ -274,6 +277,10 @@ private:
     // added to the total, its date adjusted. Raises when the amount is no number.
     TFInbetalningspostTK82 ReadCsvPayment(const QString& aReference, const QString& aAmount, bool aRefund,
                                           TDateTime aDate);
+    // Before a Dibs or Klarna export is read for booking: every payment line its readers
+    // would book has an amount that is a number. Raises platform::Exception naming the
+    // first line whose amount is empty or none, numbered from aFirstLine.
+    void CheckCsvAmounts(const QStringList& aLines, qsizetype aFirstLine);
     // The reconciliation opening record (code 11) and payment record (code 01) from their
     // texts, each cut at its field's width; aOut marks money going out.
     QString AvprickOpeningRecord(QStringView aBG, QStringView aDate) const;

@@ -46,18 +46,10 @@ QByteArray requestEnvelope(const QString& element, const QString& ns, const QVec
     return xml;
 }
 
-// What the answer's body holds: the text of the result element, or a fault.
-struct TSoapAnswer {
-    bool hasResult = false;
-    QString result;
-    bool fault = false;
-    QString faultCode;
-    QString faultString;
-    QString parseError;
-};
+} // namespace
 
-TSoapAnswer readAnswer(const QByteArray& xml, const QString& ns, const QString& responseElement,
-                       const QString& resultElement)
+TSoapAnswer ReadSoapAnswer(const QByteArray& xml, const QString& ns, const QString& responseElement,
+                           const QString& resultElement)
 {
     TSoapAnswer answer;
     QXmlStreamReader r(xml);
@@ -98,6 +90,8 @@ TSoapAnswer readAnswer(const QByteArray& xml, const QString& ns, const QString& 
         answer.parseError = r.errorString();
     return answer;
 }
+
+namespace {
 
 QHash<QUuid, TProxyFactory>& proxyClasses()
 {
@@ -159,7 +153,7 @@ QString TDownloader_Proxy::call(const QString& Operation, const QVector<QPair<QS
     const THttpResult reply = HttpTransfer(request);
 
     const QString where = QStringLiteral("%1.%2 (%3)").arg(kDownloaderInterfaceName, Operation, FLocation);
-    const TSoapAnswer answer = readAnswer(reply.body, ns, responseElement, resultElement);
+    const TSoapAnswer answer = ReadSoapAnswer(reply.body, ns, responseElement, resultElement);
     if (answer.fault)
         throw ESOAPFault(QStringLiteral("%1: %2 [%3]").arg(where, answer.faultString, answer.faultCode));
     if (!reply.ok())

@@ -58,6 +58,21 @@ private:
     QString FLocation;
 };
 
+// What a reply's body holds: the text of the result element, or a fault.
+struct TSoapAnswer {
+    bool hasResult = false;
+    QString result;
+    bool fault = false;
+    QString faultCode;
+    QString faultString;
+    QString parseError;
+};
+
+// Reads a SOAP 1.1 reply: the text of resultElement inside responseElement (namespace ns)
+// of the envelope's body, or the body's fault; parseError when the text is no XML.
+TSoapAnswer ReadSoapAnswer(const QByteArray& xml, const QString& ns, const QString& responseElement,
+                           const QString& resultElement);
+
 // The proxy classes registered by interface identifier.
 using TProxyFactory = std::function<std::unique_ptr<TDownloader_Proxy>()>;
 void RegisterProxyClass(const QUuid& Iid, TProxyFactory Factory);

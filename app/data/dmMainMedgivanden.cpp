@@ -8,6 +8,7 @@
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCLayouts.h"
 #include "engine/BGCRecords.h"
+#include "engine/BGCXmlDocument.h"
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DataSetIE.h"
@@ -94,6 +95,9 @@ QDomDocument readMandateDocument(const QString& aXml)
     } else {
         bytes = aXml.toUtf8();
     }
+    // Refused before a tree is built: a hostile depth would hold the window for minutes.
+    if (const std::optional<QString> deep = bgc::XmlNestingProblem(bytes))
+        throw platform::Exception(*deep);
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;

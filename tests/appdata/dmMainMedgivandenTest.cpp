@@ -6,8 +6,10 @@
 
 #include "engine/BGCAdkBankGiro.h"
 #include "platform/Ansi.h"
+#include "platform/SaveFile.h"
 
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 using namespace apptest;
@@ -213,7 +215,7 @@ TEST_F(MandateProcesses, InternetBankMandatesBecomeCustomersThroughTheirXmlFile)
     const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
                              {InetOpening(), InetMandate("0000000000001234", "8327000012345678", "194001011230"),
                               InetName("Anna Ek", ""), InetMandate("0000000000005678", "3300000000001955", ""),
-                              InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(2)});
+                              InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(5)});
     app::TData& data = connectedData();
     EXPECT_TRUE(data.CheckFileContents(file, bgc::agcMedgivandeViaInetbank, true));
     data.setCompareXmlMandate([&](const QDomElement& m) {
@@ -228,4 +230,56 @@ TEST_F(MandateProcesses, InternetBankMandatesBecomeCustomersThroughTheirXmlFile)
     EXPECT_EQ(col("ort", created.toUtf8().constData()), u("Malmö"));
     EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("EMEDGIV.txt")));
     EXPECT_EQ(filesIn(xmlFolder() + QStringLiteral("Behandlade")), QStringList{QStringLiteral("MEDGINETB_240315_1.xml")});
+}
+
+// A file nested deeper than any mandate document is refused before it is parsed into a
+// tree, at once however deep it goes; it stays where it is and no question is asked.
+// One as deep as a mandate document may nest is read.
+TEST_F(MandateProcesses, XmlMandateFilesNestedTooDeeplyAreRefusedBeforeParsing)
+{
+    app::TData& data = connectedData();
+    int asked = 0;
+    data.setCompareXmlMandate([&](const QDomElement&) {
+        ++asked;
+        return false;
+    });
+    const auto nested = [](int levels) {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DocumentElement><MedgivandeViaHemsida>";
+        for (int i = 0; i < levels - 2; ++i)
+            xml += "<a>";
+        for (int i = 0; i < levels - 2; ++i)
+            xml += "</a>";
+        return xml + "</MedgivandeViaHemsida></DocumentElement>";
+    };
+    const QString file = xmlFolder() + QStringLiteral("djup.xml");
+    QDir().mkpath(xmlFolder());
+    for (const int levels : {33, 200000}) {
+        SCOPED_TRACE(levels);
+        platform::SaveBytesToFile(file, nested(levels));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(adktest::raised([&] { data.ImporteraXmlMedgivanden({file}, false); }),
+                  u("Xml-dokumentet har element i fler än 32 nivåer (rad 2) och kan inte vara ett dokument med "
+                    "medgivanden."));
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
+    EXPECT_EQ(asked, 0);
+    platform::SaveBytesToFile(file, nested(32));
+    data.ImporteraXmlMedgivanden({file}, false);
+    EXPECT_EQ(asked, 1);
+}
+
+// A damaged internet-bank file stays where it is and leaves no XML file behind.
+TEST_F(MandateProcesses, ADamagedInternetBankFileStaysAndLeavesNoXml)
+{
+    const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
+                             {InetOpening(), InetMandate("0000000000001234", "8327000012345678", "194001011230"),
+                              InetName("Anna Ek", ""), InetEnd(1)});
+    app::TData& data = connectedData();
+    EXPECT_EQ(adktest::raised([&] { data.LasInMedgivandeViaInternetbank(file, false); }),
+              u("Slutposten på rad 4 i filen med medgivanden via Internetbank anger 1 poster (transaktionskod 52-56) "
+                "men filen innehåller 2. Filen har inte lästs in."));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QDir(xmlFolder()).entryList(QDir::Files).isEmpty());
 }

@@ -3,10 +3,12 @@
 // betalningar": whatever stops it, the invoices marked printed are exactly those of the
 // published payment orders, each of them gets its payment notice once, the customers waiting
 // for an answer are those of the published request files, and a report's payments are booked
-// once, when the next run has finished what the killed one left.
+// once, when the next run has finished what the killed one left. And run on a damaged mandate
+// answer file, which it refuses without touching the company.
 #include "tests/appdata/AppFixture.h"
 #include "tests/appdata/SmtpServer.h"
 #include "tests/FileTestUtil.h"
+#include "tests/engine/MandateLayouts.h"
 
 #include "platform/Ansi.h"
 #include "platform/IniFile.h"
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 using namespace apptest;
@@ -158,6 +161,26 @@ protected:
             if (f.endsWith(".txt"))
                 return f;
         return {};
+    }
+
+    // Every customer, every column.
+    QStringList customers() const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        EXPECT_TRUE(q.exec("SELECT * FROM kund ORDER BY kundnr"));
+        QStringList out;
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i).toString();
+            out << row.join(u'|');
+        }
+        return out;
+    }
+    void exec(const QString& sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
     }
 
     QString toBgc() const { return m_demo + "/files/Till BGC/"; }
@@ -654,4 +677,50 @@ TEST_F(InterruptedRun, AnInstanceUnderAWorkFolderInvoicesItsOwnCompany)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("andra");
+}
+
+// "Läs in medgivandesvar" from the command line on a damaged answer file: an extract line
+// among the answers once approved a customer who had asked for nothing and overwrote its
+// account. The run fails, names the line in its log, leaves the file where it is and every
+// customer of the company as it was.
+TEST_F(InterruptedRun, ADamagedMandateAnswerFileLeavesTheCompanyAsItWas)
+{
+    makeDemo(QStringLiteral("answers"));
+    QSqlQuery q(QSqlDatabase::database(m_sql));
+    ASSERT_TRUE(q.exec("SELECT kundnr FROM kund ORDER BY kundnr LIMIT 2"));
+    QStringList nr;
+    while (q.next())
+        nr << q.value(0).toString();
+    ASSERT_EQ(nr.size(), 2);
+    // The first waits for its mandate; the payer number field ("Anmärkning 2") is the number.
+    exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+    exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '%1'").arg(nr[0]));
+    exec(QStringLiteral("UPDATE kund SET betvillk = '30', anm1 = '8327,12345' WHERE kundnr = '%1'").arg(nr[1]));
+    const QStringList before = customers();
+
+    const QByteArray first = nr[0].rightJustified(16, u'0').toLatin1();
+    const QByteArray second = nr[1].rightJustified(16, u'0').toLatin1();
+    const QString file = m_demo + u("/files/Från BGC/MEDAVI.txt");
+    platform::SaveLinesToFile(file, {mandatelayout::NewAdviceOpening(),
+                                     mandatelayout::NewAdvice(first.constData(), "04", "32"),
+                                     mandatelayout::NewExtract("194001011230", second.constData(), "0000330012345678"),
+                                     mandatelayout::AdviceEnd(1)});
+    const Outcome o = run(nullptr, 0, "/medgivandesvar", file);
+    EXPECT_FALSE(o.killed);
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(customers(), before);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(m_demo + u("/files/Från BGC/Behandlade/MEDAVI.txt")));
+    EXPECT_TRUE(log().contains(u("Posten på rad 3 saknar transaktionskod. En sådan post hör till ett medgivandeutdrag, "
+                                 "inte till en medgivandeavisering. Ingen kund har uppdaterats.")))
+        << log().toStdString();
+
+    // The same file without the foreign line is read: the first customer gets its mandate.
+    platform::SaveLinesToFile(file, {mandatelayout::NewAdviceOpening(),
+                                     mandatelayout::NewAdvice(first.constData(), "04", "32"),
+                                     mandatelayout::AdviceEnd(1)});
+    EXPECT_EQ(run(nullptr, 0, "/medgivandesvar", file).status, 0);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(nr[0])) && q.next());
+    EXPECT_NE(q.value(0).toString(), QStringLiteral("BAG-V"));
+    EXPECT_TRUE(QFileInfo::exists(m_demo + u("/files/Från BGC/Behandlade/MEDAVI.txt")));
 }

@@ -377,7 +377,7 @@ void ProcessActions::readInternetBankMandates(const char* action)
     using namespace mandatelayout;
     const QString file =
         write(fromBgc() + "EMEDGIV.txt", {InetOpening(), InetMandate("0000000000005678", "3300000000001955", ""),
-                                          InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(1)});
+                                          InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(3)});
     person->pushFiles({file});
     person->pushMessage(platform::mrNo);   // not yet approved in Bankgirot's online service
     approveTheMandate();

@@ -450,7 +450,7 @@ TEST_F(MandateActions, InternetBankMandatesBecomeCustomersThroughTheDialog)
     QDir().mkpath(fromBgc());
     const QString file = fromBgc() + u("EMEDGIV.txt");
     platform::SaveLinesToFile(file, {InetOpening(), InetMandate("0000000000005678", "3300000000001955", ""),
-                                     InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(1)});
+                                     InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"), InetEnd(3)});
     form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
     person->pushFiles({file});
     person->pushMessage(platform::mrNo);

@@ -75,7 +75,7 @@ TEST(Layouts, EndRecordsOfAPaymentReport)
 {
     // Old layout: sums and counts of payouts and debits.
     const QString gammal = Compose({{1, "0920240315"}, {11, "9900"}, {29, "000000015000"}, {41, "000001"},
-                                    {47, "000002"}, {53, "00000"}, {58, "000000017450"}, {70, "00000000000"}});
+                                    {47, "000002"}, {53, "0000"}, {57, "000000017450"}, {69, "000000000000"}});
     using O = layout::Slutpost;
     EXPECT_EQ(GetTextPart(gammal, O::clearingnummer), S("9900"));
     EXPECT_EQ(ReadIntField(gammal, O::antalutbetalningar, -1), 1);

@@ -132,6 +132,7 @@ inline QString InetInfo(const char* text) { return Compose({{1, "53"}, {3, text}
 inline QString InetName(const char* n1, const char* n2) { return Compose({{1, "54"}, {3, n1}, {39, n2}}); }
 inline QString InetAddress(const char* a1, const char* a2) { return Compose({{1, "55"}, {3, a1}, {39, a2}}); }
 inline QString InetPostal(const char* postnr, const char* ort) { return Compose({{1, "56"}, {3, postnr}, {8, ort}}); }
+// TK 59: write date 3-10, "9900" 11-14, the number of records TK 52 to 56 in 15-21.
 inline QString InetEnd(int count)
 {
     const QByteArray n = QStringLiteral("%1").arg(count, 7, 10, QLatin1Char('0')).toLatin1();

@@ -160,6 +160,28 @@ TEST(ReportCheck, TheEndRecordMayCountTheStoppedPaymentsOrNot)
     EXPECT_TRUE(run.error->contains(S("inbetalningar (82) 4 enligt slutposten, 2 i filen"))) << run.error->toStdString();
 }
 
+// An old-layout report whose end record sums the debits in columns 57-68: every status,
+// a payout, figures that agree. It is converted, and read with only the approved collected.
+TEST(ReportCheck, AnOldLayoutReportWithEveryStatusAgreesWithItsEndRecord)
+{
+    const QStringList old = Load("ag_report_old_statuses.txt");
+    const Result converted = Process(old, true);
+    ASSERT_FALSE(converted.error.has_value()) << converted.error->toStdString();
+    const Result read = Process(old, false);
+    ASSERT_FALSE(read.error.has_value()) << read.error->toStdString();
+    EXPECT_EQ(read.collected, 2) << "the debit of status 0 and the payout";
+    QStringList refused;
+    for (const Logged& l : read.log)
+        refused << l.text();
+    EXPECT_EQ(refused, (QStringList{
+                           S("Täckning saknas på kontot för betalarnummer \"0000000000006002\", 300,00."),
+                           S("Ingen autogirokoppling finns hos Bankgiro Centralen för betalarnummer "
+                             "\"0000000000006003\". Belopp 47,50."),
+                           S("Ingen täckning på kontot för betalarnummer \"0000000000006004\", 19,95. Ytterligare "
+                             "försök kommer att göras."),
+                       }));
+}
+
 // A line cut before its status column, an amount with a sign, a date with letters, a
 // record longer than 80 columns: the record is never approved. Read, it is logged with
 // its line and payer number and not collected, and the end record then decides about the

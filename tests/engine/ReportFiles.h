@@ -109,9 +109,9 @@ inline QStringList Old(const QStringList& records)
     }
     QStringList lines{kOpeningOld};
     lines << records;
-    QString end = ComposeRecord({{1, "09"}, {3, "20240315"}, {11, "9900"}, {53, "00000"}, {70, "00000000000"}});
+    QString end = ComposeRecord({{1, "09"}, {3, "20240315"}, {11, "9900"}, {53, "0000"}, {69, "000000000000"}});
     end.replace(28, 24, Digits(outOre, 12) + Digits(outCount, 6) + Digits(inCount, 6));
-    end.replace(57, 12, Digits(inOre, 12));
+    end.replace(56, 12, Digits(inOre, 12));
     lines << end;
     return lines;
 }

@@ -395,6 +395,69 @@ TEST(ReportReading, ExportsGoToTheirReaders)
     }
 }
 
+// An export read for booking whose payment has an empty or unreadable amount stops before
+// its first line reaches a reader, naming the line as the file numbers it (title lines
+// included); nothing is booked as 0.
+TEST(ReportReading, ExportAmountsThatCannotBeReadStopTheFile)
+{
+    const QString dibs = S("Ordernr,Belopp,Tidpunkt för auktorisation");
+    const QString klarna = S("Ordernummer, Fakturanummer, Belopp, Datum");
+    struct Case {
+        const char* name;
+        QStringList lines;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"Dibs, an empty amount", {dibs, S("4711,150.00,24-05-2013 10:15"), S("4712,,24-05-2013 10:15")},
+         "Beloppet saknas för referens \"4712\" på rad 3. Filen har inte lästs in."},
+        {"Dibs, an amount with a letter, below two title lines",
+         {S("Transaktioner"), S("Utdrag"), dibs, S("4711,15O.00,24-05-2013 10:15")},
+         "Beloppet \"15O.00\" för referens \"4711\" på rad 4 är inget tal. Filen har inte lästs in."},
+        {"Dibs, a line without the amount's column", {dibs, S("4711")},
+         "Beloppet saknas för referens \"4711\" på rad 2. Filen har inte lästs in."},
+        {"Klarna, a blank amount", {klarna, S("K-1, 1001,  , 2013-05-24")},
+         "Beloppet saknas för referens \"1001\" på rad 2. Filen har inte lästs in."},
+        {"Klarna, two decimal points", {klarna, S("K-1, 1001, 100.00, 2013-05-24"), S("K-2, 1002, 1.000.00, 2013-05-24")},
+         "Beloppet \"1.000.00\" för referens \"1002\" på rad 3 är inget tal. Filen har inte lästs in."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader e;
+        QStringList lines = c.lines;
+        Outcome run;
+        try {
+            Read(e, lines, run);
+            ADD_FAILURE() << "read";
+        } catch (const platform::Exception& ex) {
+            EXPECT_EQ(ex.message(), S(c.says));
+        }
+        EXPECT_TRUE(e.calls.isEmpty()) << "no line reached a reader";
+        EXPECT_TRUE(e.debits.empty());
+    }
+    // Found by fuzzing: amounts each within what a file carries whose sum is not once
+    // wrapped the total around.
+    {
+        Engine e;
+        QStringList lines = {klarna, S("K-1, 1001, 6000000000000000.00, 2013-05-24"),
+                             S("K-2, 1002, 6000000000000000.00, 2013-05-24")};
+        Outcome run;
+        try {
+            Read(e, lines, run);
+            ADD_FAILURE() << "read";
+        } catch (const platform::Exception& ex) {
+            EXPECT_EQ(ex.message(), S("Summan av beloppen är större än vad en bankfil kan bära."));
+        }
+    }
+    // What the readers do not book is not judged: a Klarna payment without invoice number
+    // (its reader warns), lines after the end of a Dibs export's data.
+    for (QStringList lines : {QStringList{klarna, S("K-1, , , 2013-05-24")},
+                              QStringList{dibs, S("4711,1.00,24-05-2013 10:15"), S(""), S("4712,,")}}) {
+        Reader e;
+        Outcome run;
+        EXPECT_NO_THROW(Read(e, lines, run));
+    }
+}
+
 TEST(ReportReading, HandlersAreReplacedAndStay)
 {
     TestClock clock;  // no progress: the clock stands still

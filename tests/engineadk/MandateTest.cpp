@@ -84,6 +84,29 @@ protected:
         return e;
     }
 
+    // Terms, account and payer number of the customers, to see that nothing changed.
+    QStringList state(std::initializer_list<const char*> numbers)
+    {
+        QStringList out;
+        for (const char* nr : numbers)
+            out << betvillk(nr) + u'|' + column("anm1", nr) + u'|' + column("anm2", nr);
+        return out;
+    }
+    // Reads the answer or extract file on a fresh engine: it must stop with the message,
+    // logged as an error, and leave nothing pending.
+    void expectStops(const QStringList& lines, const QString& says, bgc::TAGFileLayoutVersion setting)
+    {
+        QStringList file = lines;
+        engine.reset();
+        log.clear();
+        Probe& e = answering();
+        e.setFileLayoutVersion(setting);
+        const QString message = says + S(" Ingen kund har uppdaterats.");
+        EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(file); }), message);
+        EXPECT_TRUE(texts(0).contains(message));
+        EXPECT_EQ(e.PendingAnswers(), 0);
+    }
+
     std::vector<std::unique_ptr<platform::TClientDataSet>> m_rows;
 };
 
@@ -285,7 +308,6 @@ TEST_F(Mandates, EveryCommentCodeInBothLayouts)
         {"44", "PAG", 2, "Medgivandet makulerat på grund av makulerat bankgironummer."},
         {"98", "PAG", 2, "Medgivandet makulerat på grund av makulerat betalarnummer."},
         {"08", "PAG", 2, "Okänd kommentarskod \"08\"."},
-        {"XY", "PAG", 2, "Okänd kommentarskod \"XY\"."},
     };
     for (const bool oldLayout : {false, true}) {
         exec(QStringLiteral("DELETE FROM kund"));
@@ -333,32 +355,190 @@ TEST_F(Mandates, AnswersFindCustomersByPayerOrBankgiroNeverByAnEmptyKey)
     EXPECT_EQ(e.PendingAnswers(), 0);
 }
 
-TEST_F(Mandates, AFileItsEndRecordDisownsChangesNoCustomer)
+namespace {
+
+// A copy of the line with `text` written from column `first` on.
+QString Put(QString line, int first, const char* text)
 {
-    add({"4001", "Anna Ek", "BAG-V", "1234", ""});
-    const QString answer = NewAdvice("0000000000001234", "04", "32");
-    const struct {
-        const char* name;
-        QStringList file;
-        const char* message;
-    } cases[] = {
-        {"cut before its end record", {NewAdviceOpening(), answer},
-         "Medgivandesvarfilen saknar slutpost och är troligen inte komplett. Ingen kund har uppdaterats."},
-        {"fewer answers than its end record counts", {OldAdviceOpening(), answer, AdviceEnd(2)},
-         "Slutposten i medgivandesvarfilen anger 2 medgivandesvar men filen innehåller 1. Ingen kund har uppdaterats."},
-    };
-    for (const auto& c : cases) {
-        QStringList file = c.file;
+    const QString t = QString::fromUtf8(text);
+    line.replace(first - 1, t.size(), t);
+    return line;
+}
+
+QStringList With(QStringList lines, qsizetype index, const QString& line)
+{
+    lines[index] = line;
+    return lines;
+}
+
+QStringList Inserted(QStringList lines, qsizetype index, const QString& line)
+{
+    lines.insert(index, line);
+    return lines;
+}
+
+struct Damaged {
+    std::string name;
+    QStringList file;
+    QString says;   // the message, which names the line
+};
+
+} // namespace
+
+// Every damaged variant of an answer file, in both layouts, stops before the first customer
+// is touched: the message names the line and what is wrong, nothing is left pending.
+TEST_F(Mandates, DamagedAnswerFilesChangeNoCustomer)
+{
+    add({"4001", "Anna Ek", "BAG-V", "1234", "9999,1"});
+    add({"4002", "Bo Lind", "AG", "5678", "8327,12345"});
+    const QStringList before = state({"4001", "4002"});
+    for (const bool oldLayout : {false, true}) {
+        const auto advice = [&](const char* payer, const char* comment) {
+            return oldLayout ? OldAdvice(payer, "04", comment, "3300000012345678", "194001011230")
+                             : NewAdvice(payer, "04", comment, "3300000012345678", "194001011230");
+        };
+        const QString opening = oldLayout ? OldAdviceOpening() : NewAdviceOpening();
+        const QString approve = advice("0000000000001234", "32");
+        const QString cancel = advice("0000000000005678", "02");
+        const QStringList good = {opening, approve, cancel, AdviceEnd(2)};
+        const QString last = oldLayout ? S("79") : S("73");
+        std::vector<Damaged> cases = {
+            {"a record cut after its payer number", With(good, 1, approve.left(30)),
+             S("Posten på rad 2 kan inte läsas: den är 30 tecken lång och når inte kolumn ") + last + u'.'},
+            // Cut inside the comment code, "02" read as "0" once took the customer to "PAG".
+            {"a record cut inside its comment code", With(good, 2, cancel.left(64)),
+             S("Posten på rad 3 kan inte läsas: den är 64 tecken lång och når inte kolumn ") + last + u'.'},
+            {"a letter in the payee's bankgiro number", With(good, 1, Put(approve, 5, "O")),
+             S("Posten på rad 2 kan inte läsas: \"00O5555555\" i kolumn 3-12 är inget tal.")},
+            {"a letter in the payer number", With(good, 1, Put(approve, 26, "A")),
+             S("Posten på rad 2 kan inte läsas: \"0000000000001A34\" i kolumn 13-28 är inget tal.")},
+            {"a sign in the account", With(good, 1, Put(approve, 33, "-")),
+             S("Posten på rad 2 kan inte läsas: \"3300-00012345678\" i kolumn 29-44 är inget tal.")},
+            {"a letter in the personal number", With(good, 1, Put(approve, 55, "X")),
+             S("Posten på rad 2 kan inte läsas: \"1940010112X0\" i kolumn 45-56 är inget tal.")},
+            {"letters as comment code", With(good, 2, Put(cancel, 64, "XY")),
+             S("Posten på rad 3 kan inte läsas: \"XY\" i kolumn 64-65 är inget tal.")},
+            {"a blank in the comment code", With(good, 2, Put(cancel, 64, " 2")),
+             S("Posten på rad 3 kan inte läsas: \" 2\" i kolumn 64-65 är inget tal.")},
+            {"an impossible action date", With(good, 1, Put(approve, 66, "20240230")),
+             S("Posten på rad 2 kan inte läsas: \"20240230\" i kolumn 66-73 är inget datum.")},
+            {"a payment record among the answers",
+             Inserted(good, 2, Put(Put(approve, 1, "82"), 80, " ")),
+             S("Posten på rad 3 har transaktionskod \"82\", som inte finns i en medgivandeavisering.")},
+            // Read as an extract, such a line once approved a customer who asked for nothing.
+            {"an extract line among the answers",
+             Inserted(good, 2, NewExtract("194001011230", "0000000000005678", "3300000012345678")),
+             S("Posten på rad 3 saknar transaktionskod. En sådan post hör till ett medgivandeutdrag, inte till en "
+               "medgivandeavisering.")},
+            {"the other layout's opening inside the file",
+             Inserted(good, 2, oldLayout ? NewAdviceOpening() : OldAdviceOpening()),
+             S("Filen har en ny öppningspost på rad 3 innan medgivandeaviseringen som börjar på rad 1 har sin "
+               "slutpost.")},
+            {"cut before its end record", good.mid(0, 3),
+             S("Medgivandesvarfilen saknar slutpost och är troligen inte komplett.")},
+            {"without its opening record", good.mid(1),
+             S("Filen saknar öppningspost: den börjar med ett medgivandesvar på rad 1 och är troligen inte komplett.")},
+            {"more answers than its end record counts", With(good, 3, AdviceEnd(1)),
+             S("Slutposten på rad 4 i medgivandesvarfilen anger 1 medgivandesvar men filen innehåller 2.")},
+            {"fewer answers than its end record counts", {opening, approve, AdviceEnd(2)},
+             S("Slutposten på rad 3 i medgivandesvarfilen anger 2 medgivandesvar men filen innehåller 1.")},
+            {"an end record cut inside its count", With(good, 3, AdviceEnd(2).left(18)),
+             S("Slutposten på rad 4 kan inte läsas: den är 18 tecken lång och når inte kolumn 21.")},
+            {"an answer after the end record", good + QStringList{cancel},
+             S("Filen fortsätter på rad 5 efter slutposten på rad 4.")},
+            {"a line indented by one blank", With(good, 1, u' ' + approve.trimmed()),
+             S("Posten på rad 2 har transaktionskod \" 7\", som inte finns i en medgivandeavisering.")},
+            {"a record longer than 80 columns", With(good, 1, approve.left(79) + S("0 1")),
+             S("Posten på rad 2 kan inte läsas: den är 82 tecken lång, längre än 80.")},
+        };
+        if (oldLayout)
+            cases.push_back({"an impossible validity date", With(good, 1, Put(approve, 74, "240230")),
+                             S("Posten på rad 2 kan inte läsas: \"240230\" i kolumn 74-79 är inget datum.")});
+        for (const Damaged& c : cases) {
+            SCOPED_TRACE((oldLayout ? "old layout: " : "current layout: ") + c.name);
+            expectStops(c.file, c.says, bgc::agvAutogiro2009);
+            EXPECT_EQ(state({"4001", "4002"}), before);
+        }
+        // Blank lines, between the records and after the end, are no records.
+        QStringList blanks = Inserted(good, 2, QString()) + QStringList{S("   "), QString()};
+        engine.reset();
         Probe& e = answering();
-        EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(file); }), S(c.message)) << c.name;
-        EXPECT_EQ(betvillk("4001"), QStringLiteral("BAG-V")) << c.name;
-        EXPECT_EQ(e.PendingAnswers(), 0) << c.name;
+        EXPECT_EQ(e.FLasInMedgivandesvar(blanks), 2);
+        EXPECT_EQ(betvillk("4001"), S("AG"));
+        EXPECT_EQ(betvillk("4002"), S("PAG"));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '4001'"));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'AG' WHERE kundnr = '4002'"));
+    }
+}
+
+// An extract's layout is told by its own records, whatever the setting says; a damaged
+// record, a record of the other layout or a foreign record stops it before any customer
+// changes.
+TEST_F(Mandates, DamagedExtractsChangeNoCustomer)
+{
+    add({"5001", "Anna Ek", "BAG-V", "1234", "9999,1"});
+    add({"5002", "Bo Lind", "PAG", "7777", ""});
+    const QStringList before = state({"5001", "5002"});
+    for (const bool oldLayout : {false, true}) {
+        const auto line = [&](bool old, const char* id, const char* payer, const char* account) {
+            return old ? OldExtract(id, payer, account) : NewExtract(id, payer, account);
+        };
+        const QString first = line(oldLayout, "197505050042", "0000000000001234", "0000330012345678");
+        const QString second = line(oldLayout, "194001011230", "0000000000007777", "0000832700012345");
+        const QStringList good = {first, second};
+        const int account = oldLayout ? 64 : 65;   // where the account begins
+        const int created = oldLayout ? 41 : 42;
+        const int status = oldLayout ? 57 : 58;
+        const auto cols = [](int from, int width) { return QString::number(from) + u'-' + QString::number(from + width - 1); };
+        std::vector<Damaged> cases = {
+            // Cut inside its account, a record once wrote "3300,12" over the customer's account.
+            {"a record cut inside its account", With(good, 0, first.left(account + 5)),
+             S("Posten på rad 1 kan inte läsas: den är %1 tecken lång och når inte kolumn %2.")
+                 .arg(account + 5)
+                 .arg(oldLayout ? 79 : 80)},
+            {"a letter in the payee's bankgiro number", With(good, 1, Put(second, 4, "B")),
+             S("Posten på rad 2 kan inte läsas: \"005B555555\" i kolumn 1-10 är inget tal.")},
+            {"a letter in the personal number", With(good, 1, Put(second, 12, "9A")),
+             S("Posten på rad 2 kan inte läsas: \"19A001011230\" i kolumn 11-22 är inget tal.")},
+            {"a letter in the payer number", With(good, 1, Put(second, 37, "O")),
+             S("Posten på rad 2 kan inte läsas: \"00000000000077O7\" i kolumn 23-38 är inget tal.")},
+            {"a letter as status", With(good, 1, Put(second, status, "J")),
+             S("Posten på rad 2 kan inte läsas: \"J\" i kolumn %1 är inget tal.").arg(cols(status, 1))},
+            {"a letter in the account", With(good, 1, Put(second, account + 8, "I")),
+             S("Posten på rad 2 kan inte läsas: \"00008327I0012345\" i kolumn %1 är inget tal.").arg(cols(account, 16))},
+            {"an impossible creation date", With(good, 1, Put(second, created, "20230229")),
+             S("Posten på rad 2 kan inte läsas: \"20230229\" i kolumn %1 är inget datum.").arg(cols(created, 8))},
+            {"an answer record in an extract", With(good, 1, NewAdvice("0000000000007777", "04", "32")),
+             S("Posten på rad 2 har transaktionskod \"73\", som inte finns i ett medgivandeutdrag.")},
+            {"a record of the other layout", With(good, 1, line(!oldLayout, "194001011230", "0000000000007777",
+                                                                "0000832700012345")),
+             S("Posten på rad 2 följer medgivandeutdragets %1 layout, men posten på rad 1 den %2. Ett utdrag kan inte "
+               "blanda layouterna.")
+                 .arg(oldLayout ? S("nya") : S("gamla"), oldLayout ? S("gamla") : S("nya"))},
+            {"a line indented by one blank", With(good, 1, u' ' + second.left(79)),
+             S("Posten på rad 2 har transaktionskod \" 0\", som inte finns i ett medgivandeutdrag.")},
+        };
+        if (oldLayout)
+            cases.push_back({"a letter in the maximum amount", With(good, 1, Put(second, 60, "x")),
+                             S("Posten på rad 2 kan inte läsas: \"0x000\" i kolumn 59-63 är inget tal.")});
+        for (const Damaged& c : cases) {
+            for (const auto setting : {bgc::agvAutogiro, bgc::agvAutogiro2009}) {
+                SCOPED_TRACE((oldLayout ? "old layout: " : "current layout: ") + c.name
+                             + (setting == bgc::agvAutogiro ? ", old setting" : ", new setting"));
+                expectStops(c.file, c.says, setting);
+                EXPECT_EQ(state({"5001", "5002"}), before);
+            }
+        }
     }
 }
 
 TEST_F(Mandates, ExtractsInBothLayoutsBringAccountAndPayerNumberUpToDate)
 {
-    for (const bool oldLayout : {false, true}) {
+    // The layout is the file's own, whichever the setting names.
+    for (const bool oldLayout : {false, true})
+    for (const auto setting : {bgc::agvAutogiro, bgc::agvAutogiro2009}) {
+        SCOPED_TRACE(oldLayout ? "old layout" : "current layout");
+        SCOPED_TRACE(setting == bgc::agvAutogiro ? "old setting" : "new setting");
         exec(QStringLiteral("DELETE FROM kund"));
         add({"5001", "Anna Ek", "BAG-V", "12-34", "9999,1"});
         add({"5002", "Bo Lind", "PAG", "", "", "", "", "19400101-1230"});
@@ -371,7 +551,7 @@ TEST_F(Mandates, ExtractsInBothLayoutsBringAccountAndPayerNumberUpToDate)
              << line("194001011230", "0000000000007777", "0000000000000000");
         engine.reset();
         Probe& e = answering();
-        e.setFileLayoutVersion(oldLayout ? bgc::agvAutogiro : bgc::agvAutogiro2009);
+        e.setFileLayoutVersion(setting);
         EXPECT_EQ(e.FLasInMedgivandesvar(file), 2);
         EXPECT_EQ(betvillk("5001"), QStringLiteral("AG"));
         EXPECT_EQ(column("anm1", "5001"), QStringLiteral("3300,12345678"));
@@ -395,7 +575,7 @@ TEST_F(Mandates, InternetBankFileWithSwedishLettersBecomesTheXmlDocument)
                               InetAddress("Storgatan 1", "Lgh 1102"),
                               InetPostal("11122", "Malmö"),
                               InetMandate("0000000000005678", "8327000000012345", "197505050042", " "),
-                              InetEnd(2)};
+                              InetEnd(6)};
     // Through the file on disk, in the bank's own character set.
     const QString path = this->path(QStringLiteral("inet.txt"));
     platform::SaveLinesToFile(path, file);
@@ -422,25 +602,74 @@ TEST_F(Mandates, InternetBankFileWithSwedishLettersBecomesTheXmlDocument)
     EXPECT_EQ(mandates.at(1).firstChildElement(QStringLiteral("Kontonr")).text(), QStringLiteral("12345"));
 }
 
-TEST_F(Mandates, InternetBankFileCutBeforeItsEndIsRefused)
+// A damaged internet-bank file stops before any mandate goes into the document, with the
+// line and what is wrong.
+TEST_F(Mandates, DamagedInternetBankFilesPutNothingIntoTheDocument)
 {
+    const QString mandate = InetMandate("0000000000001234", "3300000012345678", "194001011230", "0");
+    const QStringList good = {InetOpening(), mandate, InetInfo("Hej"), InetName("Åsa Öberg", ""),
+                              InetAddress("Storgatan 1", ""), InetPostal("11122", "Malmö"), InetEnd(5)};
+    const std::vector<Damaged> cases = {
+        {"cut before its end", good.mid(0, 2),
+         S("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte komplett.")},
+        {"an end record that counts the mandates, not the records", With(good, 6, InetEnd(1)),
+         S("Slutposten på rad 7 i filen med medgivanden via Internetbank anger 1 poster (transaktionskod 52-56) men "
+           "filen innehåller 5.")},
+        {"an end record without records", {InetOpening(), InetEnd(3)},
+         S("Slutposten på rad 2 i filen med medgivanden via Internetbank anger 3 poster (transaktionskod 52-56) men "
+           "filen innehåller 0.")},
+        {"a mandate record cut inside its personal number", With(good, 1, mandate.left(50)),
+         S("Posten på rad 2 kan inte läsas: den är 50 tecken lång och når inte kolumn 62.")},
+        {"a letter in the payee's bankgiro number", With(good, 1, Put(mandate, 3, "O")),
+         S("Posten på rad 2 kan inte läsas: \"O055555555\" i kolumn 3-12 är inget tal.")},
+        {"a letter in the payer number", With(good, 1, Put(mandate, 28, "I")),
+         S("Posten på rad 2 kan inte läsas: \"000000000000123I\" i kolumn 13-28 är inget tal.")},
+        {"a sign in the account", With(good, 1, Put(mandate, 33, "-")),
+         S("Posten på rad 2 kan inte läsas: \"3300-00012345678\" i kolumn 29-44 är inget tal.")},
+        {"a letter in the personal number", With(good, 1, Put(mandate, 45, "x")),
+         S("Posten på rad 2 kan inte läsas: \"x94001011230\" i kolumn 45-56 är inget tal.")},
+        {"a letter in the message type", With(good, 1, Put(mandate, 62, "A")),
+         S("Posten på rad 2 kan inte läsas: \"A\" i kolumn 62-62 är inget tal.")},
+        {"a letter in the postcode", With(good, 5, Put(good[5], 5, "l")),
+         S("Posten på rad 6 kan inte läsas: \"11l22\" i kolumn 3-7 är inget tal.")},
+        {"an impossible write date", With(good, 0, Put(good[0], 3, "20241301")),
+         S("Öppningsposten på rad 1 kan inte läsas: \"20241301\" i kolumn 3-10 är inget datum.")},
+        {"a transaction code the file does not have", Inserted(good, 2, Put(good[2], 1, "57")),
+         S("Posten på rad 3 har transaktionskod \"57\", som inte finns i en fil med medgivanden via Internetbank.")},
+        {"a name before the first mandate", Inserted(good, 1, good[3]),
+         S("Posten på rad 2 (transaktionskod 54) hör inte till något medgivande: ingen post med transaktionskod 52 "
+           "går före den.")},
+        {"a second opening before the end", Inserted(good, 3, InetOpening()),
+         S("Filen har en ny öppningspost på rad 4 innan filen som börjar på rad 1 har sin slutpost.")},
+        {"a mandate after the end record", good + QStringList{mandate},
+         S("Filen fortsätter på rad 8 efter slutposten på rad 7.")},
+        {"no opening record", good.mid(1),
+         S("Filen med medgivanden via Internetbank börjar inte med en öppningspost (transaktionskod 51).")},
+    };
+    for (const Damaged& c : cases) {
+        SCOPED_TRACE(c.name);
+        bgc::TXMLDocument doc;
+        engine.reset();
+        log.clear();
+        Probe& e = bg();
+        e.setXmlDoc(&doc);
+        const QString message = c.says + S(" Filen har inte lästs in.");
+        EXPECT_EQ(adktest::raised([&] { e.LasInMedgivandeViaInternetbank(c.file); }), message);
+        EXPECT_TRUE(texts(0).contains(message));
+        EXPECT_TRUE(doc.Document().documentElement().isNull()) << "nothing went into the document";
+    }
+    // Blank lines are no records; the file as Bankgirot writes it is read.
     bgc::TXMLDocument doc;
+    engine.reset();
     Probe& e = bg();
     e.setXmlDoc(&doc);
-    const QString message = adktest::raised([&] {
-        e.LasInMedgivandeViaInternetbank(
-            {InetOpening(), InetMandate("0000000000001234", "3300000012345678", "194001011230")});
-    });
-    EXPECT_EQ(message, S("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte komplett."));
-    EXPECT_EQ(adktest::raised([&] {
-                  e.LasInMedgivandeViaInternetbank({InetOpening(), InetEnd(3)});
-              }),
-              S("Slutposten i filen med medgivanden via Internetbank anger 3 medgivanden men filen innehåller 0."));
+    e.LasInMedgivandeViaInternetbank(Inserted(good, 3, QString()) + QStringList{QString()});
+    EXPECT_EQ(doc.Document().documentElement().elementsByTagName(S("MedgivandeViaInternetbank")).size(), 1);
 }
 
 TEST_F(Mandates, InternetBankRecordsNeedTheDocument)
 {
     Probe& e = bg();
-    EXPECT_EQ(adktest::raised([&] { e.LasInMedgivandeViaInternetbank({InetOpening()}); }),
+    EXPECT_EQ(adktest::raised([&] { e.LasInMedgivandeViaInternetbank({InetOpening(), InetEnd(0)}); }),
               S("Internt fel: Xmldokument saknas."));
 }
