@@ -63,14 +63,13 @@ std::optional<TOre> TryCsvAmount(const QString& aAmount, bool aDecimalPoint, dou
 
 TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& aReference, double aRate)
 {
+    if (const std::optional<TOre> value = TryCsvAmount(aAmount, aDecimalPoint, aRate))
+        return *value;
     if (AmountText(aAmount, aDecimalPoint).isEmpty())
         return {};
-    const std::optional<TOre> value = TryCsvAmount(aAmount, aDecimalPoint, aRate);
-    if (!value)
-        throw platform::Exception(platform::Format(
-            QStringLiteral("Beloppet \"%s\" för referens \"%s\" är inget tal. Filen har inte behandlats."),
-            {aAmount, aReference}));
-    return *value;
+    throw platform::Exception(platform::Format(
+        QStringLiteral("Beloppet \"%s\" för referens \"%s\" är inget tal. Filen har inte behandlats."),
+        {aAmount, aReference}));
 }
 
 void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines, qsizetype aFirstLine)

@@ -161,7 +161,6 @@ void TADOQuery::dropPrepared()
 {
     FResult.reset();
     FPrepared.reset();
-    FPreparedText.clear();
 }
 
 void TADOQuery::SetConnection(TADOConnection* Value)
@@ -182,6 +181,11 @@ void TADOQuery::SetConnection(TADOConnection* Value)
 void TADOQuery::SetSQL(const QStringList& Value)
 {
     Close();
+    // A lookup per reference sets the same text each time: it stays prepared, and its
+    // parameters keep their values.
+    if (Value == FSQL)
+        return;
+    dropPrepared();
     FSQL = Value;
     std::vector<Param> params;
     for (const QString& name : SqlParamNames(SQLText())) {
@@ -336,15 +340,12 @@ void TADOQuery::execute()
         throw EDatabaseError(QStringLiteral("%1: Anslutningen till databasen är inte öppen.").arg(Name()));
     // The same text runs again and again (a lookup per reference of a report): it is
     // prepared once and only bound anew.
-    const QString text = SQLText();
-    if (!FPrepared || FPreparedText != text) {
-        dropPrepared();
+    if (!FPrepared) {
         auto prepared = std::make_unique<QSqlQuery>(FConnection->Database());
         prepared->setForwardOnly(true);
-        if (!prepared->prepare(text))
+        if (!prepared->prepare(SQLText()))
             throw EDatabaseError(QStringLiteral("%1: %2").arg(Name(), prepared->lastError().text()));
         FPrepared = std::move(prepared);
-        FPreparedText = text;
     }
     auto r = std::make_unique<Result>(*FPrepared);
     QSqlQuery& q = r->query;

@@ -111,7 +111,6 @@ private:
     std::vector<Param> FParams;
     std::vector<FieldDef> FFieldDefs;
     std::unique_ptr<QSqlQuery> FPrepared;   // the text last run, kept prepared until it or the connection changes
-    QString FPreparedText;
     std::unique_ptr<Result> FResult;   // between running the text and reading its rows; uses FPrepared
 };
 

@@ -35,6 +35,7 @@ class TMarkCounter {
 public:
     TMarkCounter();
     void Marked();
+    qint64 Count() const { return FMarks; }
 
 private:
     TKillSwitch FKill;

@@ -9,6 +9,7 @@
 // cut off may have reached the server, and is logged instead of sent again.
 #include "app/data/dmMain.h"
 
+#include "app/data/UnfinishedFile.h"
 #include "app/data/dmHtmlMail.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/BreatheUnit.h"
@@ -23,7 +24,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -201,7 +201,8 @@ void TData::KeepPaymentNotices(const QString& aOrderFile, const QStringList& aLi
         const QString folder = makeFolder(FilesRootDir() + kFolderEInvoices + QLatin1Char('/'),
                                           QStringLiteral("KeepPaymentNotices"));
         // Nothing was sent from a journal of an order that was never published.
-        const QStringList names = QDir(folder).entryList({QLatin1Char('*') + kJournalExt}, QDir::Files, QDir::Name);
+        // Only this order's journals: "<order>.aviseringar" or "<order> (n).aviseringar".
+        const QStringList names = QDir(folder).entryList({order + QLatin1Char('*') + kJournalExt}, QDir::Files, QDir::Name);
         for (const QString& name : names) {
             TNoticeJournal j;
             if (readJournal(folder + name, j) && !j.started && j.order == order
@@ -253,9 +254,7 @@ void TData::SendPaymentNotices()
 
     const QString toBgc = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     const bool on = InvoiceSendMail();
-    const qint64 killAfter = qEnvironmentVariableIsSet(kKillAfterNoticesSent)
-        ? qEnvironmentVariable(kKillAfterNoticesSent).toLongLong()
-        : -1;
+    const TKillSwitch kill(kKillAfterNoticesSent);
     qint64 accepted = 0;
     int waiting = 0;
     bool silent = false;   // the server did not answer: no more tries this run
@@ -380,8 +379,8 @@ void TData::SendPaymentNotices()
                         handled();
                         continue;
                     }
-                    if (sent && ++accepted == killAfter)
-                        ::raise(SIGKILL);
+                    if (sent)
+                        kill.Reached(++accepted);
                     record(j, {sent ? kSent : kNotSent, QString::number(nr)});
                     j.state[nr] = TNotice::Done;
                     if (sent)

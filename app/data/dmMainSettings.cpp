@@ -1,6 +1,7 @@
 // TData: the settings records and their INI sections, the lookup tables, the company
 // list "foretag.dat", company instances and the stored web-service password.
 #include "app/data/dmMain.h"
+#include "app/data/dmHtmlMail.h"
 #include "app/data/SettingsFields.h"
 
 #include "foundation/AdoUtils.h"
@@ -533,6 +534,10 @@ void TData::SetInstance(const QString& aInstance)
     foundation::CurrentInstanceName = aInstance;
     QDir().mkpath(QFileInfo(IniFileName()).absolutePath());
     LoadSettings();
+    // The mail settings are the company's too: its account, sender and template. A mail
+    // module not made yet reads them when it is.
+    if (TMailModule* mail = MailModule && &MailModule->Owner() == this ? MailModule : FMailModule.get())
+        mail->SetInstance(aInstance);
     if (!FCompanyAdminFolder.isEmpty()) {
         ConnectToAdmin(QString(), QString(), QString());
     } else if (FForetagslista.Locate(QStringLiteral("Instans"), aInstance, platform::loCaseInsensitive)) {

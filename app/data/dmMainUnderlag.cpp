@@ -296,7 +296,6 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
                                     QStringList& aLines, const std::vector<int>& aToMark)
 {
     TMarkCounter marks;
-    qint64 marked = 0;
     // Tens of thousands of marks take seconds: the window shows how far they are, as
     // often as it is pumped, not once per invoice.
     const int count = int(aToMark.size());
@@ -306,15 +305,14 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
         emit aData.MarkingProgress(0, count);
     const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
         marks.Marked();
-        ++marked;
         if (sinceShown.elapsed() >= 100) {
-            emit aData.MarkingProgress(int(marked), count);
+            emit aData.MarkingProgress(int(marks.Count()), count);
             sinceShown.restart();
         }
         foundation::Breathe();
     });
     if (count > 0)
-        emit aData.MarkingProgress(int(marked), count);
+        emit aData.MarkingProgress(int(marks.Count()), count);
     if (!failed.empty())
         bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
     if (aLines.size() > 1)

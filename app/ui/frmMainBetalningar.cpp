@@ -37,7 +37,6 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
         .Run = [&] {
             connectForProcess(*this, *Data, kReadingReports);
             checkEveryFile(*Data, dialog.Files, bgc::agcBetalningsinformation);
-            Data->CheckAdminFolderMissmatch();
             Data->BeginReportRun();
             for (const QString& file : dialog.Files)
                 Data->ProcessReportFile(file, converting);

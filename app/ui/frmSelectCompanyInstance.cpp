@@ -75,10 +75,7 @@ void TSelectCompanyDialog::accept()
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
         try {
-            const QString instance = selected.first()->text(1);
-            Data.SetInstance(instance);
-            // The mail settings are the company's too: its account, sender and template.
-            Data.MailModuleInstance().SetInstance(instance);
+            Data.SetInstance(selected.first()->text(1));
         } catch (...) {
             TMainForm::ShowException(std::current_exception());
             return;
