@@ -2,10 +2,12 @@
 
 #include "platform/SysUtils.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,14 +16,94 @@
 
 namespace adk {
 
+namespace {
+
+bool lessByName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+const TFileInfo* TFileList::Objects(int Index) const
+{
+    return Index >= 0 && Index < Count() ? m_entries[size_t(Index)].info.get() : nullptr;
+}
+
 int TFileList::GetAttr(int Index) const
 {
-    return Index >= 0 && Index < Count() ? m_entries[size_t(Index)].info.Attr : 0;
+    const TFileInfo* info = Objects(Index);
+    return info ? info->Attr : 0;
 }
 
 qint64 TFileList::GetSize(int Index) const
 {
-    return Index >= 0 && Index < Count() ? m_entries[size_t(Index)].info.Size : 0;
+    const TFileInfo* info = Objects(Index);
+    return info ? info->Size : 0;
+}
+
+platform::TDateTime TFileList::GetFileDate(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        return platform::kZeroDate;
+    struct stat st;
+    if (stat(QFile::encodeName(Root + Strings(Index)).constData(), &st) != 0)
+        return platform::kZeroDate;
+    const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return platform::FromQDateTime(QDateTime::fromMSecsSinceEpoch(msecs));
+}
+
+void TFileList::AddFileInfos(const TFileList& aList)
+{
+    const size_t from = m_entries.size();
+    const std::vector<Entry> added = aList.m_entries;   // the list may be this one
+    m_entries.insert(m_entries.end(), added.begin(), added.end());
+    if (Sorted)
+        mergeSorted(from);
+}
+
+void TFileList::mergeSorted(size_t from)
+{
+    auto& v = m_entries;
+    const auto byName = [](const Entry& a, const Entry& b) { return lessByName(a.name, b.name); };
+    std::stable_sort(v.begin() + std::ptrdiff_t(from), v.end(), byName);
+    // Stable: of equal names the one held before comes first and is the one kept.
+    std::inplace_merge(v.begin(), v.begin() + std::ptrdiff_t(from), v.end(), byName);
+    v.erase(std::unique(v.begin(), v.end(), [](const Entry& a, const Entry& b) { return sameName(a.name, b.name); }),
+            v.end());
+}
+
+QString TFileList::AsDetailedList() const
+{
+    QString text;
+    for (int i = 0; i < Count(); ++i)
+        text += Strings(i) + QLatin1Char('\t') + platform::FormatDateTime(QStringLiteral("yyyymmdd hhnnss"), GetFileDate(i))
+                + QLatin1Char('\t') + QString::number(GetSize(i)) + QLatin1String("\r\n");
+    return text;
+}
+
+bool TFileList::Rename(int Idx, const QString& NewName) const
+{
+    if (Idx < 0 || Idx >= Count() || NewName.isEmpty() || NewName == QLatin1String(".")
+        || NewName == QLatin1String("..") || NewName.contains(QLatin1Char('/')) || NewName.contains(QChar(0)))
+        return false;
+    const QByteArray from = QFile::encodeName(Root + Strings(Idx));
+    const QByteArray to = QFile::encodeName(Root + NewName);
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace flag: look first, as a move onto an existing
+    // name must fail rather than replace it.
+    struct stat st;
+    if (lstat(to.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 void TFileList::Delete(int Index)
@@ -31,9 +113,10 @@ void TFileList::Delete(int Index)
 }
 
 std::unique_ptr<TFileList> GetFileList(const QString& Folder, const QString& Mask, bool IncludeFiles,
-                                       bool IncludeFolders)
+                                       bool IncludeFolders, bool OwnsObjects)
 {
-    auto list = std::make_unique<TFileList>();
+    auto list = std::make_unique<TFileList>(OwnsObjects);
+    list->Sorted = true;
     list->Root = platform::IncludeTrailingPathDelimiter(Folder);
     list->Mask = Mask;
     list->IncludeFolders = IncludeFolders;
@@ -73,19 +156,11 @@ std::unique_ptr<TFileList> GetFileList(const QString& Folder, const QString& Mas
         if (e->d_type == DT_LNK || (e->d_type == DT_UNKNOWN && fstatat(fd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0
                                     && S_ISLNK(lst.st_mode)))
             info.Attr |= faSymLink;
-        list->m_entries.push_back({name, info});
+        list->m_entries.push_back({name, std::make_shared<TFileInfo>(info)});
     }
     closedir(dir);
 
-    auto& v = list->m_entries;
-    std::stable_sort(v.begin(), v.end(), [](const TFileList::Entry& a, const TFileList::Entry& b) {
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-    });
-    v.erase(std::unique(v.begin(), v.end(),
-                        [](const TFileList::Entry& a, const TFileList::Entry& b) {
-                            return a.name.compare(b.name, Qt::CaseInsensitive) == 0;
-                        }),
-            v.end());
+    list->mergeSorted(0);
     return list;
 }
 

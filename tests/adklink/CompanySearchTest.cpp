@@ -2,11 +2,14 @@
 
 #include "adklink/FileLst.h"
 #include "adklink/SPCSCompanySearch.h"
+#include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "platform/FormatSettings.h"
 #include "platform/SysUtils.h"
 
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 
 using namespace adk;
 
@@ -145,6 +148,14 @@ TEST_F(CompanyFiles, FtgIniWithoutTheKeysGivesEmptyTexts)
 
 // --- The folder listing -----------------------------------------------------------------
 
+QStringList names(const TFileList& l)
+{
+    QStringList n;
+    for (int i = 0; i < l.Count(); ++i)
+        n << l.Strings(i);
+    return n;
+}
+
 TEST_F(CompanyFiles, AFolderListsSortedWithoutCaseAndWithoutHiddenEntries)
 {
     folder("L/b-mapp");
@@ -156,12 +167,6 @@ TEST_F(CompanyFiles, AFolderListsSortedWithoutCaseAndWithoutHiddenEntries)
     link("L/e-länk", at("L/b-mapp"));
     link("L/trasig", at("L/finns-inte"));
 
-    const auto names = [](const TFileList& l) {
-        QStringList n;
-        for (int i = 0; i < l.Count(); ++i)
-            n << l.Strings(i);
-        return n;
-    };
     auto all = GetFileList(at("L"), "*.*", true, true);
     EXPECT_TRUE(all->Error.isEmpty());
     EXPECT_EQ(names(*all), QStringList({"a.TXT", "b-mapp", "C.txt", "d.dat", QString::fromUtf8("e-länk")}));
@@ -174,6 +179,163 @@ TEST_F(CompanyFiles, AFolderListsSortedWithoutCaseAndWithoutHiddenEntries)
     EXPECT_EQ(names(*GetFileList(at("L"), "*.txt", true, false)), QStringList({"a.TXT", "C.txt"}));
     EXPECT_EQ(names(*GetFileList(at("L"), "*.*", false, true)), QStringList({"b-mapp", QString::fromUtf8("e-länk")}));
     EXPECT_FALSE(GetFileList(at("finns-inte"), "*.*", true, true)->Error.isEmpty());
+}
+
+// The list's own operations over a small folder: two files and a folder, each with a
+// known modification time.
+class FileListOperations : public CompanyTree {
+protected:
+    void SetUp() override
+    {
+        CompanyTree::SetUp();
+        folder("L/c-mapp");
+        file("L/b.txt", "xyz");
+        file("L/A.dat", "0123456789");
+        stamp("L/A.dat", QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
+        stamp("L/b.txt", QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58)));
+        stamp("L/c-mapp", QDateTime(QDate(2026, 1, 2), QTime(0, 0, 9)));
+    }
+    void stamp(const QString& rel, const QDateTime& when)
+    {
+        // utimensat rather than QFile, which cannot open a folder.
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(when.toSecsSinceEpoch()), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(at(rel)).constData(), times, 0), 0) << rel.toStdString();
+    }
+    std::unique_ptr<TFileList> list() { return GetFileList(at("L"), "*.*", true, true); }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(saknas)");
+    }
+};
+
+TEST_F(FileListOperations, ANewListIsEmptyAndOwnsItsObjectsUnlessToldOtherwise)
+{
+    const TFileList plain, owning(true), lending(false);
+    EXPECT_TRUE(plain.OwnsObjects());
+    EXPECT_TRUE(owning.OwnsObjects());
+    EXPECT_FALSE(lending.OwnsObjects());
+    for (const TFileList* l : {&plain, &owning, &lending}) {
+        EXPECT_EQ(l->Count(), 0);
+        EXPECT_FALSE(l->Sorted);
+        EXPECT_EQ(l->Objects(0), nullptr);
+        EXPECT_TRUE(l->AsDetailedList().isEmpty());
+    }
+    EXPECT_TRUE(GetFileList(at("L"), "*.*", true, true)->OwnsObjects());
+    EXPECT_FALSE(GetFileList(at("L"), "*.*", true, true, false)->OwnsObjects());
+    EXPECT_TRUE(GetFileList(at("L"), "*.*", true, true, false)->Sorted);
+}
+
+TEST_F(FileListOperations, DatesAreTheEntriesModificationTimesAndZeroWhenUnreadable)
+{
+    auto l = list();
+    ASSERT_EQ(names(*l), QStringList({"A.dat", "b.txt", "c-mapp"}));
+    ASSERT_TRUE(QFile::remove(at("L/b.txt")));   // listed, then gone
+    struct DateCase {
+        int index;
+        const char* expected;   // "yyyymmdd hhnnss", or null for the zero date
+    };
+    const DateCase cases[] = {
+        {0, "20250304 050607"}, {1, nullptr}, {2, "20260102 000009"}, {-1, nullptr}, {3, nullptr},
+    };
+    for (const DateCase& c : cases) {
+        const platform::TDateTime d = l->GetFileDate(c.index);
+        if (c.expected)
+            EXPECT_EQ(platform::FormatDateTime("yyyymmdd hhnnss", d), c.expected) << c.index;
+        else
+            EXPECT_EQ(d, platform::kZeroDate) << c.index;
+    }
+}
+
+TEST_F(FileListOperations, TheDetailedListHasNameDateAndSizePerLine)
+{
+    EXPECT_EQ(list()->AsDetailedList(), "A.dat\t20250304 050607\t10\r\n"
+                                        "b.txt\t20241231 235958\t3\r\n"
+                                        "c-mapp\t20260102 000009\t0\r\n");
+}
+
+TEST_F(FileListOperations, AddedEntriesShareTheirInfoObjects)
+{
+    folder("M");
+    file("M/a.DAT", "1");   // the same name as L's "A.dat" but for case
+    file("M/aa.txt", "22");
+    auto fromL = list();
+    auto fromM = GetFileList(at("M"), "*.*", true, true);
+    const TFileInfo* lA = fromL->Objects(0);
+    const TFileInfo* mAa = fromM->Objects(1);
+
+    // An unsorted list appends in the given order, a repeated name too.
+    TFileList borrowed(false);
+    borrowed.AddFileInfos(*fromM);
+    borrowed.AddFileInfos(*fromL);
+    EXPECT_EQ(names(borrowed), QStringList({"a.DAT", "aa.txt", "A.dat", "b.txt", "c-mapp"}));
+    EXPECT_EQ(borrowed.Objects(1), mAa);
+    EXPECT_EQ(borrowed.Objects(2), lA);
+
+    // A sorted list puts each in its place and keeps the entry it held for a repeated name.
+    fromL->AddFileInfos(*fromM);
+    EXPECT_EQ(names(*fromL), QStringList({"A.dat", "aa.txt", "b.txt", "c-mapp"}));
+    EXPECT_EQ(fromL->Objects(0), lA);
+    EXPECT_EQ(fromL->Objects(1), mAa);
+    fromL->AddFileInfos(*fromL);
+    EXPECT_EQ(fromL->Count(), 4);
+
+    // The lists that lent their objects are gone; the borrowing list still reads them.
+    fromL.reset();
+    fromM.reset();
+    EXPECT_EQ(borrowed.GetSize(1), 2);
+    EXPECT_EQ(borrowed.GetSize(2), 10);
+    EXPECT_EQ(borrowed.GetAttr(4), faDirectory);
+}
+
+TEST_F(FileListOperations, RenameMovesWithinTheFolderAndNeverReplaces)
+{
+    struct RenameCase {
+        const char* what;
+        int index;
+        const char* newName;
+        bool renamed;
+    };
+    const RenameCase cases[] = {
+        {"a file", 1, "b-ny.txt", true},
+        {"a folder", 2, "c-ny", true},
+        {"only the case", 0, "a.DAT", true},
+        {"onto an existing file", 1, "A.dat", false},
+        {"onto an existing folder", 0, "c-mapp", false},
+        {"an index before the list", -1, "x.txt", false},
+        {"an index after the list", 3, "x.txt", false},
+        {"no name", 1, "", false},
+        {"out of the folder", 1, "../ut.txt", false},
+        {"into a sub-folder", 1, "c-mapp/b.txt", false},
+    };
+    for (const RenameCase& c : cases) {
+        auto l = list();
+        const QStringList before = names(*l);
+        const QByteArray a = read(at("L/A.dat")), b = read(at("L/b.txt"));
+        EXPECT_EQ(l->Rename(c.index, QString::fromUtf8(c.newName)), c.renamed) << c.what;
+        EXPECT_EQ(names(*l), before) << c.what;
+        const QStringList now = QDir(at("L")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        if (c.renamed) {
+            EXPECT_TRUE(now.contains(QString::fromUtf8(c.newName))) << c.what;
+            EXPECT_FALSE(now.contains(before[c.index])) << c.what;
+        } else {
+            EXPECT_EQ(now, QStringList({"A.dat", "b.txt", "c-mapp"})) << c.what;
+            EXPECT_EQ(read(at("L/A.dat")), a) << c.what;
+            EXPECT_EQ(read(at("L/b.txt")), b) << c.what;
+            EXPECT_FALSE(QFile::exists(at("ut.txt"))) << c.what;
+        }
+        if (c.renamed) {   // back as it was for the next case
+            ASSERT_TRUE(QFile::rename(at("L/") + QString::fromUtf8(c.newName), at("L/") + before[c.index])) << c.what;
+        }
+    }
+}
+
+TEST_F(FileListOperations, RenameFailsWhenTheEntryIsGone)
+{
+    auto l = list();
+    ASSERT_TRUE(QFile::remove(at("L/b.txt")));
+    EXPECT_FALSE(l->Rename(1, "b-ny.txt"));
+    EXPECT_FALSE(QFile::exists(at("L/b-ny.txt")));
 }
 
 // --- The walk ---------------------------------------------------------------------------
