@@ -1,5 +1,6 @@
 #include "adklink/FileLst.h"
 
+#include "platform/SaveFile.h"
 #include "platform/SysUtils.h"
 
 #include <QDateTime>
@@ -7,7 +8,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,18 +92,7 @@ bool TFileList::Rename(int Idx, const QString& NewName) const
     if (Idx < 0 || Idx >= Count() || NewName.isEmpty() || NewName == QLatin1String(".")
         || NewName == QLatin1String("..") || NewName.contains(QLatin1Char('/')) || NewName.contains(QChar(0)))
         return false;
-    const QByteArray from = QFile::encodeName(Root + Strings(Idx));
-    const QByteArray to = QFile::encodeName(Root + NewName);
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace flag: look first, as a move onto an existing
-    // name must fail rather than replace it.
-    struct stat st;
-    if (lstat(to.constData(), &st) == 0 || errno != ENOENT)
-        return false;
-    return ::rename(from.constData(), to.constData()) == 0;
+    return platform::RenameNoReplace(Root + Strings(Idx), Root + NewName);
 }
 
 void TFileList::Delete(int Index)

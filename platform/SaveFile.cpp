@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -176,6 +177,63 @@ void AppendBytesToFile(const QString& fileName, const QByteArray& bytes)
             ::unlink(name.constData());
         fail(kCannotWrite, fileName, code);
     }
+}
+
+namespace {
+
+void syncToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    // A file system that cannot sync a folder (EINVAL) keeps its names as well as it can.
+    const bool synced = fd >= 0 && (::fsync(fd) == 0 || (folder && errno == EINVAL));
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw Exception(QStringLiteral("%1 \"%2\" kunde inte skrivas till disken: %3")
+                            .arg(folder ? QStringLiteral("Mappen") : QStringLiteral("Filen"), path,
+                                 QString::fromLocal8Bit(std::strerror(error))));
+}
+
+} // namespace
+
+void SyncFileToDisk(const QString& fileName)
+{
+    syncToDisk(fileName, false);
+}
+
+void SyncFolderToDisk(const QString& folder)
+{
+    syncToDisk(folder, true);
+}
+
+bool RenameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse in the rename itself: a new link never replaces.
+    // A folder cannot be linked; it is looked for first.
+    struct stat st;
+    if (::lstat(f.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::lstat(t.constData(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return errno == ENOENT && ::rename(f.constData(), t.constData()) == 0;
+    }
+    if (::link(f.constData(), t.constData()) != 0)
+        return false;
+    if (::unlink(f.constData()) != 0) {
+        const int e = errno;
+        ::unlink(t.constData());
+        errno = e;
+        return false;
+    }
+    return true;
 }
 
 } // namespace platform

@@ -25,4 +25,13 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAcces
 // the file holds what it held before (a file the append created is removed).
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 
+// Forces a file's content, or the names in a folder, to the disk: what must hold after a
+// power cut. Raises Exception ("Filen/Mappen "…" kunde inte skrivas till disken: …").
+void SyncFileToDisk(const QString& fileName);
+void SyncFolderToDisk(const QString& folder);
+
+// Renames a file or folder without ever replacing what the target names (a plain rename
+// on Linux would); false with errno set.
+bool RenameNoReplace(const QString& from, const QString& to);
+
 } // namespace platform

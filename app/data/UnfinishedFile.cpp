@@ -8,11 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -34,14 +30,11 @@ void removeCompanyFile(const QString& aUnfinished) { QFile::remove(companyFileOf
 // whose name a power cut could still take back would be marks for nothing sent.
 void syncFolder(TData& aData, const QString& aFolder)
 {
-    const int fd = ::open(QFile::encodeName(aFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        aData.RapporteraFel(QString::fromUtf8("Mappen \"%s\" kunde inte skrivas till disken: %s"),
-                            {aFolder, QString::fromLocal8Bit(std::strerror(error))});
+    try {
+        platform::SyncFolderToDisk(aFolder);
+    } catch (const platform::Exception& e) {
+        aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
+    }
 }
 
 } // namespace
@@ -108,7 +101,7 @@ bool PublishUnfinished(TData& aData, const QString& aUnfinished, const QStringLi
         platform::SaveLinesToFile(aUnfinished, aLines);
     }
     const QString final = aUnfinished.chopped(kUnfinishedSuffix.size());
-    if (!RenameNoReplace(aUnfinished, final))
+    if (!platform::RenameNoReplace(aUnfinished, final))
         aData.RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aUnfinished, final});
     removeCompanyFile(aUnfinished);
     return true;

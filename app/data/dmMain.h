@@ -82,8 +82,6 @@ using TProgressFunc = std::function<void(int aLineNumber)>;
 // Kurs_Admin (float, "Valutakurs i Visma Administration"), Kurs (float) and AnvandPaAlla
 // (Boolean, "Använd för alla filer").
 std::unique_ptr<platform::TClientDataSet> CreateValutaOmvCD();
-// Renames without ever replacing what the target names; false with errno set.
-bool RenameNoReplace(const QString& from, const QString& to);
 
 // The values an XML mandate offers for each choice of the comparison dialog, in the order
 // the mandate gives them.

@@ -6,6 +6,7 @@
 #include "adklink/AdkInfo.h"
 #include "foundation/AdoUtils.h"
 #include "platform/DateTime.h"
+#include "platform/SaveFile.h"
 #include "foundation/Dialogs_svSE.h"
 #include "platform/SysUtils.h"
 #include "foundation/WinUtil.h"
@@ -13,11 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -59,26 +56,6 @@ QString processedName(const QString& aFile)
 }
 
 } // namespace
-
-bool RenameNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system that cannot refuse in the rename itself: a new link never replaces.
-    if (::link(f.constData(), t.constData()) != 0)
-        return false;
-    if (::unlink(f.constData()) != 0) {
-        const int e = errno;
-        ::unlink(t.constData());
-        errno = e;
-        return false;
-    }
-    return true;
-}
 
 const QStringList& TData::KundLookupTemplate()
 {
@@ -290,7 +267,7 @@ void TData::MoveProcessedFile(const QString& aFile)
     const QString target = processedName(aFile);
     makeFolder(QFileInfo(target).path(), QStringLiteral("MoveProcessedFile"));
     try {
-        if (!RenameNoReplace(aFile, target))
+        if (!platform::RenameNoReplace(aFile, target))
             RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
     } catch (const platform::Exception& e) {
         RapporteraFel(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), {e.message()});

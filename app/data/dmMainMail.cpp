@@ -23,10 +23,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace app {
@@ -147,20 +143,6 @@ bool readJournal(const QString& aFile, TNoticeJournal& j)
     return true;
 }
 
-// Forces what was appended to the disk: a notice must never be sent unless its journal
-// says so even after a power cut.
-void syncFile(const QString& aFile)
-{
-    const int fd = ::open(QFile::encodeName(aFile).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kunde inte skrivas till disken: %s"),
-                                                   {aFile, QString::fromLocal8Bit(std::strerror(error))}));
-}
-
 void record(TNoticeJournal& j, const QStringList& aFields, bool aDurable = false)
 {
     QByteArray line = j.cutOff ? QByteArray("\r\n") : QByteArray();
@@ -168,8 +150,9 @@ void record(TNoticeJournal& j, const QStringList& aFields, bool aDurable = false
     try {
         platform::AppendBytesToFile(j.file, line);
         j.cutOff = false;
+        // A notice must never be sent unless its journal says so even after a power cut.
         if (aDurable)
-            syncFile(j.file);
+            platform::SyncFileToDisk(j.file);
     } catch (const platform::Exception& e) {
         throw EJournal(e.message());
     }

@@ -490,7 +490,7 @@ void TData::moveAnswerFile(const QString& aFile, const QString& aTag)
                     + platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now())
                     + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     }
-    if (!RenameNoReplace(aFile, processed))
+    if (!platform::RenameNoReplace(aFile, processed))
         RapporteraFel(QStringLiteral("%s(): Kunde inte döpa om filen \"%s\" till \"%s\""), {aTag, aFile, processed});
 }
 
