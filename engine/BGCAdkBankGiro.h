@@ -320,6 +320,25 @@ private:
     bool positionCustomer(const QString& Kundnr);
     // The payment terms and log line of an answer's comment code, on the current customer.
     bool applyCommentCode(const QString& Kommentarskod);
+    // The payment-terms code of the customer numbered Kundnr, trimmed; empty when it is not
+    // found.
+    QString customerTerms(const QString& Kundnr);
+    // Of the customers holding a record's number, the one the record goes to: the only
+    // one, or the only one waiting for an answer; otherwise logs them all and gives none.
+    std::optional<QString> chooseCustomer(const std::vector<QString>& aKundnr, const QString& aWhat,
+                                          const QString& aNumber);
+    // A customer an answer or extract could not be written onto during this read.
+    void notUpdated(const QString& Kundnr);
+    // The account of the current customer of Kunder for a TK 04 line, with the field it
+    // came from and whether it fits the record's account field.
+    struct TMedgivandeKonto {
+        QString kontonr;  // as written into the line; empty when there is none
+        QString falt;     // the field it came from
+        QString varde;    // the field's text
+        bool fits = true;
+        QString regel;    // what fits, for the log
+    };
+    TMedgivandeKonto medgivandeKonto() const;
     // A new child element of aParent holding aText.
     QDomElement addTextElement(QDomElement& aParent, const QString& aName, const QString& aText);
 
@@ -327,6 +346,7 @@ private:
     std::vector<TLagdFaktura> FLagda;
     QSet<int> FRedanLagda;
     std::optional<std::pair<TTInbetalningTK82, QString>> FSistaBetalning;
+    QStringList FEjUppdaterade;  // customers of the answer file read now
 };
 
 } // namespace bgc

@@ -175,12 +175,13 @@ struct Medgivandeutdrag {
     static constexpr TRecordField senasteaktivitetsar{"senasteaktivitetsar", 40, 40, Text};
     static constexpr TRecordField datumnyupplagg{"datumnyupplagg", 41, 48, Date};
     static constexpr TRecordField andringsdatum{"andringsdatum", 49, 56, Date};
-    static constexpr TRecordField status{"status", 57, 57, Digits};
+    static constexpr TRecordField status{"status", 57, 57, Digits};    // 1 approved, 2 under inquiry
+    static constexpr TRecordField status2{"status2", 58, 58, Digits};  // 0 the mandate is OK
     static constexpr TRecordField maxbelopp{"maxbelopp", 59, 63, Digits};  // whole kronor
     static constexpr TRecordField kontonummer{"kontonummer", 64, 79, Text};
     static constexpr std::array fields{bankgironummer, personorgnr,   betalarnummer, medgivandetyp,
                                        senasteaktivitetsar, datumnyupplagg, andringsdatum, status,
-                                       maxbelopp,           kontonummer};
+                                       status2,             maxbelopp,      kontonummer};
 };
 
 // ---- Files from Bankgirot in the new layout --------------------------------------------
@@ -267,7 +268,7 @@ struct Medgivandeutdrag2009 {
     static constexpr TRecordField senasteaktivitetsar{"senasteaktivitetsar", 40, 41, Text};
     static constexpr TRecordField datumnyupplagg{"datumnyupplagg", 42, 49, Date};
     static constexpr TRecordField andringsdatum{"andringsdatum", 50, 57, Date};
-    static constexpr TRecordField status{"status", 58, 58, Digits};
+    static constexpr TRecordField status{"status", 58, 58, Digits};  // 1 approved, 2 under inquiry
     static constexpr TRecordField kontonummer{"kontonummer", 65, 80, Text};
     static constexpr std::array fields{bankgironummer,      personorgnr,    betalarnummer, medgivandetyp,
                                        senasteaktivitetsar, datumnyupplagg, andringsdatum, status,

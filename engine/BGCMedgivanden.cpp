@@ -76,50 +76,45 @@ QString matchKey(const QString& S, int Width)
     return ZeroPad(Width, *value);
 }
 
-// Pending records by the text they are matched on; each text gives its records in the
-// order read. A record taken through one index is skipped by the others.
-class TKeyIndex {
-public:
-    void add(const QString& key, int entry) { FSlots[key].entries.push_back(entry); }
-    // The first record of the key not yet taken, or -1.
-    int take(const QString& key, std::vector<char>& taken)
-    {
-        if (key.isEmpty())
-            return -1;
-        const auto it = FSlots.find(key);
-        if (it == FSlots.end())
-            return -1;
-        Slot& s = it.value();
-        while (s.next < s.entries.size() && taken[s.entries[s.next]])
-            ++s.next;
-        if (s.next == s.entries.size())
-            return -1;
-        const int entry = s.entries[s.next++];
-        taken[size_t(entry)] = 1;
-        return entry;
-    }
-
-private:
-    struct Slot {
-        std::vector<int> entries;
-        size_t next = 0;
-    };
-    QHash<QString, Slot> FSlots;
-};
+// "a, b och c", at most ten named.
+QString Listed(const QStringList& items)
+{
+    constexpr qsizetype kShown = 10;
+    if (items.size() > kShown)
+        return items.mid(0, kShown).join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(items.size() - kShown);
+    if (items.size() <= 1)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" och ") + items.last();
+}
 
 } // namespace
 
 // ---- Requests ------------------------------------------------------------------------
 
-QString TAdkBankGiro::GetMedgivandeKontonr() const
+namespace {
+
+// A number of 1 to `digits` digits, its leading zeros not counted.
+bool FitsDigits(const QString& S, int digits)
+{
+    const auto value = TryReadInteger(DigitsOnly(S));
+    qint64 limit = 1;
+    for (int i = 0; i < digits; ++i)
+        limit *= 10;
+    return value && *value > 0 && *value < limit;
+}
+
+} // namespace
+
+TAdkBankGiro::TMedgivandeKonto TAdkBankGiro::medgivandeKonto() const
 {
     const platform::TDataSet& k = *FKunder;
-    const QString bg = fieldText(k, "bgiro");
-    if (!bg.isEmpty())
-        return ZeroPadStr(DigitsOnly(bg), 16);
-    const QString pg = fieldText(k, "pgiro");
-    if (!pg.isEmpty())
-        return ZeroPadStr(DigitsOnly(pg), 16);
+    // A bankgiro or plusgiro number fills the whole account field.
+    for (const auto& [name, falt] : {std::pair{"bgiro", "BankGiro"}, std::pair{"pgiro", "PlusGiro"}}) {
+        const QString nr = fieldText(k, name);
+        if (!nr.isEmpty())
+            return {ZeroPadStr(DigitsOnly(nr), 16), QString::fromLatin1(falt), nr, FitsDigits(nr, 16),
+                    QStringLiteral("1 till 16 siffror")};
+    }
     if (Trim(FKontonrFaltnamn).isEmpty())
         return {};
     const platform::TField* f = k.FindField(Trim(FKontonrFaltnamn));
@@ -135,7 +130,17 @@ QString TAdkBankGiro::GetMedgivandeKontonr() const
     }
     if (account.isEmpty())
         return {};
-    return SetTextPart(ZeroPadStr(DigitsOnly(account), 16), clearing.left(4), 1, 4);
+    // The clearing number takes the field's first four columns; the account number has
+    // the other twelve, and one that needs more would lose its first digits to it.
+    const QString falt = FKontonrBeskr.isEmpty() ? Trim(FKontonrFaltnamn) : FKontonrBeskr;
+    return {SetTextPart(ZeroPadStr(DigitsOnly(account), 16), clearing.left(4), 1, 4), falt, a,
+            FitsDigits(account, 12), QStringLiteral("clearingnummer och 1 till 12 siffror")};
+}
+
+QString TAdkBankGiro::GetMedgivandeKontonr() const
+{
+    const TMedgivandeKonto konto = medgivandeKonto();
+    return konto.fits ? konto.kontonr : QString();
 }
 
 namespace {
@@ -195,7 +200,15 @@ QString TAdkBankGiro::TInlaggMedgivande(TTInlaggMedgivandeTK04& Medgiv)
     }
     if (!payerFits(*this, Medgiv.betalarnummer, FBetnrBeskr, Medgiv.kundnamn, Medgiv.kundnr))
         return {};
-    Medgiv.kontonr = GetMedgivandeKontonr();
+    const TMedgivandeKonto konto = medgivandeKonto();
+    if (!konto.fits) {
+        LogMsg(kLogError,
+               QStringLiteral("Kontonumret \"%s\" från fältet \"%s\" för kunden \"%s\" (kundnr \"%s\") är inte ett "
+                              "giltigt kontonummer (%s). Kunden kunde inte läggas med i autogiromedgivandefilen."),
+               {konto.varde, konto.falt, Medgiv.kundnamn, Medgiv.kundnr, konto.regel});
+        return {};
+    }
+    Medgiv.kontonr = konto.kontonr;
     if (Medgiv.kontonr.isEmpty()) {
         if (!FKontonrBeskr.isEmpty())
             LogMsg(kLogError, QStringLiteral("Ingen information fanns på varken BankGiro, PlusGiro eller på \"%s\" för kunden \"%s\" "
@@ -362,15 +375,16 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     }
     Rader.clear();
 
-    // 2. One walk over the customers; each finds its records through the indexes.
-    TKeyIndex answerIndex, extractIndex, extractOrgIndex;
-    for (int i = 0; i < int(FMedsvar.size()); ++i)
-        answerIndex.add(FMedsvar[size_t(i)].first, i);
-    for (int i = 0; i < int(FMedutdrag.size()); ++i) {
-        extractIndex.add(FMedutdrag[size_t(i)].first, i);
-        extractOrgIndex.add(FMedutdrag[size_t(i)].second->Utdrag().personorgnr, i);
+    // 2. One walk over the customers finds, for each number the records carry, every
+    //    customer that holds it: by payer number or bankgiro number, and an extract also
+    //    by personal or organisation number.
+    QHash<QString, std::vector<QString>> byNumber, byOrg;
+    for (const auto& [key, holder] : FMedsvar)
+        byNumber.insert(key, {});
+    for (const auto& [key, holder] : FMedutdrag) {
+        byNumber.insert(key, {});
+        byOrg.insert(holder->Utdrag().personorgnr, {});
     }
-    std::vector<char> answerTaken(FMedsvar.size(), 0), extractTaken(FMedutdrag.size(), 0);
     if ((!FMedsvar.empty() || !FMedutdrag.empty()) && FHittaBetnr) {
         platform::TDataSet& h = *FHittaBetnr;
         platform::TField* kundnrF = h.FieldByName(QStringLiteral("kundnr"));
@@ -379,45 +393,108 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
         platform::TField* orgnrF = h.FieldByName(QStringLiteral("orgnr"));
         for (h.First(); !h.Eof(); h.Next()) {
             foundation::Breathe(false);
-            const QString betKey = matchKey(betnrF->AsString(), 16);
-            const QString bgKey = matchKey(bgiroF->AsString(), 16);
             const QString kundnr = Trim(kundnrF->AsString());
-            for (;;) {
-                int e = answerIndex.take(betKey, answerTaken);
-                if (e < 0)
-                    e = answerIndex.take(bgKey, answerTaken);
-                if (e < 0)
-                    break;
-                FTryckInMedSvarIAdmin(kundnr, FMedsvar[size_t(e)].second->Svar());
-            }
-            if (FMedutdrag.empty())
-                continue;
-            const QString orgKey = matchKey(orgnrF->AsString(), 12);
-            for (;;) {
-                int e = extractIndex.take(betKey, extractTaken);
-                if (e < 0)
-                    e = extractIndex.take(bgKey, extractTaken);
-                if (e < 0)
-                    e = extractOrgIndex.take(orgKey, extractTaken);
-                if (e < 0)
-                    break;
-                FTryckInMedUtdragIAdmin(kundnr, FMedutdrag[size_t(e)].second->Utdrag());
-            }
+            const auto hold = [&](QHash<QString, std::vector<QString>>& index, const QString& key) {
+                if (key.isEmpty())
+                    return;
+                const auto it = index.find(key);
+                if (it != index.end() && (it->empty() || it->back() != kundnr))
+                    it->push_back(kundnr);
+            };
+            hold(byNumber, matchKey(betnrF->AsString(), 16));
+            hold(byNumber, matchKey(bgiroF->AsString(), 16));
+            if (!FMedutdrag.empty())
+                hold(byOrg, matchKey(orgnrF->AsString(), 12));
         }
     }
 
-    // 3. What no customer took.
-    for (size_t i = 0; i < FMedsvar.size(); ++i)
-        if (!answerTaken[i])
-            LogMsg(kLogError, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."),
-                {StripLeadingZeros(FMedsvar[i].first)});
-    for (size_t i = 0; i < FMedutdrag.size(); ++i)
-        if (!extractTaken[i])
-            LogMsg(kLogError, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."),
-                {StripLeadingZeros(FMedutdrag[i].first)});
+    // 3. Each record, in the file's order, goes to its one customer. An answer sets a
+    //    state, so a file read again changes nothing more.
+    FEjUppdaterade.clear();
+    QStringList unmatched;
+    for (const auto& [key, holder] : FMedsvar) {
+        const std::vector<QString>& holders = byNumber.value(key);
+        if (holders.empty())
+            unmatched << StripLeadingZeros(key);
+        else if (const auto kundnr = chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)))
+            FTryckInMedSvarIAdmin(*kundnr, holder->Svar());
+    }
+    for (const auto& [key, holder] : FMedutdrag) {
+        const TFMedgivandeutdrag& utdrag = holder->Utdrag();
+        std::optional<QString> kundnr;
+        if (const std::vector<QString>& holders = byNumber.value(key); !holders.empty())
+            kundnr = chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key));
+        else if (const std::vector<QString>& owners = byOrg.value(utdrag.personorgnr); !owners.empty())
+            kundnr = chooseCustomer(owners, QStringLiteral("person-/organisationsnummer"), utdrag.personorgnr);
+        else {
+            unmatched << StripLeadingZeros(key);
+            continue;
+        }
+        if (kundnr)
+            FTryckInMedUtdragIAdmin(*kundnr, utdrag);
+    }
+
+    // 4. What no customer took.
+    for (const QString& payer : std::as_const(unmatched))
+        LogMsg(kLogError, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."), {payer});
     FMedsvar.clear();
     FMedutdrag.clear();
+
+    // 5. A customer whose answer could not be written keeps waiting: the file must be read
+    //    again, so it is not done with.
+    if (!FEjUppdaterade.isEmpty()) {
+        const QStringList failed = std::exchange(FEjUppdaterade, {});
+        LogAndRaise(kLogError,
+                    failed.size() == 1
+                        ? QStringLiteral("Kunden %s kunde inte uppdateras med sitt medgivandesvar. Läs in filen igen "
+                                         "när felet är åtgärdat.")
+                        : QStringLiteral("Kunderna %s kunde inte uppdateras med sina medgivandesvar. Läs in filen "
+                                         "igen när felet är åtgärdat."),
+                    {Listed(failed)});
+    }
     return read;
+}
+
+void TAdkBankGiro::notUpdated(const QString& Kundnr)
+{
+    if (!FEjUppdaterade.contains(Kundnr))
+        FEjUppdaterade << Kundnr;
+}
+
+QString TAdkBankGiro::customerTerms(const QString& Kundnr)
+{
+    adk::TAdkDataSet& k = *FAdkKunder;
+    if (!k.Active())
+        k.MakeOpen();
+    k.EmptyDataSet();
+    if (!k.MatchOnKeyField(Kundnr) || k.IsEmpty()
+        || k.FieldByAdkIndex(kKundNr)->AsString().compare(Kundnr, Qt::CaseInsensitive) != 0)
+        return {};
+    return Trim(k.FieldByAdkIndex(kKundBetvillk)->AsString());
+}
+
+std::optional<QString> TAdkBankGiro::chooseCustomer(const std::vector<QString>& aKundnr, const QString& aWhat,
+                                                    const QString& aNumber)
+{
+    if (aKundnr.size() == 1)
+        return aKundnr.front();
+    // A number held twice goes to the customer that asked; with none or several asking,
+    // nobody can tell whose answer it is.
+    std::optional<QString> waiting;
+    int count = 0;
+    for (const QString& kundnr : aKundnr) {
+        const QString terms = customerTerms(kundnr);
+        if (terms.compare(QLatin1String("BAG-V"), Qt::CaseInsensitive) == 0
+            || terms.compare(QLatin1String("MAG-V"), Qt::CaseInsensitive) == 0) {
+            waiting = kundnr;
+            ++count;
+        }
+    }
+    if (count == 1)
+        return waiting;
+    LogMsg(kLogError, QStringLiteral("Flera kunder har %s \"%s\": %s. Ingen av dem har uppdaterats."),
+           {aWhat, aNumber, Listed(QStringList(aKundnr.begin(), aKundnr.end()))});
+    return std::nullopt;
 }
 
 bool TAdkBankGiro::positionCustomer(const QString& Kundnr)
@@ -464,16 +541,37 @@ bool TAdkBankGiro::applyCommentCode(const QString& Kommentarskod)
 
 bool TAdkBankGiro::FTryckInMedSvarIAdmin(const QString& Kundnr, const TFMedgivandesvarTK73& Svar)
 {
-    if (!positionCustomer(Kundnr))
+    if (!positionCustomer(Kundnr)) {
+        notUpdated(Kundnr);
         return false;
+    }
     return applyCommentCode(Svar.kommentarskod);
 }
 
 bool TAdkBankGiro::FTryckInMedUtdragIAdmin(const QString& Kundnr, const TFMedgivandeutdrag& Utdrag)
 {
-    // An extract record stands for a mandate in force.
-    if (!positionCustomer(Kundnr))
+    // Only a mandate the payer's bank has approved may be debited; one under inquiry
+    // leaves the customer as it is.
+    if (Utdrag.status != 1 || Utdrag.status2 != 0) {
+        QString payer = StripLeadingZeros(Trim(Utdrag.betalarnummer));
+        if (payer.isEmpty())
+            payer = Trim(Utdrag.personorgnr);
+        if (Utdrag.status == 2)
+            LogMsg(kLogWarning, QStringLiteral("Medgivandet för betalarnummer %s är under förfrågan hos Bankgirot."),
+                   {payer});
+        else
+            LogMsg(kLogWarning,
+                   QStringLiteral("Medgivandet för betalarnummer %s är inte godkänt för Autogiro hos Bankgirot "
+                                  "(status %s)."),
+                   {payer, Utdrag.status2 != 0 ? QStringLiteral("%1/%2").arg(Utdrag.status).arg(Utdrag.status2)
+                                               : QString::number(Utdrag.status)});
         return false;
+    }
+    // An approved extract record stands for a mandate in force.
+    if (!positionCustomer(Kundnr)) {
+        notUpdated(Kundnr);
+        return false;
+    }
     const bool result = applyCommentCode(QStringLiteral("32"));
     UppdateraInfoPaKund(Utdrag.betalarnummer, Utdrag.kontonummer);
     return result;
@@ -482,18 +580,20 @@ bool TAdkBankGiro::FTryckInMedUtdragIAdmin(const QString& Kundnr, const TFMedgiv
 namespace {
 
 // Sets one field of the current customer and posts; a refused post is logged with its
-// reason and cancelled, and the read goes on.
-void postCustomerField(TBankGiroObject& bg, adk::TAdkDataSet& k, int field, const QString& value,
+// reason and cancelled, and the read goes on. False when it was refused.
+bool postCustomerField(TBankGiroObject& bg, adk::TAdkDataSet& k, int field, const QString& value,
                        const QString& failure, const QString& namn, const QString& nr)
 {
     try {
         k.Edit();
         k.FieldByAdkIndex(field)->SetAsString(value);
         k.Post();
+        return true;
     } catch (const platform::Exception& e) {
         bg.LogMsg(kLogError, failure, {namn, nr});
         bg.LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
         k.Cancel();
+        return false;
     }
 }
 
@@ -507,8 +607,10 @@ bool TAdkBankGiro::SetMedSvarInfoPaKund(int Status, const QString& Betvillk, con
     if (!Betvillk.isEmpty()) {
         LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalningsvillkor på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
             {namn, nr, k.FieldByAdkIndex(kKundBetvillk)->AsString(), Betvillk});
-        postCustomerField(*this, k, kKundBetvillk, Betvillk,
-                          QStringLiteral("Det gick inte att uppdatera betalningsvillkor på kund \"%s\" (%s)."), namn, nr);
+        if (!postCustomerField(*this, k, kKundBetvillk, Betvillk,
+                               QStringLiteral("Det gick inte att uppdatera betalningsvillkor på kund \"%s\" (%s)."),
+                               namn, nr))
+            notUpdated(Trim(nr));
     }
     LogMsg(TAGLogType(Status), QStringLiteral("%s (%s): %s"), {namn, nr, Info});
     return !Betvillk.isEmpty();
@@ -526,20 +628,24 @@ bool TAdkBankGiro::UppdateraInfoPaKund(const QString& Betnr, const QString& Kont
         if (current.compare(account, Qt::CaseInsensitive) != 0) {
             LogMsg(kLogHeading, QStringLiteral("Uppdaterar kontonummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
                 {namn, nr, current, account});
-            postCustomerField(*this, k, FKontonrFaltAdkIndex, account,
-                              QStringLiteral("Det gick inte att uppdatera kontonummer på kund \"%s\" (%s)."), namn, nr);
+            if (!postCustomerField(*this, k, FKontonrFaltAdkIndex, account,
+                                   QStringLiteral("Det gick inte att uppdatera kontonummer på kund \"%s\" (%s)."),
+                                   namn, nr))
+                notUpdated(Trim(nr));
         }
     }
-    if (FBetalarnrFaltAdkIndex == 0 || Betnr.isEmpty())
+    // A payer number of zeros or blanks is none: it never replaces the customer's own.
+    const QString payer = StripLeadingZeros(Trim(Betnr));
+    if (FBetalarnrFaltAdkIndex == 0 || payer.isEmpty())
         return false;
-    const QString payer = StripLeadingZeros(Betnr);
     const QString current = k.FieldByAdkIndex(FBetalarnrFaltAdkIndex)->AsString();
     if (payer.compare(current, Qt::CaseInsensitive) == 0)
         return true;
     LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalarnummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
         {namn, nr, current, payer});
-    postCustomerField(*this, k, FBetalarnrFaltAdkIndex, payer,
-                      QStringLiteral("Det gick inte att uppdatera betalarnummer på kund \"%s\" (%s)."), namn, nr);
+    if (!postCustomerField(*this, k, FBetalarnrFaltAdkIndex, payer,
+                           QStringLiteral("Det gick inte att uppdatera betalarnummer på kund \"%s\" (%s)."), namn, nr))
+        notUpdated(Trim(nr));
     return true;
 }
 

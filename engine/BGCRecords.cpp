@@ -416,6 +416,7 @@ TFMedgivandeutdrag ReadMedgivandeutdrag(const QString& Rad, TAGFileLayoutVersion
     if (Layout == agvAutogiro2009)
         return ReadUtdrag<layout::Medgivandeutdrag2009>(Rad);  // carries no maximum amount
     TFMedgivandeutdrag r = ReadUtdrag<layout::Medgivandeutdrag>(Rad);
+    r.status2 = ReadIntField(Rad, layout::Medgivandeutdrag::status2, 0);
     r.maxbelopp = ReadIntField(Rad, layout::Medgivandeutdrag::maxbelopp, 0);
     return r;
 }

@@ -460,6 +460,16 @@ bool IsShortDate(QStringView line, const TRecordField& f)  // "yymmdd", this cen
     return v && platform::TryEncodeDate(2000 + int(*v / 10000), int(*v / 100 % 100), int(*v % 100)).has_value();
 }
 
+// Bankgirot writes zeros or blanks where a record has no date.
+bool IsNoDate(QStringView line, const TRecordField& f)
+{
+    const QStringView v = Field(line, f);
+    for (QChar c : v)
+        if (c != u'0' && c != u' ')
+            return false;
+    return true;
+}
+
 Problem NoNumber(QStringView line, const TRecordField& f)
 {
     return {QStringLiteral("\"%s\" i kolumn %d-%d är inget tal"), {Field(line, f).toString(), f.first, f.last}};
@@ -470,27 +480,61 @@ Problem NoDate(QStringView line, const TRecordField& f)
     return {QStringLiteral("\"%s\" i kolumn %d-%d är inget datum"), {Field(line, f).toString(), f.first, f.last}};
 }
 
-// What a record's columns must hold: its width, numbers that must be there, numbers that
-// may be blank, dates that must be there, dates that may be blank.
+// A mandate file's record without what an editor or a transfer adds: blanks and tabs
+// after column 80 are no part of it.
+qsizetype MandateWidth(QStringView line)
+{
+    qsizetype n = line.size();
+    while (n > kRecordWidth && (line[n - 1] == u' ' || line[n - 1] == u'\t'))
+        --n;
+    return n;
+}
+
+// Bankgirot strips a record's trailing blanks: a shorter line reads as filled with blanks
+// to column 80.
+QString Padded(QStringView line)
+{
+    QString p = line.left(MandateWidth(line)).toString();
+    if (p.size() < kRecordWidth)
+        p.append(QString(kRecordWidth - p.size(), u' '));
+    return p;
+}
+
+// What a record's columns must hold: numbers that must be there, numbers that may be
+// blank, dates that must be there, dates that may be left out (zeros or blanks).
 struct RecordRule {
-    int width;
     std::initializer_list<TRecordField> numbers;
     std::initializer_list<TRecordField> optionalNumbers = {};
     std::initializer_list<TRecordField> dates = {};
     std::initializer_list<TRecordField> optionalDates = {};
 };
 
+// Why the record cannot be read, judged on the record filled with blanks to column 80; a
+// field the line ends inside or before is named by the line's length.
 std::optional<Problem> Breaks(QStringView line, const RecordRule& r)
 {
-    if (const auto p = Unreadable(line, r.width, r.dates, r.numbers))
-        return p;
+    const qsizetype width = MandateWidth(line);
+    if (width > kRecordWidth)
+        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(width)}};
+    const QString padded = Padded(line);
+    const auto broken = [&](const TRecordField& f, Problem (*what)(QStringView, const TRecordField&)) {
+        if (width < f.last)
+            return Problem{QStringLiteral("den är %d tecken lång och når inte kolumn %d"), {qint64(width), f.last}};
+        return what(padded, f);
+    };
+    for (const TRecordField& f : r.numbers)
+        if (!Digits(padded, f))
+            return broken(f, NoNumber);
     for (const TRecordField& f : r.optionalNumbers)
-        if (!DigitsOrBlank(line, f))
-            return NoNumber(line, f);
+        if (!DigitsOrBlank(padded, f))
+            return broken(f, NoNumber);
+    for (const TRecordField& f : r.dates)
+        if (!IsDate(padded, f))
+            return broken(f, NoDate);
     for (const TRecordField& f : r.optionalDates) {
-        const bool ok = f.width() == 6 ? IsShortDate(line, f) : IsDate(line, f);
-        if (!ok && !Field(line, f).trimmed().isEmpty())
-            return NoDate(line, f);
+        const bool ok = f.width() == 6 ? IsShortDate(padded, f) : IsDate(padded, f);
+        if (!ok && !IsNoDate(padded, f))
+            return broken(f, NoDate);
     }
     return std::nullopt;
 }
@@ -498,23 +542,26 @@ std::optional<Problem> Breaks(QStringView line, const RecordRule& r)
 std::optional<Problem> BreaksAnswer(QStringView line, TAGFileLayoutVersion layout)
 {
     using L = layout::Medgivandesvar;
+    // Bankgirot leaves the action date and the old layout's validity date as zeros or
+    // blanks where they do not apply.
     if (layout == agvAutogiro2009)
-        return Breaks(line, {L::atgardsdatum.last, {L::bankgironummer, L::betalarnummer, L::kommentarskod},
-                             {L::kontonummer, L::personorgnr, L::infokod}, {L::atgardsdatum}});
-    return Breaks(line, {L::valideringsdatum.last, {L::bankgironummer, L::betalarnummer, L::kommentarskod},
-                         {L::kontonummer, L::personorgnr, L::infokod}, {L::atgardsdatum}, {L::valideringsdatum}});
+        return Breaks(line, {{L::bankgironummer, L::betalarnummer, L::kommentarskod},
+                             {L::kontonummer, L::personorgnr, L::infokod}, {}, {L::atgardsdatum}});
+    return Breaks(line, {{L::bankgironummer, L::betalarnummer, L::kommentarskod},
+                         {L::kontonummer, L::personorgnr, L::infokod}, {}, {L::atgardsdatum, L::valideringsdatum}});
 }
 
 std::optional<Problem> BreaksExtract(QStringView line, TAGFileLayoutVersion layout)
 {
     if (layout == agvAutogiro2009) {
         using L = layout::Medgivandeutdrag2009;
-        return Breaks(line, {L::kontonummer.last, {L::bankgironummer, L::betalarnummer, L::status},
+        return Breaks(line, {{L::bankgironummer, L::betalarnummer, L::status},
                              {L::personorgnr, L::kontonummer}, {L::datumnyupplagg}, {L::andringsdatum}});
     }
     using L = layout::Medgivandeutdrag;
-    return Breaks(line, {L::kontonummer.last, {L::bankgironummer, L::betalarnummer, L::status},
-                         {L::personorgnr, L::kontonummer, L::maxbelopp}, {L::datumnyupplagg}, {L::andringsdatum}});
+    return Breaks(line, {{L::bankgironummer, L::betalarnummer, L::status},
+                         {L::personorgnr, L::kontonummer, L::maxbelopp, L::status2}, {L::datumnyupplagg},
+                         {L::andringsdatum}});
 }
 
 QString LayoutName(TAGFileLayoutVersion layout)
@@ -537,8 +584,8 @@ TFileProblem At(qsizetype i, const Problem& p, const char* what = "Posten")
 // Wider than a record: an indented line, or text decoded in the wrong encoding.
 std::optional<Problem> TooWide(QStringView line)
 {
-    if (RecordWidth(line) > kRecordWidth)
-        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(RecordWidth(line))}};
+    if (MandateWidth(line) > kRecordWidth)
+        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(MandateWidth(line))}};
     return std::nullopt;
 }
 
@@ -614,8 +661,8 @@ std::optional<TFileProblem> CheckAdvice(const QStringList& L, qsizetype opening,
     {
         using N = layout::Oppningspost2009;
         using O = layout::OppningspostMedgivandesvar;
-        const auto p = isNew ? Unreadable(first, N::bankgironummer.last, {N::skrivdag}, {N::bankgironummer})
-                             : Unreadable(first, O::layoutnamn.first + 8, {O::skrivdag}, {O::bankgironummer});
+        const auto p = isNew ? Breaks(first, {{N::bankgironummer}, {}, {N::skrivdag}})
+                             : Breaks(first, {{O::bankgironummer}, {}, {O::skrivdag}});
         if (p)
             return At(opening, *p, "Öppningsposten");
     }
@@ -635,7 +682,7 @@ std::optional<TFileProblem> CheckAdvice(const QStringList& L, qsizetype opening,
             break;
         case 9: {
             using E = layout::SlutpostMedgivandesvar;
-            if (const auto p = Unreadable(line, E::antalposter.last, {E::skrivdag}, {E::antalposter}))
+            if (const auto p = Breaks(line, {{E::antalposter}, {}, {E::skrivdag}}))
                 return At(i, *p, "Slutposten");
             const qint64 stated = *Digits(line, E::antalposter);
             if (stated != file.records)
@@ -701,8 +748,7 @@ std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
                             {}};
     {
         using O = layout::MedgivInetbankOppningspost;
-        if (const auto p =
-                Unreadable(L.at(opening), O::innehall.last, {O::skrivdag}, {O::clearingnummer, O::bankgironummer}))
+        if (const auto p = Breaks(L.at(opening), {{O::clearingnummer, O::bankgironummer}, {}, {O::skrivdag}}))
             return At(opening, *p, "Öppningsposten");
     }
     qsizetype records = 0;  // 52 to 56, as the end record counts them
@@ -718,26 +764,22 @@ std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
         switch (code) {
         case 52: {
             using M = layout::MedgivInetbankPost1;
-            p = Breaks(line, {M::meddelandetyp.last,
-                              {M::bankgironummer, M::betalarnummer, M::kontonummer},
+            p = Breaks(line, {{M::bankgironummer, M::betalarnummer, M::kontonummer},
                               {M::personorgnr, M::meddelandetyp}});
             mandate = true;
             break;
         }
-        case 53:
-            p = Breaks(line, {layout::MedgivInetbankInfo::information.last, {}});
-            break;
+        case 53:   // free text: a name or a message ends where its text ends
         case 54:
         case 55:
-            p = Breaks(line, {layout::MedgivInetbankNamnAdr::rad2.last, {}});
+            p = Breaks(line, {});
             break;
         case 56:
-            p = Breaks(line, {layout::MedgivInetbankPostadress::postadress.last, {},
-                              {layout::MedgivInetbankPostadress::postnr}});
+            p = Breaks(line, {{}, {layout::MedgivInetbankPostadress::postnr}});
             break;
         case 59: {
             using E = layout::MedgivInetbankSlutpost;
-            if (const auto q = Unreadable(line, E::antalposter.last, {E::skrivdag}, {E::clearingnummer, E::antalposter}))
+            if (const auto q = Breaks(line, {{E::clearingnummer, E::antalposter}, {}, {E::skrivdag}}))
                 return At(i, *q, "Slutposten");
             const qint64 stated = *Digits(line, E::antalposter);
             if (stated != records)

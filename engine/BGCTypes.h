@@ -240,7 +240,8 @@ struct TFMedgivandeutdrag {
     QString senasteaktivitetsar;
     TDateTime datumnyupplagg = 0;
     TDateTime andringsdatum = 0;
-    int status = 0;
+    int status = 0;   // 1 approved for Autogiro, 2 under inquiry
+    int status2 = 0;  // old layout only: 0 the mandate is OK
     int maxbelopp = 0;
     QString kontonummer;
 };

@@ -39,8 +39,9 @@ TEST_F(MandateProcesses, RequestFileHoldsTheBuiltCustomersAndOnlyTheyWait)
     add({"2001", "Anna Ek", "BAG", "1234", "8327,12345678", "194001011230"});
     add({"2002", "Bo Lind", "BAG", "", "8327,1"});          // no payer number: refused
     add({"2003", "Cilla Ås", "MAG", "4711", ""});
+    add({"2004", "Dan Berg", "BAG", "5678", "8327,12345678901234567", "194001011230"});   // does not fit: refused
     app::TData& data = connectedData();
-    EXPECT_EQ(data.SkapaMedgivandefil(), 3);
+    EXPECT_EQ(data.SkapaMedgivandefil(), 4);
 
     ASSERT_EQ(filesIn(toBgc()), QStringList{QStringLiteral("MEDG_240315_1.txt")});
     EXPECT_EQ(platform::LoadLinesFromFile(toBgc() + QStringLiteral("MEDG_240315_1.txt")),
@@ -49,6 +50,8 @@ TEST_F(MandateProcesses, RequestFileHoldsTheBuiltCustomersAndOnlyTheyWait)
     EXPECT_EQ(col("betvillk", "2001"), QStringLiteral("BAG-V"));
     EXPECT_EQ(col("betvillk", "2002"), QStringLiteral("BAG")) << "a refused customer waits for nothing";
     EXPECT_EQ(col("betvillk", "2003"), QStringLiteral("MAG-V"));
+    EXPECT_EQ(col("betvillk", "2004"), QStringLiteral("BAG"));
+    EXPECT_EQ(texts(app::kLogError).filter(u("Kontonumret \"8327,12345678901234567\" från fältet")).size(), 1);
 }
 
 TEST_F(MandateProcesses, NothingToRequest)
@@ -79,6 +82,43 @@ TEST_F(MandateProcesses, AnswersAreWrittenAndTheFileMovedUnderItsOwnName)
     put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
     data.BearbetaMedgivandesvar(file);
     EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI 20240315_100000.txt")));
+}
+
+// Mended: an answer the accounting program refused was lost, its file moved to
+// "Behandlade" as fully read. Here another connection holds the company database's write
+// lock: the file stays in "Från BGC", the run fails naming the customers, and the file
+// read again (as Bankgirot writes it: stripped lines, zeros for the dates that do not
+// apply) writes its answers again, changing nothing more the next time.
+TEST_F(MandateProcesses, AnAnswerFileWhoseCustomersCannotBeChangedStaysToBeReadAgain)
+{
+    add({"3001", "Anna Ek", "BAG-V", "1234", ""});
+    add({"3002", "Bo Lind", "MAG-V", "4711", ""});
+    const QStringList answers = {Stripped(OldAdviceOpening()),
+                                 Stripped(OldAdvice("0000000000001234", "04", "32", "", "", kDate, "000000")),
+                                 Stripped(OldAdvice("0000000000004711", "03", "33", "", "", kDate, "000000")),
+                                 Stripped(AdviceEnd(2))};
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    app::TData& data = connectedData();
+    ASSERT_TRUE(data.CheckFileContents(file, bgc::agcMedgivandesvar, true));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const QString says = adktest::raised([&] { data.BearbetaMedgivandesvar(file); });
+    exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(says, u("ConvertFile(): Fel uppstod: Kunderna 3001 och 3002 kunde inte uppdateras med sina "
+                      "medgivandesvar. Läs in filen igen när felet är åtgärdat."));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(filesIn(processed()).isEmpty());
+    EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("BAG-V"));
+    EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("MAG-V"));
+
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
+    EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
+    EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30"));
+    EXPECT_EQ(filesIn(processed()), QStringList{QStringLiteral("MEDAVI.txt")});
+    // The same answers once more: they set the states they set before.
+    put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
+    EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
+    EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30"));
 }
 
 TEST_F(MandateProcesses, ACutAnswerFileStaysWhereItIsAndChangesNothing)

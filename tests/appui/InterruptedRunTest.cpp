@@ -724,3 +724,52 @@ TEST_F(InterruptedRun, ADamagedMandateAnswerFileLeavesTheCompanyAsItWas)
     EXPECT_NE(q.value(0).toString(), QStringLiteral("BAG-V"));
     EXPECT_TRUE(QFileInfo::exists(m_demo + u("/files/Från BGC/Behandlade/MEDAVI.txt")));
 }
+
+// "Läs in medgivandesvar" from the command line when the accounting program refuses to
+// change a customer: the others get their answers, the run fails naming it, and the file
+// stays in "Från BGC" until a run that writes every answer moves it.
+TEST_F(InterruptedRun, AMandateAnswerTheCompanyRefusesKeepsItsFileAndFailsTheRun)
+{
+    makeDemo(QStringLiteral("refused"));
+    QSqlQuery q(QSqlDatabase::database(m_sql));
+    ASSERT_TRUE(q.exec("SELECT kundnr FROM kund ORDER BY kundnr LIMIT 2"));
+    QStringList nr;
+    while (q.next())
+        nr << q.value(0).toString();
+    ASSERT_EQ(nr.size(), 2);
+    exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+    exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2')").arg(nr[0], nr[1]));
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON kund WHEN OLD.kundnr = '%1' "
+                        "BEGIN SELECT RAISE(ABORT, 'Kunden är låst'); END").arg(nr[1]));
+    const auto terms = [&](const QString& kundnr) {
+        QSqlQuery t(QSqlDatabase::database(m_sql));
+        EXPECT_TRUE(t.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(kundnr)) && t.next());
+        return t.value(0).toString();
+    };
+    // As Bankgirot writes it: the trailing blanks stripped.
+    QStringList lines;
+    for (const QString& l : {mandatelayout::NewAdviceOpening(),
+                             mandatelayout::NewAdvice(nr[0].rightJustified(16, u'0').toLatin1().constData(), "04", "32"),
+                             mandatelayout::NewAdvice(nr[1].rightJustified(16, u'0').toLatin1().constData(), "04", "32"),
+                             mandatelayout::AdviceEnd(2)})
+        lines << mandatelayout::Stripped(l);
+    const QString file = m_demo + u("/files/Från BGC/MEDAVI.txt");
+    platform::SaveLinesToFile(file, lines);
+    const QString processed = m_demo + u("/files/Från BGC/Behandlade/MEDAVI.txt");
+
+    const Outcome o = run(nullptr, 0, "/medgivandesvar", file);
+    EXPECT_FALSE(o.killed);
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(terms(nr[0]), QStringLiteral("BAG-V"));
+    EXPECT_EQ(terms(nr[1]), QStringLiteral("BAG-V"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(processed));
+    EXPECT_TRUE(log().contains(u("Kunden %1 kunde inte uppdateras med sitt medgivandesvar. Läs in filen igen när "
+                                 "felet är åtgärdat.").arg(nr[1])))
+        << log().toStdString();
+
+    exec(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_EQ(run(nullptr, 0, "/medgivandesvar", file).status, 0);
+    EXPECT_EQ(terms(nr[1]), terms(nr[0]));
+    EXPECT_TRUE(QFileInfo::exists(processed));
+}

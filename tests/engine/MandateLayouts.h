@@ -25,6 +25,14 @@ inline QString Compose(std::initializer_list<Field> fields)
     return line;
 }
 
+// The record as Bankgirot publishes it: its trailing blanks stripped.
+inline QString Stripped(QString line)
+{
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line;
+}
+
 constexpr const char* kDate = "20240315";
 constexpr const char* kBg = "0055555555";      // payee bankgiro 5555-5555, zero-padded
 constexpr const char* kCustNo = "123456";      // Bankgirot's customer number
@@ -53,10 +61,10 @@ inline QString NewAdvice(const char* payer16, const char* info, const char* comm
                     {66, kDate}});
 }
 inline QString OldAdvice(const char* payer16, const char* info, const char* comment, const char* account16 = "",
-                         const char* id12 = "")
+                         const char* id12 = "", const char* action8 = kDate, const char* valid6 = "240318")
 {
     return Compose({{1, "73"}, {3, kBg}, {13, payer16}, {29, account16}, {45, id12}, {57, "00000"}, {62, info},
-                    {64, comment}, {66, kDate}, {74, "240318"}});
+                    {64, comment}, {66, action8}, {74, valid6}});
 }
 // TK 09, both layouts: write date 3-10, "9900" 11-14, the number of TK 73 records 15-21.
 inline QString AdviceEnd(int count)
@@ -70,18 +78,22 @@ inline QString AdviceEnd(int count)
 
 // Current layout: payee bankgiro 1-10, personal number 11-22, payer number 23-38, mandate
 // type 39, year of the latest activity 40-41, created 42-49, changed 50-57, status 58,
-// account 65-80.
-inline QString NewExtract(const char* id12, const char* payer16, const char* account16)
+// account 65-80 (blank for a payer debited through its bankgiro number). Status 1 is
+// approved for Autogiro, 2 under inquiry.
+inline QString NewExtract(const char* id12, const char* payer16, const char* account16, const char* status = "1",
+                          const char* changed8 = kDate)
 {
-    return Compose({{1, kBg}, {11, id12}, {23, payer16}, {39, "0"}, {40, "24"}, {42, "20200101"}, {50, kDate},
-                    {58, "1"}, {65, account16}});
+    return Compose({{1, kBg}, {11, id12}, {23, payer16}, {39, "1"}, {40, "24"}, {42, "20200101"}, {50, changed8},
+                    {58, status}, {65, account16}});
 }
 // Old layout: the activity year is one character (40), created 41-48, changed 49-56,
-// status 57, maximum amount 59-63, account 64-79.
-inline QString OldExtract(const char* id12, const char* payer16, const char* account16)
+// status 57 (as above), a second status 58 (0: the mandate is OK), maximum amount in
+// hundreds of kronor 59-63, account 64-79.
+inline QString OldExtract(const char* id12, const char* payer16, const char* account16, const char* status = "1",
+                          const char* status2 = "0", const char* changed8 = kDate)
 {
-    return Compose({{1, kBg}, {11, id12}, {23, payer16}, {39, "0"}, {40, "4"}, {41, "20200101"}, {49, kDate},
-                    {57, "1"}, {59, "00000"}, {64, account16}});
+    return Compose({{1, kBg}, {11, id12}, {23, payer16}, {39, "1"}, {40, "4"}, {41, "20200101"}, {49, changed8},
+                    {57, status}, {58, status2}, {59, "00000"}, {64, account16}});
 }
 
 // ---- Files to Bankgirot ---------------------------------------------------------------

@@ -163,6 +163,10 @@ TEST_F(Mandates, OnlyNumbersBankgirotCanUseAreRequested)
         "betalarnummer (1 till 16 siffror). Kunden kunde inte läggas med i autogiromedgivandefilen.";
     const char* const kIdMessage = "Person-/organisationsnumret \"%1\" för kunden \"%2\" (kundnr \"%3\") är inte "
                                    "giltigt. Kunden kunde inte läggas med i autogiromedgivandefilen.";
+    const char* const kAccountMessage =
+        "Kontonumret \"%1\" från fältet \"Anmärkning 1\" för kunden \"%2\" (kundnr \"%3\") är inte ett giltigt "
+        "kontonummer (clearingnummer och 1 till 12 siffror). Kunden kunde inte läggas med i "
+        "autogiromedgivandefilen.";
     const struct {
         MandateCustomer customer;
         QString line;             // empty: left out
@@ -190,11 +194,23 @@ TEST_F(Mandates, OnlyNumbersBankgirotCanUseAreRequested)
         // A payer identified by its own bankgiro number sends no identity to check.
         {{"3108", "Own Bankgiro", "BAG", "3108", "", "5050-1055", "", "194001011231"},
          RequestNew("0000000000003108", "", "")},
+        // Accounts: the clearing number takes four columns, the account number at most the
+        // other twelve; one longer once went out cut (8327567890123456, 3300000000000000).
+        {{"3201", "Seventeen Digit Account", "BAG", "3201", "8327,12345678901234567", "", "", "194001011230"}, {},
+         kAccountMessage},
+        {{"3202", "Twenty-three Digits", "BAG", "3202", "12345678901234567890123", "", "", "194001011230"}, {},
+         kAccountMessage},
+        {{"3203", "Thirteen Digits", "BAG", "3203", "1234567890123", "", "", "194001011230"}, {}, kAccountMessage},
+        {{"3204", "Twelve Digits", "BAG", "3204", "8327,123456789012", "", "", "194001011230"},
+         RequestNew("0000000000003204", "8327123456789012", "194001011230")},
+        {{"3205", "Leading Zeros", "BAG", "3205", "8327, 0000-123456789012", "", "", "194001011230"},
+         RequestNew("0000000000003205", "8327123456789012", "194001011230")},
     };
     for (const auto& c : cases)
         add(c.customer);
     Probe& e = bg();
     e.setKontonrFaltNamn(QStringLiteral("anm1"));
+    e.setKontonrFaltBeskrivning(QStringLiteral("Anmärkning 1"));
     e.setKunder(&customersWith("BAG"));
     e.TSkapaMedgivanden(QStringLiteral("BAG"));
     e.setKunder(&customersWith("MAG"));
@@ -215,9 +231,10 @@ TEST_F(Mandates, OnlyNumbersBankgirotCanUseAreRequested)
     for (const auto& c : cases) {
         if (!c.message)
             continue;
-        const bool id = c.message == kIdMessage;
-        EXPECT_TRUE(logged(S(c.message).arg(S(id ? c.customer.orgnr : c.customer.payer), S(c.customer.namn),
-                                            S(c.customer.kundnr))))
+        const char* value = c.message == kIdMessage        ? c.customer.orgnr
+                            : c.message == kAccountMessage ? c.customer.account
+                                                           : c.customer.payer;
+        EXPECT_TRUE(logged(S(c.message).arg(S(value), S(c.customer.namn), S(c.customer.kundnr))))
             << c.customer.kundnr;
     }
 }
@@ -401,13 +418,15 @@ TEST_F(Mandates, DamagedAnswerFilesChangeNoCustomer)
         const QString approve = advice("0000000000001234", "32");
         const QString cancel = advice("0000000000005678", "02");
         const QStringList good = {opening, approve, cancel, AdviceEnd(2)};
-        const QString last = oldLayout ? S("79") : S("73");
         std::vector<Damaged> cases = {
+            // A line shorter than 80 columns reads as filled with blanks: a comment code
+            // it does not reach is missing.
             {"a record cut after its payer number", With(good, 1, approve.left(30)),
-             S("Posten på rad 2 kan inte läsas: den är 30 tecken lång och når inte kolumn ") + last + u'.'},
+             S("Posten på rad 2 kan inte läsas: den är 30 tecken lång och når inte kolumn 65.")},
             // Cut inside the comment code, "02" read as "0" once took the customer to "PAG".
             {"a record cut inside its comment code", With(good, 2, cancel.left(64)),
-             S("Posten på rad 3 kan inte läsas: den är 64 tecken lång och når inte kolumn ") + last + u'.'},
+             S("Posten på rad 3 kan inte läsas: den är 64 tecken lång och når inte kolumn 65.")},
+
             {"a letter in the payee's bankgiro number", With(good, 1, Put(approve, 5, "O")),
              S("Posten på rad 2 kan inte läsas: \"00O5555555\" i kolumn 3-12 är inget tal.")},
             {"a letter in the payer number", With(good, 1, Put(approve, 26, "A")),
@@ -619,7 +638,9 @@ TEST_F(Mandates, DamagedInternetBankFilesPutNothingIntoTheDocument)
          S("Slutposten på rad 2 i filen med medgivanden via Internetbank anger 3 poster (transaktionskod 52-56) men "
            "filen innehåller 0.")},
         {"a mandate record cut inside its personal number", With(good, 1, mandate.left(50)),
-         S("Posten på rad 2 kan inte läsas: den är 50 tecken lång och når inte kolumn 62.")},
+         S("Posten på rad 2 kan inte läsas: den är 50 tecken lång och når inte kolumn 56.")},
+        {"a mandate record cut before its account", With(good, 1, mandate.left(28)),
+         S("Posten på rad 2 kan inte läsas: den är 28 tecken lång och når inte kolumn 44.")},
         {"a letter in the payee's bankgiro number", With(good, 1, Put(mandate, 3, "O")),
          S("Posten på rad 2 kan inte läsas: \"O055555555\" i kolumn 3-12 är inget tal.")},
         {"a letter in the payer number", With(good, 1, Put(mandate, 28, "I")),
@@ -672,4 +693,237 @@ TEST_F(Mandates, InternetBankRecordsNeedTheDocument)
     Probe& e = bg();
     EXPECT_EQ(adktest::raised([&] { e.LasInMedgivandeViaInternetbank({InetOpening(), InetEnd(0)}); }),
               S("Internt fel: Xmldokument saknas."));
+}
+
+// Bankgirot publishes its files with each record's trailing blanks stripped, zeros or
+// blanks where a date does not apply, and now and then blanks or a tab after column 80:
+// such files are read whole, and every customer changes as its record says.
+TEST_F(Mandates, FilesAsBankgirotWritesThemAreRead)
+{
+    struct Case {
+        std::string name;
+        QStringList file;
+        bool inetbank = false;
+    };
+    const auto stripped = [](const QStringList& lines) {
+        QStringList out;
+        for (const QString& l : lines)
+            out << Stripped(l);
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"an extract, current layout: blank accounts, a blank and a zero change date",
+         stripped({NewExtract("197505050042", "0000000000001234", "", "1", ""),
+                   NewExtract("194001011230", "0000000000007777", "8327000000012345", "1", "00000000")})},
+        {"an extract, old layout: no account, no change date, no maximum amount",
+         stripped({Put(OldExtract("197505050042", "0000000000001234", "", "1", "0", "00000000"), 59, "     "),
+                   OldExtract("194001011230", "0000000000007777", "8327000000012345", "1", "0", "")})},
+        {"answers, current layout", stripped({NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"),
+                                             NewAdvice("0000000000007777", "04", "32", "8327000000012345",
+                                                       "194001011230"),
+                                             AdviceEnd(2)})},
+        // Bankgirot's 2004 examples: "000000" as validity date where it does not apply,
+        // and a blank action date.
+        {"answers, old layout", stripped({OldAdviceOpening(),
+                                          OldAdvice("0000000000001234", "04", "32", "", "", kDate, "000000"),
+                                          OldAdvice("0000000000007777", "04", "32", "8327000000012345",
+                                                    "194001011230", "        ", "      "),
+                                          AdviceEnd(2)})},
+        {"answers with blanks and a tab after column 80",
+         {OldAdviceOpening() + S("      "), OldAdvice("0000000000001234", "04", "32") + S(" \t"),
+          OldAdvice("0000000000007777", "04", "32", "", "", "00000000", "000000"), AdviceEnd(2) + S("\t")}},
+        {"internet-bank mandates: an opening of 34 columns, names that end after their text",
+         stripped({InetOpening(), InetMandate("0000000000001234", "3300000012345678", "194001011230"),
+                   InetInfo("Hej"), InetName("Anna Ek", ""), InetAddress("Storgatan 1", ""),
+                   InetPostal("11122", "Malmö"), InetEnd(5)}),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM kund"));
+        add({"6001", "Anna Ek", "BAG-V", "1234", "", "", "", "197505050042"});
+        add({"6002", "Bo Lind", "BAG-V", "7777", "", "", "", "194001011230"});
+        engine.reset();
+        log.clear();
+        QStringList file = c.file;
+        if (c.inetbank) {
+            ASSERT_EQ(file.front().size(), 34);
+            bgc::TXMLDocument doc;
+            Probe& e = bg();
+            e.setXmlDoc(&doc);
+            e.LasInMedgivandeViaInternetbank(file);
+            const QDomElement mandate = doc.Document().documentElement().firstChildElement();
+            EXPECT_EQ(mandate.firstChildElement(S("Betalarnummer_x002F_Kundnummer")).text(), S("1234"));
+            EXPECT_EQ(mandate.firstChildElement(S("Betalares_x0020_Postort")).text(), S("Malmö"));
+            continue;
+        }
+        Probe& e = answering();
+        EXPECT_EQ(e.FLasInMedgivandesvar(file), 2);
+        EXPECT_EQ(betvillk("6001"), S("AG"));
+        EXPECT_EQ(betvillk("6002"), S("AG"));
+        EXPECT_TRUE(texts(0).isEmpty()) << texts(0).join(u'\n').toStdString();
+    }
+    // A date that is no date, and a number cut short, still stop the file.
+    const std::vector<Damaged> damaged = {
+        {"a change date of letters", {Stripped(NewExtract("197505050042", "0000000000001234", "", "1", "2024MMDD"))},
+         S("Posten på rad 1 kan inte läsas: \"2024MMDD\" i kolumn 50-57 är inget datum.")},
+        {"a validity date of nines", {OldAdviceOpening(), OldAdvice("0000000000001234", "04", "32", "", "", kDate,
+                                                                    "999999"), AdviceEnd(1)},
+         S("Posten på rad 2 kan inte läsas: \"999999\" i kolumn 74-79 är inget datum.")},
+        {"a line that ends inside its account", {NewExtract("197505050042", "0000000000001234", "8327000000012345")
+                                                     .left(70)},
+         S("Posten på rad 1 kan inte läsas: den är 70 tecken lång och når inte kolumn 80.")},
+    };
+    for (const Damaged& c : damaged) {
+        SCOPED_TRACE(c.name);
+        expectStops(c.file, c.says, bgc::agvAutogiro2009);
+    }
+}
+
+// Only a mandate approved for Autogiro makes its customer an Autogiro customer: one under
+// inquiry at Bankgirot, or with a remark in the old layout's second status, leaves the
+// customer as it is and says why.
+TEST_F(Mandates, OnlyAnApprovedExtractRecordApprovesItsCustomer)
+{
+    const struct {
+        bool oldLayout;
+        const char* status;
+        const char* status2;
+        const char* terms;     // after the read
+        const char* account;   // after the read
+        const char* logged;    // the warning, if any
+    } cases[] = {
+        {false, "1", "", "AG", "8327,12345", nullptr},
+        {false, "2", "", "BAG-V", "1111,1", "Medgivandet för betalarnummer 1234 är under förfrågan hos Bankgirot."},
+        {true, "1", "0", "AG", "8327,12345", nullptr},
+        {true, "2", "0", "BAG-V", "1111,1", "Medgivandet för betalarnummer 1234 är under förfrågan hos Bankgirot."},
+        {true, "1", "1", "BAG-V", "1111,1",
+         "Medgivandet för betalarnummer 1234 är inte godkänt för Autogiro hos Bankgirot (status 1/1)."},
+        {false, "3", "", "BAG-V", "1111,1",
+         "Medgivandet för betalarnummer 1234 är inte godkänt för Autogiro hos Bankgirot (status 3)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.oldLayout ? "old layout, status " : "current layout, status ") + c.status + c.status2);
+        exec(QStringLiteral("DELETE FROM kund"));
+        add({"6001", "Anna Ek", "BAG-V", "1234", "1111,1"});
+        engine.reset();
+        log.clear();
+        QStringList file = {c.oldLayout ? OldExtract("197505050042", "0000000000001234", "0000832700012345",
+                                                     c.status, c.status2)
+                                        : NewExtract("197505050042", "0000000000001234", "0000832700012345", c.status)};
+        EXPECT_EQ(answering().FLasInMedgivandesvar(file), 1);
+        EXPECT_EQ(betvillk("6001"), S(c.terms));
+        EXPECT_EQ(column("anm1", "6001"), S(c.account));
+        if (c.logged)
+            EXPECT_TRUE(texts(2).contains(S(c.logged))) << texts(2).join(u'\n').toStdString();
+        EXPECT_FALSE(logged(S("Kunde inte hitta någon kund med betalarnummer \"1234\".")));
+    }
+}
+
+// A payer number of zeros is no payer number: an extract record that finds its customer
+// by the personal number never writes it over the customer's own.
+TEST_F(Mandates, AZeroPayerNumberNeverReplacesTheCustomers)
+{
+    add({"6001", "Anna Ek", "BAG-V", "5555", "", "", "", "197505050042"});
+    QStringList file = {Stripped(NewExtract("197505050042", "0000000000000000", "0000832700012345"))};
+    Probe& e = answering();
+    EXPECT_EQ(e.FLasInMedgivandesvar(file), 1);
+    EXPECT_EQ(betvillk("6001"), S("AG")) << "found by the personal number";
+    EXPECT_EQ(column("anm1", "6001"), S("8327,12345"));
+    EXPECT_EQ(column("anm2", "6001"), S("5555"));
+    // Nor a blank one, handed over directly.
+    add({"6002", "Bo Lind", "AG", "7777", ""});
+    ASSERT_TRUE(e.FAdkKunder->MatchOnKeyField(S("6002")));
+    EXPECT_FALSE(e.UppdateraInfoPaKund(S("                "), S("")));
+    EXPECT_EQ(column("anm2", "6002"), S("7777"));
+}
+
+// A number two customers hold: the answer goes to the one waiting for it; when none or
+// both wait, to neither, and the log names them all.
+TEST_F(Mandates, ANumberHeldTwiceGoesToTheCustomerWaitingForTheAnswer)
+{
+    const struct {
+        std::string name;
+        const char* first;    // terms of 1007 and 1010, both holding payer number 4711
+        const char* second;
+        QString record;
+        const char* firstAfter;
+        const char* secondAfter;
+        bool named;           // the log names both
+    } cases[] = {
+        {"a cancellation for the one that asked", "AG_HS", "MAG-V", NewAdvice("0000000000004711", "03", "33"),
+         "AG_HS", "30", false},
+        {"an approval for the one that asked", "BAG-V", "AG_M", NewAdvice("0000000000004711", "04", "32"), "AG",
+         "AG_M", false},
+        {"both waiting", "BAG-V", "BAG-V", NewAdvice("0000000000004711", "04", "32"), "BAG-V", "BAG-V", true},
+        {"neither waiting", "AG_M", "AG_HS", NewAdvice("0000000000004711", "03", "33"), "AG_M", "AG_HS", true},
+        {"an extract record", "AG_HS", "BAG-V", NewExtract("197505050042", "0000000000004711", "0000832700012345"),
+         "AG_HS", "AG", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM kund"));
+        add({"1007", "Anna Ek", c.first, "4711", ""});
+        add({"1010", "Bo Lind", c.second, "47-11", ""});
+        engine.reset();
+        log.clear();
+        const bool extract = c.record.startsWith(QLatin1String("00"));
+        QStringList file = extract ? QStringList{c.record}
+                                   : QStringList{NewAdviceOpening(), c.record, AdviceEnd(1)};
+        EXPECT_EQ(answering().FLasInMedgivandesvar(file), 1);
+        EXPECT_EQ(betvillk("1007"), S(c.firstAfter));
+        EXPECT_EQ(betvillk("1010"), S(c.secondAfter));
+        EXPECT_EQ(logged(S("Flera kunder har betalarnummer \"4711\": 1010 och 1007. Ingen av dem har uppdaterats.")),
+                  c.named);
+    }
+}
+
+// Mended: a customer that could not be changed lost its answer. The read goes on with the
+// others, then fails naming it; read again, every answer is written again and the
+// customers end as one read would leave them.
+TEST_F(Mandates, ACustomerThatCannotBeChangedFailsTheReadAndAReadAgainChangesNothingMore)
+{
+    add({"6001", "Anna Ek", "BAG-V", "1234", ""});
+    add({"6002", "Bo Lind", "MAG-V", "7777", ""});
+    add({"6003", "Cilla Ås", "BAG-V", "5555", ""});
+    const QStringList file = {OldAdviceOpening(), OldAdvice("0000000000001234", "04", "32"),
+                              OldAdvice("0000000000007777", "03", "33"), OldAdvice("0000000000005555", "04", "32"),
+                              AdviceEnd(3)};
+    // The accounting program refuses every change of two of them.
+    exec(S("CREATE TRIGGER refuse BEFORE UPDATE ON kund WHEN OLD.kundnr IN ('6001', '6003') "
+           "BEGIN SELECT RAISE(ABORT, 'Kunden är låst av en annan användare'); END"));
+    QStringList lines = file;
+    Probe& e = answering();
+    const QString says = S("Kunderna 6001 och 6003 kunde inte uppdateras med sina medgivandesvar. Läs in filen igen "
+                           "när felet är åtgärdat.");
+    EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(lines); }), says);
+    EXPECT_TRUE(texts(0).contains(says));
+    EXPECT_TRUE(logged(S("Det gick inte att uppdatera betalningsvillkor på kund \"Anna Ek\" (6001).")));
+    EXPECT_EQ(state({"6001", "6002", "6003"}), (QStringList{S("BAG-V||1234"), S("30||7777"), S("BAG-V||5555")}));
+
+    exec(S("DROP TRIGGER refuse"));
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        lines = file;
+        EXPECT_EQ(e.FLasInMedgivandesvar(lines), 3);
+        EXPECT_EQ(state({"6001", "6002", "6003"}), (QStringList{S("AG||1234"), S("30||7777"), S("AG||5555")}));
+    }
+}
+
+// A customer the payer lookup names but Visma Integration does not find: nothing is
+// written onto any customer, the log says which was looked for, and the read fails.
+TEST_F(Mandates, ACustomerVismaIntegrationDoesNotFindChangesNobody)
+{
+    add({"6001", "Anna Ek", "BAG-V", "1234", ""});
+    add({"6002", "Bo Lind", "BAG-V", "7777", ""});
+    Probe& e = answering();
+    // The lookup as it was a moment ago: 6001 holds 7777, and 6009 (since removed) 1234.
+    e.setHittaBetnr(&rows(S("SELECT '6009' AS kundnr, '' AS orgnr, '' AS bgiro, '1234' AS betalarnr UNION ALL "
+                            "SELECT '6001', '', '', '7777'")));
+    QStringList file = {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"), AdviceEnd(1)};
+    EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(file); }),
+              S("Kunden 6009 kunde inte uppdateras med sitt medgivandesvar. Läs in filen igen när felet är åtgärdat."));
+    EXPECT_TRUE(texts(0).filter(S("Fel kund")).size() == 1) << texts(0).join(u'\n').toStdString();
+    EXPECT_TRUE(texts(0).filter(S("när kundnr \"6009\" söktes med Visma Integration.")).size() == 1);
+    EXPECT_EQ(state({"6001", "6002"}), (QStringList{S("BAG-V||1234"), S("BAG-V||7777")}));
 }
