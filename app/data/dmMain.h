@@ -300,8 +300,9 @@ public:
     // The engine's date question: the one payment date of a whole file. A cancelled or
     // empty answer leaves aDate 0, which stops the file.
     void PromptPaymentDate(platform::TDateTime& aDate);
-    // Every order and invoice, ordered by aField, read once per run for Klarna references.
-    TADOQuery* PrepareKlarnaLookup(const QString& aField);
+    // Every order and invoice, ordered by aField, read once per run for Klarna references;
+    // a number column (aNumeric) is found by the number a reference writes.
+    TADOQuery* PrepareKlarnaLookup(const QString& aField, bool aNumeric = false);
     // The currency question: yes at once when "Använd för alla filer" was chosen, else
     // the currency dialog (none without a window: no).
     bool AskCurrency(const QString& aStdValuta);

@@ -6,6 +6,7 @@
 
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
+#include "engine/BGCRecords.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DateUtil.h"
 #include "foundation/Dialogs_svSE.h"
@@ -49,6 +50,17 @@ bool isInteger(const QString& s)
 {
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     return integer.match(s).hasMatch();
+}
+
+// A reference as a lookup compares it: in a number column the number it writes, so that
+// "0809001" is the invoice 809001; elsewhere the text, letter case aside.
+QString lookupKey(const QString& aText, bool aNumeric)
+{
+    const QString text = platform::Trim(aText);
+    if (aNumeric)
+        if (const std::optional<qint64> n = bgc::TryReadInteger(text))
+            return QString::number(*n);
+    return text.toLower();
 }
 
 } // namespace
@@ -523,7 +535,7 @@ QString TData::cleanedReference(const QString& aExpression, const QString& aRefe
     return m.hasMatch() ? m.captured(1) : aReference;
 }
 
-TADOQuery* TData::PrepareKlarnaLookup(const QString& aField)
+TADOQuery* TData::PrepareKlarnaLookup(const QString& aField, bool aNumeric)
 {
     TADOQuery& q = FKlarnaRefnoLookupQ;
     if (q.Active())
@@ -541,7 +553,7 @@ TADOQuery* TData::PrepareKlarnaLookup(const QString& aField)
     const TField* column = q.FieldByName(kKlarnaColumn);
     int row = 1;
     for (q.First(); !q.Eof(); q.Next(), ++row) {
-        const QString key = platform::Trim(column->AsString()).toLower();
+        const QString key = lookupKey(column->AsString(), aNumeric);
         if (!FKlarnaIndex.contains(key))
             FKlarnaIndex.insert(key, row);
     }
@@ -616,8 +628,8 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
         // lookups would otherwise spend most of their time drawing it.
         foundation::Breathe();
         if (aFileType == bgc::sftKlarna) {
-            query = PrepareKlarnaLookup(column);
-            const auto it = FKlarnaIndex.constFind(aRefNo.toLower());
+            query = PrepareKlarnaLookup(column, dataType == 3);
+            const auto it = FKlarnaIndex.constFind(lookupKey(aRefNo, dataType == 3));
             found = it != FKlarnaIndex.constEnd();
             if (found)
                 query->SetRecNo(it.value());
@@ -637,8 +649,9 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
                 q.SetParam(QStringLiteral("varde"), aRefNo, platform::ftWideString);
             q.Open();
             const TField* key = q.FieldByName(kKlarnaColumn);
+            const QString wanted = lookupKey(aRefNo, dataType == 3);
             for (q.First(); !q.Eof(); q.Next())
-                if (platform::Trim(key->AsString()).compare(aRefNo, Qt::CaseInsensitive) == 0) {
+                if (lookupKey(key->AsString(), dataType == 3) == wanted) {
                     found = true;
                     break;
                 }

@@ -800,3 +800,46 @@ TEST_F(Reports, ManyLookupsReuseTheQueryAndDoNotPumpPerReference)
     EXPECT_EQ(ref, u("1004"));
     data.EndReportRun();
 }
+
+// ---- Files as the banks deliver them ---------------------------------------------------------
+
+namespace {
+
+QString engineFixture(const char* name) { return QStringLiteral(AGX_FIXTURES "/../../engine/fixtures/") + name; }
+
+} // namespace
+
+// Bankgirot writes the references it was given: an invoice number with leading zeros in
+// the old layout's report (as Bankgirot's own example has them), or in a Klarna export,
+// finds the invoice whose number it writes, since the column is a number.
+TEST_F(Reports, ReferencesWithLeadingZerosFindTheInvoiceOfTheirNumber)
+{
+    connected();
+    const QString report = fromBgc() + "ag_report_old_leading_zeros.txt";
+    QDir().mkpath(fromBgc());
+    ASSERT_TRUE(QFile::copy(engineFixture("ag_report_old_leading_zeros.txt"), report));
+    const int before = lastPayment();
+    log.clear();
+    EXPECT_TRUE(run(report, false));
+    EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2004-04-28", 25000},
+                                                          {1002, "2004-04-28", 10050},
+                                                          {1003, "2004-04-28", 7500}}));
+    EXPECT_TRUE(allTexts().contains(u("Referens \"0001002\" finns på faktura \"1002\".")));
+    EXPECT_FALSE(QFileInfo::exists(report));
+
+    const QString klarna = putUtf8("klarna.csv", "Ordernummer, Fakturanummer, Belopp, Datum\n"
+                                                 "K-1, 01004, 100.00, 2013-05-24\n");
+    const int afterReport = lastPayment();
+    EXPECT_TRUE(run(klarna, false));
+    EXPECT_EQ(bookedSince(afterReport), (std::multiset<Booked>{{1004, "2013-05-24", 10000}}));
+
+    // A text column keeps comparing texts: "0W5001" is no "W5001".
+    writeIni("Klarna", "Ordernrfalt", "2");
+    create();
+    connected();
+    QString ref = u("0W5001");
+    bgc::TAGConvertResult result = bgc::crRefNo;
+    d().OnRefNoConvert(bgc::sftKlarna, ref, result);
+    EXPECT_EQ(result, bgc::crNotFound);
+    d().EndReportRun();
+}
