@@ -63,6 +63,38 @@ QString lookupKey(const QString& aText, bool aNumeric)
     return text.toLower();
 }
 
+// Files whose payments the accounting program reads itself, after their references have
+// been checked here: what the file is, for the message that refuses to read or convert it.
+std::optional<QString> paymentFileOfAdmin(bgc::TAGSrcFileType aType)
+{
+    switch (aType) {
+    case bgc::sftBGMAX:
+        return QString::fromUtf8("en BGMAX-fil från Bankgirot");
+    case bgc::sftTotalIn:
+        return QString::fromUtf8("en Total-IN-fil från Nordea");
+    case bgc::sftAvprick:
+        return QString::fromUtf8("en fil för Automatisk avprickning i Visma Administration");
+    default:
+        return std::nullopt;
+    }
+}
+
+// Why a file of this type is neither read nor converted here; none for the types that are.
+std::optional<QString> notAPaymentReport(bgc::TAGSrcFileType aType, const QString& aFile)
+{
+    if (const std::optional<QString> what = paymentFileOfAdmin(aType))
+        return platform::Format(
+            QString::fromUtf8("Filen \"%s\" är %s. Dess betalningar bokförs inte av AutoGiro utan läses in i Visma "
+                              "Administration: kontrollera referenserna i den med \"Kontrollera referenser i fil\" och "
+                              "läs sedan in den i Visma Administration. Filen ligger kvar."),
+            {aFile, *what});
+    if (aType == bgc::sftSQLResult)
+        return platform::Format(QString::fromUtf8("Filen \"%s\" innehåller \"%s\", som AutoGiro varken läser in eller "
+                                                  "konverterar. Filen ligger kvar."),
+                                {aFile, bgc::AGSrcFileTypeText[aType]});
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<TClientDataSet> CreateValutaOmvCD()
@@ -127,6 +159,12 @@ void TData::createReportComponents()
 bool TData::CheckFileContents(const QString& aFile, bgc::TAGFileContains aExpects, bool aRaiseOnMissmatch)
 {
     const bgc::TAGFileContains contains = FBG->FileContains(aFile);
+    if (contains == aExpects && aExpects == bgc::agcBetalningsinformation)
+        if (const std::optional<QString> why = notAPaymentReport(FBG->Filtyp(), aFile)) {
+            if (aRaiseOnMissmatch)
+                throw platform::Exception(*why);
+            return false;
+        }
     if (contains == aExpects || !aRaiseOnMissmatch)
         return contains == aExpects;
     // A file the detection finds nothing in is no file of another kind: a missing, empty
@@ -229,6 +267,11 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
     try {
         QStringList lines = platform::LoadLinesFromFile(Src);
         bgc::TAdkBankGiro& bg = *FBG;
+        // Told apart before anything is asked, read or written: a file read by the accounting
+        // program itself is refused.
+        QStringList probe = lines;
+        if (const std::optional<QString> why = notAPaymentReport(bg.DetermineFileFormat(probe), Src))
+            throw platform::Exception(*why);
         bg.setKundInbetBetKod(setting(FAutoGiroInstallningar, QStringLiteral("Betalsatt")));
         bg.setValutakurs(1.0);
         if (AskCurrency(QStringLiteral("SEK"))) {

@@ -809,6 +809,52 @@ QString engineFixture(const char* name) { return QStringLiteral(AGX_FIXTURES "/.
 
 } // namespace
 
+// BGMAX (here Bankgirot's Autogiro report in Bg Max format), Total-IN and the accounting
+// program's own reconciliation file are read by the accounting program after "Kontrollera
+// referenser i fil": both actions refuse them before anything is read, booked, written or
+// moved, naming what the file is and where it is read.
+TEST_F(Reports, FilesTheAccountingProgramReadsItselfAreNeitherReadNorConverted)
+{
+    app::TData& data = connected();
+    const struct {
+        const char* fixture;
+        const char* what;
+    } cases[] = {
+        {"ag_bgmax.txt", "en BGMAX-fil från Bankgirot"},
+        {"totalin_payments.txt", "en Total-IN-fil från Nordea"},
+        {"avprick.txt", "en fil för Automatisk avprickning i Visma Administration"},
+    };
+    const int before = lastPayment();
+    QDir().mkpath(fromBgc());
+    for (const auto& c : cases)
+        for (const bool convert : {false, true}) {
+            SCOPED_TRACE(std::string(c.fixture) + (convert ? " converted" : " read"));
+            const QString file = fromBgc() + c.fixture;
+            QFile::remove(file);
+            ASSERT_TRUE(QFile::copy(engineFixture(c.fixture), file));
+            const QString why = u("Filen \"%1\" är %2. Dess betalningar bokförs inte av AutoGiro utan läses in i Visma "
+                                  "Administration: kontrollera referenserna i den med \"Kontrollera referenser i fil\" "
+                                  "och läs sedan in den i Visma Administration. Filen ligger kvar.")
+                                    .arg(file, u(c.what));
+            try {
+                data.CheckFileContents(file, bgc::agcBetalningsinformation, true);
+                ADD_FAILURE() << "not refused";
+            } catch (const platform::Exception& e) {
+                EXPECT_EQ(e.message(), why);
+            }
+            EXPECT_FALSE(data.CheckFileContents(file, bgc::agcBetalningsinformation, false));
+            // Handed to the reading all the same, it is refused there too.
+            log.clear();
+            EXPECT_THROW(run(file, convert), platform::Exception);
+            EXPECT_TRUE(texts(app::kLogError).contains(u("ConvertFile(): Fel uppstod: ") + why));
+            EXPECT_TRUE(texts(app::kLogDone).isEmpty());
+            EXPECT_TRUE(QFileInfo::exists(file));
+            EXPECT_TRUE(filesIn(processed()).isEmpty());
+            EXPECT_TRUE(filesIn(toAdmin()).isEmpty());
+        }
+    EXPECT_EQ(lastPayment(), before);
+}
+
 // Bankgirot writes the references it was given: an invoice number with leading zeros in
 // the old layout's report (as Bankgirot's own example has them), or in a Klarna export,
 // finds the invoice whose number it writes, since the column is a number.
