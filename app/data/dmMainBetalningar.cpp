@@ -484,6 +484,11 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
     const QString name = QFileInfo(aFile).fileName();
     const QString journalFile = TPaymentJournal::FileFor(aFile);
     std::optional<TPaymentJournal> journal = unfinishedBooking(*this, aFile, aConvert);
+    // What a read of the file booked, and what it could not (each named in the log as it
+    // was read).
+    std::optional<bgc::TInteBokfort> notBooked;
+    qint64 booked = 0;
+    bgc::TOre bookedSum;
     if (journal) {
         DoLogMessage(kLogHeading, false, kReadingHeading);
         if (journal->BookedCount() == journal->Payments().size())
@@ -509,6 +514,11 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
             TKillSwitch(kKillAfterAdminSave).Reached(1);
         } else {
             bgc::TAdkBankGiro& bg = *FBG;
+            notBooked = bg.InteBokfort();
+            for (const auto& p : bg.KundInbet()) {
+                ++booked;
+                bookedSum += p->Belopp();
+            }
             const std::vector<int> held = bg.BokfordaLika();
             if (std::any_of(held.begin(), held.end(), [](int n) { return n > 0; })) {
                 const QString question = platform::Format(
@@ -559,7 +569,21 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
         DoLogMessage(kLogDone, false,
                      QString::fromUtf8("Filen \"%s\" ligger nu i mappen \"%s\" och kan läsas in i Visma Administration."),
                      {QFileInfo(FLastAdminFile).fileName(), kFolderToAdmin});
-    else
+    else if (notBooked && (notBooked->antal > 0 || notBooked->olasta > 0)) {
+        // The booked ones must not be booked again: the file is moved all the same, and
+        // the run says what it left undone.
+        const auto amount = [](bgc::TOre v) { return platform::Trim(v.Format(QStringLiteral("# ##0.00"))); };
+        QString text = QString::fromUtf8("Filen \"%s\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har "
+                                         "bokförts. Bokförda betalningar: %d (%s kr). Ej bokförda betalningar: %d "
+                                         "(%s kr).");
+        platform::FmtArgs args = {name, booked, amount(bookedSum), notBooked->antal, amount(notBooked->summa)};
+        if (notBooked->olasta > 0) {
+            text += QString::fromUtf8(" Poster som inte har lästs in: %d.");
+            args.push_back(notBooked->olasta);
+        }
+        DoLogMessage(kLogWarning, false, text, args);
+        return false;
+    } else
         DoLogMessage(kLogDone, false, QString::fromUtf8("Filen \"%s\" har lästs in i Mirelkovand AutoGiro."), {name});
     return true;
 }

@@ -3,6 +3,7 @@
 // Klarna and Handelsbanken exports, and the reference lookup with hostile references.
 #include "tests/appdata/AppFixture.h"
 #include "tests/FileTestUtil.h"
+#include "tests/engine/ReportFiles.h"
 
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
@@ -807,6 +808,13 @@ namespace {
 
 QString engineFixture(const char* name) { return QStringLiteral(AGX_FIXTURES "/../../engine/fixtures/") + name; }
 
+// A refund of the current layout (TK 77): the program does not book it.
+QString refund(const char* payer, const char* ore, const char* ref)
+{
+    return reportfiles::ComposeRecord({{1, "77"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"},
+                                       {54, ref}, {70, "20240301"}, {78, "01"}});
+}
+
 } // namespace
 
 // BGMAX (here Bankgirot's Autogiro report in Bg Max format), Total-IN and the accounting
@@ -855,6 +863,64 @@ TEST_F(Reports, FilesTheAccountingProgramReadsItselfAreNeitherReadNorConverted)
     EXPECT_EQ(lastPayment(), before);
 }
 
+// Approved payments that could not be booked (no invoice for the reference, an order
+// without one, a Klarna payment without invoice number) and records the program does not
+// read leave the file read but not done: it is moved all the same (what was booked must
+// not be booked again), each payment is named in the log, and the last row counts what
+// was booked and what was not, as a warning.
+TEST_F(Reports, PaymentsLeftUnbookedAreCountedInTheLastRowAndTheReadIsNoSuccess)
+{
+    using reportfiles::Debit;
+    connected();
+    const struct {
+        const char* name;
+        QStringList lines;
+        std::multiset<Booked> booked;
+        const char* last;
+        QStringList named;   // the beginnings of rows that name what was not booked
+    } cases[] = {
+        {"rapport.txt",
+         reportfiles::New({Debit("0000000000000001", "000000015000", "1001", "0"),
+                           Debit("0000000000000002", "000000002550", "100002", "0"),
+                           Debit("0000000000000003", "000000001000", "999999", "0"),
+                           Debit("0000000000000004", "000000007000", "1003", "1")}),
+         {{1001, "2024-03-15", 15000}},
+         "Filen \"rapport.txt\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
+         "betalningar: 1 (150,00 kr). Ej bokförda betalningar: 2 (35,50 kr).",
+         {u("Inbetalning saknar fakturareferens. Order: \"Ordernr:100002\""),
+          u("Inbetalning saknar fakturareferens. Ref: \"999999\"")}},
+        {"aterbetalning.txt",
+         reportfiles::New({Debit("0000000000000001", "000000015000", "1002", "0"),
+                           refund("0000000000000005", "000000004000", "1004")}),
+         {{1002, "2024-03-15", 15000}},
+         "Filen \"aterbetalning.txt\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
+         "betalningar: 1 (150,00 kr). Ej bokförda betalningar: 0 (0,00 kr). Poster som inte har lästs in: 1.",
+         {u("Posten på rad 5 har transaktionskod \"77\", som programmet inte läser in. Den har inte bokförts.")}},
+        {"klarna.csv",
+         platform::SplitLines(u("Ordernummer, Fakturanummer, Belopp, Datum\n"
+                                "K-1, 1003, 100.00, 2013-05-24\n"
+                                "K-2,  , 50.00, 2013-05-25\n")),
+         {{1003, "2013-05-24", 10000}},
+         "Filen \"klarna.csv\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
+         "betalningar: 1 (100,00 kr). Ej bokförda betalningar: 1 (50,00 kr).",
+         {u("En betalning på 50.00 saknar fakturanummer och har inte lästs in.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = put(u(c.name), c.lines);
+        const int before = lastPayment();
+        log.clear();
+        EXPECT_FALSE(run(file, false));
+        EXPECT_EQ(bookedSince(before), c.booked);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().icon, app::kLogWarning);
+        EXPECT_EQ(log.back().text, u(c.last));
+        for (const QString& row : c.named)
+            EXPECT_EQ(allTexts().filter(row).size(), 1) << row.toStdString() << "\n" << allTexts().join("\n").toStdString();
+    }
+}
+
 // Bankgirot writes the references it was given: an invoice number with leading zeros in
 // the old layout's report (as Bankgirot's own example has them), or in a Klarna export,
 // finds the invoice whose number it writes, since the column is a number.
@@ -888,4 +954,60 @@ TEST_F(Reports, ReferencesWithLeadingZerosFindTheInvoiceOfTheirNumber)
     d().OnRefNoConvert(bgc::sftKlarna, ref, result);
     EXPECT_EQ(result, bgc::crNotFound);
     d().EndReportRun();
+}
+
+// A Dibs or Klarna export read for booking stops at a payment date it cannot read, naming
+// the line as the file numbers it: nothing is booked and the file stays. One date chosen
+// for the whole file needs none of them; the conversion writes its dates as before.
+TEST_F(Reports, AnExportDateThatCannotBeReadStopsTheFileNamingItsLine)
+{
+    connected();
+    const struct {
+        const char* name;
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"klarna.csv",
+         "Klarna avräkning maj 2013\n"
+         "Ordernummer, Fakturanummer, Belopp, Datum\n"
+         "K-1, 1001, 100.00, 2013-05-24\n"
+         "K-2, 1002, 50.00, 2013-5-25\n",
+         "Datumet \"2013-5-25\" för referens \"1002\" på rad 4 kan inte läsas. Filen har inte lästs in."},
+        {"dibs.csv",
+         "Transaktioner för Demoföretaget AB\n"
+         "Ordernr,Belopp,Tidpunkt för auktorisation,Tidpunkt för återbetalning,Debiteringstidpunkt\n"
+         "100001,150.00,24-05-2013 10:15,,\n"
+         "1002,25.50,24-05-13,,\n",
+         "Datumet \"24-05-13\" för referens \"1002\" på rad 4 kan inte läsas. Filen har inte lästs in."},
+        {"dibs-utan-datum.csv",
+         "Ordernr,Belopp,Tidpunkt för auktorisation,Tidpunkt för återbetalning,Debiteringstidpunkt\n"
+         "1002,25.50,,,\n",
+         "Datum saknas för referens \"1002\" på rad 2. Filen har inte lästs in."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = putUtf8(c.name, c.text);
+        const int before = lastPayment();
+        log.clear();
+        EXPECT_THROW(run(file, false), platform::Exception);
+        EXPECT_TRUE(bookedSince(before).empty());
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(texts(app::kLogError).contains(u("ConvertFile(): Fel uppstod: ") + u(c.why)))
+            << texts(app::kLogError).join("\n").toStdString();
+
+        // Converted, the file keeps the dates it can and the zero date where it cannot.
+        EXPECT_TRUE(run(file, true));
+        EXPECT_TRUE(QFileInfo::exists(toAdmin() + c.name));
+    }
+
+    // One date for every payment: the file's own dates are not read.
+    writeIni("Dibs", "Justera betdag", "1");
+    writeIni("Dibs", "Flytta betdag", "0");
+    create();
+    connected();
+    const QString file = putUtf8("klarna-en-dag.csv", cases[0].text);
+    const int before = lastPayment();
+    env->dialogs->pushInput(QString("2024-03-01"));
+    EXPECT_TRUE(run(file, false));
+    EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2024-03-01", 10000}, {1002, "2024-03-01", 5000}}));
 }
