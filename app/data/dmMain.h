@@ -290,7 +290,8 @@ public:
     // it before the first is booked and each booking is recorded there: a file whose
     // journal a stopped run left is finished from the journal (no question), and payments
     // the company refused leave the file and journal for the next read. False when the
-    // file was left where it was (wrong payment method, or booking declined), or when it was read and moved but some of its payments
+    // file was left where it was (wrong payment method, a report for another bankgiro
+    // number or booking declined), or when it was read and moved but some of its payments
     // were not booked (the last log line says how many); an error is raised and leaves
     // the file.
     bool ProcessReportFile(const QString& aFile, bool aConvert);

@@ -7,6 +7,7 @@
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCRecords.h"
+#include "engine/BGCReportCheck.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DateUtil.h"
 #include "foundation/Dialogs_svSE.h"
@@ -93,6 +94,52 @@ std::optional<QString> notAPaymentReport(bgc::TAGSrcFileType aType, const QStrin
                                                   "konverterar. Filen ligger kvar."),
                                 {aFile, bgc::AGSrcFileTypeText[aType]});
     return std::nullopt;
+}
+
+// "0055555555" as a bankgiro number is written: "5555-5555".
+QString bankgiroText(const QString& aDigits)
+{
+    QString digits = aDigits;
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    return digits.size() > 4 ? digits.left(digits.size() - 4) + QLatin1Char('-') + digits.right(4) : digits;
+}
+
+// A report for another bankgiro number than the company's (a bureau's folders hold several
+// companies' reports) would book its payments on this company's invoices of the same
+// numbers: the user is asked once, and only a yes reads it. A file whose opening record is
+// no report's (the whole-file check refuses it), or a company without a number, is not
+// asked about.
+bool readForAnotherBankgiro(TData& aData, const QStringList& aLines, const QString& aOurs, const QString& aFile,
+                            bool aConvert)
+{
+    const auto first = std::find_if(aLines.begin(), aLines.end(), [](const QString& l) { return !l.trimmed().isEmpty(); });
+    if (first == aLines.end())
+        return true;
+    const bgc::TOpening opening = bgc::ReadOpening(*first);
+    const QString theirs = bankgiroText(bgc::DigitsOnly(opening.bankgiro));
+    const QString ours = bankgiroText(bgc::DigitsOnly(aOurs));
+    if (opening.kind != bgc::TOpeningKind::Report || theirs.isEmpty() || ours.isEmpty() || theirs == ours)
+        return true;
+    const QString question = platform::Format(
+        QString::fromUtf8("Filen \"%s\" är en rapport för bankgironummer %s, men \"Vårt Bankgironr\" i inställningarna "
+                          "är %s. Rapporten kan höra till ett annat företag, och dess betalningar skulle då bokföras på "
+                          "det här företagets fakturor med samma nummer.\r\n\r\nVill du ändå %s filen?"),
+        {aFile, theirs, ours, aConvert ? QString::fromUtf8("konvertera") : QString::fromUtf8("läsa in")});
+    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
+                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+        == platform::mrYes) {
+        aData.DoLogMessage(kLogWarning, false,
+                           QString::fromUtf8("Filen \"%s\" för bankgironummer %s läses in trots att \"Vårt "
+                                             "Bankgironr\" är %s."),
+                           {QFileInfo(aFile).fileName(), theirs, ours});
+        return true;
+    }
+    aData.DoLogMessage(kLogWarning, false,
+                       QString::fromUtf8("Filen \"%s\" är en rapport för bankgironummer %s, inte för \"Vårt "
+                                         "Bankgironr\" %s. Den har inte lästs in och ligger kvar."),
+                       {QFileInfo(aFile).fileName(), theirs, ours});
+    return false;
 }
 
 } // namespace
@@ -268,10 +315,15 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
         QStringList lines = platform::LoadLinesFromFile(Src);
         bgc::TAdkBankGiro& bg = *FBG;
         // Told apart before anything is asked, read or written: a file read by the accounting
-        // program itself is refused.
+        // program itself is refused, a report for another bankgiro number asked about.
         QStringList probe = lines;
-        if (const std::optional<QString> why = notAPaymentReport(bg.DetermineFileFormat(probe), Src))
+        const bgc::TAGSrcFileType type = bg.DetermineFileFormat(probe);
+        if (const std::optional<QString> why = notAPaymentReport(type, Src))
             throw platform::Exception(*why);
+        if (type == bgc::sftAutoGiro
+            && !readForAnotherBankgiro(*this, lines, setting(FAutoGiroInstallningar, QStringLiteral("BankGironr")), Src,
+                                       ConvertToAvpricFile))
+            return false;
         bg.setKundInbetBetKod(setting(FAutoGiroInstallningar, QStringLiteral("Betalsatt")));
         bg.setValutakurs(1.0);
         if (AskCurrency(QStringLiteral("SEK"))) {

@@ -1011,3 +1011,62 @@ TEST_F(Reports, AnExportDateThatCannotBeReadStopsTheFileNamingItsLine)
     EXPECT_TRUE(run(file, false));
     EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2024-03-01", 10000}, {1002, "2024-03-01", 5000}}));
 }
+
+// A report for another bankgiro number than "Vårt Bankgironr" (compared as digits) is read
+// or converted only when the user says so; the question names both numbers and is asked
+// once, and its default (no) leaves the file where it was with nothing booked or written.
+TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
+{
+    using reportfiles::ComposeRecord;
+    connected();
+    const QString debit = reportfiles::Debit("0000000000000001", "000000015000", "1001", "0").replace(43, 10, "0012345678");
+    QStringList fresh = reportfiles::New({debit});
+    fresh[0] = ComposeRecord({{1, "01AUTOGIRO"}, {25, "20240315061530000001"}, {45, "BET. SPEC & STOPP TK"},
+                              {65, "123456"}, {71, "0012345678"}});
+    QString oldDebit = debit;
+    oldDebit[79] = QLatin1Char(' ');
+    QStringList old = reportfiles::Old({oldDebit});
+    old[0] = ComposeRecord({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO9900"}, {63, "123456"}, {69, "0012345678"}});
+    const struct {
+        const char* layout;
+        QStringList lines;
+    } cases[] = {{"new", fresh}, {"old", old}};
+    for (const auto& c : cases)
+        for (const bool convert : {false, true}) {
+            SCOPED_TRACE(std::string(c.layout) + (convert ? " converted" : " read"));
+            const QString name = u("annat-%1-%2.txt").arg(u(c.layout), convert ? u("konv") : u("las"));
+            const QString file = put(name, c.lines);
+            const int before = lastPayment();
+            env->dialogs->messages.clear();
+            log.clear();
+            EXPECT_FALSE(run(file, convert));
+            ASSERT_EQ(env->dialogs->messages.size(), 1u);
+            EXPECT_EQ(env->dialogs->messages[0].text,
+                      u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, men \"Vårt Bankgironr\" i "
+                        "inställningarna är 5555-5555. Rapporten kan höra till ett annat företag, och dess betalningar "
+                        "skulle då bokföras på det här företagets fakturor med samma nummer.\r\n\r\nVill du ändå %2 "
+                        "filen?")
+                          .arg(file, convert ? u("konvertera") : u("läsa in")));
+            EXPECT_TRUE(bookedSince(before).empty());
+            EXPECT_TRUE(QFileInfo::exists(file));
+            EXPECT_TRUE(filesIn(toAdmin()).isEmpty());
+            EXPECT_TRUE(texts(app::kLogWarning)
+                            .contains(u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt "
+                                        "Bankgironr\" 5555-5555. Den har inte lästs in och ligger kvar.")
+                                          .arg(name)));
+
+            // Yes reads it.
+            env->dialogs->messages.clear();
+            env->dialogs->pushMessage(platform::mrYes);
+            EXPECT_TRUE(run(file, convert));
+            EXPECT_EQ(env->dialogs->messages.size(), 1u);
+            EXPECT_FALSE(QFileInfo::exists(file));
+            if (convert) {
+                ASSERT_EQ(filesIn(toAdmin()), QStringList({name}));
+                QFile::remove(toAdmin() + name);
+            } else {
+                EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2024-03-15", 15000}}));
+                exec("DELETE FROM kundinbet WHERE inbetnr > ?", {before});
+            }
+        }
+}

@@ -643,13 +643,17 @@ TEST_F(InvoicingTest, AFileOfAnotherKindAmongTheChosenStopsTheRunBeforeAnyIsRead
 }
 
 // A run of the switch fails when it did less than it was given: a report read with an
-// approved payment left unbooked is moved all the same, its last row counting what was
-// and was not booked.
-TEST_F(InvoicingTest, AReportReadInPartEndsTheSwitchRunWithAnErrorStatus)
+// approved payment left unbooked (moved all the same, its last row counting what was and
+// was not booked), or a report for another bankgiro number, which without a display is
+// not read and stays.
+TEST_F(InvoicingTest, AReportReadInPartOrNotAtAllEndsTheSwitchRunWithAnErrorStatus)
 {
     using reportfiles::Debit;
     const QString folder = filesRoot() + u("Från BGC/");
     QDir().mkpath(folder);
+    QStringList other = reportfiles::New({Debit("0000000000001001", "000000010000", "1001", "0")});
+    other[0] = reportfiles::ComposeRecord({{1, "01AUTOGIRO"}, {25, "20240315061530000001"},
+                                           {45, "BET. SPEC & STOPP TK"}, {65, "123456"}, {71, "0012345678"}});
     const struct {
         const char* name;
         QStringList lines;
@@ -662,6 +666,9 @@ TEST_F(InvoicingTest, AReportReadInPartEndsTheSwitchRunWithAnErrorStatus)
          true,
          "Filen \"ofullstandig.txt\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
          "betalningar: 1 (100,00 kr). Ej bokförda betalningar: 1 (20,00 kr)."},
+        {"annat.txt", other, false,
+         "Filen \"annat.txt\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt Bankgironr\" 5555-5555. "
+         "Den har inte lästs in och ligger kvar."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
