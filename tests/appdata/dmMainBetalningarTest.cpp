@@ -861,6 +861,17 @@ TEST_F(Reports, FilesTheAccountingProgramReadsItselfAreNeitherReadNorConverted)
             EXPECT_TRUE(filesIn(toAdmin()).isEmpty());
         }
     EXPECT_EQ(lastPayment(), before);
+
+    // An SQL result is read by nothing here either.
+    const QString sql = putUtf8("sql.txt", "Inledning\n1001;150,00\n");
+    try {
+        data.CheckFileContents(sql, bgc::agcBetalningsinformation, true);
+        ADD_FAILURE() << "not refused";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(), u("Filen \"%1\" innehåller \"SQL-resultat\", som AutoGiro varken läser in eller "
+                                 "konverterar. Filen ligger kvar.")
+                                   .arg(sql));
+    }
 }
 
 // Approved payments that could not be booked (no invoice for the reference, an order
