@@ -100,6 +100,8 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
 {
     if (QueuePayment(Rec, Rec.valutakurs, false))
         return;
+    ++FInteBokfort.antal;
+    FInteBokfort.summa = CheckedSum(FInteBokfort.summa, Rec.belopp);
     const QString ref = platform::Trim(Rec.betalningsreferens);
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
@@ -122,6 +124,8 @@ void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
 {
     if (QueuePayment(Rec, 1.0, true))
         return;
+    ++FInteBokfort.antal;
+    FInteBokfort.summa = CheckedSum(FInteBokfort.summa, Rec.belopp);
     const QString& ref = Rec.betalningsreferens;
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {

@@ -48,6 +48,18 @@ QString AmountText(const QString& aAmount, bool aDecimalPoint)
     return text;
 }
 
+// The payment date of a Dibs time stamp "dd-mm-yyyy hh:nn": the engine's date form takes
+// the last two digits of the year, which a booked payment must carry in its century.
+TDateTime DibsPaymentDate(const QString& S)
+{
+    const TDateTime d = TBankGiroObject::DibsStrToDate(S);
+    int y = 0, m = 0, day = 0;
+    platform::DecodeDate(d, y, m, day);
+    if (d == platform::kZeroDate || y >= 100)
+        return d;
+    return platform::TryEncodeDate(2000 + y, m, day).value_or(platform::kZeroDate);
+}
+
 } // namespace
 
 std::optional<TOre> TryCsvAmount(const QString& aAmount, bool aDecimalPoint, double aRate)
@@ -72,16 +84,20 @@ TOre CsvAmountToOre(const QString& aAmount, bool aDecimalPoint, const QString& a
         {aAmount, aReference}));
 }
 
-void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines, qsizetype aFirstLine)
+void TBankGiroObject::CheckCsvPayments(const QStringList& aLines, qsizetype aFirstLine)
 {
     const bool dibs = FFiltyp == sftDibs;
     if (!dibs && FFiltyp != sftKlarna)
         return;
+    // One date the user chooses replaces every date of the file: then none is read.
+    const bool datesRead = !FDateAdjustment.adjust || FDateAdjustment.displacement <= -0.5
+                           || FDateAdjustment.displacement >= 0.5;
     // The lines the readers book: after the header, up to the empty line that ends the data.
     bool afterHeader = false;
     for (qsizetype i = 0; i < aLines.size(); ++i) {
         const QString& line = aLines.at(i);
-        QString reference, amount;
+        QString reference, amount, dateText;
+        TDateTime date = platform::kZeroDate;
         if (dibs) {
             const TCsvColumns& c = DibsLine(line);
             reference = CsvField(FCsvFields, c.reference).toString();
@@ -92,6 +108,11 @@ void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines, qsizetype aFirs
             if (afterHeader && line.isEmpty())
                 return;
             amount = CsvField(FCsvFields, c.amount).toString();
+            QStringView d = CsvField(FCsvFields, c.date);
+            if (d.isEmpty())
+                d = CsvField(FCsvFields, c.date2);
+            dateText = d.toString();
+            date = DibsPaymentDate(dateText);
         } else {
             bool header = false;
             const TCsvColumns& c = KlarnaHeader(line, header);
@@ -104,18 +125,32 @@ void TBankGiroObject::CheckCsvAmounts(const QStringList& aLines, qsizetype aFirs
             SplitCsvFields(line, QLatin1Char(','), FCsvFields);
             reference = platform::Trim(CsvField(FCsvFields, c.reference).toString());
             amount = platform::Trim(CsvField(FCsvFields, c.amount).toString());
+            dateText = platform::Trim(CsvField(FCsvFields, c.date).toString());
+            date = KlarnaStrToDate(dateText);
             if (reference.isEmpty())
                 continue;  // not booked: its reader tells the user
         }
-        if (!afterHeader || TryCsvAmount(amount, true, 1.0))
+        if (!afterHeader)
             continue;
-        if (AmountText(amount, true).isEmpty())
+        const qint64 lineNo = aFirstLine + i;
+        if (!TryCsvAmount(amount, true, 1.0)) {
+            if (AmountText(amount, true).isEmpty())
+                throw platform::Exception(platform::Format(
+                    QStringLiteral("Beloppet saknas för referens \"%s\" på rad %d. Filen har inte lästs in."),
+                    {reference, lineNo}));
             throw platform::Exception(platform::Format(
-                QStringLiteral("Beloppet saknas för referens \"%s\" på rad %d. Filen har inte lästs in."),
-                {reference, qint64(aFirstLine + i)}));
+                QStringLiteral("Beloppet \"%s\" för referens \"%s\" på rad %d är inget tal. Filen har inte lästs in."),
+                {amount, reference, lineNo}));
+        }
+        if (!datesRead || date != platform::kZeroDate)
+            continue;
+        if (dateText.isEmpty())
+            throw platform::Exception(platform::Format(
+                QStringLiteral("Datum saknas för referens \"%s\" på rad %d. Filen har inte lästs in."),
+                {reference, lineNo}));
         throw platform::Exception(platform::Format(
-            QStringLiteral("Beloppet \"%s\" för referens \"%s\" på rad %d är inget tal. Filen har inte lästs in."),
-            {amount, reference, qint64(aFirstLine + i)}));
+            QStringLiteral("Datumet \"%s\" för referens \"%s\" på rad %d kan inte läsas. Filen har inte lästs in."),
+            {dateText, reference, lineNo}));
     }
 }
 
@@ -139,21 +174,6 @@ const TBankGiroObject::TCsvColumns& TBankGiroObject::KlarnaHeader(const QString&
                       nullptr);
 }
 
-namespace {
-
-// The payment date of a Dibs time stamp "dd-mm-yyyy hh:nn": the engine's date form takes
-// the last two digits of the year, which a booked payment must carry in its century.
-TDateTime DibsPaymentDate(const QString& S)
-{
-    const TDateTime d = TBankGiroObject::DibsStrToDate(S);
-    int y = 0, m = 0, day = 0;
-    platform::DecodeDate(d, y, m, day);
-    if (d == platform::kZeroDate || y >= 100)
-        return d;
-    return platform::TryEncodeDate(2000 + y, m, day).value_or(platform::kZeroDate);
-}
-
-} // namespace
 
 TFInbetalningspostTK82 TBankGiroObject::ReadCsvPayment(const QString& aReference, const QString& aAmount, bool aRefund,
                                                        TDateTime aDate)
@@ -227,6 +247,8 @@ TFInbetalningspostTK82 TBankGiroObject::FKlarna(const QString& Rad)
     if (reference.isEmpty()) {
         // Without an invoice number there is nothing to book it on: the user must hear of it.
         ++FFSlutpost.antal;
+        ++FInteBokfort.antal;
+        FInteBokfort.summa = CheckedSum(FInteBokfort.summa, TryCsvAmount(amount, true, 1.0).value_or(TOre()));
         LogMsg(kLogWarning, QStringLiteral("En betalning på %s saknar fakturanummer och har inte lästs in."), {amount});
         return none;
     }

@@ -53,10 +53,13 @@ void TBankGiroObject::RunFileLines(QStringList& aLines, TAGReadOptions Options,
     // neither booked nor converted.
     const std::vector<qsizetype> passOver =
         FFiltyp == sftAutoGiro ? CheckReport(aLines, Use, FOnLog) : std::vector<qsizetype>();
-    // An export read for booking must not book a payment of an amount it cannot read as 0.
-    if (Use == TReportUse::Reading)
-        CheckCsvAmounts(aLines, firstLine);
     FDateAdjustment = {Options.AdjustPayDate, Options.AdjustPayDateWith, 0};
+    // An export read for booking must not book a payment of an amount it cannot read as 0,
+    // nor on a date it cannot read.
+    if (Use == TReportUse::Reading)
+        CheckCsvPayments(aLines, firstLine);
+    FInteBokfort = {};
+    FInteBokfort.olasta = qint64(passOver.size());
     FFOppningspost.inlast = false;
     FFSlutpost.inlast = false;
     FFSlutpost.antal = 0;

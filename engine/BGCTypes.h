@@ -218,6 +218,15 @@ struct TFSlutpostTK09 {
     bool inlast = false;
 };
 
+// What a read of a report or export for booking left off the payment list: approved
+// payments whose reference named no invoice (their count and net amount), and records
+// passed over unread (one that cannot be read, a kind the program does not book).
+struct TInteBokfort {
+    qint64 antal = 0;
+    TOre summa;
+    qint64 olasta = 0;
+};
+
 // Answer to a mandate request (codes 03 and 73).
 struct TFMedgivandesvarTK73 {
     int tk = 0;

@@ -171,6 +171,9 @@ public:
     // Hands one line to the reader of the current Filtyp and, for an Autogiro file, of its
     // transaction code (columns 1-2); a line that is no record of the file is passed over.
     void LasRad(const QString& Rad);
+    // What the last FLasInBGCRapport left unbooked; an override that books counts there
+    // every approved payment it cannot put on the payment list.
+    const TInteBokfort& InteBokfort() const { return FInteBokfort; }
 
     // File-type detection (defined in BGCDetect.cpp). The list overload removes the lines
     // ahead of a Dibs header; neither overload writes Filtyp, FileContains does.
@@ -223,6 +226,7 @@ protected:
 
     TFOppningspostTK01 FFOppningspost;       // opening record / CSV header of the file being read
     TFSlutpostTK09 FFSlutpost;               // counters of the file being read or converted
+    TInteBokfort FInteBokfort;               // of the file being read
     TFSlutpostTK09 FFSlutpostMedgInetbank;   // end of an internet-bank mandate file
     TTSlutpostTK09 FTSlutpost;               // values of TSlutpost
     QStringList FTUnderlag;
@@ -278,9 +282,10 @@ private:
     TFInbetalningspostTK82 ReadCsvPayment(const QString& aReference, const QString& aAmount, bool aRefund,
                                           TDateTime aDate);
     // Before a Dibs or Klarna export is read for booking: every payment line its readers
-    // would book has an amount that is a number. Raises platform::Exception naming the
-    // first line whose amount is empty or none, numbered from aFirstLine.
-    void CheckCsvAmounts(const QStringList& aLines, qsizetype aFirstLine);
+    // would book has an amount that is a number and, unless one date chosen by the user
+    // replaces them all, a date that can be read. Raises platform::Exception naming the
+    // first line that has not, numbered from aFirstLine.
+    void CheckCsvPayments(const QStringList& aLines, qsizetype aFirstLine);
     // The reconciliation opening record (code 11) and payment record (code 01) from their
     // texts, each cut at its field's width; aOut marks money going out.
     QString AvprickOpeningRecord(QStringView aBG, QStringView aDate) const;

@@ -290,8 +290,10 @@ public:
     // it before the first is booked and each booking is recorded there: a file whose
     // journal a stopped run left is finished from the journal (no question), and payments
     // the company refused leave the file and journal for the next read. False when the
-    // file was left where it was (wrong payment method, or booking declined); an error is
-    // raised and leaves the file.
+    // file was left where it was (wrong payment method, a report for another bankgiro
+    // number or booking declined), or when it was read and moved but some of its payments
+    // were not booked (the last log line says how many); an error is raised and leaves
+    // the file.
     bool ProcessReportFile(const QString& aFile, bool aConvert);
     // The engine's reference conversion: turns an order number, or the settings' column
     // for Dibs and Klarna, into an invoice number by SQL with the reference bound as a
@@ -300,8 +302,9 @@ public:
     // The engine's date question: the one payment date of a whole file. A cancelled or
     // empty answer leaves aDate 0, which stops the file.
     void PromptPaymentDate(platform::TDateTime& aDate);
-    // Every order and invoice, ordered by aField, read once per run for Klarna references.
-    TADOQuery* PrepareKlarnaLookup(const QString& aField);
+    // Every order and invoice, ordered by aField, read once per run for Klarna references;
+    // a number column (aNumeric) is found by the number a reference writes.
+    TADOQuery* PrepareKlarnaLookup(const QString& aField, bool aNumeric = false);
     // The currency question: yes at once when "Använd för alla filer" was chosen, else
     // the currency dialog (none without a window: no).
     bool AskCurrency(const QString& aStdValuta);

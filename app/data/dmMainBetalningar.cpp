@@ -6,6 +6,8 @@
 
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
+#include "engine/BGCRecords.h"
+#include "engine/BGCReportCheck.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DateUtil.h"
 #include "foundation/Dialogs_svSE.h"
@@ -49,6 +51,95 @@ bool isInteger(const QString& s)
 {
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     return integer.match(s).hasMatch();
+}
+
+// A reference as a lookup compares it: in a number column the number it writes, so that
+// "0809001" is the invoice 809001; elsewhere the text, letter case aside.
+QString lookupKey(const QString& aText, bool aNumeric)
+{
+    const QString text = platform::Trim(aText);
+    if (aNumeric)
+        if (const std::optional<qint64> n = bgc::TryReadInteger(text))
+            return QString::number(*n);
+    return text.toLower();
+}
+
+// Files whose payments the accounting program reads itself, after their references have
+// been checked here: what the file is, for the message that refuses to read or convert it.
+std::optional<QString> paymentFileOfAdmin(bgc::TAGSrcFileType aType)
+{
+    switch (aType) {
+    case bgc::sftBGMAX:
+        return QString::fromUtf8("en BGMAX-fil från Bankgirot");
+    case bgc::sftTotalIn:
+        return QString::fromUtf8("en Total-IN-fil från Nordea");
+    case bgc::sftAvprick:
+        return QString::fromUtf8("en fil för Automatisk avprickning i Visma Administration");
+    default:
+        return std::nullopt;
+    }
+}
+
+// Why a file of this type is neither read nor converted here; none for the types that are.
+std::optional<QString> notAPaymentReport(bgc::TAGSrcFileType aType, const QString& aFile)
+{
+    if (const std::optional<QString> what = paymentFileOfAdmin(aType))
+        return platform::Format(
+            QString::fromUtf8("Filen \"%s\" är %s. Dess betalningar bokförs inte av AutoGiro utan läses in i Visma "
+                              "Administration: kontrollera referenserna i den med \"Kontrollera referenser i fil\" och "
+                              "läs sedan in den i Visma Administration. Filen ligger kvar."),
+            {aFile, *what});
+    if (aType == bgc::sftSQLResult)
+        return platform::Format(QString::fromUtf8("Filen \"%s\" innehåller \"%s\", som AutoGiro varken läser in eller "
+                                                  "konverterar. Filen ligger kvar."),
+                                {aFile, bgc::AGSrcFileTypeText[aType]});
+    return std::nullopt;
+}
+
+// "0055555555" as a bankgiro number is written: "5555-5555".
+QString bankgiroText(const QString& aDigits)
+{
+    QString digits = aDigits;
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    return digits.size() > 4 ? digits.left(digits.size() - 4) + QLatin1Char('-') + digits.right(4) : digits;
+}
+
+// A report for another bankgiro number than the company's (a bureau's folders hold several
+// companies' reports) would book its payments on this company's invoices of the same
+// numbers: the user is asked once, and only a yes reads it. A file whose opening record is
+// no report's (the whole-file check refuses it), or a company without a number, is not
+// asked about.
+bool readForAnotherBankgiro(TData& aData, const QStringList& aLines, const QString& aOurs, const QString& aFile,
+                            bool aConvert)
+{
+    const auto first = std::find_if(aLines.begin(), aLines.end(), [](const QString& l) { return !l.trimmed().isEmpty(); });
+    if (first == aLines.end())
+        return true;
+    const bgc::TOpening opening = bgc::ReadOpening(*first);
+    const QString theirs = bankgiroText(bgc::DigitsOnly(opening.bankgiro));
+    const QString ours = bankgiroText(bgc::DigitsOnly(aOurs));
+    if (opening.kind != bgc::TOpeningKind::Report || theirs.isEmpty() || ours.isEmpty() || theirs == ours)
+        return true;
+    const QString question = platform::Format(
+        QString::fromUtf8("Filen \"%s\" är en rapport för bankgironummer %s, men \"Vårt Bankgironr\" i inställningarna "
+                          "är %s. Rapporten kan höra till ett annat företag, och dess betalningar skulle då bokföras på "
+                          "det här företagets fakturor med samma nummer.\r\n\r\nVill du ändå %s filen?"),
+        {aFile, theirs, ours, aConvert ? QString::fromUtf8("konvertera") : QString::fromUtf8("läsa in")});
+    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
+                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+        == platform::mrYes) {
+        aData.DoLogMessage(kLogWarning, false,
+                           QString::fromUtf8("Filen \"%s\" för bankgironummer %s läses in trots att \"Vårt "
+                                             "Bankgironr\" är %s."),
+                           {QFileInfo(aFile).fileName(), theirs, ours});
+        return true;
+    }
+    aData.DoLogMessage(kLogWarning, false,
+                       QString::fromUtf8("Filen \"%s\" är en rapport för bankgironummer %s, inte för \"Vårt "
+                                         "Bankgironr\" %s. Den har inte lästs in och ligger kvar."),
+                       {QFileInfo(aFile).fileName(), theirs, ours});
+    return false;
 }
 
 } // namespace
@@ -115,6 +206,12 @@ void TData::createReportComponents()
 bool TData::CheckFileContents(const QString& aFile, bgc::TAGFileContains aExpects, bool aRaiseOnMissmatch)
 {
     const bgc::TAGFileContains contains = FBG->FileContains(aFile);
+    if (contains == aExpects && aExpects == bgc::agcBetalningsinformation)
+        if (const std::optional<QString> why = notAPaymentReport(FBG->Filtyp(), aFile)) {
+            if (aRaiseOnMissmatch)
+                throw platform::Exception(*why);
+            return false;
+        }
     if (contains == aExpects || !aRaiseOnMissmatch)
         return contains == aExpects;
     // A file the detection finds nothing in is no file of another kind: a missing, empty
@@ -217,6 +314,16 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
     try {
         QStringList lines = platform::LoadLinesFromFile(Src);
         bgc::TAdkBankGiro& bg = *FBG;
+        // Told apart before anything is asked, read or written: a file read by the accounting
+        // program itself is refused, a report for another bankgiro number asked about.
+        QStringList probe = lines;
+        const bgc::TAGSrcFileType type = bg.DetermineFileFormat(probe);
+        if (const std::optional<QString> why = notAPaymentReport(type, Src))
+            throw platform::Exception(*why);
+        if (type == bgc::sftAutoGiro
+            && !readForAnotherBankgiro(*this, lines, setting(FAutoGiroInstallningar, QStringLiteral("BankGironr")), Src,
+                                       ConvertToAvpricFile))
+            return false;
         bg.setKundInbetBetKod(setting(FAutoGiroInstallningar, QStringLiteral("Betalsatt")));
         bg.setValutakurs(1.0);
         if (AskCurrency(QStringLiteral("SEK"))) {
@@ -429,6 +536,11 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
     const QString name = QFileInfo(aFile).fileName();
     const QString journalFile = TPaymentJournal::FileFor(aFile);
     std::optional<TPaymentJournal> journal = unfinishedBooking(*this, aFile, aConvert);
+    // What a read of the file booked, and what it could not (each named in the log as it
+    // was read).
+    std::optional<bgc::TInteBokfort> notBooked;
+    qint64 booked = 0;
+    bgc::TOre bookedSum;
     if (journal) {
         DoLogMessage(kLogHeading, false, kReadingHeading);
         if (journal->BookedCount() == journal->Payments().size())
@@ -454,6 +566,11 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
             TKillSwitch(kKillAfterAdminSave).Reached(1);
         } else {
             bgc::TAdkBankGiro& bg = *FBG;
+            notBooked = bg.InteBokfort();
+            for (const auto& p : bg.KundInbet()) {
+                ++booked;
+                bookedSum += p->Belopp();
+            }
             const std::vector<int> held = bg.BokfordaLika();
             if (std::any_of(held.begin(), held.end(), [](int n) { return n > 0; })) {
                 const QString question = platform::Format(
@@ -504,7 +621,21 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
         DoLogMessage(kLogDone, false,
                      QString::fromUtf8("Filen \"%s\" ligger nu i mappen \"%s\" och kan läsas in i Visma Administration."),
                      {QFileInfo(FLastAdminFile).fileName(), kFolderToAdmin});
-    else
+    else if (notBooked && (notBooked->antal > 0 || notBooked->olasta > 0)) {
+        // The booked ones must not be booked again: the file is moved all the same, and
+        // the run says what it left undone.
+        const auto amount = [](bgc::TOre v) { return platform::Trim(v.Format(QStringLiteral("# ##0.00"))); };
+        QString text = QString::fromUtf8("Filen \"%s\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har "
+                                         "bokförts. Bokförda betalningar: %d (%s kr). Ej bokförda betalningar: %d "
+                                         "(%s kr).");
+        platform::FmtArgs args = {name, booked, amount(bookedSum), notBooked->antal, amount(notBooked->summa)};
+        if (notBooked->olasta > 0) {
+            text += QString::fromUtf8(" Poster som inte har lästs in: %d.");
+            args.push_back(notBooked->olasta);
+        }
+        DoLogMessage(kLogWarning, false, text, args);
+        return false;
+    } else
         DoLogMessage(kLogDone, false, QString::fromUtf8("Filen \"%s\" har lästs in i Mirelkovand AutoGiro."), {name});
     return true;
 }
@@ -523,7 +654,7 @@ QString TData::cleanedReference(const QString& aExpression, const QString& aRefe
     return m.hasMatch() ? m.captured(1) : aReference;
 }
 
-TADOQuery* TData::PrepareKlarnaLookup(const QString& aField)
+TADOQuery* TData::PrepareKlarnaLookup(const QString& aField, bool aNumeric)
 {
     TADOQuery& q = FKlarnaRefnoLookupQ;
     if (q.Active())
@@ -541,7 +672,7 @@ TADOQuery* TData::PrepareKlarnaLookup(const QString& aField)
     const TField* column = q.FieldByName(kKlarnaColumn);
     int row = 1;
     for (q.First(); !q.Eof(); q.Next(), ++row) {
-        const QString key = platform::Trim(column->AsString()).toLower();
+        const QString key = lookupKey(column->AsString(), aNumeric);
         if (!FKlarnaIndex.contains(key))
             FKlarnaIndex.insert(key, row);
     }
@@ -616,8 +747,8 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
         // lookups would otherwise spend most of their time drawing it.
         foundation::Breathe();
         if (aFileType == bgc::sftKlarna) {
-            query = PrepareKlarnaLookup(column);
-            const auto it = FKlarnaIndex.constFind(aRefNo.toLower());
+            query = PrepareKlarnaLookup(column, dataType == 3);
+            const auto it = FKlarnaIndex.constFind(lookupKey(aRefNo, dataType == 3));
             found = it != FKlarnaIndex.constEnd();
             if (found)
                 query->SetRecNo(it.value());
@@ -637,8 +768,9 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
                 q.SetParam(QStringLiteral("varde"), aRefNo, platform::ftWideString);
             q.Open();
             const TField* key = q.FieldByName(kKlarnaColumn);
+            const QString wanted = lookupKey(aRefNo, dataType == 3);
             for (q.First(); !q.Eof(); q.Next())
-                if (platform::Trim(key->AsString()).compare(aRefNo, Qt::CaseInsensitive) == 0) {
+                if (lookupKey(key->AsString(), dataType == 3) == wanted) {
                     found = true;
                     break;
                 }

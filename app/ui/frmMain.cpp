@@ -384,6 +384,7 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
             busy = std::make_unique<TBusyCursor>();
             SetWorkingGuard(true);
             const TProcessEnd end = Steps.Run ? Steps.Run() : TProcessEnd::peStopped;
+            FLastProcessIncomplete = end == TProcessEnd::peIncomplete;
             if (end != TProcessEnd::peStopped) {
                 if (end == TProcessEnd::peDone) {
                     beep(MsgDlgType::mtInformation);
@@ -565,8 +566,12 @@ void TMainForm::ProcessCommandLine()
             continue;
         if (name != banken && FLinks.UseCommandLineCompany)
             FLinks.UseCommandLineCompany(reader.CompanyFolder());
+        FLastProcessIncomplete = false;
         if (!RunAction(action)) {
             commandLineTaskFailed(name, action);
+            failed = true;
+        } else if (FLastProcessIncomplete) {
+            // Its log says what was left undone; a script must notice it too.
             failed = true;
         }
         reader.Params().removeAt(index);

@@ -71,6 +71,7 @@ public:
 enum class TProcessEnd {
     peDone,         // information beep; the log appended to the log file, the log page shown
     peNothingDone,  // the log page shown, warning beep; the log appended to the log file
+    peIncomplete,   // as peNothingDone, and a command-line task fails: less was done than given
     peStopped,      // stopped on the way (a cancelled question) or a check: nothing more
 };
 
@@ -309,6 +310,7 @@ private:
     TMainFormLinks FLinks;
     bool FWorkingGuard = false;
     int FExitStatus = 0;
+    bool FLastProcessIncomplete = false;   // the last process ended peIncomplete
     bool FShownOnce = false;
     QTimer* FCmdLineTimer = nullptr;
     QLabel* FPanels[3] = {};

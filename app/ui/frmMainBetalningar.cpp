@@ -38,9 +38,19 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
             connectForProcess(*this, *Data, kReadingReports);
             checkEveryFile(*Data, dialog.Files, bgc::agcBetalningsinformation);
             Data->BeginReportRun();
+            // A file left where it was, or read with payments left unbooked, makes the run
+            // no success.
+            int incomplete = 0;
             for (const QString& file : dialog.Files)
-                Data->ProcessReportFile(file, converting);
-            return TProcessEnd::peDone;
+                if (!Data->ProcessReportFile(file, converting))
+                    ++incomplete;
+            if (incomplete == 0)
+                return TProcessEnd::peDone;
+            if (dialog.Files.size() > 1)
+                Data->DoLogMessage(kLogWarning, false,
+                                   QString::fromUtf8("%d av de %d valda filerna har inte lästs in eller bokförts helt."),
+                                   {incomplete, int(dialog.Files.size())});
+            return TProcessEnd::peIncomplete;
         },
         .CleanUp = [&] {
             Data->EndReportRun();

@@ -3,6 +3,7 @@
 // Klarna and Handelsbanken exports, and the reference lookup with hostile references.
 #include "tests/appdata/AppFixture.h"
 #include "tests/FileTestUtil.h"
+#include "tests/engine/ReportFiles.h"
 
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
@@ -799,4 +800,284 @@ TEST_F(Reports, ManyLookupsReuseTheQueryAndDoNotPumpPerReference)
     EXPECT_EQ(result, bgc::crInvoice);
     EXPECT_EQ(ref, u("1004"));
     data.EndReportRun();
+}
+
+// ---- Files as the banks deliver them ---------------------------------------------------------
+
+namespace {
+
+QString engineFixture(const char* name) { return QStringLiteral(AGX_FIXTURES "/../../engine/fixtures/") + name; }
+
+// A refund of the current layout (TK 77): the program does not book it.
+QString refund(const char* payer, const char* ore, const char* ref)
+{
+    return reportfiles::ComposeRecord({{1, "77"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"},
+                                       {54, ref}, {70, "20240301"}, {78, "01"}});
+}
+
+} // namespace
+
+// BGMAX (here Bankgirot's Autogiro report in Bg Max format), Total-IN and the accounting
+// program's own reconciliation file are read by the accounting program after "Kontrollera
+// referenser i fil": both actions refuse them before anything is read, booked, written or
+// moved, naming what the file is and where it is read.
+TEST_F(Reports, FilesTheAccountingProgramReadsItselfAreNeitherReadNorConverted)
+{
+    app::TData& data = connected();
+    const struct {
+        const char* fixture;
+        const char* what;
+    } cases[] = {
+        {"ag_bgmax.txt", "en BGMAX-fil från Bankgirot"},
+        {"totalin_payments.txt", "en Total-IN-fil från Nordea"},
+        {"avprick.txt", "en fil för Automatisk avprickning i Visma Administration"},
+    };
+    const int before = lastPayment();
+    QDir().mkpath(fromBgc());
+    for (const auto& c : cases)
+        for (const bool convert : {false, true}) {
+            SCOPED_TRACE(std::string(c.fixture) + (convert ? " converted" : " read"));
+            const QString file = fromBgc() + c.fixture;
+            QFile::remove(file);
+            ASSERT_TRUE(QFile::copy(engineFixture(c.fixture), file));
+            const QString why = u("Filen \"%1\" är %2. Dess betalningar bokförs inte av AutoGiro utan läses in i Visma "
+                                  "Administration: kontrollera referenserna i den med \"Kontrollera referenser i fil\" "
+                                  "och läs sedan in den i Visma Administration. Filen ligger kvar.")
+                                    .arg(file, u(c.what));
+            try {
+                data.CheckFileContents(file, bgc::agcBetalningsinformation, true);
+                ADD_FAILURE() << "not refused";
+            } catch (const platform::Exception& e) {
+                EXPECT_EQ(e.message(), why);
+            }
+            EXPECT_FALSE(data.CheckFileContents(file, bgc::agcBetalningsinformation, false));
+            // Handed to the reading all the same, it is refused there too.
+            log.clear();
+            EXPECT_THROW(run(file, convert), platform::Exception);
+            EXPECT_TRUE(texts(app::kLogError).contains(u("ConvertFile(): Fel uppstod: ") + why));
+            EXPECT_TRUE(texts(app::kLogDone).isEmpty());
+            EXPECT_TRUE(QFileInfo::exists(file));
+            EXPECT_TRUE(filesIn(processed()).isEmpty());
+            EXPECT_TRUE(filesIn(toAdmin()).isEmpty());
+        }
+    EXPECT_EQ(lastPayment(), before);
+
+    // An SQL result is read by nothing here either.
+    const QString sql = putUtf8("sql.txt", "Inledning\n1001;150,00\n");
+    try {
+        data.CheckFileContents(sql, bgc::agcBetalningsinformation, true);
+        ADD_FAILURE() << "not refused";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(), u("Filen \"%1\" innehåller \"SQL-resultat\", som AutoGiro varken läser in eller "
+                                 "konverterar. Filen ligger kvar.")
+                                   .arg(sql));
+    }
+}
+
+// Approved payments that could not be booked (no invoice for the reference, an order
+// without one, a Klarna payment without invoice number) and records the program does not
+// read leave the file read but not done: it is moved all the same (what was booked must
+// not be booked again), each payment is named in the log, and the last row counts what
+// was booked and what was not, as a warning.
+TEST_F(Reports, PaymentsLeftUnbookedAreCountedInTheLastRowAndTheReadIsNoSuccess)
+{
+    using reportfiles::Debit;
+    connected();
+    const struct {
+        const char* name;
+        QStringList lines;
+        std::multiset<Booked> booked;
+        const char* last;
+        QStringList named;   // the beginnings of rows that name what was not booked
+    } cases[] = {
+        {"rapport.txt",
+         reportfiles::New({Debit("0000000000000001", "000000015000", "1001", "0"),
+                           Debit("0000000000000002", "000000002550", "100002", "0"),
+                           Debit("0000000000000003", "000000001000", "999999", "0"),
+                           Debit("0000000000000004", "000000007000", "1003", "1")}),
+         {{1001, "2024-03-15", 15000}},
+         "Filen \"rapport.txt\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
+         "betalningar: 1 (150,00 kr). Ej bokförda betalningar: 2 (35,50 kr).",
+         {u("Inbetalning saknar fakturareferens. Order: \"Ordernr:100002\""),
+          u("Inbetalning saknar fakturareferens. Ref: \"999999\"")}},
+        {"aterbetalning.txt",
+         reportfiles::New({Debit("0000000000000001", "000000015000", "1002", "0"),
+                           refund("0000000000000005", "000000004000", "1004")}),
+         {{1002, "2024-03-15", 15000}},
+         "Filen \"aterbetalning.txt\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
+         "betalningar: 1 (150,00 kr). Ej bokförda betalningar: 0 (0,00 kr). Poster som inte har lästs in: 1.",
+         {u("Posten på rad 5 har transaktionskod \"77\", som programmet inte läser in. Den har inte bokförts.")}},
+        {"klarna.csv",
+         platform::SplitLines(u("Ordernummer, Fakturanummer, Belopp, Datum\n"
+                                "K-1, 1003, 100.00, 2013-05-24\n"
+                                "K-2,  , 50.00, 2013-05-25\n")),
+         {{1003, "2013-05-24", 10000}},
+         "Filen \"klarna.csv\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
+         "betalningar: 1 (100,00 kr). Ej bokförda betalningar: 1 (50,00 kr).",
+         {u("En betalning på 50.00 saknar fakturanummer och har inte lästs in.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = put(u(c.name), c.lines);
+        const int before = lastPayment();
+        log.clear();
+        EXPECT_FALSE(run(file, false));
+        EXPECT_EQ(bookedSince(before), c.booked);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().icon, app::kLogWarning);
+        EXPECT_EQ(log.back().text, u(c.last));
+        for (const QString& row : c.named)
+            EXPECT_EQ(allTexts().filter(row).size(), 1) << row.toStdString() << "\n" << allTexts().join("\n").toStdString();
+    }
+}
+
+// Bankgirot writes the references it was given: an invoice number with leading zeros in
+// the old layout's report (as Bankgirot's own example has them), or in a Klarna export,
+// finds the invoice whose number it writes, since the column is a number.
+TEST_F(Reports, ReferencesWithLeadingZerosFindTheInvoiceOfTheirNumber)
+{
+    connected();
+    const QString report = fromBgc() + "ag_report_old_leading_zeros.txt";
+    QDir().mkpath(fromBgc());
+    ASSERT_TRUE(QFile::copy(engineFixture("ag_report_old_leading_zeros.txt"), report));
+    const int before = lastPayment();
+    log.clear();
+    EXPECT_TRUE(run(report, false));
+    EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2004-04-28", 25000},
+                                                          {1002, "2004-04-28", 10050},
+                                                          {1003, "2004-04-28", 7500}}));
+    EXPECT_TRUE(allTexts().contains(u("Referens \"0001002\" finns på faktura \"1002\".")));
+    EXPECT_FALSE(QFileInfo::exists(report));
+
+    const QString klarna = putUtf8("klarna.csv", "Ordernummer, Fakturanummer, Belopp, Datum\n"
+                                                 "K-1, 01004, 100.00, 2013-05-24\n");
+    const int afterReport = lastPayment();
+    EXPECT_TRUE(run(klarna, false));
+    EXPECT_EQ(bookedSince(afterReport), (std::multiset<Booked>{{1004, "2013-05-24", 10000}}));
+
+    // A text column keeps comparing texts: "0W5001" is no "W5001".
+    writeIni("Klarna", "Ordernrfalt", "2");
+    create();
+    connected();
+    QString ref = u("0W5001");
+    bgc::TAGConvertResult result = bgc::crRefNo;
+    d().OnRefNoConvert(bgc::sftKlarna, ref, result);
+    EXPECT_EQ(result, bgc::crNotFound);
+    d().EndReportRun();
+}
+
+// A Dibs or Klarna export read for booking stops at a payment date it cannot read, naming
+// the line as the file numbers it: nothing is booked and the file stays. One date chosen
+// for the whole file needs none of them; the conversion writes its dates as before.
+TEST_F(Reports, AnExportDateThatCannotBeReadStopsTheFileNamingItsLine)
+{
+    connected();
+    const struct {
+        const char* name;
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"klarna.csv",
+         "Klarna avräkning maj 2013\n"
+         "Ordernummer, Fakturanummer, Belopp, Datum\n"
+         "K-1, 1001, 100.00, 2013-05-24\n"
+         "K-2, 1002, 50.00, 2013-5-25\n",
+         "Datumet \"2013-5-25\" för referens \"1002\" på rad 4 kan inte läsas. Filen har inte lästs in."},
+        {"dibs.csv",
+         "Transaktioner för Demoföretaget AB\n"
+         "Ordernr,Belopp,Tidpunkt för auktorisation,Tidpunkt för återbetalning,Debiteringstidpunkt\n"
+         "100001,150.00,24-05-2013 10:15,,\n"
+         "1002,25.50,24-05-13,,\n",
+         "Datumet \"24-05-13\" för referens \"1002\" på rad 4 kan inte läsas. Filen har inte lästs in."},
+        {"dibs-utan-datum.csv",
+         "Ordernr,Belopp,Tidpunkt för auktorisation,Tidpunkt för återbetalning,Debiteringstidpunkt\n"
+         "1002,25.50,,,\n",
+         "Datum saknas för referens \"1002\" på rad 2. Filen har inte lästs in."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = putUtf8(c.name, c.text);
+        const int before = lastPayment();
+        log.clear();
+        EXPECT_THROW(run(file, false), platform::Exception);
+        EXPECT_TRUE(bookedSince(before).empty());
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(texts(app::kLogError).contains(u("ConvertFile(): Fel uppstod: ") + u(c.why)))
+            << texts(app::kLogError).join("\n").toStdString();
+
+        // Converted, the file keeps the dates it can and the zero date where it cannot.
+        EXPECT_TRUE(run(file, true));
+        EXPECT_TRUE(QFileInfo::exists(toAdmin() + c.name));
+    }
+
+    // One date for every payment: the file's own dates are not read.
+    writeIni("Dibs", "Justera betdag", "1");
+    writeIni("Dibs", "Flytta betdag", "0");
+    create();
+    connected();
+    const QString file = putUtf8("klarna-en-dag.csv", cases[0].text);
+    const int before = lastPayment();
+    env->dialogs->pushInput(QString("2024-03-01"));
+    EXPECT_TRUE(run(file, false));
+    EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2024-03-01", 10000}, {1002, "2024-03-01", 5000}}));
+}
+
+// A report for another bankgiro number than "Vårt Bankgironr" (compared as digits) is read
+// or converted only when the user says so; the question names both numbers and is asked
+// once, and its default (no) leaves the file where it was with nothing booked or written.
+TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
+{
+    using reportfiles::ComposeRecord;
+    connected();
+    const QString debit = reportfiles::Debit("0000000000000001", "000000015000", "1001", "0").replace(43, 10, "0012345678");
+    QStringList fresh = reportfiles::New({debit});
+    fresh[0] = ComposeRecord({{1, "01AUTOGIRO"}, {25, "20240315061530000001"}, {45, "BET. SPEC & STOPP TK"},
+                              {65, "123456"}, {71, "0012345678"}});
+    QString oldDebit = debit;
+    oldDebit[79] = QLatin1Char(' ');
+    QStringList old = reportfiles::Old({oldDebit});
+    old[0] = ComposeRecord({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO9900"}, {63, "123456"}, {69, "0012345678"}});
+    const struct {
+        const char* layout;
+        QStringList lines;
+    } cases[] = {{"new", fresh}, {"old", old}};
+    for (const auto& c : cases)
+        for (const bool convert : {false, true}) {
+            SCOPED_TRACE(std::string(c.layout) + (convert ? " converted" : " read"));
+            const QString name = u("annat-%1-%2.txt").arg(u(c.layout), convert ? u("konv") : u("las"));
+            const QString file = put(name, c.lines);
+            const int before = lastPayment();
+            env->dialogs->messages.clear();
+            log.clear();
+            EXPECT_FALSE(run(file, convert));
+            ASSERT_EQ(env->dialogs->messages.size(), 1u);
+            EXPECT_EQ(env->dialogs->messages[0].text,
+                      u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, men \"Vårt Bankgironr\" i "
+                        "inställningarna är 5555-5555. Rapporten kan höra till ett annat företag, och dess betalningar "
+                        "skulle då bokföras på det här företagets fakturor med samma nummer.\r\n\r\nVill du ändå %2 "
+                        "filen?")
+                          .arg(file, convert ? u("konvertera") : u("läsa in")));
+            EXPECT_TRUE(bookedSince(before).empty());
+            EXPECT_TRUE(QFileInfo::exists(file));
+            EXPECT_TRUE(filesIn(toAdmin()).isEmpty());
+            EXPECT_TRUE(texts(app::kLogWarning)
+                            .contains(u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt "
+                                        "Bankgironr\" 5555-5555. Den har inte lästs in och ligger kvar.")
+                                          .arg(name)));
+
+            // Yes reads it.
+            env->dialogs->messages.clear();
+            env->dialogs->pushMessage(platform::mrYes);
+            EXPECT_TRUE(run(file, convert));
+            EXPECT_EQ(env->dialogs->messages.size(), 1u);
+            EXPECT_FALSE(QFileInfo::exists(file));
+            if (convert) {
+                ASSERT_EQ(filesIn(toAdmin()), QStringList({name}));
+                QFile::remove(toAdmin() + name);
+            } else {
+                EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2024-03-15", 15000}}));
+                exec("DELETE FROM kundinbet WHERE inbetnr > ?", {before});
+            }
+        }
 }

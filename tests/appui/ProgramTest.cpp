@@ -642,6 +642,52 @@ TEST_F(InvoicingTest, AFileOfAnotherKindAmongTheChosenStopsTheRunBeforeAnyIsRead
     EXPECT_TRUE(env->dialogs->messages.back().text.contains(watch)) << env->dialogs->messages.back().text.toStdString();
 }
 
+// A run of the switch fails when it did less than it was given: a report read with an
+// approved payment left unbooked (moved all the same, its last row counting what was and
+// was not booked), or a report for another bankgiro number, which without a display is
+// not read and stays.
+TEST_F(InvoicingTest, AReportReadInPartOrNotAtAllEndsTheSwitchRunWithAnErrorStatus)
+{
+    using reportfiles::Debit;
+    const QString folder = filesRoot() + u("Från BGC/");
+    QDir().mkpath(folder);
+    QStringList other = reportfiles::New({Debit("0000000000001001", "000000010000", "1001", "0")});
+    other[0] = reportfiles::ComposeRecord({{1, "01AUTOGIRO"}, {25, "20240315061530000001"},
+                                           {45, "BET. SPEC & STOPP TK"}, {65, "123456"}, {71, "0012345678"}});
+    const struct {
+        const char* name;
+        QStringList lines;
+        bool moved;
+        const char* last;
+    } cases[] = {
+        {"ofullstandig.txt",
+         reportfiles::New({Debit("0000000000001001", "000000010000", "1001", "0"),
+                           Debit("0000000000001002", "000000002000", "999999", "0")}),
+         true,
+         "Filen \"ofullstandig.txt\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
+         "betalningar: 1 (100,00 kr). Ej bokförda betalningar: 1 (20,00 kr)."},
+        {"annat.txt", other, false,
+         "Filen \"annat.txt\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt Bankgironr\" 5555-5555. "
+         "Den har inte lästs in och ligger kvar."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder + c.name;
+        platform::SaveLinesToFile(file, c.lines);
+        env->dialogs->pushFiles({file});
+        window({"/nosplash", "/ftg", company(), "/betalningar"});
+        form->Unattended = true;
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->ExitStatus(), 1);
+        EXPECT_EQ(QFileInfo::exists(file), !c.moved);
+        ASSERT_FALSE(logTexts().isEmpty());
+        EXPECT_EQ(logTexts().last(), u(c.last)) << logTexts().join("\n").toStdString();
+        EXPECT_TRUE(platform::AnsiToString(readAll(logFile())).contains(u(c.last))) << "the reason stays in the log file";
+    }
+}
+
 // A chosen file that is missing, empty or holds nothing the program knows is named as
 // such, not as a file of another kind; nothing is read and the file stays.
 TEST_F(InvoicingTest, AMissingEmptyOrUnknownFileIsNamedForWhatItIs)

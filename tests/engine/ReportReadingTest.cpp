@@ -378,7 +378,8 @@ TEST(ReportReading, ExportsGoToTheirReaders)
     // read, and no end record is added. The title lines ahead of the header go in
     // detection.
     Reader dibs;
-    lines = {S("Transaktioner"), S("Ordernr,Belopp"), S("4711,150.00"), S(""), S("4712,10.00"), S("4713,10.00")};
+    lines = {S("Transaktioner"), S("Ordernr,Belopp,Debiteringstidpunkt"), S("4711,150.00,24-05-2013 10:15"), S(""),
+             S("4712,10.00"), S("4713,10.00")};
     Read(dibs, lines, run);
     EXPECT_EQ(dibs.Filtyp(), sftDibs);
     EXPECT_EQ(dibs.calls, QStringList({"FDibs", "FDibs", "FDibs"}));
@@ -395,10 +396,10 @@ TEST(ReportReading, ExportsGoToTheirReaders)
     }
 }
 
-// An export read for booking whose payment has an empty or unreadable amount stops before
-// its first line reaches a reader, naming the line as the file numbers it (title lines
-// included); nothing is booked as 0.
-TEST(ReportReading, ExportAmountsThatCannotBeReadStopTheFile)
+// An export read for booking whose payment has an empty or unreadable amount or date stops
+// before its first line reaches a reader, naming the line as the file numbers it (title
+// lines included); nothing is booked as 0 or without a date.
+TEST(ReportReading, ExportAmountsOrDatesThatCannotBeReadStopTheFile)
 {
     const QString dibs = S("Ordernr,Belopp,Tidpunkt för auktorisation");
     const QString klarna = S("Ordernummer, Fakturanummer, Belopp, Datum");
@@ -419,6 +420,14 @@ TEST(ReportReading, ExportAmountsThatCannotBeReadStopTheFile)
          "Beloppet saknas för referens \"1001\" på rad 2. Filen har inte lästs in."},
         {"Klarna, two decimal points", {klarna, S("K-1, 1001, 100.00, 2013-05-24"), S("K-2, 1002, 1.000.00, 2013-05-24")},
          "Beloppet \"1.000.00\" för referens \"1002\" på rad 3 är inget tal. Filen har inte lästs in."},
+        {"Klarna, a month of one digit", {klarna, S("K-1, 1001, 100.00, 2013-05-24"), S("K-2, 1002, 50.00, 2013-5-25")},
+         "Datumet \"2013-5-25\" för referens \"1002\" på rad 3 kan inte läsas. Filen har inte lästs in."},
+        {"Klarna, a day that is none", {klarna, S("K-1, 1001, 100.00, 2013-02-30")},
+         "Datumet \"2013-02-30\" för referens \"1001\" på rad 2 kan inte läsas. Filen har inte lästs in."},
+        {"Dibs, a time stamp too short", {S("Transaktioner"), dibs, S("4711,150.00,24-05-13")},
+         "Datumet \"24-05-13\" för referens \"4711\" på rad 3 kan inte läsas. Filen har inte lästs in."},
+        {"Dibs, no time stamp", {dibs, S("4711,150.00,")},
+         "Datum saknas för referens \"4711\" på rad 2. Filen har inte lästs in."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
