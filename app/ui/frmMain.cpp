@@ -151,6 +151,8 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
     FillShortcutsView();
+    // At its first size the window shows every tile with its label.
+    resize(size().expandedTo(sizeHint()));
 
     // A failure (no help file) is shown by the application object.
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -363,6 +363,19 @@ TEST_F(MainFormTest, WhatAProcessWasDoingLeavesTheStatusBarWhenItEnds)
     }});
 }
 
+// Mended: at 900 by 600 the labels of the last row of tiles were cut off.
+TEST_F(MainFormTest, TheFirstSizeShowsEveryTileWithItsLabel)
+{
+    start();
+    form->show();
+    QApplication::processEvents();
+    TShortcutsView& view = *form->ShortcutsView();
+    ASSERT_GT(view.TileCount(), 0);
+    for (int i = 0; i < view.TileCount(); ++i)
+        EXPECT_TRUE(view.viewport()->rect().contains(view.visualItemRect(view.TileItem(i))))
+            << view.TileCaption(i).toStdString() << " at " << view.visualItemRect(view.TileItem(i)).y() << " of "
+            << view.viewport()->height();
+}
 
 
 TEST_F(MainFormTest, CaptionShowsTitleVersionCompanyAndDebugMode)
