@@ -347,8 +347,10 @@ QSize TShortcutsView::sizeHint() const
             height += size.height() + around;
         width = qMax(width, inRow * (size.width() + around));
     }
+    // One spacing more below: laid out again while disabled (a process runs), the list
+    // starts a little lower.
     const int frame = 2 * frameWidth();
-    return {width + frame + verticalScrollBar()->sizeHint().width(), height + frame};
+    return {width + frame + verticalScrollBar()->sizeHint().width(), height + around + frame};
 }
 
 void TShortcutsView::keyPressEvent(QKeyEvent* event)

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 
@@ -371,10 +372,18 @@ TEST_F(MainFormTest, TheFirstSizeShowsEveryTileWithItsLabel)
     QApplication::processEvents();
     TShortcutsView& view = *form->ShortcutsView();
     ASSERT_GT(view.TileCount(), 0);
-    for (int i = 0; i < view.TileCount(); ++i)
-        EXPECT_TRUE(view.viewport()->rect().contains(view.visualItemRect(view.TileItem(i))))
-            << view.TileCaption(i).toStdString() << " at " << view.visualItemRect(view.TileItem(i)).y() << " of "
-            << view.viewport()->height();
+    // Also while a process runs (the view disabled), with no scroll bar.
+    for (const bool working : {false, true}) {
+        SCOPED_TRACE(working);
+        form->SetWorkingGuard(working);
+        QApplication::processEvents();
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+        for (int i = 0; i < view.TileCount(); ++i)
+            EXPECT_TRUE(view.viewport()->rect().contains(view.visualItemRect(view.TileItem(i))))
+                << view.TileCaption(i).toStdString() << " at " << view.visualItemRect(view.TileItem(i)).y() << " of "
+                << view.viewport()->height();
+    }
+    form->SetWorkingGuard(false);
 }
 
 
