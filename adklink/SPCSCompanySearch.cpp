@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <shapefil.h>
 #include <sys/stat.h>
 
@@ -152,7 +153,11 @@ void TSPCSCompanyWalk::WalkFolder(const QString& Folder)
 {
     m_visited.clear();
     m_aborted = false;
-    walk(withoutTrailingSeparator(Folder).isEmpty() ? Folder : withoutTrailingSeparator(Folder), 0);
+    const QString root = withoutTrailingSeparator(Folder).isEmpty() ? Folder : withoutTrailingSeparator(Folder);
+    // A root that does not exist holds no company; that is no problem to report.
+    if (!QFileInfo::exists(root))
+        return;
+    walk(root, 0);
 }
 
 void TSPCSCompanyWalk::walk(const QString& Folder, int Depth)

@@ -72,7 +72,8 @@ public:
     // skipped and reported here, one line each; the walk goes on.
     QStringList Problems;
 
-    // Walks Folder (the root counts as a company folder too). The window's messages are
+    // Walks Folder (the root counts as a company folder too; one that does not exist gives
+    // nothing, and no problem). The window's messages are
     // handled through the message pump for every entry. A folder reached a second time
     // (a link into a loop, or two links to one folder) is not walked again.
     void WalkFolder(const QString& Folder);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace foundation {
 
@@ -80,6 +81,8 @@ void InitStartupEnvironment(const QStringList& ProgramAndArgs)
     // Every date and number of the run is written with the formats read here, even when
     // the user changes the regional settings while the program runs.
     platform::setFormatSettings(platform::FormatSettings::fromSystemLocale());
+    // Qt's own widgets write numbers, sizes and file types as the program does.
+    QLocale::setDefault(platform::ProgramLocale(QLocale::system()));
     SetEnvInfo(QStringLiteral("Locale"), QStringLiteral("No automatic updates of locale"));
 
     CompanyFolderName = QStringLiteral("Mirelkovand");

@@ -32,7 +32,8 @@ const QStringList& StartupParams();
 //      with "Application Exe", "Application Exe Version", "Instance Name" (only when the
 //      command line names one), "Remote Session", "64-bit Windows", "Internet Connected";
 //   2. the date and number formats read once from the user's locale and kept for the
-//      whole run, recorded as "Locale" = "No automatic updates of locale";
+//      whole run, recorded as "Locale" = "No automatic updates of locale"; the same
+//      locale (Swedish for the C/POSIX locale) becomes Qt's default;
 //   3. CompanyFolderName := "Mirelkovand";
 //   4. the start-up parameter list built from the command line.
 // The application sets ProductFolderName afterwards. Raises what IsWow64 raises.

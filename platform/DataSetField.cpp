@@ -212,13 +212,13 @@ qint64 TField::AsLargeInt() const
     if (IsFloatType(m_type)) {
         const double d = v.toDouble();
         if (!finite(d) || std::fabs(d) >= 9.2e18)
-            throw EConvertError(QStringLiteral("%1 is not a valid integer value for field '%2'").arg(FloatToStr(d), DisplayName()));
+            throw EConvertError(QString::fromUtf8("%1 är inte ett giltigt heltal för fältet %2").arg(FloatToStr(d), DisplayName()));
         return RoundHalfEven(d);
     }
     if (IsStringType(m_type)) {
         if (const auto i = TryStrToInt64(v.toString()))
             return *i;
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.toString(), DisplayName()));
+        throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt heltal för fältet %2").arg(v.toString(), DisplayName()));
     }
     accessError("Integer");
 }
@@ -227,7 +227,7 @@ qint32 TField::AsInteger() const
 {
     const qint64 v = AsLargeInt();
     if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        throw EConvertError(QStringLiteral("%1 is not a valid integer value for field '%2'").arg(v).arg(DisplayName()));
+        throw EConvertError(QString::fromUtf8("%1 är inte ett giltigt heltal för fältet %2").arg(v).arg(DisplayName()));
     return qint32(v);
 }
 
@@ -244,7 +244,7 @@ double TField::AsFloat() const
         return v.toDouble();
     if (const auto d = TryStrToFloat(v.toString()))
         return *d;
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(v.toString(), DisplayName()));
+    throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt decimaltal för fältet %2").arg(v.toString(), DisplayName()));
 }
 
 bool TField::AsBoolean() const
@@ -264,7 +264,7 @@ bool TField::AsBoolean() const
             return false;
         if (const auto b = parseBoolean(s))
             return *b;
-        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(s, DisplayName()));
+        throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt booleskt värde för fältet %2").arg(s, DisplayName()));
     }
     accessError("Boolean");
 }
@@ -281,7 +281,7 @@ TDateTime TField::AsDateTime() const
     if (IsStringType(m_type)) {
         if (const auto d = TryStrToDateTime(v.toString()))
             return *d;
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(v.toString(), DisplayName()));
+        throw EConvertError(QString::fromUtf8("'%1' är inte en giltig tidpunkt för fältet %2").arg(v.toString(), DisplayName()));
     }
     accessError("DateTime");
 }
@@ -298,30 +298,30 @@ QVariant TField::convertFromString(const QString& s) const
     if (IsIntegerType(m_type)) {
         const auto i = TryStrToInt64(s);
         if (!i)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, name));
+            throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt heltal för fältet %2").arg(s, name));
         return convertFromInteger(*i);
     }
     if (IsFloatType(m_type)) {
         const auto d = TryStrToFloat(s);
         if (!d)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(s, name));
+            throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt decimaltal för fältet %2").arg(s, name));
         return *d;
     }
     if (m_type == ftBoolean) {
         const auto b = parseBoolean(s);
         if (!b)
-            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(s, name));
+            throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt booleskt värde för fältet %2").arg(s, name));
         return *b;
     }
     std::optional<TDateTime> d;
-    const char* what = "date";
+    const char* what = "ett giltigt datum";
     switch (m_type) {
     case ftDate: d = TryStrToDate(s); break;
-    case ftTime: d = parseTime(s, formatSettings()); what = "time"; break;
-    default: d = TryStrToDateTime(s); what = "date and time"; break;
+    case ftTime: d = parseTime(s, formatSettings()); what = "en giltig tid"; break;
+    default: d = TryStrToDateTime(s); what = "en giltig tidpunkt"; break;
     }
     if (!d)
-        throw EConvertError(QStringLiteral("'%1' is not a valid %2 for field '%3'").arg(s, QLatin1String(what), name));
+        throw EConvertError(QString::fromUtf8("'%1' är inte %2 för fältet %3").arg(s, QString::fromUtf8(what), name));
     return convertFromDateTime(*d);
 }
 
@@ -330,7 +330,7 @@ QVariant TField::convertFromInteger(qint64 v) const
     if (IsIntegerType(m_type)) {
         const Range r = rangeOf(m_type);
         if (v < r.lo || v > r.hi)
-            throw EConvertError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+            throw EConvertError(QString::fromUtf8("%1 är inte ett giltigt värde för fältet %2. Värdet ska ligga mellan %3 och %4.")
                                     .arg(v).arg(DisplayName()).arg(r.lo).arg(r.hi));
         return m_type == ftLargeint ? QVariant(v) : QVariant(int(v));
     }
@@ -352,7 +352,7 @@ QVariant TField::convertFromFloat(double v) const
     if (m_type == ftBoolean)
         return v != 0.0;
     if (!finite(v) || std::fabs(v) >= 9.2e18)
-        throw EConvertError(QStringLiteral("%1 is not a valid value for field '%2'").arg(FloatToStr(v), DisplayName()));
+        throw EConvertError(QString::fromUtf8("%1 är inte ett giltigt värde för fältet %2").arg(FloatToStr(v), DisplayName()));
     return convertFromInteger(RoundHalfEven(v));
 }
 
@@ -401,7 +401,7 @@ void TField::SetAsVariant(const QVariant& v)
         break;
     case QMetaType::ULongLong: case QMetaType::ULong:
         if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-            throw EConvertError(QStringLiteral("%1 is not a valid value for field '%2'").arg(v.toULongLong()).arg(DisplayName()));
+            throw EConvertError(QString::fromUtf8("%1 är inte ett giltigt värde för fältet %2").arg(v.toULongLong()).arg(DisplayName()));
         SetAsLargeInt(v.toLongLong());
         break;
     case QMetaType::Double: case QMetaType::Float: SetAsFloat(v.toDouble()); break;

@@ -51,7 +51,7 @@ TDateTime EncodeDate(int y, int m, int d)
 {
     if (auto v = TryEncodeDate(y, m, d))
         return *v;
-    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    throw EConvertError(QString::fromUtf8("%1-%2-%3 är inget giltigt datum").arg(y).arg(m).arg(d));
 }
 
 TDateTime EncodeTime(int h, int mi, int s, int ms)
@@ -313,7 +313,7 @@ TDateTime StrToDate(const QString& text, const FormatSettings& fs)
 {
     if (auto v = TryStrToDate(text, fs))
         return *v;
-    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt datum").arg(text));
 }
 
 namespace {

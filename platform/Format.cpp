@@ -420,7 +420,7 @@ double StrToFloat(const QString& text, const FormatSettings& fs)
 {
     if (auto v = TryStrToFloat(text, fs))
         return *v;
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt decimaltal").arg(text));
 }
 
 } // namespace platform

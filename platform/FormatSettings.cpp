@@ -83,6 +83,11 @@ FormatSettings FormatSettings::fromSystemLocale()
     return fromLocale(QLocale::system());
 }
 
+QLocale ProgramLocale(const QLocale& System)
+{
+    return System.language() == QLocale::C ? QLocale(QLocale::Swedish, QLocale::Sweden) : System;
+}
+
 FormatSettings FormatSettings::fromLocale(const QLocale& loc)
 {
     if (loc.language() == QLocale::C)

@@ -40,6 +40,10 @@ struct FormatSettings {
     static FormatSettings fromSystemLocale();
 };
 
+// The locale whose settings fromLocale gives for System: System itself, or Swedish for
+// the C/POSIX locale. Qt's own widgets format with it (the file dialog's sizes, file types).
+QLocale ProgramLocale(const QLocale& System);
+
 // The process-wide snapshot. Until set it is the Swedish settings.
 const FormatSettings& formatSettings();
 void setFormatSettings(const FormatSettings& fs);

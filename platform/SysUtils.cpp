@@ -102,14 +102,14 @@ int StrToInt(const QString& s)
 {
     if (auto v = TryStrToInt(s))
         return *v;
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt heltal").arg(s));
 }
 
 qint64 StrToInt64(const QString& s)
 {
     if (auto v = TryStrToInt64(s))
         return *v;
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    throw EConvertError(QString::fromUtf8("'%1' är inte ett giltigt heltal").arg(s));
 }
 
 int StrToIntDef(const QString& s, int def) { return TryStrToInt(s).value_or(def); }

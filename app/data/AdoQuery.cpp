@@ -305,7 +305,7 @@ platform::TDateTime dateTimeOf(const QVariant& v, const TField& f)
             return platform::FromQDateTime(dt);
     }
     throw platform::EConvertError(
-        QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(s, f.DisplayName()));
+        QString::fromUtf8("'%1' är inte en giltig tidpunkt för fältet %2").arg(s, f.DisplayName()));
 }
 
 void assignValue(TField& f, const QVariant& v)

@@ -148,6 +148,8 @@ void TData::createInvoiceQueries()
         FImportFktnrForUnderlagCDS.AddField(name == QLatin1String("h_skvhus") ? name : name.toUpper(), c.type, c.size);
     }
     FImportFktnrForUnderlagCDS.CreateDataSet();
+    // A line of the file that is no number is named to the user by this field.
+    FImportFktnrForUnderlagCDS.FieldByName(QStringLiteral("DOKNR"))->SetDisplayLabel(QStringLiteral("Fakturanr"));
 }
 
 // ---- Selections -----------------------------------------------------------------------

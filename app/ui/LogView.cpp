@@ -84,7 +84,8 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
     setHeaderLabels({QStringLiteral("Tid"), QStringLiteral("Meddelande")});
     header()->resizeSection(0, 175);
     header()->resizeSection(1, 800);
-    header()->setStretchLastSection(false);
+    // The messages take the window's width, however wide it is made.
+    header()->setStretchLastSection(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

@@ -241,6 +241,7 @@ void TShortcutsView::SetGroupCollapsed(int Group, bool Collapsed)
     for (const TTile& tile : FTiles)
         if (tile.Group == Group && tile.Item)
             setRowHidden(row(tile.Item), Collapsed);
+    updateGeometry();
     viewport()->update();
 }
 
@@ -290,6 +291,7 @@ void TShortcutsView::rebuild()
         }
     }
     setUpdatesEnabled(wasEnabled);
+    updateGeometry();   // the room the tiles need changed
 }
 
 void TShortcutsView::refreshTile(TTile& tile)
@@ -320,6 +322,35 @@ QRect TShortcutsView::LogoArea() const
         if (!isRowHidden(i) && visualItemRect(item(i)).intersects(logo))
             return {};
     return logo;
+}
+
+QSize TShortcutsView::sizeHint() const
+{
+    // The list gives every item its spacing on each side.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int around = 2 * spacing();
+    int height = 0;
+    int width = 0;
+    int inRow = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (isRowHidden(i))
+            continue;
+        const QModelIndex index = model()->index(i, 0);
+        const QSize size = itemDelegate()->sizeHint(option, index);
+        if (index.data(kKindRole).toInt() == kHeader) {
+            height += size.height() + around;
+            inRow = 0;
+            continue;
+        }
+        if (inRow++ == 0)
+            height += size.height() + around;
+        width = qMax(width, inRow * (size.width() + around));
+    }
+    // One spacing more below: laid out again while disabled (a process runs), the list
+    // starts a little lower.
+    const int frame = 2 * frameWidth();
+    return {width + frame + verticalScrollBar()->sizeHint().width(), height + around + frame};
 }
 
 void TShortcutsView::keyPressEvent(QKeyEvent* event)

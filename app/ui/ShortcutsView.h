@@ -52,6 +52,10 @@ public:
     // tiles; empty when tiles take that corner (a small window) or there is no logo.
     QRect LogoArea() const;
 
+    // Room for every tile with its label at once: the largest group in one row, the
+    // groups under each other.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

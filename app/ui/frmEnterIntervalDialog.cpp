@@ -5,6 +5,7 @@
 #include "foundation/Dialogs_svSE.h"
 #include "foundation/widgets/EnterKey.h"
 #include "foundation/widgets/FntMaster.h"
+#include "platform/Format.h"
 #include "platform/SysUtils.h"
 
 #include <QButtonGroup>
@@ -65,16 +66,29 @@ void TEnterIntervalDialog::FortsattBtnClick()
     const QString fromText = ui->FromEdit->text();
     const QString toText = ui->ToEdit->text();
     remembered() = {fromText, toText, IntervalType()};
+    const auto refuse = [](const QString& text) {
+        foundation::SvMessageDlg(text, platform::MsgDlgType::mtError, platform::Btn(platform::mbOK), 0);
+    };
+    bool reversed = false;
     try {
         if (IntervalType() == itInvoiceNumber) {
             FFromInvNo = platform::StrToInt(fromText);
             FToInvNo = platform::StrToInt(toText);
+            reversed = FFromInvNo > FToInvNo;
         } else {
             FFromDate = platform::StrToDate(fromText);
             FToDate = platform::StrToDate(toText);
+            reversed = FFromDate > FToDate;
         }
     } catch (const platform::Exception& e) {
-        foundation::SvMessageDlg(e.message(), platform::MsgDlgType::mtError, platform::Btn(platform::mbOK), 0);
+        refuse(e.message());
+        return;
+    }
+    // Such an interval selects nothing, and the run would only say there was nothing to do.
+    if (reversed) {
+        refuse(platform::Format(
+            QString::fromUtf8("Intervallet börjar efter sitt slut: \"Från och med\" (%s) kommer efter \"Till och med\" (%s)."),
+            {fromText, toText}));
         return;
     }
     accept();

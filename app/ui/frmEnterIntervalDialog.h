@@ -33,7 +33,8 @@ public:
 public slots:
     // "F&ortsätt": remembers the texts and the choice, reads the texts as whole numbers
     // or as dates in the short date format, and closes with OK. A text that does not
-    // read shows the conversion error and keeps the dialog open.
+    // read shows the conversion error, and an interval that begins after its end says
+    // so; either keeps the dialog open.
     void FortsattBtnClick();
 
 private:

@@ -151,6 +151,8 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
     FillShortcutsView();
+    // At its first size the window shows every tile with its label.
+    resize(size().expandedTo(sizeHint()));
 
     // A failure (no help file) is shown by the application object.
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -322,11 +324,25 @@ void TMainForm::updateAvailability(QAction* Action)
 
 void TMainForm::ExecuteAction(QAction* Action)
 {
+    const int logRows = ui->LogView->RowCount();
     try {
         RunAction(Action);
     } catch (...) {
+        logError(std::current_exception(), logRows);
         ShowException(std::current_exception());
     }
+}
+
+// The box goes away, the log stays: an error goes there too, unless the action logged
+// it already (a process's RapporteraFel).
+void TMainForm::logError(const std::exception_ptr& Error, int LogRowsBefore)
+{
+    const QString text = ExceptionText(Error);
+    const QString row = LogRowText(text);
+    for (int r = LogRowsBefore <= ui->LogView->RowCount() ? LogRowsBefore : 0; r < ui->LogView->RowCount(); ++r)
+        if (ui->LogView->MessageText(r) == row)
+            return;
+    LoggaMeddelande(this, kLogError, false, text);
 }
 
 bool TMainForm::RunAction(QAction* Action)
@@ -371,6 +387,8 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
         return false;
     // The company lock a process took goes after its clean-up has disconnected.
     const auto releaseLock = qScopeGuard([this] { FProcessLock.reset(); });
+    // What the process was doing ("Ansluter till ...") is over with it, however it ended.
+    const auto clearStatus = qScopeGuard([this] { SetStatusText(0, {}); });
 
     std::unique_ptr<TBusyCursor> busy;
     const auto guardOff = [&] {
@@ -611,6 +629,7 @@ void TMainForm::commandLineTaskFailed(const QString& Switch, QAction* Action)
 void TMainForm::CmdLineTimerTimer()
 {
     FCmdLineTimer->stop();
+    const int logRows = ui->LogView->RowCount();
     try {
         ProcessCommandLine();
         if (FLinks.CompanyCount && FLinks.CompanyCount() >= 2) {
@@ -621,9 +640,9 @@ void TMainForm::CmdLineTimerTimer()
         }
     } catch (...) {
         FExitStatus = 1;
+        logError(std::current_exception(), logRows);
         ShowException(std::current_exception());
         if (Unattended) {
-            LoggaMeddelande(this, kLogError, false, ExceptionText(std::current_exception()));
             appendLogForCommandLine();
             close();
         }

@@ -155,7 +155,7 @@ public:
     void SetActionHandler(QAction* Action, TActionHandler Handler);
     bool HasHandler(QAction* Action) const;
     // What a menu item, key or tile does: runs the handler of an enabled action; an
-    // exception is shown in an error box and goes no further.
+    // exception is shown in an error box and written to the log, and goes no further.
     void ExecuteAction(QAction* Action);
     // Runs the handler of an enabled action and lets its exception through (command
     // line, start-up). False when the action is disabled or has no handler.
@@ -295,6 +295,8 @@ private:
     void wireActions();
     void updateAvailability(QAction* Action);
     void commandLineTaskFailed(const QString& Switch, QAction* Action);
+    // Error into the log unless a row written since LogRowsBefore holds it already.
+    void logError(const std::exception_ptr& Error, int LogRowsBefore);
     // Runs Work with the working guard set and Cursor shown; nothing while a process runs.
     void runGuarded(Qt::CursorShape Cursor, const std::function<void()>& Work);
     // The address of the update information: the forced one when set, else the updater's.

@@ -8,6 +8,7 @@
 #include "app/data/dmMain.h"
 #include "app/ui/frmMainPrivate.h"
 #include "engine/BGCTypes.h"
+#include "platform/Format.h"
 
 namespace app {
 
@@ -68,12 +69,20 @@ void TMainForm::WashRefsInFileExecute(QAction* Sender)
         .Run = [&] {
             // The lookups read the company over SQL: connected as the other processes are.
             connectForProcess(*this, *Data, kConnecting);
+            // One file is checked per run; the others are named, so that none is taken
+            // for checked, and the run is no success.
+            const QStringList files = dialog.Files;
+            for (const QString& file : files.mid(1))
+                LoggaMeddelande(this, kLogWarning, false,
+                                platform::Format(QString::fromUtf8("Filen \"%s\" kontrollerades inte: referenserna "
+                                                                   "kontrolleras i en fil i taget. Välj den igen."),
+                                                 {file}));
             // A file whose references could not be checked stays where it is, and the run
             // is no success.
-            if (!Data->CheckRefsInFile(dialog.Files.first()))
+            if (!Data->CheckRefsInFile(files.first()))
                 return TProcessEnd::peNothingDone;
-            Data->MoveProcessedFile(dialog.Files.first());
-            return TProcessEnd::peDone;
+            Data->MoveProcessedFile(files.first());
+            return files.size() > 1 ? TProcessEnd::peNothingDone : TProcessEnd::peDone;
         },
     });
 }

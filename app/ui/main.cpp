@@ -2,6 +2,7 @@
 // the program's objects; they are freed in the reverse order.
 #include "foundation/AppStartup.h"
 #include "app/ui/AutoGiro.h"
+#include "platform/QtMessages.h"
 #include "platform/widgets/QtDialogService.h"
 #include "platform/widgets/QtTranslation.h"
 #include "foundation/WinUtil.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv)
 {
+    // Standard error is for the program's own lines, from the first one on.
+    platform::InstallProgramMessageFilter();
+
     // Without a display the program still runs its command-line tasks.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

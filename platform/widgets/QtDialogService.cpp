@@ -1,11 +1,18 @@
 #include "platform/widgets/QtDialogService.h"
 
+#include "platform/DateTime.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -73,29 +80,58 @@ std::optional<QString> QtDialogService::input(const InputRequest& r)
     return v;
 }
 
+namespace {
+
+// The file dialog's sizes and times as the program writes them (the log's "ddddd tt"),
+// not as the system locale would: under the C locale that is "14.17 KiB" and
+// "13 Dec 2026". The file types follow Qt's default locale, which start-up sets.
+class TProgramFileFormats : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        // A folder shows no size.
+        if (index.column() == 1)
+            return files->isDir(source) ? QIdentityProxyModel::data(index, role)
+                                        : QVariant(QLocale().formattedDataSize(files->size(source)));
+        const QDateTime modified = files->lastModified(source);
+        return modified.isValid() ? QVariant(FormatDateTime(QStringLiteral("ddddd tt"), FromQDateTime(modified)))
+                                  : QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
 QStringList QtDialogService::files(const FileRequest& r)
 {
-    QWidget* parent = QApplication::activeWindow();
     const QString start = r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
+    QFileDialog dialog(QApplication::activeWindow(), r.caption,
+                       r.kind == FileRequest::Folder ? r.folder : start,
+                       r.kind == FileRequest::Folder ? QString() : r.filter);
     switch (r.kind) {
-    case FileRequest::Open: {
-        const QString f = QFileDialog::getOpenFileName(parent, r.caption, start, r.filter);
-        return f.isEmpty() ? QStringList() : QStringList{f};
+    case FileRequest::Open: dialog.setFileMode(QFileDialog::ExistingFile); break;
+    case FileRequest::OpenMany: dialog.setFileMode(QFileDialog::ExistingFiles); break;
+    case FileRequest::Save: dialog.setAcceptMode(QFileDialog::AcceptSave); break;
+    case FileRequest::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
     }
-    case FileRequest::OpenMany:
-        return QFileDialog::getOpenFileNames(parent, r.caption, start, r.filter);
-    case FileRequest::Save: {
-        QString f = QFileDialog::getSaveFileName(parent, r.caption, start, r.filter);
-        if (!f.isEmpty() && !r.defaultExt.isEmpty() && QFileInfo(f).suffix().isEmpty())
-            f += QLatin1Char('.') + r.defaultExt;
-        return f.isEmpty() ? QStringList() : QStringList{f};
-    }
-    case FileRequest::Folder: {
-        const QString f = QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
-        return f.isEmpty() ? QStringList() : QStringList{f};
-    }
-    }
-    return {};
+    dialog.setProxyModel(new TProgramFileFormats(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList chosen = dialog.selectedFiles();
+    if (r.kind != FileRequest::OpenMany && chosen.size() > 1)
+        chosen = chosen.mid(0, 1);
+    if (r.kind == FileRequest::Save && !chosen.isEmpty() && !r.defaultExt.isEmpty()
+        && QFileInfo(chosen.first()).suffix().isEmpty())
+        chosen.first() += QLatin1Char('.') + r.defaultExt;
+    return chosen;
 }
 
 void QtDialogService::beep(MsgDlgType) { QApplication::beep(); }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <utility>
 
 namespace platform {
 
@@ -35,8 +36,14 @@ const SupplementText kSupplement[] = {
     {"QAbstractFileIconProvider", "Unknown", "Okänd"},
 };
 
-// Asked after the catalogue. Today's Qt asks for the standard buttons' texts under
-// "QPlatformTheme"; the older catalogue holds the same texts under "QDialogButtonBox".
+// Contexts today's Qt asks under whose texts the older catalogue holds under another
+// name: the standard buttons, and the context menu of multi-line text fields.
+const std::pair<const char*, const char*> kRenamedContexts[] = {
+    {"QPlatformTheme", "QDialogButtonBox"},
+    {"QWidgetTextControl", "QTextControl"},
+};
+
+// Asked after the catalogue.
 class SwedishSupplement : public QTranslator {
 public:
     SwedishSupplement(const QTranslator* Catalogue, QObject* Parent) : QTranslator(Parent), m_catalogue(Catalogue) {}
@@ -45,9 +52,11 @@ public:
     {
         if (!context || !sourceText)
             return {};
-        if (m_catalogue && qstrcmp(context, "QPlatformTheme") == 0)
-            if (QString t = m_catalogue->translate("QDialogButtonBox", sourceText, disambiguation, n); !t.isEmpty())
-                return t;
+        if (m_catalogue)
+            for (const auto& [asked, held] : kRenamedContexts)
+                if (qstrcmp(context, asked) == 0)
+                    if (QString t = m_catalogue->translate(held, sourceText, disambiguation, n); !t.isEmpty())
+                        return t;
         for (const SupplementText& s : kSupplement)
             if (qstrcmp(context, s.context) == 0 && qstrcmp(sourceText, s.source) == 0)
                 return QString::fromUtf8(s.swedish);

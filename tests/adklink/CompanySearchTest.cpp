@@ -436,6 +436,7 @@ TEST_F(CompanyWalk, AMissingRootGivesNothingAndAnAbortStopsOnEnteringAFolder)
     TSPCSCompanyWalk missing;
     missing.WalkFolder(at("finns-inte"));
     EXPECT_TRUE(missing.Companies.empty());
+    EXPECT_TRUE(missing.Problems.isEmpty()) << missing.Problems.join("\n").toStdString();
 
     standardTree();
     TSPCSCompanyWalk w;

@@ -79,3 +79,24 @@ TEST(DemoScript, BuildsAWorkFolderReadyForInvoicing)
     qunsetenv("AGX_REGISTRY_DIR");
     qunsetenv("AGX_SPECIAL_FOLDERS_ROOT");
 }
+
+// Without a display the window of scripts/run-demo would wait unseen for ever: the
+// script says so and stops before it builds or creates anything.
+TEST(DemoScript, TheWindowWithoutADisplayStopsAtOnceWithAMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString repo = QDir::cleanPath(QStringLiteral(AGX_FIXTURES "/../../.."));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove("DISPLAY");
+    e.remove("WAYLAND_DISPLAY");
+    e.insert("BUILD_DIR", dir.filePath("build"));   // never the build this test runs from
+    p.setProcessEnvironment(e);
+    p.start("bash", {repo + "/scripts/run-demo", "--window", dir.filePath("demo")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u("behöver en skärm")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("demo")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("build")));
+}

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 
@@ -167,16 +168,38 @@ TEST_F(MainFormTest, AWiredProcessRunsFromItsMenuItemAndItsTileWithTheOneThatFir
     EXPECT_FALSE(action("LasInAutogirorapportGenvag")->isEnabled());
 }
 
-TEST_F(MainFormTest, AnExceptionInAnActionIsShownAndGoesNoFurther)
+// The box goes away; what it said stays in the log, once: an error the process logged
+// itself (as RapporteraFel does) is not logged again.
+TEST_F(MainFormTest, AnExceptionInAnActionIsShownLoggedAndGoesNoFurther)
 {
     start();
-    form->SetActionHandler(action("WashRefsInFile"), [](QAction*) {
-        throw platform::Exception(QStringLiteral("Filen är inte en betalningsfil"));
-    });
-    EXPECT_NO_THROW(action("WashRefsInFile")->trigger());
-    ASSERT_EQ(answers->messages.size(), 1u);
-    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
-    EXPECT_EQ(answers->messages[0].text, u("Filen är inte en betalningsfil"));
+    const QString why = u("Filen är inte en betalningsfil.\r\nInget lästes in.");
+    const QString row = u("Filen är inte en betalningsfil. ¶ Inget lästes in.");
+    for (const bool loggedByTheProcess : {false, true}) {
+        SCOPED_TRACE(loggedByTheProcess);
+        log().ClearLog();
+        answers->messages.clear();
+        showShortcuts();
+        form->SetActionHandler(action("WashRefsInFile"), [&](QAction*) {
+            data->DoLogMessage(kLogHeading, false, "--- Kontrollerar referenser ---");
+            if (loggedByTheProcess)
+                data->RapporteraFel(why, {});
+            throw platform::Exception(why);
+        });
+        EXPECT_NO_THROW(action("WashRefsInFile")->trigger());
+        ASSERT_EQ(answers->messages.size(), 1u);
+        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+        EXPECT_EQ(answers->messages[0].text, why);
+        ASSERT_EQ(log().RowCount(), 2);
+        EXPECT_EQ(log().MessageText(1), row);
+        EXPECT_EQ(log().ImageIndex(1), kLogError);
+        EXPECT_TRUE(logInFront());
+    }
+    // The same error in an earlier action is no reason to leave it out now.
+    answers->messages.clear();
+    action("WashRefsInFile")->trigger();
+    EXPECT_EQ(log().RowCount(), 4);
+    EXPECT_EQ(log().MessageText(3), row);
     EXPECT_THROW(form->RunAction(action("WashRefsInFile")), platform::Exception);
 }
 
@@ -310,6 +333,59 @@ TEST_F(MainFormTest, AFailedProcessCleansUpSkipsBeepAndLogFileAndShowsItsError)
 }
 
 // --- Caption, status, tiles --------------------------------------------------------
+
+// Mended: "Kontrollera referenser i fil" has no clean-up of its own, and left
+// "Ansluter till Visma Integration..." in the status bar after it ended.
+TEST_F(MainFormTest, WhatAProcessWasDoingLeavesTheStatusBarWhenItEnds)
+{
+    start();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        const auto run = [&] {
+            return form->RunProcess({.Run = [&] {
+                form->ShowProcessStatus("Ansluter till Visma Integration...");
+                if (fails)
+                    throw platform::Exception("Fel");
+                return TProcessEnd::peDone;
+            }});
+        };
+        if (fails)
+            EXPECT_THROW(run(), platform::Exception);
+        else
+            EXPECT_TRUE(run());
+        EXPECT_EQ(form->StatusText(0), "");
+    }
+    // A process turned away while another runs leaves the running one's text.
+    form->RunProcess({.Run = [&] {
+        form->ShowProcessStatus(u("Läser in Autogirobetalningar..."));
+        EXPECT_FALSE(form->RunProcess({.Run = [] { return TProcessEnd::peDone; }}));
+        EXPECT_EQ(form->StatusText(0), u("Läser in Autogirobetalningar..."));
+        return TProcessEnd::peStopped;
+    }});
+}
+
+// Mended: at 900 by 600 the labels of the last row of tiles were cut off.
+TEST_F(MainFormTest, TheFirstSizeShowsEveryTileWithItsLabel)
+{
+    start();
+    form->show();
+    QApplication::processEvents();
+    TShortcutsView& view = *form->ShortcutsView();
+    ASSERT_GT(view.TileCount(), 0);
+    // Also while a process runs (the view disabled), with no scroll bar.
+    for (const bool working : {false, true}) {
+        SCOPED_TRACE(working);
+        form->SetWorkingGuard(working);
+        QApplication::processEvents();
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+        for (int i = 0; i < view.TileCount(); ++i)
+            EXPECT_TRUE(view.viewport()->rect().contains(view.visualItemRect(view.TileItem(i))))
+                << view.TileCaption(i).toStdString() << " at " << view.visualItemRect(view.TileItem(i)).y() << " of "
+                << view.viewport()->height();
+    }
+    form->SetWorkingGuard(false);
+}
+
 
 TEST_F(MainFormTest, CaptionShowsTitleVersionCompanyAndDebugMode)
 {

@@ -6,7 +6,9 @@
 #include "app/ui/LoggImages.h"
 #include "platform/Ansi.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QFileInfo>
 
 using namespace app;
@@ -375,4 +377,21 @@ TEST_F(MainFormTest, ALogFileThatCannotBeWrittenFailsTheProcessAtItsEnd)
                  }}),
                  platform::Exception);
     EXPECT_FALSE(form->WorkingGuard());
+}
+
+// Mended: the message column stayed 800 pixels wide, so in a large window the rows ended
+// in "..." with half the window empty.
+TEST_F(MainFormTest, TheMessagesTakeTheWindowsWidth)
+{
+    start();
+    form->Pages()->setCurrentWidget(form->LogTab());
+    form->show();
+    TLogView& view = log();
+    for (const int width : {1600, 1100}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(view.header()->sectionSize(0), 175);
+        EXPECT_EQ(view.header()->sectionSize(0) + view.header()->sectionSize(1), view.viewport()->width());
+    }
 }

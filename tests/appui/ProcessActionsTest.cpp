@@ -106,6 +106,15 @@ protected:
         for (const platform::MessageRequest& m : person->messages)
             EXPECT_NE(m.type, platform::MsgDlgType::mtError) << m.text.toStdString();
         EXPECT_FALSE(form->WorkingGuard());
+        EXPECT_EQ(form->StatusText(0), "") << "what the process was doing is over";
+    }
+    // The log's rows, top to bottom.
+    QStringList logRows() const
+    {
+        QStringList rows;
+        for (int r = 0; r < form->LogView()->RowCount(); ++r)
+            rows << form->LogView()->MessageText(r);
+        return rows;
     }
 
     QString fromBgc() const { return filesRoot() + u("Från BGC/"); }
@@ -524,4 +533,83 @@ TEST_F(AtTheScreen, AFailureInAnEventHandlerIsShownAndTheProgramGoesOn)
     EXPECT_EQ(person->messages.size(), 4u);
     EXPECT_EQ(opened, QStringList{help.fileName()});
     foundation::ApplicationHelpFile = savedHelp;
+}
+
+// A line of an invoice-number file that is no number stops the run in an error box, in
+// Swedish and naming the field; the log keeps it too, and nothing is written.
+TEST_F(AtTheScreen, AnInvoiceNumberThatIsNoNumberIsShownAndLogged)
+{
+    const QStringList due = unprintedAutogiro();
+    ASSERT_FALSE(due.isEmpty());
+    person->pushFiles({write(path("fakturor.txt"), {due[0], "abc"})});
+    run("SkapaUnderlagFranFilA");
+    expectEveryDialogShown();
+    const QString why = u("'abc' är inte ett giltigt heltal för fältet Fakturanr");
+    ASSERT_EQ(person->messages.size(), 1u);
+    EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+    EXPECT_EQ(person->messages[0].text, why);
+    EXPECT_EQ(logRows().filter(why).size(), 1) << logRows().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(order()));
+    EXPECT_TRUE(printed(due).isEmpty());
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
+// "Kontrollera referenser i fil" checks one file per run: with several chosen, the first
+// is checked and the others are named in the log as not checked, and stay where they are.
+TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
+{
+    using reportfiles::ComposeRecord;
+    const QStringList bgmax = {
+        ComposeRecord({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
+        ComposeRecord({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
+        ComposeRecord({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"},
+                       {57, "0"}, {58, "000000000001"}}),
+        ComposeRecord({{1, "15"}, {3, "00000000000000000000000099601234567"}, {38, "20240315"}, {46, "00001"},
+                       {51, "000000000000015000"}, {69, "SEK"}, {72, "00000001"}}),
+        ComposeRecord({{1, "70"}, {3, "00000001"}, {11, "00000000"}, {19, "00000000"}, {27, "00000001"}}),
+    };
+    const QString first = write(fromBgc() + "bgmax1.txt", bgmax);
+    const QString second = write(fromBgc() + "bgmax2.txt", bgmax);
+    const QString third = write(fromBgc() + "bgmax3.txt", bgmax);
+    person->pushFiles({first, second, third});
+    run("WashRefsInFile");
+    expectRanCleanly();
+    EXPECT_TRUE(processed(first));
+    EXPECT_TRUE(QFileInfo::exists(toAdmin() + "bgmax1.txt"));
+    for (const QString& other : {second, third}) {
+        EXPECT_TRUE(QFileInfo::exists(other));
+        EXPECT_FALSE(QFileInfo::exists(toAdmin() + QFileInfo(other).fileName()));
+        EXPECT_EQ(logRows().filter(u("Filen \"%1\" kontrollerades inte").arg(other)).size(), 1)
+            << logRows().join("\n").toStdString();
+    }
+    EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "not every file given was checked";
+}
+
+// Mended: an interval that begins after its end selected nothing, and the run said only
+// "Inga Autogiro fakturor fanns att behandla.". The dialog now says so and stays open.
+TEST_F(AtTheScreen, AnIntervalThatBeginsAfterItsEndIsRefusedInTheDialog)
+{
+    const QStringList due = unprintedAutogiro();
+    ASSERT_GE(due.size(), 2);
+    bool stayedOpen = false;
+    onceShown<app::TEnterIntervalDialog>([&](app::TEnterIntervalDialog& d) {
+        control<QRadioButton>(d, "InvNoRB")->click();
+        type(control<QLineEdit>(d, "FromEdit"), due[1]);
+        type(control<QLineEdit>(d, "ToEdit"), due[0]);
+        control<QPushButton>(d, "FortsattBtn")->click();
+        stayedOpen = d.isVisible();
+        control<QPushButton>(d, "AvbrytBtn")->click();
+    });
+    run("CreateAGFromIntervalA");
+    expectEveryDialogShown();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(person->messages.size(), 1u);
+    EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+    EXPECT_EQ(person->messages[0].text,
+              u("Intervallet börjar efter sitt slut: \"Från och med\" (%1) kommer efter \"Till och med\" (%2).")
+                  .arg(due[1], due[0]));
+    EXPECT_TRUE(logRows().filter(u("Inga Autogiro fakturor")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(order()));
+    EXPECT_TRUE(printed(due).isEmpty());
+    EXPECT_EQ(form->StatusText(0), "");
 }

@@ -384,7 +384,7 @@ TEST_F(InvoicingTest, AnIntervalOfNumbersOrDueDatesOrNone)
     } cases[] = {
         {"avbrutet", false, app::itInvoiceNumber, "1001", "1010", ""},
         {"fakturanummer", true, app::itInvoiceNumber, "1001", "1010", "f.doknr between 1001 and 1010"},
-        {"inga i intervallet", true, app::itInvoiceNumber, "1010", "1001", ""},
+        {"inga i intervallet", true, app::itInvoiceNumber, "99001", "99010", ""},
         {"förfallodagar", true, app::itDueDate, "2024-01-01", "2024-03-31",
          "f.datum2 between '2024-01-01' and '2024-03-31'"},
     };

@@ -5,18 +5,22 @@
 
 #include "platform/DateTime.h"
 #include "platform/DialogService.h"
+#include "platform/widgets/QtTranslation.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMultiMap>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -93,20 +97,27 @@ TEST_F(IntervalDialogTest, RemembersWhatWasTypedForTheRun)
     EXPECT_TRUE(answers->messages.empty());
 }
 
+// Texts that do not read, and an interval that begins after its end (which would
+// select nothing and say only that there was nothing to invoice).
 TEST_F(IntervalDialogTest, TextsThatDoNotReadKeepTheDialogOpenAndAreRemembered)
 {
     struct Case {
         const char* from;
         const char* to;
         TIntervalType type;
-        const char* bad;
+        const char* message;
     };
     const Case cases[] = {
-        {"10", "abc", itInvoiceNumber, "abc"},
-        {"1 ", "2", itInvoiceNumber, "1 "},
-        {"", "2", itInvoiceNumber, ""},
-        {"2024-13-01", "2024-01-31", itDueDate, "2024-13-01"},
-        {"2024-01-01", "31/1", itDueDate, "31/1"},
+        {"10", "abc", itInvoiceNumber, "'abc' är inte ett giltigt heltal"},
+        {"1 ", "2", itInvoiceNumber, "'1 ' är inte ett giltigt heltal"},
+        {"", "2", itInvoiceNumber, "'' är inte ett giltigt heltal"},
+        {"2024-13-01", "2024-01-31", itDueDate, "'2024-13-01' är inte ett giltigt datum"},
+        {"2026-02-01", "2026-02-30", itDueDate, "'2026-02-30' är inte ett giltigt datum"},
+        {"2024-01-01", "31/1", itDueDate, "'31/1' är inte ett giltigt datum"},
+        {"200", "100", itInvoiceNumber,
+         "Intervallet börjar efter sitt slut: \"Från och med\" (200) kommer efter \"Till och med\" (100)."},
+        {"2024-02-01", "2024-01-31", itDueDate,
+         "Intervallet börjar efter sitt slut: \"Från och med\" (2024-02-01) kommer efter \"Till och med\" (2024-01-31)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.from + QString(" / ") + c.to).toStdString());
@@ -117,11 +128,15 @@ TEST_F(IntervalDialogTest, TextsThatDoNotReadKeepTheDialogOpenAndAreRemembered)
             EXPECT_TRUE(d.isVisible());
             ASSERT_EQ(answers->messages.size(), 1u);
             EXPECT_EQ(answers->messages[0].type, platform::MsgDlgType::mtError);
-            EXPECT_TRUE(answers->messages[0].text.contains(QStringLiteral("'%1'").arg(c.bad)))
-                << answers->messages[0].text.toStdString();
+            EXPECT_EQ(answers->messages[0].text, QString::fromUtf8(c.message));
         }
         expectOpensWith(c.from, c.to, c.type);
     }
+    // One number or one day is an interval.
+    TEnterIntervalDialog d;
+    EXPECT_TRUE(fortsatt(d, "100", "100", itInvoiceNumber));
+    TEnterIntervalDialog day;
+    EXPECT_TRUE(fortsatt(day, "2024-01-31", "2024-01-31", itDueDate));
 }
 
 // --- currency -----------------------------------------------------------------------
@@ -325,7 +340,7 @@ TEST_F(CurrencyDialogTest, ARateThatDoesNotReadKeepsTheDialogOpen)
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(answers->messages.size(), 1u);
     EXPECT_EQ(answers->messages[0].type, platform::MsgDlgType::mtError);
-    EXPECT_TRUE(answers->messages[0].text.contains("tio"));
+    EXPECT_EQ(answers->messages[0].text, QString::fromUtf8("'tio' är inte ett giltigt decimaltal för fältet Kurs"));
     EXPECT_EQ(value("Kurs"), 9.75);
     EXPECT_EQ(value("Kurs_Admin"), 1.0);
 }
@@ -379,6 +394,34 @@ TEST_F(DialogTest, BankAddressIsTheTypedLinesOrNothing)
         EXPECT_TRUE(shown);
         EXPECT_EQ(address, QString::fromUtf8(c.address));
     }
+}
+
+// The dialog tells the user to choose "Klistra in" from the field's own menu: that menu
+// speaks Swedish as the single-line fields' menus do.
+TEST_F(DialogTest, TheBankAddressFieldsMenuIsSwedish)
+{
+    ASSERT_TRUE(platform::InstallSwedishQtTranslation(*qApp)) << "Qt's Swedish catalogue (qt6-translations-l10n) is missing";
+    const auto removeTranslation = qScopeGuard([] {
+        for (QTranslator* t : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    });
+    const auto texts = [](QMenu* menu) {
+        std::unique_ptr<QMenu> owned(menu);
+        QStringList shown;
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text().section(QLatin1Char('\t'), 0, 0);   // without the key
+        return shown;
+    };
+    TEnterBankAddressDialog d;
+    const QStringList memo = texts(d.LinkMemo()->createStandardContextMenu());
+    EXPECT_EQ(memo, QStringList({"&Ångra", "&Gör om", "Klipp u&t", "&Kopiera", "Klistra &in", "Ta bort", "Markera alla"}))
+        << memo.join(" | ").toStdString();
+    QLineEdit line;
+    const QStringList single = texts(line.createStandardContextMenu());
+    EXPECT_TRUE(single.contains("Klistra &in")) << single.join(" | ").toStdString();
 }
 
 } // namespace

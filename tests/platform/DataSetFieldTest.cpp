@@ -1,5 +1,6 @@
 #include "platform/DataSet.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -52,22 +53,24 @@ TEST(DataSetField, TextIsConvertedByTheFieldTypeWithTheFormatSettings)
     }
 }
 
+// The messages reach the user in error boxes: Swedish, naming the field by its label.
 TEST(DataSetField, TextThatDoesNotConvertRaisesNamingTextAndField)
 {
     struct Case { TFieldType type; const char* in; const char* message; };
     const std::vector<Case> cases = {
-        {ftInteger, "12ab", "'12ab' is not a valid integer value for field 'F'"},
-        {ftInteger, "3000000000", "3000000000 is not a valid value for field 'F'. The allowed range is -2147483648 to 2147483647"},
-        {ftSmallint, "40000", "40000 is not a valid value for field 'F'. The allowed range is -32768 to 32767"},
-        {ftWord, "-1", "-1 is not a valid value for field 'F'. The allowed range is 0 to 65535"},
-        {ftFloat, "1.5", "'1.5' is not a valid floating point value for field 'F'"},
-        {ftBoolean, "ja", "'ja' is not a valid boolean value for field 'F'"},
-        {ftDate, "2024-02-30", "'2024-02-30' is not a valid date for field 'F'"},
-        {ftTime, "25:00", "'25:00' is not a valid time for field 'F'"},
-        {ftDateTime, "i morgon", "'i morgon' is not a valid date and time for field 'F'"},
+        {ftInteger, "12ab", "'12ab' är inte ett giltigt heltal för fältet Kurs"},
+        {ftInteger, "3000000000", "3000000000 är inte ett giltigt värde för fältet Kurs. Värdet ska ligga mellan -2147483648 och 2147483647."},
+        {ftSmallint, "40000", "40000 är inte ett giltigt värde för fältet Kurs. Värdet ska ligga mellan -32768 och 32767."},
+        {ftWord, "-1", "-1 är inte ett giltigt värde för fältet Kurs. Värdet ska ligga mellan 0 och 65535."},
+        {ftFloat, "1.5", "'1.5' är inte ett giltigt decimaltal för fältet Kurs"},
+        {ftBoolean, "ja", "'ja' är inte ett giltigt booleskt värde för fältet Kurs"},
+        {ftDate, "2024-02-30", "'2024-02-30' är inte ett giltigt datum för fältet Kurs"},
+        {ftTime, "25:00", "'25:00' är inte en giltig tid för fältet Kurs"},
+        {ftDateTime, "i morgon", "'i morgon' är inte en giltig tidpunkt för fältet Kurs"},
     };
     for (const Case& c : cases) {
         OneField t(c.type);
+        t.f->SetDisplayLabel(QStringLiteral("Kurs"));
         t.f->SetAsVariant(QVariant(1));   // a value that must survive the failure
         const QString before = t.f->AsString();
         try {
@@ -77,6 +80,23 @@ TEST(DataSetField, TextThatDoesNotConvertRaisesNamingTextAndField)
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
         }
         EXPECT_EQ(t.f->AsString(), before) << c.in;
+    }
+
+    // Reading a text field as a number; a field without a label is named by its name.
+    OneField text(ftString, 10);
+    text.f->SetAsString(QStringLiteral("abc"));
+    for (const auto& [read, message] : std::vector<std::pair<std::function<void()>, const char*>>{
+             {[&] { text.f->AsInteger(); }, "'abc' är inte ett giltigt heltal för fältet F"},
+             {[&] { text.f->AsFloat(); }, "'abc' är inte ett giltigt decimaltal för fältet F"},
+             {[&] { text.f->AsBoolean(); }, "'abc' är inte ett giltigt booleskt värde för fältet F"},
+             {[&] { text.f->AsDateTime(); }, "'abc' är inte en giltig tidpunkt för fältet F"},
+         }) {
+        try {
+            read();
+            ADD_FAILURE() << message;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(message));
+        }
     }
 }
 

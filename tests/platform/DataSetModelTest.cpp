@@ -189,7 +189,7 @@ TEST(DataSetModel, EditingACellEditsAndPostsTheRecord)
     ASSERT_EQ(failed.count(), 1);
     ASSERT_EQ(scripted->messages.size(), 1u);
     EXPECT_EQ(scripted->messages[0].type, MsgDlgType::mtError);
-    EXPECT_EQ(scripted->messages[0].text, QStringLiteral("'ett' is not a valid integer value for field 'NR'"));
+    EXPECT_EQ(scripted->messages[0].text, QString::fromUtf8("'ett' är inte ett giltigt heltal för fältet NR"));
 
     // Editing another row drops an untouched inserted record first; the edit still
     // reaches the record the row showed.

@@ -1,17 +1,23 @@
 // Qt's own dialogs, as the program opens them through the dialog service, speak Swedish
 // once Qt's translation is installed.
+#include "platform/FormatSettings.h"
 #include "platform/widgets/QtDialogService.h"
 #include "platform/widgets/QtTranslation.h"
 #include "tests/appui/ModalDialogs.h"
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -91,6 +97,54 @@ TEST_F(SwedishQtDialogs, FileDialogsAndTheInputBoxSaySwedishTexts)
     EXPECT_FALSE(service.input({u("Lösenord"), u("Ange lösenord"), {}, true}).has_value());
     EXPECT_EQ(input.accept, u("OK"));
     EXPECT_EQ(input.reject, u("Avbryt"));
+}
+
+// A fresh machine runs under the C locale; the file dialog then writes a file's size,
+// type and time as a Swedish desktop (and the program's log) does, not "14.17 KiB",
+// "plain text document" and "13 Dec 2026 00:55:19".
+TEST_F(SwedishQtDialogs, UnderTheCLocaleTheFileDialogWritesSizesTypesAndTimesInSwedish)
+{
+    const QLocale savedDefault;
+    const auto restore = qScopeGuard([savedDefault] { QLocale::setDefault(savedDefault); });
+    EXPECT_EQ(ProgramLocale(QLocale::c()), QLocale(QLocale::Swedish, QLocale::Sweden));
+    EXPECT_EQ(ProgramLocale(QLocale(QLocale::German, QLocale::Germany)), QLocale(QLocale::German, QLocale::Germany));
+    QLocale::setDefault(ProgramLocale(QLocale::c()));   // as start-up does under the C locale
+    setFormatSettings(FormatSettings::swedish());
+    ASSERT_TRUE(InstallSwedishQtTranslation(*qApp));
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("rapport.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(14510, 'x'));
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(0, 55, 19)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QStringList row;
+    bool seen = false;
+    apptest::whenShown<QFileDialog>(
+        [&](QFileDialog& d) {
+            d.setViewMode(QFileDialog::Detail);
+            auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(view, nullptr);
+            // The folder is read in the background.
+            QElapsedTimer waited;
+            waited.start();
+            while (view->model()->rowCount(view->rootIndex()) == 0 && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ASSERT_EQ(view->model()->rowCount(view->rootIndex()), 1);
+            for (int c = 0; c < 4; ++c)
+                row << view->model()->index(0, c, view->rootIndex()).data().toString();
+        },
+        &seen);
+    FileRequest r;
+    r.kind = FileRequest::Open;
+    r.folder = dir.path();
+    r.filter = u("Textfiler (*.txt)");
+    QtDialogService().files(r);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(row, QStringList({"rapport.txt", "14,17 KiB", "vanligt textdokument", "2026-12-13 00:55:19"}))
+        << row.join(" | ").toStdString();
 }
 
 TEST_F(SwedishQtDialogs, WithoutACatalogueTheSuppliedTextsStillApply)

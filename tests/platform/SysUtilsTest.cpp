@@ -1,5 +1,9 @@
 #include "platform/SysUtils.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/FormatSettings.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -34,6 +38,27 @@ TEST(StrToInt, AcceptsWhatTheOriginalAccepts)
     EXPECT_EQ(TryStrToInt(QStringLiteral("2147483648")), std::nullopt);
     EXPECT_EQ(StrToIntDef(QStringLiteral("x"), -1), -1);
     EXPECT_THROW(StrToInt(QStringLiteral("abc")), EConvertError);
+}
+
+// What a user typed reaches an error box with these texts: Swedish, naming the text.
+TEST(ConversionErrors, NameTheTextInSwedish)
+{
+    const FormatSettings sv = FormatSettings::swedish();
+    const std::vector<std::pair<std::function<void()>, const char*>> cases = {
+        {[] { StrToInt(QStringLiteral("abc")); }, "'abc' är inte ett giltigt heltal"},
+        {[] { StrToInt64(QStringLiteral("12ab")); }, "'12ab' är inte ett giltigt heltal"},
+        {[&] { StrToFloat(QStringLiteral("1.5"), sv); }, "'1.5' är inte ett giltigt decimaltal"},
+        {[&] { StrToDate(QStringLiteral("2026-02-30"), sv); }, "'2026-02-30' är inte ett giltigt datum"},
+        {[] { EncodeDate(2026, 2, 30); }, "2026-2-30 är inget giltigt datum"},
+    };
+    for (const auto& [convert, message] : cases) {
+        try {
+            convert();
+            ADD_FAILURE() << message;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(message));
+        }
+    }
 }
 
 TEST(Amounts, KronorToOreRoundsDecimalHalvesToEven)

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTreeView>
 #include <QTimer>
 #include <functional>
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
     {
         app::TData data;
         app::TMainForm main(&data, app::DataLinks(data));
-        ok &= save(main, out + "main.png", {900, 620});
+        ok &= save(main, out + "main.png");   // at its first size
 
         app::TFixedWithEditWindow viewer(&data, &main);
         viewer.LoadFileToGrid(bankFile);
@@ -124,7 +125,16 @@ int main(int argc, char** argv)
         data.OpenAutoGiroDialog.InitialDir = fromBank;
         QTimer::singleShot(0, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                dialog->resize(720, 440);
+                dialog->resize(760, 440);
+                // Size, type and time in full, as the program writes them.
+                if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                    for (int i = 0; i < 20 && files->model()->rowCount(files->rootIndex()) == 0; ++i) {
+                        QApplication::processEvents();
+                        QThread::msleep(20);
+                    }
+                    for (int c = 0; c < 4; ++c)
+                        files->resizeColumnToContents(c);
+                }
                 ok &= save(*dialog, out + "FileDialog.png");
                 dialog->reject();
             } else {
