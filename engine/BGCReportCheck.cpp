@@ -61,11 +61,12 @@ bool IsBlank(QStringView line)
     return true;
 }
 
-// The record's own columns: blanks an editor added after column 80 do not count.
+// The record's own columns: blanks or tabs an editor or a transfer added after column 80
+// are no part of it.
 qsizetype RecordWidth(QStringView line)
 {
     qsizetype n = line.size();
-    while (n > kRecordWidth && line[n - 1] == u' ')
+    while (n > kRecordWidth && (line[n - 1] == u' ' || line[n - 1] == u'\t'))
         --n;
     return n;
 }
@@ -77,56 +78,128 @@ struct Problem {
     FmtArgs args;
 };
 
-// Why a record of a payment report cannot be read; nothing when it can. Width is the last
-// column the record's fields reach.
-std::optional<Problem> Unreadable(QStringView line, int width, std::initializer_list<TRecordField> dates,
-                                  std::initializer_list<TRecordField> numbers)
+// The field's full width of digits, or only blanks (a field Bankgirot leaves empty).
+bool DigitsOrBlank(QStringView line, const TRecordField& f)
 {
-    const qsizetype w = RecordWidth(line);
-    if (w > kRecordWidth)
-        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(w)}};
-    if (w < width)
-        return Problem{QStringLiteral("den är %d tecken lång och når inte kolumn %d"), {qint64(w), width}};
-    for (const TRecordField& f : numbers)
-        if (!Digits(line, f))
-            return Problem{QStringLiteral("\"%s\" i kolumn %d-%d är inget tal"),
-                           {Field(line, f).toString(), f.first, f.last}};
-    for (const TRecordField& f : dates)
-        if (!IsDate(line, f))
-            return Problem{QStringLiteral("\"%s\" i kolumn %d-%d är inget datum"),
-                           {Field(line, f).toString(), f.first, f.last}};
+    return Digits(line, f) || (Field(line, f).size() == f.width() && Field(line, f).trimmed().isEmpty());
+}
+
+bool IsShortDate(QStringView line, const TRecordField& f)  // "yymmdd", this century
+{
+    const std::optional<qint64> v = Digits(line, f);
+    return v && platform::TryEncodeDate(2000 + int(*v / 10000), int(*v / 100 % 100), int(*v % 100)).has_value();
+}
+
+// Bankgirot writes zeros or blanks where a record has no date.
+bool IsNoDate(QStringView line, const TRecordField& f)
+{
+    const QStringView v = Field(line, f);
+    for (QChar c : v)
+        if (c != u'0' && c != u' ')
+            return false;
+    return true;
+}
+
+Problem NoNumber(QStringView line, const TRecordField& f)
+{
+    return {QStringLiteral("\"%s\" i kolumn %d-%d är inget tal"), {Field(line, f).toString(), f.first, f.last}};
+}
+
+Problem NoDate(QStringView line, const TRecordField& f)
+{
+    return {QStringLiteral("\"%s\" i kolumn %d-%d är inget datum"), {Field(line, f).toString(), f.first, f.last}};
+}
+
+// Bankgirot strips a record's trailing blanks: a shorter line reads as filled with blanks
+// to column 80.
+QString Padded(QStringView line)
+{
+    QString p = line.left(RecordWidth(line)).toString();
+    if (p.size() < kRecordWidth)
+        p.append(QString(kRecordWidth - p.size(), u' '));
+    return p;
+}
+
+// What a record's columns must hold: numbers that must be there, numbers that may be
+// blank, dates that must be there, dates that may be left out (zeros or blanks).
+struct RecordRule {
+    std::initializer_list<TRecordField> numbers;
+    std::initializer_list<TRecordField> optionalNumbers = {};
+    std::initializer_list<TRecordField> dates = {};
+    std::initializer_list<TRecordField> optionalDates = {};
+};
+
+// Why the record cannot be read, judged on the record filled with blanks to column 80; a
+// field the line ends inside or before is named by the line's length.
+std::optional<Problem> Breaks(QStringView line, const RecordRule& r)
+{
+    const qsizetype width = RecordWidth(line);
+    if (width > kRecordWidth)
+        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(width)}};
+    const QString padded = Padded(line);
+    const auto broken = [&](const TRecordField& f, Problem (*what)(QStringView, const TRecordField&)) {
+        if (width < f.last)
+            return Problem{QStringLiteral("den är %d tecken lång och når inte kolumn %d"), {qint64(width), f.last}};
+        return what(padded, f);
+    };
+    for (const TRecordField& f : r.numbers)
+        if (!Digits(padded, f))
+            return broken(f, NoNumber);
+    for (const TRecordField& f : r.optionalNumbers)
+        if (!DigitsOrBlank(padded, f))
+            return broken(f, NoNumber);
+    for (const TRecordField& f : r.dates)
+        if (!IsDate(padded, f))
+            return broken(f, NoDate);
+    for (const TRecordField& f : r.optionalDates) {
+        const bool ok = f.width() == 6 ? IsShortDate(padded, f) : IsDate(padded, f);
+        if (!ok && !IsNoDate(padded, f))
+            return broken(f, NoDate);
+    }
     return std::nullopt;
 }
 
-std::optional<Problem> UnreadablePayment(QStringView line)
+std::optional<Problem> UnreadablePayment(QStringView line, TAGFileLayoutVersion layout)
 {
     using L = layout::Betalningspost;
-    return Unreadable(line, L::status.last, {L::betalningsdag}, {L::belopp});
+    if (auto p = Breaks(line, {{L::belopp, L::bankgironummer}, {}, {L::betalningsdag}}))
+        return p;
+    // The new layout writes a status on every payment ("0" when it was paid), so a shorter
+    // line was cut. The old one leaves a paid one's status blank and Bankgirot strips the
+    // trailing blanks: such a line ends on a character of its reference or before. Any
+    // other shorter line may have lost a refusal's status.
+    const qsizetype width = RecordWidth(line);
+    const bool stripped = layout != agvAutogiro2009 && width <= L::referens.last && line[width - 1] != u' ';
+    if (width < L::status.last && !stripped)
+        return Problem{QStringLiteral("den är %d tecken lång och når inte kolumn %d"), {qint64(width), L::status.last}};
+    return std::nullopt;
 }
 
 std::optional<Problem> UnreadableRefund(QStringView line)
 {
     using L = layout::Aterbetalningspost2009;
-    return Unreadable(line, L::orsakskod.last, {L::betalningsdag, L::aterbetalningsdag}, {L::belopp});
+    return Breaks(line, {{L::belopp, L::orsakskod}, {}, {L::betalningsdag, L::aterbetalningsdag}});
 }
 
 std::optional<Problem> UnreadableSection(QStringView line)
 {
     using L = layout::Avsnittspost2009;
-    return Unreadable(line, L::antal.last, {L::betalningsdag}, {L::belopp, L::antal});
+    return Breaks(line, {{L::belopp, L::antal}, {}, {L::betalningsdag}});
 }
 
 std::optional<Problem> UnreadableEnd(QStringView line, TAGFileLayoutVersion layout)
 {
     if (layout == agvAutogiro2009) {
         using L = layout::Slutpost2009;
-        return Unreadable(line, L::antalaterbetalningar.last, {L::skrivdag},
-                          {L::antalinsattningar, L::antalinbetalningar, L::antaluttag, L::antalutbetalningar,
-                           L::antalaterbetalningsuttag, L::antalaterbetalningar});
+        return Breaks(line, {{L::antalinsattningar, L::antalinbetalningar, L::antaluttag, L::antalutbetalningar,
+                              L::antalaterbetalningsuttag, L::antalaterbetalningar},
+                             {},
+                             {L::skrivdag}});
     }
     using L = layout::Slutpost;
-    return Unreadable(line, L::summainbetalningar.last, {L::skrivdag},
-                      {L::summautbetalningar, L::antalutbetalningar, L::antalinbetalningar, L::summainbetalningar});
+    return Breaks(line, {{L::summautbetalningar, L::antalutbetalningar, L::antalinbetalningar, L::summainbetalningar},
+                         {},
+                         {L::skrivdag}});
 }
 
 // A section of the new layout (TK 15, 16 or 17) with what its records add up to.
@@ -241,7 +314,7 @@ void Checker::payment(qsizetype i, int code)
         notBooked(i, code);
         return;
     }
-    if (const auto p = UnreadablePayment(line)) {
+    if (const auto p = UnreadablePayment(line, opening.layout)) {
         unreadable(i, *p);
         return;
     }
@@ -341,8 +414,8 @@ std::vector<qsizetype> Checker::run()
     {
         using N = layout::Oppningspost2009;
         using O = layout::OppningspostFranBankgirot;
-        const auto p = isNew ? Unreadable(L.at(i), N::bankgironummer.last, {N::skrivdag}, {N::bankgironummer})
-                             : Unreadable(L.at(i), O::bankgironummer.last, {O::skrivdag}, {O::bankgironummer});
+        const auto p = isNew ? Breaks(L.at(i), {{N::bankgironummer}, {}, {N::skrivdag}})
+                             : Breaks(L.at(i), {{O::bankgironummer}, {}, {O::skrivdag}});
         if (p)
             fail(QStringLiteral("Öppningsposten på rad %d kan inte läsas: %s."),
                  {qint64(i + 1), platform::Format(p->text, p->args)});
@@ -448,97 +521,6 @@ namespace bgc {
 
 namespace {
 
-// The field's full width of digits, or only blanks (a field Bankgirot leaves empty).
-bool DigitsOrBlank(QStringView line, const TRecordField& f)
-{
-    return Digits(line, f) || (Field(line, f).size() == f.width() && Field(line, f).trimmed().isEmpty());
-}
-
-bool IsShortDate(QStringView line, const TRecordField& f)  // "yymmdd", this century
-{
-    const std::optional<qint64> v = Digits(line, f);
-    return v && platform::TryEncodeDate(2000 + int(*v / 10000), int(*v / 100 % 100), int(*v % 100)).has_value();
-}
-
-// Bankgirot writes zeros or blanks where a record has no date.
-bool IsNoDate(QStringView line, const TRecordField& f)
-{
-    const QStringView v = Field(line, f);
-    for (QChar c : v)
-        if (c != u'0' && c != u' ')
-            return false;
-    return true;
-}
-
-Problem NoNumber(QStringView line, const TRecordField& f)
-{
-    return {QStringLiteral("\"%s\" i kolumn %d-%d är inget tal"), {Field(line, f).toString(), f.first, f.last}};
-}
-
-Problem NoDate(QStringView line, const TRecordField& f)
-{
-    return {QStringLiteral("\"%s\" i kolumn %d-%d är inget datum"), {Field(line, f).toString(), f.first, f.last}};
-}
-
-// A mandate file's record without what an editor or a transfer adds: blanks and tabs
-// after column 80 are no part of it.
-qsizetype MandateWidth(QStringView line)
-{
-    qsizetype n = line.size();
-    while (n > kRecordWidth && (line[n - 1] == u' ' || line[n - 1] == u'\t'))
-        --n;
-    return n;
-}
-
-// Bankgirot strips a record's trailing blanks: a shorter line reads as filled with blanks
-// to column 80.
-QString Padded(QStringView line)
-{
-    QString p = line.left(MandateWidth(line)).toString();
-    if (p.size() < kRecordWidth)
-        p.append(QString(kRecordWidth - p.size(), u' '));
-    return p;
-}
-
-// What a record's columns must hold: numbers that must be there, numbers that may be
-// blank, dates that must be there, dates that may be left out (zeros or blanks).
-struct RecordRule {
-    std::initializer_list<TRecordField> numbers;
-    std::initializer_list<TRecordField> optionalNumbers = {};
-    std::initializer_list<TRecordField> dates = {};
-    std::initializer_list<TRecordField> optionalDates = {};
-};
-
-// Why the record cannot be read, judged on the record filled with blanks to column 80; a
-// field the line ends inside or before is named by the line's length.
-std::optional<Problem> Breaks(QStringView line, const RecordRule& r)
-{
-    const qsizetype width = MandateWidth(line);
-    if (width > kRecordWidth)
-        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(width)}};
-    const QString padded = Padded(line);
-    const auto broken = [&](const TRecordField& f, Problem (*what)(QStringView, const TRecordField&)) {
-        if (width < f.last)
-            return Problem{QStringLiteral("den är %d tecken lång och når inte kolumn %d"), {qint64(width), f.last}};
-        return what(padded, f);
-    };
-    for (const TRecordField& f : r.numbers)
-        if (!Digits(padded, f))
-            return broken(f, NoNumber);
-    for (const TRecordField& f : r.optionalNumbers)
-        if (!DigitsOrBlank(padded, f))
-            return broken(f, NoNumber);
-    for (const TRecordField& f : r.dates)
-        if (!IsDate(padded, f))
-            return broken(f, NoDate);
-    for (const TRecordField& f : r.optionalDates) {
-        const bool ok = f.width() == 6 ? IsShortDate(padded, f) : IsDate(padded, f);
-        if (!ok && !IsNoDate(padded, f))
-            return broken(f, NoDate);
-    }
-    return std::nullopt;
-}
-
 std::optional<Problem> BreaksAnswer(QStringView line, TAGFileLayoutVersion layout)
 {
     using L = layout::Medgivandesvar;
@@ -584,8 +566,8 @@ TFileProblem At(qsizetype i, const Problem& p, const char* what = "Posten")
 // Wider than a record: an indented line, or text decoded in the wrong encoding.
 std::optional<Problem> TooWide(QStringView line)
 {
-    if (MandateWidth(line) > kRecordWidth)
-        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(MandateWidth(line))}};
+    if (RecordWidth(line) > kRecordWidth)
+        return Problem{QStringLiteral("den är %d tecken lång, längre än 80"), {qint64(RecordWidth(line))}};
     return std::nullopt;
 }
 

@@ -182,6 +182,26 @@ TEST(ReportCheck, AnOldLayoutReportWithEveryStatusAgreesWithItsEndRecord)
                        }));
 }
 
+// The old layout as Bankgirot publishes it: a paid record's status is blank, and the
+// trailing blanks are stripped, so its line ends with its reference. Read as published and
+// with the blanks put back, it gives the same.
+TEST(ReportCheck, AnOldLayoutReportAsBankgirotPublishesItIsRead)
+{
+    const QStringList published = Load("ag_report_old_published.txt");
+    QStringList padded;
+    for (const QString& line : published)
+        padded << line.leftJustified(80);
+    for (const QStringList& report : {published, padded}) {
+        const Result read = Process(report, false);
+        ASSERT_FALSE(read.error.has_value()) << read.error->toStdString();
+        EXPECT_EQ(read.collected, 3) << "two paid debits and the payout";
+        ASSERT_EQ(read.log.size(), 1u);
+        EXPECT_EQ(read.log[0].text(), S("Täckning saknas på kontot för betalarnummer \"0000000000007002\", 300,00."));
+        const Result converted = Process(report, true);
+        EXPECT_FALSE(converted.error.has_value()) << converted.error->toStdString();
+    }
+}
+
 // A line cut before its status column, an amount with a sign, a date with letters, a
 // record longer than 80 columns: the record is never approved. Read, it is logged with
 // its line and payer number and not collected, and the end record then decides about the

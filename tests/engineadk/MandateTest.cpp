@@ -814,8 +814,9 @@ TEST_F(Mandates, OnlyAnApprovedExtractRecordApprovesItsCustomer)
         EXPECT_EQ(answering().FLasInMedgivandesvar(file), 1);
         EXPECT_EQ(betvillk("6001"), S(c.terms));
         EXPECT_EQ(column("anm1", "6001"), S(c.account));
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(texts(2).contains(S(c.logged))) << texts(2).join(u'\n').toStdString();
+        }
         EXPECT_FALSE(logged(S("Kunde inte hitta någon kund med betalarnummer \"1234\".")));
     }
 }
