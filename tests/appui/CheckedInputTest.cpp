@@ -6,6 +6,7 @@
 #include "tests/appui/ModalDialogs.h"
 
 #include "app/ui/LogView.h"
+#include "app/ui/frmEnterIntervalDialog.h"
 #include "app/ui/frmMain.h"
 #include "platform/Ansi.h"
 
@@ -96,8 +97,11 @@ TEST_F(CheckedInput, ABankgiroNumberThatIsNoneStopsEveryWayOfInvoicingAndTheMand
         for (const char* action : actions) {
             SCOPED_TRACE(std::string(n.stored) + " " + action);
             person->messages.clear();
+            bool intervalAsked = false;
+            form->ShowIntervalDialog = [&](app::TEnterIntervalDialog&) { return !(intervalAsked = true); };
             run(action);
             // Nothing else is asked: no interval, no file.
+            EXPECT_FALSE(intervalAsked);
             ASSERT_EQ(person->messages.size(), 1u);
             EXPECT_EQ(person->messages[0].text, u(n.failure));
             EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
