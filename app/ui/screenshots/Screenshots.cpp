@@ -121,7 +121,9 @@ int main(int argc, char** argv)
         {
             app::TPrefsDialog refusing(data, data.MailModuleInstance(), &main);
             refusing.show();
-            refusing.findChild<QLineEdit*>(QStringLiteral("BankGironrEdit"))->setText(QStringLiteral("12ab-x"));
+            auto* bankgiro = refusing.findChild<QLineEdit*>(QStringLiteral("BankGironrEdit"));
+            bankgiro->selectAll();
+            bankgiro->insert(QStringLiteral("12ab-x"));   // as typed
             platform::setDialogService(std::make_shared<platform::QtDialogService>());
             bool shown = false;
             QTimer::singleShot(0, [&] {
@@ -129,6 +131,8 @@ int main(int argc, char** argv)
                 shown = box && box != &refusing;
                 if (!shown)
                     return;
+                // Over the dialog, as a window manager would place it.
+                box->move(refusing.geometry().center() - box->rect().center());
                 for (int i = 0; i < 10; ++i) {
                     QApplication::processEvents();
                     QThread::msleep(20);
