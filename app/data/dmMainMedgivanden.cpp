@@ -865,7 +865,8 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 const QString held = orgnr->AsString();
                 const QString number = field("PersOrgnr")->AsString();
                 const QString key = foundation::OrgNoKey(number);
-                if (key.isEmpty() || key != foundation::OrgNoKey(held)) {
+                // A mandate without a number leaves the customer's.
+                if (!Trim(number).isEmpty() && (key.isEmpty() || key != foundation::OrgNoKey(held))) {
                     const QString written =
                         orgNoInFormOf(number, fullOrgNo.value(field("NodeIdx")->AsInteger()), held);
                     if (!written.isEmpty() || Trim(held).isEmpty())

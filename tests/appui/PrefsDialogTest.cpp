@@ -334,8 +334,8 @@ TEST_F(PrefsDialogTest, OkRefusesABankgiroNumberThatIsNoneAndAsksAboutAWrongChec
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed ? c.typed : "kept");
         writeIni("AutoGiro", "BankGironr", stored);
+        form.reset();   // the window goes before the data module it was given
         create();
-        form.reset();
         person->messages.clear();
         if (c.asked)
             person->pushMessage(c.answer);

@@ -328,6 +328,7 @@ TEST_F(XmlMandateDialogs, ApprovingWritesAPersonalNumberOnlyWhenItIsAnotherAndIn
         {"another number into ten with a dash", "641223-9391", "197505050042", "750505-0042"},
         {"another number into ten", "6412239391", "750505-0042", "7505050042"},
         {"a number that fails its check is not written", "19641223-9391", "7505050043", "19641223-9391", "750505-0043"},
+        {"a mandate without a number leaves the customer's", "19641223-9391", "", "19641223-9391"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
