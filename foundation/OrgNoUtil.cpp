@@ -5,6 +5,20 @@
 
 namespace foundation {
 
+namespace {
+
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+bool allAsciiDigits(const QString& s)
+{
+    for (const QChar c : s)
+        if (!isAsciiDigit(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool IsValidOrgNo(const QString& Text)
 {
     QString s = Text;
@@ -69,6 +83,47 @@ QString FormatOrgNoWithCentury(const QString& Text, int YearsBack, bool Validate
     else
         prefix = QStringLiteral("19");
     return prefix + r;
+}
+
+QString OrgNoKey(const QString& Text)
+{
+    QString s = platform::Trim(Text);
+    // A dash stands after the date: YYMMDD-NNNN or CCYYMMDD-NNNN.
+    if ((s.size() == 11 && s.at(6) == QLatin1Char('-')) || (s.size() == 13 && s.at(8) == QLatin1Char('-')))
+        s.remove(s.size() - 5, 1);
+    if (s.size() == 12)
+        s.remove(0, 2);
+    return s.size() == 10 && allAsciiDigits(s) ? s : QString();
+}
+
+QString BankgiroNoDigits(const QString& Text)
+{
+    QString digits;
+    for (const QChar c : Text) {
+        if (isAsciiDigit(c))
+            digits += c;
+        else if (c != QLatin1Char('-') && c != QLatin1Char(' '))
+            return QString();
+    }
+    return digits.size() == 7 || digits.size() == 8 ? digits : QString();
+}
+
+bool HasMod10CheckDigit(const QString& Digits)
+{
+    if (Digits.isEmpty() || !allAsciiDigits(Digits))
+        return false;
+    // From the check digit leftwards every second digit is doubled, the digits of every
+    // product summed.
+    int sum = 0;
+    for (qsizetype i = 0; i < Digits.size(); ++i) {
+        int v = Digits.at(Digits.size() - 1 - i).unicode() - '0';
+        if (i % 2 == 1) {
+            v *= 2;
+            v = v / 10 + v % 10;
+        }
+        sum += v;
+    }
+    return sum % 10 == 0;
 }
 
 } // namespace foundation

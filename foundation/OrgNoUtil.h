@@ -19,4 +19,19 @@ QString FormatOrgNo(const QString& Text, bool Validate, bool WithDash);
 // Empty when Validate is set and the check fails.
 QString FormatOrgNoWithCentury(const QString& Text, int YearsBack, bool Validate);
 
+// The ten digits that name one person or organisation in any of the four forms (a
+// twelve-digit number loses its century), so that two forms of one number compare
+// equal; empty when the text is no such number. Surrounding blanks are ignored.
+QString OrgNoKey(const QString& Text);
+
+// Bankgiro numbers: seven or eight digits, the last the modulus-10 check digit of the
+// others, written with or without a hyphen ("123-4567", "5050-1055").
+
+// The digits of a bankgiro number as typed, hyphens and blanks dropped; empty when the
+// text holds anything else or not seven or eight digits.
+QString BankgiroNoDigits(const QString& Text);
+
+// True when the last of the digits is the modulus-10 check digit of the ones before it.
+bool HasMod10CheckDigit(const QString& Digits);
+
 } // namespace foundation

@@ -156,6 +156,13 @@ public:
     void SetInstance(const QString& aInstance);
     // Whether the settings suffice for creating payment orders.
     bool ValidSettings() const;
+    // What is wrong with "Vårt Bankgironr" as a bankgiro number (seven or eight digits,
+    // with hyphens and blanks between them); empty when nothing is. The check digit is
+    // not judged here: a number Bankgirot gave may be typed as it stands.
+    QString BankgiroSettingProblem() const;
+    // Raises (and logs) that problem, so that no file goes to the bank with another
+    // payee's number or none; the digits of the number when there is none.
+    QString CheckBankgiroSetting();
     // Whether the database driver is there; when not, tells the user (and runs the
     // driver's installer when it lies beside the program).
     bool CheckDbDriver();

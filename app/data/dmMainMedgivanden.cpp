@@ -115,6 +115,40 @@ int mandateCount(const QDomDocument& doc)
     return n;
 }
 
+// A personal or organisation number as it is looked up: its ten digits, whatever form
+// it is written in; a text that is no such number as it stands.
+QString orgNoLookupKey(const QString& aNumber)
+{
+    const QString key = foundation::OrgNoKey(aNumber);
+    return key.isEmpty() ? Trim(aNumber) : key;
+}
+
+// The mandate's personal or organisation number (aNumber, as the user left it; aFull, the
+// text the payer gave) as it is to be written onto a customer whose field holds aHeld:
+// in the form the field uses, ten or twelve digits, with or without its dash; empty when
+// it fails its check. Into an empty field the ten-digit form goes, as ever.
+QString orgNoInFormOf(const QString& aNumber, const QString& aFull, const QString& aHeld)
+{
+    const QString held = Trim(aHeld);
+    const bool twelve = (held.size() == 13 && held.at(8) == QLatin1Char('-')) || held.size() == 12;
+    const bool ten = (held.size() == 11 && held.at(6) == QLatin1Char('-')) || held.size() == 10;
+    const QString key = foundation::OrgNoKey(aNumber);
+    if (foundation::OrgNoKey(held).isEmpty() || (!twelve && !ten) || key.isEmpty())
+        return foundation::FormatOrgNo(aNumber, true, false);
+    if (!foundation::IsValidOrgNo(key))
+        return QString();
+    const bool dash = held.contains(QLatin1Char('-'));
+    if (ten)
+        return dash ? key.left(6) + QLatin1Char('-') + key.mid(6) : key;
+    // The century the payer wrote, when it is the same number; else the one its date gives.
+    QString full = Trim(aFull);
+    full.remove(QLatin1Char('-'));
+    const QString century = full.size() == 12 && full.mid(2) == key && foundation::IsValidOrgNo(full)
+                                ? full.left(2)
+                                : foundation::FormatOrgNoWithCentury(key, 0, false).left(2);
+    return dash ? century + key.left(6) + QLatin1Char('-') + key.mid(6) : century + key;
+}
+
 } // namespace
 
 struct TData::TMandateComponents {
@@ -352,6 +386,8 @@ void finishInterruptedRequests(TData& aData, bgc::TAdkBankGiro& aBG, TADOQuery& 
 int TData::SkapaMedgivandefil()
 {
     DoLogMessage(kLogHeading, false, QStringLiteral("--- Skapa underlag för begäran om medgivande för AutoGiro ---"));
+    // Every request carries the payee's number; nothing is changed before it is known good.
+    CheckBankgiroSetting();
     if (!CheckPaymentTerms() || foundation::FindCmdLineSwitch(QStringLiteral("updatepaymentterms")))
         UpdatePaymentTermsInAdmin();
 
@@ -693,7 +729,7 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Betalarnrfält"))->AsInteger());
     if (payerColumn.isEmpty())
         payerColumn = QStringLiteral("KUNDNR");
-    QHash<QString, int> byPayer, byOrgnr;
+    QHash<QString, int> byPayer, byOrgnr, byNumber;
     QStringList numbers;
     qint64 highestNumber = 0;   // new customers are numbered on from the highest number
     {
@@ -707,18 +743,19 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         for (all.First(); !all.Eof(); all.Next()) {
             const int row = int(numbers.size());
             numbers << Trim(nr->AsString());
+            byNumber.insert(numbers.back(), row);
             highestNumber = std::max(highestNumber, qint64(platform::StrToInt64Def(numbers.back(), 0)));
             // An empty number is nobody's key; the first customer of a key keeps it.
             if (const QString p = payer->AsString(); !p.isEmpty() && !byPayer.contains(p))
                 byPayer.insert(p, row);
-            if (const QString o = org->AsString(); !o.isEmpty() && !byOrgnr.contains(o))
+            // A customer holding "19641223-9391" is the payer who gave 6412239391.
+            if (const QString o = orgNoLookupKey(org->AsString()); !o.isEmpty() && !byOrgnr.contains(o))
                 byOrgnr.insert(o, row);
         }
     }
-    const auto lookup = [&](const QString& payer, const QString& orgNoHyphen, const QString& org) {
+    const auto lookup = [&](const QString& payer, const QString& org) {
         int best = -1;
-        for (const auto& [hash, key] : {std::pair{&byPayer, payer}, std::pair{&byOrgnr, orgNoHyphen},
-                                        std::pair{&byOrgnr, org}}) {
+        for (const auto& [hash, key] : {std::pair{&byPayer, payer}, std::pair{&byOrgnr, orgNoLookupKey(org)}}) {
             if (key.isEmpty())
                 continue;
             const auto it = hash->constFind(key);
@@ -729,6 +766,7 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
     };
 
     // Matching and the user's decision, one mandate at a time.
+    QHash<int, QString> fullOrgNo;   // by NodeIdx: the number as the payer gave it
     const QDomElement root = doc.documentElement();
     int index = 0;
     for (QDomElement m = root.firstChildElement(); !m.isNull(); m = m.nextSiblingElement(), ++index) {
@@ -745,11 +783,15 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         if (name.isEmpty())
             name = Trim(childText(m, "Namn_adress"));
 
-        QString kundnr = lookup(payer, orgNoHyphen, org);
+        QString kundnr = lookup(payer, org);
         foundation::Breathe(true);
+        // A payer number that is an invoice's number: the mandate is that invoice's
+        // customer's, found by its customer number.
         QString invoiceCustomer;
-        if (kundnr.isEmpty() && !payer.isEmpty() && KundFranFakturanr(payer, invoiceCustomer))
-            kundnr = lookup(invoiceCustomer, QString(), QString());
+        if (kundnr.isEmpty() && !payer.isEmpty() && KundFranFakturanr(payer, invoiceCustomer)
+            && byNumber.contains(invoiceCustomer))
+            kundnr = invoiceCustomer;
+        fullOrgNo.insert(index, childText(m, "Kontoinnehavarens_x0020_personnr"));
 
         cd.Append();
         field("NodeIdx")->SetAsInteger(index);
@@ -803,6 +845,7 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
             DoLogMessage(kLogHeading, false, QStringLiteral("Lägger upp ny kund \"%s\" i Visma Administration."), {namn});
         }
         foundation::Breathe(true);
+        QString keptOrgNo;   // said after the closing line, which takes the place of the last
         try {
             const auto write = [&](const char* lock, const char* value, int adkField) {
                 if (!field(lock)->AsBoolean())
@@ -815,9 +858,26 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
             write("Ort_Las", "Ort", kKundOrt);
             if (!field("Betalarnr_Las")->AsBoolean() && !payerField.isEmpty())
                 kunder.FieldByName(payerField)->SetAsString(field("Betalarnr")->AsString());
-            if (!field("PersOrgnr_Las")->AsBoolean())
-                kunder.FieldByAdkIndex(kKundOrgnr)->SetAsString(
-                    foundation::FormatOrgNo(field("PersOrgnr")->AsString(), true, false));
+            if (!field("PersOrgnr_Las")->AsBoolean()) {
+                // The same person's number stays in the form the customer holds it in;
+                // a number that fails its check never replaces one the customer has.
+                TField* orgnr = kunder.FieldByAdkIndex(kKundOrgnr);
+                const QString held = orgnr->AsString();
+                const QString number = field("PersOrgnr")->AsString();
+                const QString key = foundation::OrgNoKey(number);
+                // A mandate without a number leaves the customer's.
+                if (!Trim(number).isEmpty() && (key.isEmpty() || key != foundation::OrgNoKey(held))) {
+                    const QString written =
+                        orgNoInFormOf(number, fullOrgNo.value(field("NodeIdx")->AsInteger()), held);
+                    if (!written.isEmpty() || Trim(held).isEmpty())
+                        orgnr->SetAsString(written);
+                    else
+                        keptOrgNo = platform::Format(
+                            QString::fromUtf8("Person- eller organisationsnumret \"%s\" i medgivandet från \"%s\" är "
+                                              "inte giltigt: kundens \"%s\" behölls."),
+                            {number, namn, held});
+                }
+            }
             if (!field("Kontonr_Las")->AsBoolean()) {
                 const QString accountField = GetMappedFieldNameByID(
                     FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Kontonrfält"))->AsInteger(), &kunder);
@@ -839,6 +899,8 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         }
         kunder.RefreshAdkRow();
         DoLogMessage(kLogInfo, true, closing, {namn, kunder.FieldByAdkIndex(kKundNr)->AsString()});
+        if (!keptOrgNo.isEmpty())
+            DoLogMessage(kLogWarning, false, QStringLiteral("%s"), {keptOrgNo});
     }
     return true;
 }

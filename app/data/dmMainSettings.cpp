@@ -9,6 +9,7 @@
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/DataSetIE.h"
 #include "foundation/Dialogs_svSE.h"
+#include "foundation/OrgNoUtil.h"
 #include "platform/Ansi.h"
 #include "platform/IniFile.h"
 #include "app/data/PasswordUtil.h"
@@ -552,6 +553,27 @@ bool TData::ValidSettings() const
                         && (!isEmptyText(ag.FieldByName(kKundnrForetag)) || !isEmptyText(ag.FieldByName(kKundnrPrivat))))
                        || !ag.FieldByName(kBetalarnrfalt)->IsNull();
     return payee && !isEmptyText(FSokvagar.FieldByName(kAdminForetag)) && !isEmptyText(FSokvagar.FieldByName(kFiler));
+}
+
+QString TData::BankgiroSettingProblem() const
+{
+    const QString number = FAutoGiroInstallningar.FieldByName(kBankGironr)->AsString();
+    if (platform::Trim(number).isEmpty())
+        return QString::fromUtf8("Vårt Bankgironr är inte ifyllt i inställningarna. Fyll i det under Alternativ, "
+                                 "Inställningar.");
+    if (foundation::BankgiroNoDigits(number).isEmpty())
+        return platform::Format(QString::fromUtf8("Vårt Bankgironr \"%s\" i inställningarna är inget bankgironummer: "
+                                                  "det ska ha 7 eller 8 siffror. Rätta det under Alternativ, "
+                                                  "Inställningar."),
+                                {number});
+    return {};
+}
+
+QString TData::CheckBankgiroSetting()
+{
+    if (const QString problem = BankgiroSettingProblem(); !problem.isEmpty())
+        RapporteraFel(QStringLiteral("%s"), {problem});
+    return foundation::BankgiroNoDigits(FAutoGiroInstallningar.FieldByName(kBankGironr)->AsString());
 }
 
 bool TData::CheckDbDriver()

@@ -417,6 +417,9 @@ std::vector<int> printedInvoicesOf(platform::TDataSet& aInvoices, TADOConnection
 int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
 {
     DoLogMessage(kLogHeading, false, QString::fromUtf8("--- Skapa underlag för fakturering via AutoGiro ---"));
+    // Every record carries the payee's number: an order to the bank with a wrong one
+    // is refused there, or worse, credited to someone else.
+    CheckBankgiroSetting();
     bgc::TAdkBankGiro& bg = *FBG;
     bg.setMarkeraFakturaUtsk(FAutoGiroInstallningar.FieldByName(QStringLiteral("Markera utskriven"))->AsBoolean());
     bg.setFakturor(&aInvoices);
@@ -464,9 +467,9 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             RapporteraFel(QString::fromUtf8("Betalningsunderlaget kan inte sparas i mappen \"%s\"."), {folder});
     }
 
-    // An interval may hold invoices already in a payment order (marked printed). Placing
-    // them again is allowed, to make a lost order anew, but only when the user says so:
-    // otherwise they are left out.
+    // An interval or a file of invoice numbers may hold invoices already in a payment
+    // order (marked printed). Placing them again is allowed, to make a lost order anew,
+    // but only when the user says so: otherwise they are left out.
     std::vector<int> again;
     struct NoFilter {
         TClientDataSet* invoices = nullptr;
@@ -478,7 +481,8 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             }
         }
     } noFilter;
-    if (&aInvoices == &FFktnrIntervallFakturor || &aInvoices == &FForfallodagIntervallFakturor) {
+    if (&aInvoices == &FFktnrIntervallFakturor || &aInvoices == &FForfallodagIntervallFakturor
+        || &aInvoices == &FImportFktnrForUnderlagCDS) {
         again = printedInvoicesOf(aInvoices, FOdbcDb);
         std::erase_if(again, [&](int nr) { return finished.contains(nr); });
     }
@@ -501,9 +505,10 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
             invoices.SetFiltered(true);
             invoices.First();
             DoLogMessage(kLogInfo, false,
-                         n == 1 ? QString::fromUtf8("1 faktura som redan finns i ett betalningsunderlag togs inte med.")
-                                : QString::fromUtf8("%d fakturor som redan finns i ett betalningsunderlag togs inte med."),
-                         {n});
+                         n == 1 ? QString::fromUtf8("1 faktura som redan finns i ett betalningsunderlag togs inte med: %s.")
+                                : QString::fromUtf8("%d fakturor som redan finns i ett betalningsunderlag togs inte med: "
+                                                    "%s."),
+                         n == 1 ? platform::FmtArgs{invoiceList(again)} : platform::FmtArgs{n, invoiceList(again)});
             again.clear();
         }
     }

@@ -249,6 +249,8 @@ void TCompareCustWXmlInfoDialog::SokKundAExecute()
         if (const TField* payer = kunder.FindField(FPayerField))
             field("Betalarnr")->SetAsString(payer->AsString());
         field("Status")->SetAsInteger(1);
+        // The mandate now updates the customer chosen, and the heading says so.
+        ui->HeaderL->setText(kBefintligKund);
     } catch (...) {
         TMainForm::ShowException(std::current_exception());
     }

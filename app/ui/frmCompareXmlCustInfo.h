@@ -48,7 +48,7 @@ public:
     // the user confirms it.
     void OkBtnClick();
     // "Sök kund" (F3): the customer chosen in the search becomes the one the mandate
-    // updates.
+    // updates ("Befintlig kund").
     void SokKundAExecute();
 
 private:

@@ -27,6 +27,8 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
     platform::TDataSet* selection = nullptr;
     RunProcess({
         .Ask = [&] {
+            // Said before a file or an interval is chosen in vain.
+            Data->CheckBankgiroSetting();
             if (!fromFile)
                 return true;
             if (!OpenFakturorDialog.Execute())

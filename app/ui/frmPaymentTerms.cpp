@@ -14,6 +14,7 @@
 #include "platform/widgets/DataSetViewSync.h"
 
 #include <QHeaderView>
+#include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <cmath>
@@ -26,6 +27,10 @@ namespace {
 constexpr int kCode = 0;
 constexpr int kText = 1;
 constexpr int kDays = 2;
+
+// The numbers of days a term may hold.
+constexpr int kMinDays = 0;
+constexpr int kMaxDays = 999;
 
 // The pickers show dates as the rest of the program writes them.
 QString pickerFormat()
@@ -48,6 +53,9 @@ TPayTermsDialog::TPayTermsDialog(TData& Data, QWidget* parent)
     new foundation::TFormFontMaster(this);
     for (QDateEdit* picker : {ui->InvoiceDatePicker, ui->EndDatePicker})
         picker->setDisplayFormat(pickerFormat());
+    // Days are typed as digits; a number the pickers give is judged when it is saved.
+    ui->NumDaysEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->NumDaysEdit));
 
     if (!FTerms.Active())
         FTerms.MakeOpen();
@@ -174,14 +182,21 @@ void TPayTermsDialog::UpdatePayDaysExecute()
 {
     if (FTerms.IsEmpty())
         return;
-    const int n = platform::StrToIntDef(ui->NumDaysEdit->text(), -1);
+    // An empty or negative number of days would reach every invoice of the term as a
+    // due date, and the accounting program takes at most three digits.
+    const std::optional<int> n = platform::TryStrToInt(ui->NumDaysEdit->text().trimmed());
+    if (!n || *n < kMinDays || *n > kMaxDays) {
+        foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Antal dagar måste vara ett heltal från %d till "
+                                                                    "%d."),
+                                                  {kMinDays, kMaxDays}),
+                                 platform::MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
+        ui->NumDaysEdit->setFocus();
+        ui->NumDaysEdit->selectAll();
+        return;
+    }
     FTerms.Edit();
     try {
-        platform::TField* days = field(kDays);
-        if (n == -1)
-            days->Clear();
-        else
-            days->SetAsString(QString::number(n));
+        field(kDays)->SetAsString(QString::number(*n));
         if (FTerms.Modified())
             FTerms.Post();
         else

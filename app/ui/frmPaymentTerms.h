@@ -51,6 +51,8 @@ public:
     void SetModified(bool Value);
     // The current term's days and due date into the detail controls; unchanged.
     void ShowCurrentTerm();
+    // "&Spara": the days typed (digits only) or worked out; refused with a message, and
+    // nothing written, unless they are a number from 0 to 999.
     void UpdatePayDaysExecute();
     void DiscardChangesExecute() { ShowCurrentTerm(); }
 

@@ -13,6 +13,7 @@
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/Dialogs_svSE.h"
+#include "foundation/OrgNoUtil.h"
 #include "foundation/WinUtil.h"
 #include "foundation/widgets/DbDispLbl.h"
 #include "foundation/widgets/FntMaster.h"
@@ -141,6 +142,7 @@ TPrefsDialog::TPrefsDialog(TData& Data, TMailModule& MailModule, QWidget* parent
         });
     ui->KundnrForetagEdit->installEventFilter(this);
     ui->KundnrPrivatEdit->installEventFilter(this);
+    FOpenedBankgiro = AutoGiro().FieldByName(kBankGironr)->AsString();
 }
 
 TPrefsDialog::~TPrefsDialog()
@@ -354,6 +356,37 @@ void TPrefsDialog::AddMenuItemInAdmin(const QString& aTitle, const QString& aPar
 
 // ---- Closing --------------------------------------------------------------------------
 
+bool TPrefsDialog::acceptBankgiro()
+{
+    const QString number = AutoGiro().FieldByName(kBankGironr)->AsString();
+    // Not filled in yet: the processes that need it say so themselves.
+    if (platform::Trim(number).isEmpty())
+        return true;
+    const QString digits = foundation::BankgiroNoDigits(number);
+    bool accepted = true;
+    if (digits.isEmpty()) {
+        tell(platform::Format(QString::fromUtf8("Vårt Bankgironr \"%s\" är inget bankgironummer. Ett bankgironummer "
+                                                "har 7 eller 8 siffror, till exempel 123-4566 eller 5050-1055."),
+                              {number}),
+             MsgDlgType::mtError);
+        accepted = false;
+    } else if (number != FOpenedBankgiro && !foundation::HasMod10CheckDigit(digits)) {
+        accepted = foundation::SvMessageDlgDefButton(
+                       platform::Format(QString::fromUtf8("Kontrollsiffran i Vårt Bankgironr \"%s\" stämmer inte: "
+                                                          "numret är troligen felskrivet.\r\n\r\nVill du spara det "
+                                                          "ändå?"),
+                                        {number}),
+                       MsgDlgType::mtWarning, platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+                   == platform::mrYes;
+    }
+    if (!accepted) {
+        ui->Pages->setCurrentIndex(pgAllmant);
+        ui->BankGironrEdit->setFocus();
+        ui->BankGironrEdit->selectAll();
+    }
+    return accepted;
+}
+
 void TPrefsDialog::done(int r)
 {
     if (r != QDialog::Rejected) {
@@ -370,6 +403,8 @@ void TPrefsDialog::done(int r)
                 return;
             }
         }
+        if (!acceptBankgiro())
+            return;
         const TClientDataSet& prefs = *Mail.TemplatePrefs();
         if (prefs.FieldByName(kInvoiceSendMail)->AsBoolean() && prefs.FieldByName(kInvoiceTemplate)->AsString().isEmpty()) {
             tell(QString::fromUtf8("Det går inte att skicka e-faktura med e-post om ingen fakturamall har angetts."),

@@ -86,7 +86,9 @@ public:
     void UpdateControls();
 
     // Closing with anything but Cancel takes the input still pending in the controls,
-    // and is refused while notices are to be mailed without a template.
+    // and is refused while "Vårt Bankgironr" is no bankgiro number, while a number changed
+    // here has a wrong check digit and the user does not confirm it, and while notices
+    // are to be mailed without a template.
     void done(int r) override;
 
 protected:
@@ -97,6 +99,9 @@ private:
     platform::TClientDataSet& AutoGiro() const;
     void setSetting(platform::TClientDataSet& Record, const QString& Field, const QString& Value);
     void StripDashesOnExit(platform::TDBEdit* Edit);
+    // Whether "Vårt Bankgironr" may be saved; when not, the user has been told and the
+    // edit has the focus.
+    bool acceptBankgiro();
     void HelpBtnClick();
 
     std::unique_ptr<Ui::TPrefsDialog> ui;
@@ -105,6 +110,7 @@ private:
     std::unique_ptr<platform::TClientDataSet> SqlAuthModesCDS;
     std::unique_ptr<adk::TAdkMenuInstaller> FVMI;   // only while InstallIntegrationMenu runs
     int FHelpContext = 2000;
+    QString FOpenedBankgiro;   // as the dialog opened: a number kept is not questioned again
 };
 
 } // namespace app

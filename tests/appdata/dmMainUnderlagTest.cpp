@@ -195,7 +195,10 @@ TEST_F(FaktureraTest, AnIntervalPlacesInvoicesOfAnEarlierOrderAgainOnlyWhenTheUs
         for (const QString& nr : first)
             EXPECT_FALSE(second.contains(nr)) << nr.toStdString();
         EXPECT_TRUE(texts(app::kLogInfo).contains(
-            u("%1 fakturor som redan finns i ett betalningsunderlag togs inte med.").arg(first.size())));
+            u("%1 fakturor som redan finns i ett betalningsunderlag togs inte med: %2 och %3.")
+                .arg(first.size())
+                .arg(first.mid(0, first.size() - 1).join(", "), first.last())))
+            << allTexts().join('\n').toStdString();
         EXPECT_EQ(doknrOf(*data.GetInvoicesInNumberInterval(1001, 1012)),
                   selectable("f.betvillk like 'AG%' and f.doknr between 1001 and 1012"))
             << "the selection keeps no filter";
@@ -222,7 +225,8 @@ TEST_F(FaktureraTest, AnIntervalPlacesInvoicesOfAnEarlierOrderAgainOnlyWhenTheUs
     data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1012));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text, u("1 faktura i urvalet finns redan i ett betalningsunderlag. Ta med den igen?"));
-    EXPECT_TRUE(texts(app::kLogInfo).contains(u("1 faktura som redan finns i ett betalningsunderlag togs inte med.")));
+    EXPECT_TRUE(texts(app::kLogInfo).contains(u("1 faktura som redan finns i ett betalningsunderlag togs inte med: %1.")
+                                                  .arg(first[0])));
 }
 
 // Mended: nothing moved in the window while tens of thousands of invoices were marked.
@@ -620,4 +624,62 @@ TEST_F(FaktureraTest, AnUnfinishedFileThatIsNoPaymentOrderStopsTheRun)
     EXPECT_EQ(QDir(toBgc()).entryList(QDir::Files | QDir::Hidden), QStringList({"BET_240314_3.txt.ofullbordad"}));
     EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240314_3.txt.ofullbordad"), junk);
     EXPECT_EQ(printed(), before);
+}
+
+// Mended: "12ab-x" as our bankgiro number was written as 0000000012 into every record of
+// the payment order, and its invoices were marked printed. What the number may hold is
+// judged before anything is written, marked or moved; the hyphens and blanks of a good one
+// are the engine's to drop.
+TEST_F(FaktureraTest, ABankgiroSettingThatIsNoNumberStopsTheOrderAndTheMandateRequestBeforeAnythingChanges)
+{
+    app::TData& data = d();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    exec("UPDATE kund SET anm2 = kundnr, pgiro = '12345-6' WHERE betvillk IN ('BAG', 'MAG')");
+    // An order an earlier run left unfinished is not finished either.
+    const QByteArray unfinished("01 ofullbordad\r\n");
+    testenv::WriteBytes(toBgc() + "BET_240314_1.txt.ofullbordad", unfinished);
+    const QStringList printedBefore = printed();
+    const QStringList termsBefore = strings("select kundnr || betvillk from kund order by kundnr");
+    ASSERT_FALSE(strings("select kundnr from kund where betvillk in ('BAG', 'MAG')").isEmpty());
+    const struct {
+        const char* stored;
+        const char* failure;
+    } cases[] = {
+        {"12ab-x", "Vårt Bankgironr \"12ab-x\" i inställningarna är inget bankgironummer: det ska ha 7 eller 8 "
+                   "siffror. Rätta det under Alternativ, Inställningar."},
+        {"123456", "Vårt Bankgironr \"123456\" i inställningarna är inget bankgironummer: det ska ha 7 eller 8 "
+                   "siffror. Rätta det under Alternativ, Inställningar."},
+        {"1234-56789", "Vårt Bankgironr \"1234-56789\" i inställningarna är inget bankgironummer: det ska ha 7 eller "
+                       "8 siffror. Rätta det under Alternativ, Inställningar."},
+        {"", "Vårt Bankgironr är inte ifyllt i inställningarna. Fyll i det under Alternativ, Inställningar."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        // As the settings dialog leaves it (an empty value in the file would keep the last).
+        platform::TClientDataSet& settings = *data.AutoGiroInstallningar();
+        settings.Edit();
+        settings.FieldByName("BankGironr")->SetAsString(u(c.stored));
+        settings.Post();
+        log.clear();
+        EXPECT_EQ(failureOf([&] { data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()); }), u(c.failure));
+        EXPECT_EQ(failureOf([&] { data.SkapaMedgivandefil(); }), u(c.failure));
+        EXPECT_EQ(texts(app::kLogError), QStringList({u(c.failure), u(c.failure)}));
+        EXPECT_EQ(QDir(toBgc()).entryList(QDir::Files | QDir::Hidden), QStringList({"BET_240314_1.txt.ofullbordad"}));
+        EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240314_1.txt.ofullbordad"), unfinished);
+        EXPECT_EQ(printed(), printedBefore);
+        EXPECT_EQ(strings("select kundnr || betvillk from kund order by kundnr"), termsBefore);
+    }
+
+    // Hyphens and blanks between the digits: the opening record carries the digits alone
+    // in its columns 69-78.
+    QFile::remove(toBgc() + "BET_240314_1.txt.ofullbordad");
+    writeIni("AutoGiro", "BankGironr", "5050 - 1055");
+    data.LoadSettings();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    EXPECT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
+    const QStringList order = paymentOrder("BET_240315_1.txt");
+    ASSERT_GE(order.size(), 2);
+    EXPECT_EQ(order[0].mid(68, 10), "0050501055");
+    EXPECT_EQ(data.SkapaMedgivandefil() > 0, true);
+    EXPECT_EQ(platform::LoadLinesFromFile(toBgc() + "MEDG_240315_1.txt").value(1).mid(2, 10), "0050501055");
 }

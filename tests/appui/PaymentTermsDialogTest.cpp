@@ -1,6 +1,8 @@
 #include "tests/appdata/AppFixture.h"
+#include "tests/appui/ModalDialogs.h"
 
 #include "adklink/AdkVCL.h"
+#include "app/ui/frmMain.h"
 #include "app/ui/frmPaymentTerms.h"
 
 #include <QAction>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace apptest;
 using app::TPayTermsDialog;
@@ -125,12 +128,77 @@ TEST_F(PaymentTermsDialogTest, SavingWritesTheDaysToTheAccountingProgram)
     EXPECT_FALSE(changed(dialog));
     EXPECT_EQ(dialog.DueDateText()->text(), "2024-04-15");
 
-    // Days that are no number are saved as none.
-    dialog.NumDaysEdit()->setText("x");
-    dialog.UpdatePayDays()->trigger();
-    EXPECT_EQ(storedDays("AG"), "");
-    EXPECT_EQ(dialog.NumDaysEdit()->text(), "");
     EXPECT_TRUE(answers().messages.empty());
+}
+
+// Mended: letters were saved as no days without a word, -5 (a wished due date before the
+// invoice date) as -5 days, and 99999999999 as no days.
+TEST_F(PaymentTermsDialogTest, OnlyDaysFrom0To999AreSavedAndTheEditTakesDigitsOnly)
+{
+    auto person = std::make_shared<PersonAtScreen>();
+    platform::setDialogService(person);
+    app::TMainForm form(&d(), app::DataLinks(d()));
+    const QString refusal = u("Antal dagar måste vara ett heltal från 0 till 999.");
+    const auto type = [](const char* text) {
+        return [text](TPayTermsDialog& dialog) {
+            dialog.NumDaysEdit()->selectAll();
+            QTest::keyClick(dialog.NumDaysEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(dialog.NumDaysEdit(), QString::fromUtf8(text));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TPayTermsDialog&)> enter;
+        const char* shown;    // in the days edit
+        const char* stored;   // nullptr: refused, the days as they were
+    };
+    const Case cases[] = {
+        {"letters are not taken", type("4a5b-"), "45", "45"},
+        {"no days", type(""), "", nullptr},
+        {"more than 999", type("1000"), "1000", nullptr},
+        {"eleven digits", type("99999999999"), "99999999999", nullptr},
+        {"a wished due date before the invoice date",
+         [](TPayTermsDialog& dialog) { dialog.EndDatePicker()->setDate(dialog.InvoiceDatePicker()->date().addDays(-5)); },
+         "-5", nullptr},
+        {"none", type("0"), "0", "0"},
+        {"the most", type("999"), "999", "999"},
+    };
+    bool shown = false;
+    whenShown<TPayTermsDialog>(
+        [&](TPayTermsDialog& dialog) {
+            choose(dialog, "AG");
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                person->messages.clear();
+                const QString before = storedDays("AG");
+                const QVariant stamped = stamp("AG");
+                c.enter(dialog);
+                EXPECT_EQ(dialog.NumDaysEdit()->text(), u(c.shown));
+                ASSERT_TRUE(changed(dialog));
+                control<QPushButton>(dialog, "UpdatePayDaysBtn")->click();
+                if (c.stored) {
+                    EXPECT_TRUE(person->messages.empty());
+                    EXPECT_EQ(storedDays("AG"), u(c.stored));
+                    EXPECT_FALSE(changed(dialog));
+                    continue;
+                }
+                ASSERT_EQ(person->messages.size(), 1u);
+                EXPECT_EQ(person->messages[0].text, refusal);
+                EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+                EXPECT_EQ(storedDays("AG"), before);
+                EXPECT_EQ(stamp("AG"), stamped) << "nothing written";
+                EXPECT_EQ(terms().State(), platform::dsBrowse);
+                EXPECT_EQ(dialog.focusWidget(), dialog.NumDaysEdit());
+                EXPECT_TRUE(changed(dialog)) << "the days stay to be corrected";
+                dialog.DiscardChanges()->trigger();
+            }
+            control<QPushButton>(dialog, "CloseBtn")->click();
+        },
+        &shown, PersonAtScreen::kWaitMs);
+    form.ExecuteAction(form.findChild<QAction*>("EditPaymentTerms"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(person->allAnswered());
+    EXPECT_EQ(storedDays("AG"), "999");
 }
 
 TEST_F(PaymentTermsDialogTest, ClosingWithUnsavedDaysAsksAndNoKeepsThemOpen)

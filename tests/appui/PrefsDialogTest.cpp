@@ -1,4 +1,5 @@
 #include "tests/appdata/AppFixture.h"
+#include "tests/appui/ModalDialogs.h"
 
 #include "adklink/widgets/frmSelectSPCSCompany.h"
 #include "app/data/dmHtmlMail.h"
@@ -53,7 +54,7 @@ protected:
     {
         const QString ag = "AutoGiro", folders = "Folders", general = "General", tmpl = "Mail Template", mail = "Mail";
         return {
-            {"BankGironrEdit", ag, "BankGironr", "5555-5555", "5555-5555", "123-4567", "123-4567"},
+            {"BankGironrEdit", ag, "BankGironr", "5555-5555", "5555-5555", "123-4566", "123-4566"},
             {"NyaAgChk", ag, "Ag layout", "1", "1", "click", "0"},
             {"KundnrForetagEdit", ag, u("Kundnr Företag"), "", "", "4567", "4567"},
             {"KundnrPrivatEdit", ag, "Kundnr Privat", "123456", "123456", "654321", "654321"},
@@ -149,10 +150,11 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QStringList messageTexts() const
+    QStringList messageTexts() const { return messageTexts(env->dialogs->messages); }
+    static QStringList messageTexts(const std::vector<platform::MessageRequest>& messages)
     {
         QStringList out;
-        for (const platform::MessageRequest& m : env->dialogs->messages)
+        for (const platform::MessageRequest& m : messages)
             out << m.text;
         return out;
     }
@@ -300,6 +302,72 @@ TEST_F(PrefsDialogTest, LeavingACustomerNumberDropsItsDashes)
     ASSERT_EQ(answers().messages.size(), 1u);
     EXPECT_EQ(answers().messages[0].type, platform::MsgDlgType::mtError);
     EXPECT_EQ(edit->Field()->AsString(), "777");
+}
+
+// Mended: "Vårt Bankgironr" took anything, and "Fakturera" then wrote it into every record
+// of the payment order as the payee's number.
+TEST_F(PrefsDialogTest, OkRefusesABankgiroNumberThatIsNoneAndAsksAboutAWrongCheckDigit)
+{
+    auto person = std::make_shared<PersonAtScreen>();
+    platform::setDialogService(person);
+    const QString stored = "5555-5555";   // its check digit is wrong, and it was saved so
+    struct Case {
+        const char* typed;             // nullptr: left as stored
+        const char* refusal = nullptr;
+        bool asked = false;
+        int answer = platform::mrNo;
+    };
+    const Case cases[] = {
+        {"12ab-x", "Vårt Bankgironr \"12ab-x\" är inget bankgironummer. Ett bankgironummer har 7 eller 8 siffror, "
+                   "till exempel 123-4566 eller 5050-1055."},
+        {"123 45", "Vårt Bankgironr \"123 45\" är inget bankgironummer. Ett bankgironummer har 7 eller 8 siffror, "
+                   "till exempel 123-4566 eller 5050-1055."},
+        {"1234-56789", "Vårt Bankgironr \"1234-56789\" är inget bankgironummer. Ett bankgironummer har 7 eller 8 "
+                       "siffror, till exempel 123-4566 eller 5050-1055."},
+        {"123-4567", nullptr, true, platform::mrNo},
+        {"123-4567", nullptr, true, platform::mrYes},
+        {"5050 - 1055"},
+        {"1234566"},
+        {""},          // not filled in yet: the processes say so
+        {nullptr},     // kept as it was: not questioned again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "kept");
+        writeIni("AutoGiro", "BankGironr", stored);
+        form.reset();   // the window goes before the data module it was given
+        create();
+        person->messages.clear();
+        if (c.asked)
+            person->pushMessage(c.answer);
+        const bool refused = c.refusal || (c.asked && c.answer == platform::mrNo);
+        EXPECT_TRUE(editPrefs([&](TPrefsDialog& dialog) {
+            auto* edit = control<platform::TDBEdit>(dialog, "BankGironrEdit");
+            if (c.typed) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, u(c.typed));
+            }
+            dialog.Pages()->setCurrentIndex(TPrefsDialog::pgEPostkonto);
+            control<QPushButton>(dialog, "OkBtn")->click();
+            EXPECT_EQ(dialog.isVisible(), refused);
+            if (refused) {
+                EXPECT_EQ(dialog.Pages()->currentIndex(), TPrefsDialog::pgAllmant);
+                EXPECT_EQ(dialog.focusWidget(), edit);
+                control<QPushButton>(dialog, "CancelBtn")->click();
+            }
+            return dialog.result() == QDialog::Accepted;
+        }));
+        EXPECT_TRUE(person->allAnswered());
+        QStringList expected;
+        if (c.refusal)
+            expected << u(c.refusal);
+        if (c.asked)
+            expected << u("Kontrollsiffran i Vårt Bankgironr \"%1\" stämmer inte: numret är troligen felskrivet."
+                          "\r\n\r\nVill du spara det ändå?")
+                            .arg(u(c.typed));
+        EXPECT_EQ(messageTexts(person->messages), expected);
+        EXPECT_EQ(readIni("AutoGiro", "BankGironr"), refused ? stored : c.typed ? u(c.typed) : stored);
+    }
 }
 
 TEST_F(PrefsDialogTest, MailingNoticesWithoutATemplateKeepsTheDialogOpenUntilCancelled)

@@ -446,11 +446,16 @@ TEST_F(InvoicingTest, TheInvoiceNumbersOfAFile)
     const QString file = path("fakturor.txt");
     platform::SaveLinesToFile(file, {"1003\tx", "1001"});
     env->dialogs->pushFiles({file});
+    env->dialogs->pushMessage(platform::mrYes);   // 1003 is in an order already: placed again
     form->ExecuteAction(action("SkapaUnderlagFranFilA"));
+    ASSERT_EQ(env->dialogs->messages.size(), 1u);
+    EXPECT_EQ(env->dialogs->messages[0].text,
+              QString::fromUtf8("1 faktura i urvalet finns redan i ett betalningsunderlag. Ta med den igen?"));
     EXPECT_EQ(env->dialogs->fileRequests.back().filter.contains("*.txt"), true);
     ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
     EXPECT_EQ(referencesOf(toBgc() + "BET_240315_1.txt"), QStringList({"1001", "1003"}));
-    EXPECT_EQ(env->dialogs->beeps, std::vector<MsgDlgType>{MsgDlgType::mtInformation});
+    EXPECT_EQ(env->dialogs->beeps,
+              (std::vector<MsgDlgType>{MsgDlgType::mtConfirmation, MsgDlgType::mtInformation}));
     EXPECT_FALSE(data->AdkDatabase()->Connected());
 }
 

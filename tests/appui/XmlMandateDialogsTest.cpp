@@ -268,6 +268,94 @@ TEST_F(XmlMandateDialogs, ApprovingWithoutClearingOrAccountNumberNeedsAYes)
     }
 }
 
+// --- finding the customer ---------------------------------------------------------------
+
+// Mended: a personal number matched only a customer holding it in the very form the
+// mandate gave, and a payer number that is an invoice's number was looked up as the
+// invoice's customer number among the payer numbers: both showed "Ny kund".
+TEST_F(XmlMandateDialogs, TheMandateFindsItsCustomerByAnyFormOfThePersonalNumberOrByAnInvoice)
+{
+    struct Case {
+        const char* what;
+        const char* held;     // the customer's "orgnr"
+        QString xml;
+    };
+    const Case cases[] = {
+        {"twelve digits against twelve with a dash", "19641223-9391",
+         mandate({{"Kontoinnehavarens_x0020_personnr", "196412239391"}})},
+        {"twelve digits against ten", "641223-9391", mandate({{"Kontoinnehavarens_x0020_personnr", "196412239391"}})},
+        {"ten digits against twelve", "196412239391", mandate({{"Kontoinnehavarens_x0020_personnr", "6412239391"}})},
+        {"ten with a dash against twelve with a dash", "19641223-9391",
+         mandate({{"Kontoinnehavarens_x0020_personnr", "641223-9391"}})},
+        {"an invoice's number as payer number", "", mandate({{"Betalarnummer_x002F_Kundnummer", "5001"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM kund"));
+        exec(QStringLiteral("DELETE FROM oof"));
+        add({"1000", "Bo Annan", "PAG", "9000", "", "5501011234"});
+        add({"1001", "Anna Ek", "PAG", "1234", "", c.held});
+        exec(QStringLiteral("INSERT INTO oof (doktyp, doknr, kundnr) VALUES ('F', 5001, '1001')"));
+        QString header, shown;
+        ASSERT_TRUE(import(document({c.xml}), {[&](TCompareCustWXmlInfoDialog& dlg) {
+                               header = dlg.HeaderText();
+                               shown = control<QLineEdit>(dlg, "KundnrEdit")->text();
+                               control<QPushButton>(dlg, "AvvisaBtn")->click();
+                           }}));
+        EXPECT_EQ(header, u("Befintlig kund"));
+        EXPECT_EQ(shown, u("1001"));
+        EXPECT_EQ(row("Kundnr"), u("1001"));
+        EXPECT_EQ(row("Status"), u("1"));
+    }
+}
+
+// Mended: approving wrote the mandate's ten-digit form over the customer's own, so
+// "19641223-9391" lost its century.
+TEST_F(XmlMandateDialogs, ApprovingWritesAPersonalNumberOnlyWhenItIsAnotherAndInTheCustomersForm)
+{
+    struct Case {
+        const char* what;
+        const char* held;
+        const char* given;     // in the mandate
+        const char* written;   // the customer's afterwards
+        const char* refused = nullptr;   // the number the log says was not written
+    };
+    const Case cases[] = {
+        {"the same person, twelve digits held", "19641223-9391", "6412239391", "19641223-9391"},
+        {"the same person given with its century", "641223-9391", "196412239391", "641223-9391"},
+        {"another number into twelve with a dash", "19641223-9391", "197505050042", "19750505-0042"},
+        {"another number into twelve, its century from the date", "196412239391", "7505050042", "197505050042"},
+        {"another number into ten with a dash", "641223-9391", "197505050042", "750505-0042"},
+        {"another number into ten", "6412239391", "750505-0042", "7505050042"},
+        {"a number that fails its check is not written", "19641223-9391", "7505050043", "19641223-9391", "750505-0043"},
+        {"a mandate without a number leaves the customer's", "19641223-9391", "", "19641223-9391"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM kund"));
+        add({"4001", "Anna Ek", "PAG", "1234", "1111,1", c.held});
+        log.clear();
+        const QString xml = document({mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
+                                               {"Betalares_x0020_Namn", "Anna Ek"},
+                                               {"Kontoinnehavarens_x0020_personnr", c.given},
+                                               {"Clearingnr", "8327"},
+                                               {"Kontonr", "12345"}})});
+        ASSERT_TRUE(import(xml, {[&](TCompareCustWXmlInfoDialog& dlg) {
+                               EXPECT_EQ(dlg.HeaderText(), u("Befintlig kund"));
+                               control<QCheckBox>(dlg, "PersOrgnrLasCB")->click();   // the mandate's number is wanted
+                               EXPECT_TRUE(control<QComboBox>(dlg, "PersOrgnrCB")->isEnabled());
+                               control<QPushButton>(dlg, "GodkannBtn")->click();
+                           }}));
+        EXPECT_EQ(col("orgnr", "4001"), u(c.written));
+        EXPECT_EQ(col("betvillk", "4001"), u("BAG")) << "approved all the same";
+        EXPECT_EQ(texts(app::kLogWarning),
+                  c.refused ? QStringList{u("Person- eller organisationsnumret \"%1\" i medgivandet från \"Anna Ek\" "
+                                            "är inte giltigt: kundens \"%2\" behölls.")
+                                              .arg(u(c.refused), u(c.held))}
+                            : QStringList());
+    }
+}
+
 // --- the customer search ----------------------------------------------------------------
 
 class CustomerSearch : public XmlMandateDialogs {
@@ -357,7 +445,8 @@ TEST_F(CustomerSearch, TheChosenCustomerIsTheOneTheMandateUpdates)
                            EXPECT_EQ(control<QLineEdit>(dlg, "NamnKundEdit")->text(), u("Kund 7005"));
                            EXPECT_EQ(control<QComboBox>(dlg, "BetalarnrCB")->currentText(), u("97005"))
                                << "the customer's own payer number";
-                           EXPECT_EQ(dlg.HeaderText(), u("Ny kund"));
+                           // Mended: the heading went on saying "Ny kund".
+                           EXPECT_EQ(dlg.HeaderText(), u("Befintlig kund"));
 
                            // A cancelled search shows the mandate's customer again.
                            onceShown<TSearchCustomerDialog>([&](TSearchCustomerDialog& s) {

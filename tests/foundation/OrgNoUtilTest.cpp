@@ -78,3 +78,54 @@ TEST(OrgNoUtil, CenturyForms)
         EXPECT_EQ(FormatOrgNoWithCentury(c.text, c.yearsBack, c.validate), c.expected) << c.text.toStdString();
     platform::SetClock({});
 }
+
+TEST(OrgNoUtil, EveryFormOfANumberHasOneKey)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"6412239391", "6412239391"},
+        {"641223-9391", "6412239391"},
+        {"196412239391", "6412239391"},
+        {"19641223-9391", "6412239391"},
+        {" 19641223-9391 ", "6412239391"},
+        {"556036-0793", "5560360793"},
+        {"", ""},
+        {"64122-39391", ""},          // a dash that stands after no date
+        {"64122393911", ""},
+        {"641223939", ""},
+        {"64122393a1", ""},
+        {"1964-1223-9391", ""},
+    };
+    for (const auto& [text, key] : cases)
+        EXPECT_EQ(OrgNoKey(text), key) << text.toStdString();
+}
+
+TEST(OrgNoUtil, BankgiroNumbers)
+{
+    struct Case {
+        QString text;
+        QString digits;   // empty: no bankgiro number
+        bool checkDigit;
+    };
+    const Case cases[] = {
+        {"5050-1055", "50501055", true},
+        {"123-4566", "1234566", true},
+        {"123-4567", "1234567", false},
+        {"5555-5555", "55555555", false},
+        {" 50 50-10 55 ", "50501055", true},
+        {"50501055", "50501055", true},
+        {"12ab-x", "", false},
+        {"123456", "", false},          // six digits
+        {"123456789", "", false},       // nine
+        {"", "", false},
+        {"123-4566.", "", false},
+        {QString::fromUtf8("123-456６"), "", false},   // a digit that is no ASCII digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(BankgiroNoDigits(c.text), c.digits);
+        if (!c.digits.isEmpty())
+            EXPECT_EQ(HasMod10CheckDigit(c.digits), c.checkDigit);
+    }
+    EXPECT_FALSE(HasMod10CheckDigit(""));
+    EXPECT_FALSE(HasMod10CheckDigit("12a"));
+}

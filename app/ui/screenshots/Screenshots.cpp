@@ -30,6 +30,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -113,6 +116,45 @@ int main(int argc, char** argv)
         ok &= save(refs, out + "frmHandelsbankenConvRefList.png");
         adk::TSelectSPCSCompanyDialog search(&main);
         ok &= save(search, out + "frmSelectSPCSCompany.png");
+
+        // "Inställningar" refusing, on OK, a bankgiro number that is none: the dialog and
+        // its message as the screen shows them.
+        {
+            app::TPrefsDialog refusing(data, data.MailModuleInstance(), &main);
+            refusing.show();
+            auto* bankgiro = refusing.findChild<QLineEdit*>(QStringLiteral("BankGironrEdit"));
+            bankgiro->selectAll();
+            bankgiro->insert(QStringLiteral("12ab-x"));   // as typed
+            platform::setDialogService(std::make_shared<platform::QtDialogService>());
+            bool shown = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                shown = box && box != &refusing;
+                if (!shown)
+                    return;
+                // Over the dialog, as a window manager would place it.
+                box->move(refusing.geometry().center() - box->rect().center());
+                for (int i = 0; i < 10; ++i) {
+                    QApplication::processEvents();
+                    QThread::msleep(20);
+                }
+                const QRect area = refusing.frameGeometry().united(box->frameGeometry());
+                const QString file = out + "frmPrefsBankgiro.png";
+                const bool saved =
+                    refusing.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
+                err << (saved ? "" : "KUNDE INTE SPARA ") << file << Qt::endl;
+                ok &= saved;
+                box->close();
+            });
+            refusing.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+            if (!shown) {
+                ok = false;
+                err << "INSTÄLLNINGARNA VISADE INGET MEDDELANDE" << Qt::endl;
+            }
+            platform::setDialogService(std::make_shared<platform::HeadlessDialogService>());
+            refusing.reject();
+            data.AutoGiroInstallningar()->CancelEditing();   // the number typed is not kept
+        }
         app::TPrefsDialog prefs(data, data.MailModuleInstance(), &main);
         ok &= save(prefs, out + "frmPrefs.png");
 
