@@ -229,9 +229,9 @@ std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& a
 
 // Moves the requested customers, takes the records of those whose move failed out of the
 // unfinished file (aLines: its opening record, then the records aRequested points at) and
-// publishes it. Returns whether the file was published; the customers left out are
-// added to aLeftOut.
-bool finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
+// publishes it. Returns the name it was published under, empty when it was removed; the
+// customers left out are added to aLeftOut.
+QString finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
                        const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
 {
     for (const size_t i : moveToWaiting(aData, aRequested)) {
@@ -333,8 +333,10 @@ void finishInterruptedRequests(TData& aData, bgc::TAdkBankGiro& aBG, TADOQuery& 
                                                "Kontrollera den och ta bort den innan du begär medgivanden igen."),
                                 {name, kFolderToBGC});
 
-        const QString finalName = name.chopped(kUnfinishedSuffix.size());
-        if (finishRequestFile(aData, file, lines, requested, takenOut, aLeftOut))
+        const QString published = finishRequestFile(aData, file, lines, requested, takenOut, aLeftOut);
+        const QString finalName =
+            published.isEmpty() ? name.chopped(kUnfinishedSuffix.size()) : QFileInfo(published).fileName();
+        if (!published.isEmpty())
             aData.DoLogMessage(kLogWarning, false,
                                QStringLiteral("Medgivandefilen \"%s\" från en avbruten körning har slutförts med %d "
                                               "medgivanden och ligger i mappen \"%s\"."),
@@ -370,6 +372,7 @@ int TData::SkapaMedgivandefil()
     const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     // Customers whose move failed: in no file, not waiting, and the run fails at its end.
     QStringList leftOut;
+    RemoveLeftovers(*this, folder, QStringLiteral("MEDG_"));
     // Selected after it: a customer it holds waits for an answer and is not selected again.
     finishInterruptedRequests(*this, bg, q, folder, leftOut);
 
@@ -412,12 +415,12 @@ int TData::SkapaMedgivandefil()
                                         "Autogiro Privat vara ifyllt i inställningarna."));
         } else {
             lines.insert(0, bg.TOppningspost(false));
-            const QString name = CheckFileName(folder, QStringLiteral("MEDG_"), QString(), QStringLiteral(".txt"));
-            const QString unfinished =
-                SaveUnfinished(*this, name, lines, QStringLiteral("Ingen kund har markerats som väntande på svar."));
+            const QString unfinished = SaveUnfinished(*this, folder, QStringLiteral("MEDG_"), lines,
+                                                      QStringLiteral("Ingen kund har markerats som väntande på svar."));
             const std::vector<TRequested>& requested = bg.MedgivandeKunder();
             QStringList failed;
-            if (finishRequestFile(*this, unfinished, lines, requested, {}, failed))
+            const QString name = finishRequestFile(*this, unfinished, lines, requested, {}, failed);
+            if (!name.isEmpty())
                 DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
             // A customer taken out of a finished file that this run requested and moved
             // is in a file after all.
