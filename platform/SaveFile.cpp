@@ -69,16 +69,19 @@ QByteArray sideName(const QByteArray& target)
 }
 
 // Test switch: the process is killed right before the n-th rename of a side copy onto its
-// target, as a crash at that instant would stop it.
+// target in this process, as a crash at that instant would stop it.
 void sideCopyNamed()
 {
-    static const qint64 killAt = [] {
-        bool set = false;
-        const qint64 n = qEnvironmentVariable("AGX_FAULT_KILL_BEFORE_RENAME").toLongLong(&set);
-        return set ? n : qint64(-1);
-    }();
+    static pid_t counting = 0;
     static qint64 renames = 0;
-    if (++renames == killAt)
+    if (counting != ::getpid()) {
+        counting = ::getpid();
+        renames = 0;
+    }
+    ++renames;
+    bool set = false;
+    const qint64 killAt = qEnvironmentVariable("AGX_FAULT_KILL_BEFORE_RENAME").toLongLong(&set);
+    if (set && renames == killAt)
         ::raise(SIGKILL);
 }
 

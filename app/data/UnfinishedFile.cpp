@@ -1,5 +1,6 @@
 #include "app/data/UnfinishedFile.h"
 
+#include "app/data/PaymentJournal.h"
 #include "app/data/dmMain.h"
 #include "platform/Ansi.h"
 #include "platform/Format.h"
@@ -20,6 +21,7 @@ const QString kUnfinishedSuffix = QStringLiteral(".ofullbordad");
 
 const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";
 const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";
+const char* const kKillAfterPublish = "AGX_FAULT_KILL_AFTER_PUBLISH";
 const char* const kHoldAfterName = "AGX_FAULT_HOLD_AFTER_NAME";
 const char* const kHoldAfterUnfinishedSave = "AGX_FAULT_HOLD_AFTER_UNFINISHED_SAVE";
 
@@ -168,6 +170,7 @@ QString PublishUnfinished(TData& aData, const QString& aUnfinished, const QStrin
             final = m.captured(1) + QString::number(++n) + m.captured(3);
         while (pathTaken(final) || pathTaken(final + kUnfinishedSuffix) || pathTaken(companyFileOf(final + kUnfinishedSuffix)));
     }
+    TKillSwitch(kKillAfterPublish).Reached(1);
     removeCompanyFile(aUnfinished);
     if (final != wished)
         aData.DoLogMessage(kLogWarning, false,
@@ -200,6 +203,29 @@ void RemoveLeftovers(TData& aData, const QString& aFolder, const QString& aPrefi
                            QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning och "
                                              "har tagits bort."),
                            {name, dir.dirName()});
+}
+
+void RemoveFinishedBookings(TData& aData, const QString& aFolder)
+{
+    const QDir dir(aFolder);
+    const QString ext = TPaymentJournal::FileFor(QString());
+    for (const QString& name : dir.entryList({QLatin1Char('*') + ext}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString report = dir.filePath(name.chopped(ext.size()));
+        if (pathTaken(report))
+            continue;
+        try {
+            const TPaymentJournal journal = TPaymentJournal::Load(report);
+            if (!aData.IsCompanyFolder(journal.Company()) || journal.BookedCount() != journal.Payments().size())
+                continue;
+        } catch (const platform::Exception&) {
+            continue;   // not ours to judge
+        }
+        if (TPaymentJournal::Remove(report))
+            aData.DoLogMessage(kLogWarning, false,
+                               QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, "
+                                                 "där alla dess inbetalningar bokfördes, och har tagits bort."),
+                               {name, dir.dirName()});
+    }
 }
 
 QStringList UnfinishedFiles(TData& aData, const QString& aFolder, const QString& aPrefix)

@@ -20,6 +20,7 @@ class TData;
 // stop it, so that tests can see what such a run leaves behind.
 extern const char* const kKillAfterUnfinishedSave;   // "1": right after the save
 extern const char* const kKillAfterMarks;            // after that many marks of one file
+extern const char* const kKillAfterPublish;          // "1": a file published, its record kept
 // Test switches that hold the run at a point while another runs: the variable names a
 // file, which the run creates there and then waits until it is gone.
 extern const char* const kHoldAfterName;             // a number chosen, nothing saved
@@ -76,6 +77,11 @@ QString PublishUnfinished(TData& aData, const QString& aUnfinished, const QStrin
 // of saves whose names begin with aPrefix, and company records beside files of aPrefix
 // already published or never saved. Logged; run under the company lock only.
 void RemoveLeftovers(TData& aData, const QString& aFolder, const QString& aPrefix);
+
+// Removes, logged, the booking journals in aFolder of this company whose report is no
+// longer there (moved to "Behandlade") and whose payments are all booked: what a run
+// stopped between the move and the journal's removal left. Run under the company lock.
+void RemoveFinishedBookings(TData& aData, const QString& aFolder);
 
 // The unfinished files of this company whose names begin with aPrefix in aFolder, in name
 // order; one without a record of its company (written before companies were recorded)
