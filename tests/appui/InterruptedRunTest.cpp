@@ -619,7 +619,9 @@ TEST_F(InterruptedRun, TwoCompaniesSharingTheFilesFolderAtOnceEachPublishTheirOw
             const QString log = platform::AnsiToString(testenv::ReadBytes(r.work + "/AutoGiro.log"));
             EXPECT_EQ(r.end.status, 0) << log.toStdString();
             const QString file = ready.match(log).captured(1);
-            ASSERT_FALSE(file.isEmpty()) << log.toStdString();
+            EXPECT_FALSE(file.isEmpty()) << log.toStdString();
+            if (file.isEmpty())
+                continue;
             published << file;
             QStringList marked = done(r.connection);
             for (const QString& before : r.before)
@@ -800,7 +802,9 @@ TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
 
         EXPECT_TRUE(run(c.fault, 1, c.process, report).killed);
         const QStringList leftovers = left();
-        ASSERT_EQ(leftovers.size(), 1) << folder.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        EXPECT_EQ(leftovers.size(), 1) << folder.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        if (leftovers.size() != 1)
+            continue;
         EXPECT_FALSE(leftovers[0].endsWith(".txt")) << "never taken for a bank file";
 
         // The next run; a moved report's road goes on with another report of the folder.
