@@ -443,6 +443,12 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
     std::optional<TPaymentJournal> journal = unfinishedBooking(*this, aFile, aConvert);
     if (journal) {
         DoLogMessage(kLogHeading, false, kReadingHeading);
+        // Bookings made before the stop and not recorded count as made.
+        try {
+            recordBookingsNotRecorded(*this, *journal);
+        } catch (const platform::Exception& e) {
+            RapporteraFel(QString::fromUtf8("%s\r\nIngen inbetalning har bokförts."), {e.message()});
+        }
         if (journal->BookedCount() == journal->Payments().size())
             DoLogMessage(kLogWarning, false,
                          QString::fromUtf8("Alla inbetalningar i filen \"%s\" bokfördes innan inläsningen avbröts."),
@@ -452,11 +458,6 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
                          QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d "
                                            "inbetalningar bokförda. De övriga bokförs nu."),
                          {name, int(journal->BookedCount()), int(journal->Payments().size())});
-        try {
-            recordBookingsNotRecorded(*this, *journal);
-        } catch (const platform::Exception& e) {
-            RapporteraFel(QString::fromUtf8("%s\r\nIngen inbetalning har bokförts."), {e.message()});
-        }
         bookJournal(*this, *journal, name);
     } else {
         const QString dst = FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + name;

@@ -234,7 +234,8 @@ std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& a
 QString finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
                        const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
 {
-    for (const size_t i : moveToWaiting(aData, aRequested)) {
+    const std::vector<size_t> failed = moveToWaiting(aData, aRequested);
+    for (const size_t i : failed) {
         aTakenOut.insert(aRequested[i].line + 1);
         aLeftOut << aRequested[i].kundnr;
     }
@@ -246,7 +247,15 @@ QString finishRequestFile(TData& aData, const QString& aUnfinished, QStringList&
                 kept << aLines.at(i);
         aLines = std::move(kept);
     }
-    return PublishUnfinished(aData, aUnfinished, aLines, !aTakenOut.isEmpty());
+    try {
+        return PublishUnfinished(aData, aUnfinished, aLines, !aTakenOut.isEmpty());
+    } catch (const platform::Exception& e) {
+        // The moves made stay: the file is finished by the next run.
+        aData.RapporteraFel(QStringLiteral("%s\r\n%d kunder har redan markerats som väntande på svar. Nästa \"Begär "
+                                           "autogiro\" slutför medgivandefilen \"%s\"."),
+                            {e.message(), int(aRequested.size() - failed.size()),
+                             QFileInfo(aUnfinished.chopped(kUnfinishedSuffix.size())).fileName()});
+    }
 }
 
 // The payer number as a request record carries it; empty when it can carry none.

@@ -319,9 +319,17 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
     const QString order = aUnfinished.chopped(kUnfinishedSuffix.size());
     if (aLines.size() > 1)
         aData.KeepPaymentNotices(order, aLines);
-    const QString published = PublishUnfinished(aData, aUnfinished, aLines, !failed.empty(), [&](const QString& aName) {
-        aData.PaymentNoticesPublishedAs(order, aName);
-    });
+    QString published;
+    try {
+        published = PublishUnfinished(aData, aUnfinished, aLines, !failed.empty(), [&](const QString& aName) {
+            aData.PaymentNoticesPublishedAs(order, aName);
+        });
+    } catch (const platform::Exception& e) {
+        // The marks made stay: the file is finished by the next run.
+        aData.RapporteraFel(QString::fromUtf8("%s\r\n%d fakturor har redan markerats som utskrivna. Nästa \"Fakturera\" "
+                                              "slutför betalningsunderlaget \"%s\"."),
+                            {e.message(), int(aToMark.size() - failed.size()), QFileInfo(order).fileName()});
+    }
     if (aPublished)
         *aPublished = published;
     return failed;

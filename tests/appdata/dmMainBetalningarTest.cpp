@@ -299,6 +299,8 @@ TEST_F(Reports, AReportWithAJournalBesideItIsFinishedRefusedOrReadAsTheJournalSa
          "Alla inbetalningar i filen \"%1\" bokfördes innan inläsningen avbröts."},
         {"a booking made and not recorded is not made again", false, {}, {0}, "", nullptr, false, 1, Moved,
          "Inbetalningen för \"1003\", belopp: %2, bokfördes innan inläsningen avbröts och bokförs inte igen."},
+        {"a booking made and not recorded counts in the resume line", false, {}, {0}, "", nullptr, false, 1, Moved,
+         "Inläsningen av filen \"%1\" avbröts tidigare med 1 av dess 2 inbetalningar bokförda. De övriga bokförs nu."},
         {"a record cut short is not taken", false, {0}, {}, "Bokford 1", nullptr, false, 1, Moved,
          "Inläsningen av filen \"%1\" avbröts tidigare med 1 av dess 2 inbetalningar bokförda. De övriga bokförs nu."},
         {"all booked, for another file of the name", true, {0, 1}, {}, "", nullptr, false, 2, Moved,

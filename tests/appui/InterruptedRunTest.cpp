@@ -831,6 +831,27 @@ TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
     }
 }
 
+// A payment order whose log file cannot be written (here a folder has its name): the
+// order is made, its notices sent, and the run says that the work was done and the log
+// could not be written; its exit status is that of the work.
+TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenSaysTheWorkWasDone)
+{
+    makeDemo("nolog");
+    SmtpServer server;
+    mailNotices(server.port());
+    ASSERT_TRUE(QDir().mkpath(m_work + "/AutoGiro.log"));
+    const std::unique_ptr<QProcess> p = start();
+    ASSERT_TRUE(p->waitForFinished(180000));
+    const QString errors = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u("Arbetet är utfört, men loggfilen kunde inte skrivas."))) << errors.toStdString();
+    const QString order = published();
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(newlyPrinted(), sorted(invoicesIn(order)));
+    EXPECT_EQ(noticed(server), invoicesIn(order));
+}
+
 // A server that takes the connection and never answers, and one that never answers the
 // message: the order is published within seconds, the run ends within two minutes after
 // one try, and the next run sends what waited.
