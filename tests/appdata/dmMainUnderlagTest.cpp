@@ -606,6 +606,46 @@ TEST_F(FaktureraTest, AnUnfinishedPaymentOrderIsFinishedFirst)
     }
 }
 
+// An unfinished payment order whose final name another file took (an older version let a
+// second company publish under it) is published under the next free number, and the
+// notices of its invoices go out; the other file stays as it is.
+TEST_F(FaktureraTest, AnUnfinishedOrderWhoseNameIsTakenIsPublishedUnderTheNextFreeNumber)
+{
+    app::TData& first = d();
+    ASSERT_TRUE(first.ConnectToAdmin({}, {}, {}));
+    TClientDataSet* ag = first.AutoGiroInstallningar();
+    ag->Edit();
+    ag->FieldByName("Markera utskriven")->SetAsBoolean(false);
+    ag->Post();
+    first.SkapaAutoGiroUnderlag(*first.GetInvoicesInNumberInterval(1001, 1010));
+    ASSERT_TRUE(QFile::rename(toBgc() + "BET_240315_1.txt", toBgc() + "BET_240315_1.txt.ofullbordad"));
+    const QByteArray bytes = testenv::ReadBytes(toBgc() + "BET_240315_1.txt.ofullbordad");
+    const QStringList interrupted = invoicesOfPaymentOrder(platform::SplitLines(platform::AnsiToString(bytes)));
+    ASSERT_GE(interrupted.size(), 3);
+    testenv::WriteBytes(toBgc() + "BET_240315_1.txt", "another company's order\r\n");
+
+    writeIni("Mail Template", "Invoice Send Mail", "1");
+    app::TData& data = create();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    QStringList noticed;
+    data.setPaymentNoticeSender([&](int nr) { noticed << QString::number(nr); });
+    log.clear();
+    const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1, 0)); });
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240315_1.txt"), QByteArray("another company's order\r\n"));
+    EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240315_2.txt"), bytes);
+    EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt", "BET_240315_2.txt"}));
+    EXPECT_EQ(QDir(toBgc()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_TRUE(allTexts().contains(u("Det finns redan en fil med namnet \"BET_240315_1.txt\" i mappen \"Till BGC\". "
+                                      "Filen \"BET_240315_1.txt.ofullbordad\" fick namnet \"BET_240315_2.txt\".")))
+        << allTexts().join('\n').toStdString();
+    EXPECT_TRUE(allTexts().contains(u("Betalningsunderlaget \"BET_240315_2.txt\" från en avbruten körning har "
+                                      "slutförts med %1 fakturor och ligger i mappen \"Till BGC\".")
+                                        .arg(interrupted.size())));
+    EXPECT_EQ(noticed, interrupted);
+    EXPECT_EQ(printedOf(interrupted), QStringList(interrupted.size(), "1"));
+}
+
 // What is not a payment order of ours stays as it is, and nothing else is done.
 TEST_F(FaktureraTest, AnUnfinishedFileThatIsNoPaymentOrderStopsTheRun)
 {
