@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 using namespace apptest;
 using platform::TClientDataSet;
 using platform::TDataSet;
@@ -504,6 +507,50 @@ TEST_F(FaktureraTest, AFullDiskLeavesNoFileAndNothingMarked)
     ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
     EXPECT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 0);
     EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
+}
+
+// The disk fills while the invoices of a payment order are marked (a tmpfs of its own for
+// "Till BGC", filled as the marks begin), and a failed mark takes its invoice out of the
+// file, which cannot be saved again: the run says how many invoices are already marked and
+// that the next "Fakturera" finishes the file.
+TEST_F(FaktureraTest, AFullDiskWhileMarkingSaysWhatIsMarkedAndWhatFinishesIt)
+{
+    const QString folder = toBgc();
+    const int verdict = testenv::RunInChild([] { return true; }, [&] {
+        app::TData& data = d();
+        if (!data.ConnectToAdmin({}, {}, {}))
+            return 10;
+        // A mount of this child's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0) {
+            std::perror("mount");
+            return 20;
+        }
+        QObject::connect(&data, &app::TData::MarkingProgress, [&](int aMarked, int) {
+            if (aMarked != 0)
+                return;
+            QFile filler(folder + "fyllnad");
+            if (!filler.open(QIODevice::WriteOnly))
+                return;
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        });
+        inject("AdkUpdate", 112);   // the first mark fails: its invoice leaves the file
+        const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1015)); });
+        const QStringList inFile = invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt.ofullbordad"));
+        const QString expected = u("Disken är full.\r\n%1 fakturor har redan markerats som utskrivna. Nästa \"Fakturera\" "
+                                   "slutför betalningsunderlaget \"BET_240315_1.txt\".")
+                                     .arg(inFile.size() - 1);
+        if (!failure.endsWith(expected)) {
+            std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
+            return 12;
+        }
+        return printedOf(inFile.mid(1)) == QStringList(inFile.size() - 1, "1") ? 0 : 13;
+    });
+    if (verdict == 20)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_EQ(verdict, 0);
 }
 
 // A payment order an interrupted run left unfinished is finished by the next run before
