@@ -4,6 +4,7 @@
 #include "tests/appdata/AppFixture.h"
 #include "tests/FileTestUtil.h"
 
+#include "app/data/CompanyLock.h"
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/BreatheUnit.h"
@@ -486,6 +487,40 @@ TEST_F(Reports, AConversionKilledBeforeTheReportWasMovedWritesNoSecondFile)
     EXPECT_TRUE(texts(app::kLogWarning)
                     .contains(u("Filen \"report.txt\" finns redan i mappen \"Till Admin\" med samma innehåll och skrivs "
                                 "inte igen.")));
+}
+
+// A conversion killed between writing its file's copy in "Till Admin" and renaming it into
+// place leaves the hidden copy of its company; the company's next conversion removes it,
+// says so, and writes the file once.
+TEST_F(Reports, AConversionKilledBeforeItsCopyTookItsNameLeavesNothingAfterTheNext)
+{
+    const QString file = put("report.txt", bgcstandin::PaymentReport(order({{"1001", "000000015000"}}), {},
+                                                                     QDateTime(QDate(2024, 3, 20), {})));
+    const auto hidden = [&] { return QDir(toAdmin()).entryList(QDir::Files | QDir::Hidden); };
+    const int verdict = testenv::RunInChild([] { return qputenv("AGX_FAULT_KILL_BEFORE_RENAME", "1"); }, [&] {
+        app::TData& data = connected();
+        if (!data.ConnectToAdmin({}, {}, {}))
+            return 10;
+        const app::TCompanyLock lock(data.CompanyAdminFolder());
+        run(file, true);
+        return 11;
+    });
+    EXPECT_EQ(verdict, -1);   // killed
+    const QStringList left = hidden();
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(".~report.txt.") && left[0].endsWith(".tmp")) << left[0].toStdString();
+
+    app::TData& data = connected();
+    log.clear();
+    {
+        const app::TCompanyLock lock(data.CompanyAdminFolder());
+        EXPECT_TRUE(run(file, true));
+    }
+    EXPECT_EQ(hidden(), QStringList({"report.txt"}));
+    EXPECT_TRUE(texts(app::kLogWarning)
+                    .contains(u("Filen \"%1\" i mappen \"Till Admin\" blev kvar efter en avbruten körning och har tagits "
+                                "bort.")
+                                  .arg(left[0])));
 }
 
 // ---- Dibs, Klarna and Handelsbanken ------------------------------------------------------
