@@ -8,7 +8,6 @@
 #include "platform/SysUtils.h"
 
 #include <QFile>
-
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>

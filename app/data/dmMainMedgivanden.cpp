@@ -232,7 +232,7 @@ std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& a
 // publishes it. Returns the name it was published under, empty when it was removed; the
 // customers left out are added to aLeftOut.
 QString finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
-                       const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
+                          const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
 {
     const std::vector<size_t> failed = moveToWaiting(aData, aRequested);
     for (const size_t i : failed) {
