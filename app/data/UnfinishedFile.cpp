@@ -133,6 +133,19 @@ QString SaveUnfinished(TData& aData, const QString& aFolder, const QString& aPre
     return unfinished;
 }
 
+QString SaveNewNumberedFile(TData& aData, const QString& aFolder, const QString& aPrefix, const QString& aExt,
+                            const QByteArray& aBytes)
+{
+    for (int tries = 0;; ++tries) {
+        const QString name = aData.CheckFileName(aFolder, aPrefix, QString(), aExt);
+        if (platform::CreateNewFile(name, aBytes))
+            return name;
+        if (tries == 1000)
+            throw platform::Exception(
+                platform::Format(QString::fromUtf8("Det finns inget ledigt namn för filen \"%s\"."), {name}));
+    }
+}
+
 QStringList LoadUnfinished(TData& aData, const QString& aFile)
 {
     try {

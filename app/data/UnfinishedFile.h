@@ -61,6 +61,13 @@ private:
 QString SaveUnfinished(TData& aData, const QString& aFolder, const QString& aPrefix, const QStringList& aLines,
                        const QString& aNothingMarked);
 
+// Saves aBytes whole as a new file aFolder + aPrefix + date + "_" + number + aExt under the
+// lowest number no file has, taken as the file is created: a number another run (of any
+// company sharing the folder) takes meanwhile gives way to the next. Returns the name;
+// raises platform::Exception when the file cannot be saved.
+QString SaveNewNumberedFile(TData& aData, const QString& aFolder, const QString& aPrefix, const QString& aExt,
+                            const QByteArray& aBytes);
+
 // The lines of an unfinished file; a file that cannot be read ends the run.
 QStringList LoadUnfinished(TData& aData, const QString& aFile);
 

@@ -540,9 +540,9 @@ int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOn
         doc.clear();
         throw;
     }
-    const QString name = CheckFileName(XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"), QString(),
-                                       QStringLiteral(".xml"));
-    platform::SaveBytesToFile(name, doc.toByteArray(2));
+    const QString name =
+        SaveNewNumberedFile(*this, XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"), QStringLiteral(".xml"),
+                            doc.toByteArray(2));
     doc.clear();
     // The bank's file is done with once its mandates are kept as XML; the XML file goes
     // to "Behandlade" when it has been imported.
