@@ -3,10 +3,12 @@
 #include "platform/SysUtils.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -47,10 +49,40 @@ QString reasonText(int code)
 constexpr const char* kCannotCreate = "Kan inte skapa filen";
 constexpr const char* kCannotWrite = "Kan inte skriva filen";
 
-// A name beside the target that nothing else uses: the target's name and a random tail.
+QString& sideCopyTag()
+{
+    static QString tag;
+    return tag;
+}
+
+QString tagOrNone(const QString& aTag) { return aTag.isEmpty() ? QStringLiteral("-") : aTag; }
+
+// A name beside the target that nothing else uses and that no one takes for the target
+// or any other file the program reads: hidden, the target's name, whose it is, a random
+// part and ".tmp".
 QByteArray sideName(const QByteArray& target)
 {
-    return target + ".~" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const qsizetype slash = target.lastIndexOf('/');
+    return target.left(slash + 1) + ".~" + target.mid(slash + 1) + '.'
+           + QFile::encodeName(tagOrNone(sideCopyTag())) + '.'
+           + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+}
+
+// Test switch: the process is killed right before the n-th rename of a side copy onto its
+// target in this process, as a crash at that instant would stop it.
+void sideCopyNamed()
+{
+    static pid_t counting = 0;
+    static qint64 renames = 0;
+    if (counting != ::getpid()) {
+        counting = ::getpid();
+        renames = 0;
+    }
+    ++renames;
+    bool set = false;
+    const qint64 killAt = qEnvironmentVariable("AGX_FAULT_KILL_BEFORE_RENAME").toLongLong(&set);
+    if (set && renames == killAt)
+        ::raise(SIGKILL);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -146,9 +178,86 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAcces
     p.fd = -1;
     if (::close(fd) != 0)
         fail(kCannotWrite, fileName, errno);
+    sideCopyNamed();
     if (::rename(p.named.constData(), target.constData()) != 0)
         fail(kCannotWrite, fileName, errno);
     p.named.clear();
+}
+
+bool CreateNewFile(const QString& fileName, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    Pending p;
+    p.fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool unnamed = p.fd >= 0;
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int tries = 0; tries < 100 && p.fd < 0; ++tries) {
+            const QByteArray name = sideName(target);
+            p.fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (p.fd >= 0)
+                p.named = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (p.fd < 0)
+        fail(kCannotCreate, fileName, errno);
+    if (!writeAll(p.fd, bytes) || ::fdatasync(p.fd) != 0)
+        fail(kCannotWrite, fileName, errno);
+    if (unnamed) {
+        // The whole file takes the name in one step, or finds it taken.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(p.fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                return false;
+            fail(kCannotCreate, fileName, errno);
+        }
+        const int fd = p.fd;
+        p.fd = -1;
+        if (::close(fd) != 0)
+            fail(kCannotWrite, fileName, errno);
+        return true;
+    }
+    const int fd = p.fd;
+    p.fd = -1;
+    if (::close(fd) != 0)
+        fail(kCannotWrite, fileName, errno);
+    sideCopyNamed();
+    if (!RenameNoReplace(QFile::decodeName(p.named), fileName)) {
+        if (errno == EEXIST)
+            return false;
+        fail(kCannotCreate, fileName, errno);
+    }
+    p.named.clear();
+    return true;
+}
+
+void SetSideCopyTag(const QString& tag)
+{
+    sideCopyTag() = tag;
+}
+
+QString SideCopyTag()
+{
+    return sideCopyTag();
+}
+
+QStringList RemoveSideCopies(const QString& folder, const QString& targetPrefix, const QString& tag)
+{
+    const QDir dir(folder);
+    const QString mark = QLatin1Char('.') + tagOrNone(tag) + QLatin1Char('.');
+    QStringList removed;
+    for (const QString& name :
+         dir.entryList({QStringLiteral(".~") + targetPrefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        // The tag stands between the target's name and the random part.
+        const qsizetype random = name.lastIndexOf(QLatin1Char('.'), name.size() - 5);
+        if (random <= 0 || QStringView(name).mid(random - mark.size() + 1, mark.size()) != mark)
+            continue;
+        if (QFile::remove(dir.filePath(name)))
+            removed << name;
+    }
+    return removed;
 }
 
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes)

@@ -17,7 +17,25 @@ enum class FileAccess {
 // the old file (or none) and no half-written one. A symbolic link is followed and stays.
 // Raises Exception ("Kan inte skapa filen …" / "Kan inte skriva filen …") with the
 // reason in Swedish, such as "Disken är full.", when any step fails.
+// A process killed in the instant between the copy's naming and the rename leaves the
+// copy as a side copy (below).
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAccess access = FileAccess::Default);
+
+// Creates fileName with exactly `bytes`, whole, only when no file has that name: the name
+// is taken in one step, so that of two processes choosing it at once one gets it and the
+// other false. Raises as SaveBytesToFile on any other failure.
+bool CreateNewFile(const QString& fileName, const QByteArray& bytes);
+
+// Side copies: a file being saved has a name of its own for an instant before it takes
+// its target's, ".~<target name>.<tag>.<random>.tmp" beside the target, hidden and never
+// ending like a bank file. The tag says whose run saved it (SetSideCopyTag; "-" for none),
+// so that the owner's next run can remove what a killed save of its own left.
+void SetSideCopyTag(const QString& tag);
+QString SideCopyTag();
+// Removes the side copies in folder of targets whose names begin with targetPrefix that
+// carry `tag`; returns the names of those removed. The caller makes sure that no save of
+// that tag is under way.
+QStringList RemoveSideCopies(const QString& folder, const QString& targetPrefix, const QString& tag);
 
 // Appends `bytes` to fileName (created when missing), every byte written and the file
 // closed or Exception ("Kan inte skriva filen …") with the reason, as above. The bytes

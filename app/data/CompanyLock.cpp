@@ -1,6 +1,11 @@
 #include "app/data/CompanyLock.h"
 
 #include "platform/Format.h"
+#include "platform/SaveFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 
@@ -31,8 +36,13 @@ TCompanyLock::TCompanyLock(const QString& Folder)
     do
         rc = ::flock(FHandle, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
-    if (rc == 0)
+    if (rc == 0) {
+        // What this run saves is marked as the company's, so that its next run can
+        // remove what a killed save left (platform/SaveFile.h).
+        FTagBefore = platform::SideCopyTag();
+        platform::SetSideCopyTag(SideCopyTag(Folder));
         return;
+    }
     const int error = errno;
     ::close(FHandle);
     FHandle = -1;
@@ -47,8 +57,16 @@ TCompanyLock::TCompanyLock(const QString& Folder)
 
 TCompanyLock::~TCompanyLock()
 {
-    if (FHandle >= 0)
+    if (FHandle >= 0) {
+        platform::SetSideCopyTag(FTagBefore);
         ::close(FHandle);   // releases the lock
+    }
+}
+
+QString TCompanyLock::SideCopyTag(const QString& Folder)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath()));
+    return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(10));
 }
 
 } // namespace app

@@ -32,9 +32,12 @@ public:
 
     // "AutoGiro.lock" in Folder.
     static QString LockFileName(const QString& Folder);
+    // The mark of the side copies saved while the company in Folder is locked.
+    static QString SideCopyTag(const QString& Folder);
 
 private:
     int FHandle = -1;
+    QString FTagBefore;
 };
 
 } // namespace app

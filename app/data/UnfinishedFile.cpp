@@ -1,13 +1,18 @@
 #include "app/data/UnfinishedFile.h"
 
+#include "app/data/PaymentJournal.h"
 #include "app/data/dmMain.h"
 #include "platform/Ansi.h"
+#include "platform/Format.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
 
+#include <cerrno>
 #include <csignal>
 
 namespace app {
@@ -16,25 +21,37 @@ const QString kUnfinishedSuffix = QStringLiteral(".ofullbordad");
 
 const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";
 const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";
+const char* const kKillAfterPublish = "AGX_FAULT_KILL_AFTER_PUBLISH";
+const char* const kHoldAfterName = "AGX_FAULT_HOLD_AFTER_NAME";
+const char* const kHoldAfterUnfinishedSave = "AGX_FAULT_HOLD_AFTER_UNFINISHED_SAVE";
 
 namespace {
 
 // Beside an unfinished file: the folder of the company it was written for, in UTF-8.
 QString companyFileOf(const QString& aUnfinished) { return aUnfinished + QStringLiteral(".foretag"); }
 
-// A record left beside a published file is never read, and the next save of that name
-// replaces it: a failed removal costs nothing.
+// A record left beside a published file is removed by the company's next run of the
+// road (RemoveLeftovers): a failed removal costs nothing.
 void removeCompanyFile(const QString& aUnfinished) { QFile::remove(companyFileOf(aUnfinished)); }
 
-// Makes a file's name in the folder as durable as its content: marks made for a file
-// whose name a power cut could still take back would be marks for nothing sent.
-void syncFolder(TData& aData, const QString& aFolder)
+bool pathTaken(const QString& aPath)
 {
-    try {
-        platform::SyncFolderToDisk(aFolder);
-    } catch (const platform::Exception& e) {
-        aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
-    }
+    const QFileInfo f(aPath);
+    return f.exists() || f.isSymLink();
+}
+
+// The company folder a record names; empty when it cannot be read.
+QString companyOf(const QString& aCompanyFile)
+{
+    QFile f(aCompanyFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return {};
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -53,6 +70,20 @@ void TKillSwitch::Reached(qint64 aCount) const
         ::raise(SIGKILL);
 }
 
+void HoldSwitchReached(const char* aVariable)
+{
+    const QString file = qEnvironmentVariable(aVariable);
+    if (file.isEmpty())
+        return;
+    {
+        QFile held(file);
+        if (!held.open(QIODevice::WriteOnly))
+            return;
+    }
+    while (QFileInfo::exists(file))
+        QThread::msleep(20);
+}
+
 TMarkCounter::TMarkCounter() : FKill(kKillAfterMarks) {}
 
 void TMarkCounter::Marked()
@@ -60,24 +91,59 @@ void TMarkCounter::Marked()
     FKill.Reached(++FMarks);
 }
 
-QString SaveUnfinished(TData& aData, const QString& aName, const QStringList& aLines, const QString& aNothingMarked)
+QString SaveUnfinished(TData& aData, const QString& aFolder, const QString& aPrefix, const QStringList& aLines,
+                       const QString& aNothingMarked)
 {
-    const QString unfinished = aName + kUnfinishedSuffix;
-    const QString folder = QFileInfo(unfinished).absolutePath();
-    bool recorded = false;
+    const QByteArray bytes = platform::EncodeText(platform::JoinLines(aLines));
+    const QByteArray company = aData.CompanyAdminFolder().toUtf8() + '\n';
+    QString unfinished;
+    QString reserved;
     try {
-        platform::SaveBytesToFile(companyFileOf(unfinished), aData.CompanyAdminFolder().toUtf8() + '\n');
-        recorded = true;
-        syncFolder(aData, folder);
-        platform::SaveLinesToFile(unfinished, aLines);
+        for (int tries = 0; unfinished.isEmpty(); ++tries) {
+            const QString name = aData.CheckFileName(aFolder, aPrefix, QString(), QStringLiteral(".txt"));
+            if (tries == 1000)
+                throw platform::Exception(
+                    platform::Format(QString::fromUtf8("Det finns inget ledigt namn för filen \"%s\"."), {name}));
+            HoldSwitchReached(kHoldAfterName);
+            const QString candidate = name + kUnfinishedSuffix;
+            // The record takes the number: another run that chose it too finds it taken.
+            if (!platform::CreateNewFile(companyFileOf(candidate), company))
+                continue;
+            reserved = candidate;
+            platform::SyncFolderToDisk(aFolder);
+            // A run that published a file of the number gave up its record just before.
+            if (pathTaken(name) || !platform::CreateNewFile(candidate, bytes)) {
+                removeCompanyFile(candidate);
+                reserved.clear();
+                continue;
+            }
+            unfinished = candidate;
+        }
+        platform::SyncFolderToDisk(aFolder);
     } catch (const platform::Exception& e) {
-        if (recorded)
-            removeCompanyFile(unfinished);
+        if (!reserved.isEmpty()) {
+            if (!unfinished.isEmpty())
+                QFile::remove(unfinished);
+            removeCompanyFile(reserved);
+        }
         aData.RapporteraFel(QStringLiteral("%s\r\n%s"), {e.message(), aNothingMarked});
     }
-    syncFolder(aData, folder);
     TKillSwitch(kKillAfterUnfinishedSave).Reached(1);
+    HoldSwitchReached(kHoldAfterUnfinishedSave);
     return unfinished;
+}
+
+QString SaveNewNumberedFile(TData& aData, const QString& aFolder, const QString& aPrefix, const QString& aExt,
+                            const QByteArray& aBytes)
+{
+    for (int tries = 0;; ++tries) {
+        const QString name = aData.CheckFileName(aFolder, aPrefix, QString(), aExt);
+        if (platform::CreateNewFile(name, aBytes))
+            return name;
+        if (tries == 1000)
+            throw platform::Exception(
+                platform::Format(QString::fromUtf8("Det finns inget ledigt namn för filen \"%s\"."), {name}));
+    }
 }
 
 QStringList LoadUnfinished(TData& aData, const QString& aFile)
@@ -89,22 +155,90 @@ QStringList LoadUnfinished(TData& aData, const QString& aFile)
     }
 }
 
-bool PublishUnfinished(TData& aData, const QString& aUnfinished, const QStringList& aLines, bool aTakenOut)
+QString PublishUnfinished(TData& aData, const QString& aUnfinished, const QStringList& aLines, bool aTakenOut,
+                          const std::function<void(const QString&)>& aRenamed)
 {
     if (aTakenOut) {
         if (aLines.size() <= 1) {
             if (!QFile::remove(aUnfinished))
                 aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {aUnfinished});
             removeCompanyFile(aUnfinished);
-            return false;
+            return {};
         }
         platform::SaveLinesToFile(aUnfinished, aLines);
     }
-    const QString final = aUnfinished.chopped(kUnfinishedSuffix.size());
-    if (!platform::RenameNoReplace(aUnfinished, final))
-        aData.RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aUnfinished, final});
+    const QString wished = aUnfinished.chopped(kUnfinishedSuffix.size());
+    QString final = wished;
+    // "<prefix><date>_<number>.txt": a taken name gives way to the next free number.
+    static const QRegularExpression numbered(QStringLiteral("^(.*_)(\\d+)(\\.[^./]*)$"));
+    const QRegularExpressionMatch m = numbered.match(wished);
+    for (int n = m.hasMatch() ? m.captured(2).toInt() : 0;;) {
+        if (final != wished && aRenamed)
+            aRenamed(final);
+        if (platform::RenameNoReplace(aUnfinished, final))
+            break;
+        if (errno != EEXIST || !m.hasMatch() || n > 100000)
+            aData.RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aUnfinished, final});
+        do
+            final = m.captured(1) + QString::number(++n) + m.captured(3);
+        while (pathTaken(final) || pathTaken(final + kUnfinishedSuffix) || pathTaken(companyFileOf(final + kUnfinishedSuffix)));
+    }
+    TKillSwitch(kKillAfterPublish).Reached(1);
     removeCompanyFile(aUnfinished);
-    return true;
+    if (final != wished)
+        aData.DoLogMessage(kLogWarning, false,
+                           QString::fromUtf8("Det finns redan en fil med namnet \"%s\" i mappen \"%s\". Filen "
+                                             "\"%s\" fick namnet \"%s\"."),
+                           {QFileInfo(wished).fileName(), QFileInfo(wished).dir().dirName(),
+                            QFileInfo(aUnfinished).fileName(), QFileInfo(final).fileName()});
+    return final;
+}
+
+void RemoveLeftovers(TData& aData, const QString& aFolder, const QString& aPrefix)
+{
+    const QString tag = platform::SideCopyTag();
+    QStringList removed;
+    if (!tag.isEmpty())
+        removed = platform::RemoveSideCopies(aFolder, aPrefix, tag);
+    const QDir dir(aFolder);
+    const QString companySuffix = companyFileOf(kUnfinishedSuffix);
+    for (const QString& name : dir.entryList({aPrefix + QLatin1Char('*') + companySuffix}, QDir::Files | QDir::Hidden,
+                                             QDir::Name)) {
+        const QString unfinished = dir.filePath(name.chopped(companySuffix.size() - kUnfinishedSuffix.size()));
+        // Another company's record may belong to a save of its own under way.
+        if (pathTaken(unfinished) || !aData.IsCompanyFolder(companyOf(dir.filePath(name))))
+            continue;
+        if (QFile::remove(dir.filePath(name)))
+            removed << name;
+    }
+    for (const QString& name : removed)
+        aData.DoLogMessage(kLogWarning, false,
+                           QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning och "
+                                             "har tagits bort."),
+                           {name, dir.dirName()});
+}
+
+void RemoveFinishedBookings(TData& aData, const QString& aFolder)
+{
+    const QDir dir(aFolder);
+    const QString ext = TPaymentJournal::FileFor(QString());
+    for (const QString& name : dir.entryList({QLatin1Char('*') + ext}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString report = dir.filePath(name.chopped(ext.size()));
+        if (pathTaken(report))
+            continue;
+        try {
+            const TPaymentJournal journal = TPaymentJournal::Load(report);
+            if (!aData.IsCompanyFolder(journal.Company()) || journal.BookedCount() != journal.Payments().size())
+                continue;
+        } catch (const platform::Exception&) {
+            continue;   // not ours to judge
+        }
+        if (TPaymentJournal::Remove(report))
+            aData.DoLogMessage(kLogWarning, false,
+                               QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, "
+                                                 "där alla dess inbetalningar bokfördes, och har tagits bort."),
+                               {name, dir.dirName()});
+    }
 }
 
 QStringList UnfinishedFiles(TData& aData, const QString& aFolder, const QString& aPrefix)

@@ -579,7 +579,8 @@ bool TMailModule::MailInvoice(const QString& aSubject, const QString& aInvoice, 
         if (QFileInfo(file).isFile())
             FMailMsg.Attachments << file;
 
-    const TSmtpSender smtp = MailSender();
+    TSmtpSender smtp = MailSender();
+    smtp.BeforeMessageText = FBeforeMessageText;
     if (smtp.Host.trimmed().isEmpty())
         throw platform::Exception(
             QString::fromUtf8("Ingen server för att skicka e-post har angetts i inställningarna."));

@@ -19,6 +19,7 @@
 #include <QUuid>
 
 #include <curl/curl.h>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <sys/socket.h>
@@ -102,12 +103,28 @@ std::once_flag curlInit;
 
 struct Upload {
     const QByteArray& data;
+    const std::function<void()>& beforeText;
     qsizetype pos = 0;
+    bool started = false;
+    std::exception_ptr failed;
 };
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* user)
 {
     auto* up = static_cast<Upload*>(user);
+    // Asked for the first bytes once the server has taken the envelope and the DATA
+    // command: up to here nothing of the message has reached it.
+    if (!up->started) {
+        up->started = true;
+        if (up->beforeText) {
+            try {
+                up->beforeText();
+            } catch (...) {
+                up->failed = std::current_exception();
+                return CURL_READFUNC_ABORT;
+            }
+        }
+    }
     const qsizetype n = std::min<qsizetype>(qsizetype(size * count), up->data.size() - up->pos);
     memcpy(buffer, up->data.constData() + up->pos, size_t(n));
     up->pos += n;
@@ -305,7 +322,7 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     const QByteArray from = aMessage.From ? '<' + aMessage.From->Address.trimmed().toLatin1() + '>' : QByteArray("<>");
     const QByteArray user = Username.toUtf8();
     const QByteArray password = Password.toUtf8();
-    Upload upload{payload};
+    Upload upload{payload, BeforeMessageText, 0, false, nullptr};
     char error[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
@@ -338,6 +355,8 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
 
     const CURLcode rc = curl_easy_perform(c);
+    if (upload.failed)
+        std::rethrow_exception(upload.failed);
     if (rc != CURLE_OK) {
         const QString why = rc == CURLE_USE_SSL_FAILED
             ? QString::fromUtf8("Servern erbjuder ingen krypterad anslutning, så lösenordet skickas inte.")

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace app {
@@ -68,6 +69,10 @@ public:
     QString Password;   // never logged, never part of a message text
     int ConnectTimeoutSeconds = 30;   // the greeting included
     int ResponseTimeoutSeconds = 60;  // for each answer, the one to the message's end too
+    // Called once the server has taken the envelope, right before the first byte of the
+    // message's text goes to it; what it raises ends the sending there, nothing of the
+    // text sent, and leaves Send.
+    std::function<void()> BeforeMessageText;
 
     // "smtp://host:port" (or "smtps://" on port 465).
     QString Url() const;

@@ -366,10 +366,21 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
 namespace {
 
 // Test switches: the process is killed once that many payments are booked, before the
-// last is recorded (0: the journal saved, nothing booked), or after the converted file
-// was written to "Till Admin", before the report is moved ("1"), as a crash would stop it.
+// last is recorded (0: the journal saved, nothing booked), after the converted file was
+// written to "Till Admin", before the report is moved ("1"), or after the report was moved,
+// before its journal is removed ("1"), as a crash would stop it.
 const char* const kKillAfterBookings = "AGX_FAULT_KILL_AFTER_BOOKINGS";
 const char* const kKillAfterAdminSave = "AGX_FAULT_KILL_AFTER_ADMIN_SAVE";
+const char* const kKillAfterReportMove = "AGX_FAULT_KILL_AFTER_REPORT_MOVE";
+
+// What a killed run of this company left beside the report and in "Till Admin".
+void removeReportLeftovers(TData& aData, const QString& aFile)
+{
+    const QString folder = QFileInfo(aFile).absolutePath() + QLatin1Char('/');
+    RemoveLeftovers(aData, folder, QString());
+    RemoveFinishedBookings(aData, folder);
+    RemoveLeftovers(aData, aData.FilesRootDir() + kFolderToAdmin + QLatin1Char('/'), QString());
+}
 
 // "1001, 1002 och 1003"; a long list names the first ten.
 QString invoicesNamed(const std::vector<int>& aInvoices)
@@ -533,6 +544,7 @@ std::optional<TPaymentJournal> unfinishedBooking(TData& aData, const QString& aF
 
 bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
 {
+    removeReportLeftovers(*this, aFile);
     const QString name = QFileInfo(aFile).fileName();
     const QString journalFile = TPaymentJournal::FileFor(aFile);
     std::optional<TPaymentJournal> journal = unfinishedBooking(*this, aFile, aConvert);
@@ -543,6 +555,12 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
     bgc::TOre bookedSum;
     if (journal) {
         DoLogMessage(kLogHeading, false, kReadingHeading);
+        // Bookings made before the stop and not recorded count as made.
+        try {
+            recordBookingsNotRecorded(*this, *journal);
+        } catch (const platform::Exception& e) {
+            RapporteraFel(QString::fromUtf8("%s\r\nIngen inbetalning har bokförts."), {e.message()});
+        }
         if (journal->BookedCount() == journal->Payments().size())
             DoLogMessage(kLogWarning, false,
                          QString::fromUtf8("Alla inbetalningar i filen \"%s\" bokfördes innan inläsningen avbröts."),
@@ -552,11 +570,6 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
                          QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d "
                                            "inbetalningar bokförda. De övriga bokförs nu."),
                          {name, int(journal->BookedCount()), int(journal->Payments().size())});
-        try {
-            recordBookingsNotRecorded(*this, *journal);
-        } catch (const platform::Exception& e) {
-            RapporteraFel(QString::fromUtf8("%s\r\nIngen inbetalning har bokförts."), {e.message()});
-        }
         bookJournal(*this, *journal, name);
     } else {
         const QString dst = FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + name;
@@ -615,6 +628,7 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
     // file of the name removes.
     foundation::Breathe(true);
     MoveProcessedFile(aFile);
+    TKillSwitch(kKillAfterReportMove).Reached(1);
     if (!TPaymentJournal::Remove(aFile))
         DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
     if (aConvert)

@@ -250,7 +250,8 @@ QString TData::CheckFileName(const QString& Folder, const QString& Prefix, const
     for (int n = 1;; ++n) {
         const QString name = folder + Prefix + platform::FormatDateTime(QStringLiteral("yymmdd"), platform::Date())
                              + QLatin1Char('_') + QString::number(n) + Suffix + Ext;
-        if (!pathTaken(name) && !pathTaken(name + kUnfinishedSuffix))
+        if (!pathTaken(name) && !pathTaken(name + kUnfinishedSuffix)
+            && !pathTaken(name + kUnfinishedSuffix + QStringLiteral(".foretag")))
             return name;
     }
 }

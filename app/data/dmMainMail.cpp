@@ -5,8 +5,9 @@
 // invoices are written to a journal in "e-aviseringar" ("<order>.aviseringar"); once it is
 // published, "Fakturera" saves each notice as "Inv<n>.html" and records each step of its
 // sending in the journal, one appended line at a time. The next "Fakturera" goes on
-// from what the journal says: a notice not yet sent is sent then; one whose sending a kill
-// cut off may have reached the server, and is logged instead of sent again.
+// from what the journal says: a notice not yet sent is sent then; one whose text a kill
+// cut off while it went to the server may have reached it, and is logged instead of sent
+// again.
 #include "app/data/dmMain.h"
 
 #include "app/data/UnfinishedFile.h"
@@ -53,8 +54,9 @@ const QString kJournalExt = QStringLiteral(".aviseringar");
 const QString kHeader = QStringLiteral("Betalningsunderlag");   // + order file name, company folder
 const QString kInvoice = QStringLiteral("Faktura");             // + invoice
 const QString kStarted = QString::fromUtf8("Påbörjad");         // the order was published
+const QString kPublishedAs = QStringLiteral("Publiceras");      // + the order's name, when another
 const QString kPrepared = QString::fromUtf8("Förberedd");       // + invoice, customer: Inv<n>.html saved
-const QString kSending = QStringLiteral("Skickas");             // + invoice: handed to the server next
+const QString kSending = QStringLiteral("Skickas");             // + invoice: its text goes to the server
 const QString kSent = QStringLiteral("Skickad");                // + invoice: the server took it
 const QString kWaiting = QString::fromUtf8("Väntar");           // + invoice: not sent, tried again later
 const QString kNotSent = QStringLiteral("Ej skickad");          // + invoice: never to be sent
@@ -73,7 +75,8 @@ public:
 
 struct TNoticeJournal {
     QString file;
-    QString order;     // the payment order's name in "Till BGC"
+    QString order;     // the payment order's name in "Till BGC", unfinished
+    QString publishedAs;   // its name published, when that is another
     QString company;   // the company folder the order was made for
     bool started = false;
     bool cutOff = false;   // the last append did not end its line
@@ -116,6 +119,10 @@ bool readJournal(const QString& aFile, TNoticeJournal& j)
         }
         if (f[0] == kStarted) {
             j.started = true;
+            continue;
+        }
+        if (f[0] == kPublishedAs) {
+            j.publishedAs = f.value(1);
             continue;
         }
         bool ok = false;
@@ -209,14 +216,24 @@ void TData::KeepPaymentNotices(const QString& aOrderFile, const QStringList& aLi
         if (seen.isEmpty())
             return;
         QString file = folder + order + kJournalExt;
-        for (int n = 2; QFileInfo::exists(file); ++n)
+        for (int n = 2; !platform::CreateNewFile(file, text); ++n)
             file = folder + order + QStringLiteral(" (%1)").arg(n) + kJournalExt;
-        platform::SaveBytesToFile(file, text);
     } catch (const std::exception& e) {
         DoLogMessage(kLogError, false,
                      QString::fromUtf8("E-aviseringarna för betalningsunderlaget \"%s\" kunde inte sparas och "
                                        "skickas inte: %s"),
                      {order, messageOf(e)});
+    }
+}
+
+void TData::PaymentNoticesPublishedAs(const QString& aOrderFile, const QString& aPublished)
+{
+    const QString order = QFileInfo(aOrderFile).fileName();
+    const QString folder = filesRootName() + kFolderEInvoices + QLatin1Char('/');
+    for (const QString& name : QDir(folder).entryList({order + QLatin1Char('*') + kJournalExt}, QDir::Files, QDir::Name)) {
+        TNoticeJournal j;
+        if (readJournal(folder + name, j) && !j.started && j.order == order && IsCompanyFolder(j.company))
+            record(j, {kPublishedAs, QFileInfo(aPublished).fileName()}, true);
     }
 }
 
@@ -227,6 +244,8 @@ void TData::SendPaymentNotices()
     QStringList names;
     try {
         folder = FilesRootDir() + kFolderEInvoices + QLatin1Char('/');
+        RemoveLeftovers(*this, folder, QStringLiteral("Inv"));
+        RemoveLeftovers(*this, folder, QStringLiteral("BET_"));
         names = QDir(folder).entryList({QLatin1Char('*') + kJournalExt}, QDir::Files, QDir::Name);
     } catch (const std::exception& e) {
         DoLogMessage(kLogError, false, QStringLiteral("%s"), {messageOf(e)});
@@ -255,7 +274,7 @@ void TData::SendPaymentNotices()
         TNoticeJournal j;
         if (!readJournal(folder + names[at], j) || !IsCompanyFolder(j.company))
             continue;
-        if (!j.started && !QFileInfo::exists(toBgc + j.order)) {
+        if (!j.started && !QFileInfo::exists(toBgc + (j.publishedAs.isEmpty() ? j.order : j.publishedAs))) {
             // Still unfinished: its notices wait until the order is published.
             if (QFileInfo::exists(toBgc + j.order + kUnfinishedSuffix))
                 continue;
@@ -347,11 +366,21 @@ void TData::SendPaymentNotices()
                     }
                     const QString address = mail.CustomerMailAddress();
                     DoLogMessage(kLogInfo, false, QStringLiteral("Skickar e-faktura \"%d\" till \"%s\""), {nr, address});
-                    record(j, {kSending, QString::number(nr)}, true);
-                    j.state[nr] = TNotice::Sending;
+                    // Only what has started to reach the server may have been sent: a
+                    // stop before (connecting, the envelope) leaves it to the next run.
+                    mail.setBeforeMessageText([&j, nr] {
+                        record(j, {kSending, QString::number(nr)}, true);
+                        j.state[nr] = TNotice::Sending;
+                    });
+                    struct NoHook {
+                        TMailModule& mail;
+                        ~NoHook() { mail.setBeforeMessageText({}); }
+                    } noHook{mail};
                     bool sent = false;
                     try {
                         sent = mail.MailInvoice(QString(), file(nr), {file(nr)});
+                    } catch (const EJournal&) {
+                        throw;
                     } catch (const std::exception& e) {
                         silent = dynamic_cast<const ESmtpNoAnswer*>(&e) != nullptr;
                         record(j, {kWaiting, QString::number(nr)});

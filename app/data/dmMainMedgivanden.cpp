@@ -263,12 +263,13 @@ std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& a
 
 // Moves the requested customers, takes the records of those whose move failed out of the
 // unfinished file (aLines: its opening record, then the records aRequested points at) and
-// publishes it. Returns whether the file was published; the customers left out are
-// added to aLeftOut.
-bool finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
-                       const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
+// publishes it. Returns the name it was published under, empty when it was removed; the
+// customers left out are added to aLeftOut.
+QString finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
+                          const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
 {
-    for (const size_t i : moveToWaiting(aData, aRequested)) {
+    const std::vector<size_t> failed = moveToWaiting(aData, aRequested);
+    for (const size_t i : failed) {
         aTakenOut.insert(aRequested[i].line + 1);
         aLeftOut << aRequested[i].kundnr;
     }
@@ -280,7 +281,15 @@ bool finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aL
                 kept << aLines.at(i);
         aLines = std::move(kept);
     }
-    return PublishUnfinished(aData, aUnfinished, aLines, !aTakenOut.isEmpty());
+    try {
+        return PublishUnfinished(aData, aUnfinished, aLines, !aTakenOut.isEmpty());
+    } catch (const platform::Exception& e) {
+        // The moves made stay: the file is finished by the next run.
+        aData.RapporteraFel(QStringLiteral("%s\r\n%d kunder har redan markerats som väntande på svar. Nästa \"Begär "
+                                           "autogiro\" slutför medgivandefilen \"%s\"."),
+                            {e.message(), int(aRequested.size() - failed.size()),
+                             QFileInfo(aUnfinished.chopped(kUnfinishedSuffix.size())).fileName()});
+    }
 }
 
 // The payer number as a request record carries it; empty when it can carry none.
@@ -367,8 +376,10 @@ void finishInterruptedRequests(TData& aData, bgc::TAdkBankGiro& aBG, TADOQuery& 
                                                "Kontrollera den och ta bort den innan du begär medgivanden igen."),
                                 {name, kFolderToBGC});
 
-        const QString finalName = name.chopped(kUnfinishedSuffix.size());
-        if (finishRequestFile(aData, file, lines, requested, takenOut, aLeftOut))
+        const QString published = finishRequestFile(aData, file, lines, requested, takenOut, aLeftOut);
+        const QString finalName =
+            published.isEmpty() ? name.chopped(kUnfinishedSuffix.size()) : QFileInfo(published).fileName();
+        if (!published.isEmpty())
             aData.DoLogMessage(kLogWarning, false,
                                QStringLiteral("Medgivandefilen \"%s\" från en avbruten körning har slutförts med %d "
                                               "medgivanden och ligger i mappen \"%s\"."),
@@ -406,6 +417,7 @@ int TData::SkapaMedgivandefil()
     const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     // Customers whose move failed: in no file, not waiting, and the run fails at its end.
     QStringList leftOut;
+    RemoveLeftovers(*this, folder, QStringLiteral("MEDG_"));
     // Selected after it: a customer it holds waits for an answer and is not selected again.
     finishInterruptedRequests(*this, bg, q, folder, leftOut);
 
@@ -448,12 +460,12 @@ int TData::SkapaMedgivandefil()
                                         "Autogiro Privat vara ifyllt i inställningarna."));
         } else {
             lines.insert(0, bg.TOppningspost(false));
-            const QString name = CheckFileName(folder, QStringLiteral("MEDG_"), QString(), QStringLiteral(".txt"));
-            const QString unfinished =
-                SaveUnfinished(*this, name, lines, QStringLiteral("Ingen kund har markerats som väntande på svar."));
+            const QString unfinished = SaveUnfinished(*this, folder, QStringLiteral("MEDG_"), lines,
+                                                      QStringLiteral("Ingen kund har markerats som väntande på svar."));
             const std::vector<TRequested>& requested = bg.MedgivandeKunder();
             QStringList failed;
-            if (finishRequestFile(*this, unfinished, lines, requested, {}, failed))
+            const QString name = finishRequestFile(*this, unfinished, lines, requested, {}, failed);
+            if (!name.isEmpty())
                 DoLogMessage(kLogDone, false, ready, {QFileInfo(name).fileName(), kFolderToBGC});
             // A customer taken out of a finished file that this run requested and moved
             // is in a file after all.
@@ -564,9 +576,9 @@ int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOn
         doc.clear();
         throw;
     }
-    const QString name = CheckFileName(XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"), QString(),
-                                       QStringLiteral(".xml"));
-    platform::SaveBytesToFile(name, doc.toByteArray(2));
+    const QString name =
+        SaveNewNumberedFile(*this, XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"), QStringLiteral(".xml"),
+                            doc.toByteArray(2));
     doc.clear();
     // The bank's file is done with once its mandates are kept as XML; the XML file goes
     // to "Behandlade" when it has been imported.

@@ -292,10 +292,11 @@ QString invoiceList(const std::vector<int>& aInvoices)
 }
 
 // Marks the invoices of a saved unfinished payment order printed, takes those whose
-// mark failed out of the file (saved again), and gives it its final name; a file left
-// without records is removed instead. Returns the invoices taken out.
+// mark failed out of the file (saved again), and gives it its final name, in aPublished
+// when given; a file left without records is removed instead. Returns the invoices taken
+// out.
 std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aUnfinished,
-                                    QStringList& aLines, const std::vector<int>& aToMark)
+                                    QStringList& aLines, const std::vector<int>& aToMark, QString* aPublished = nullptr)
 {
     TMarkCounter marks;
     // Tens of thousands of marks take seconds: the window shows how far they are, as
@@ -317,9 +318,22 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
         emit aData.MarkingProgress(int(marks.Count()), count);
     if (!failed.empty())
         bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
+    const QString order = aUnfinished.chopped(kUnfinishedSuffix.size());
     if (aLines.size() > 1)
-        aData.KeepPaymentNotices(aUnfinished.chopped(kUnfinishedSuffix.size()), aLines);
-    PublishUnfinished(aData, aUnfinished, aLines, !failed.empty());
+        aData.KeepPaymentNotices(order, aLines);
+    QString published;
+    try {
+        published = PublishUnfinished(aData, aUnfinished, aLines, !failed.empty(), [&](const QString& aName) {
+            aData.PaymentNoticesPublishedAs(order, aName);
+        });
+    } catch (const platform::Exception& e) {
+        // The marks made stay: the file is finished by the next run.
+        aData.RapporteraFel(QString::fromUtf8("%s\r\n%d fakturor har redan markerats som utskrivna. Nästa \"Fakturera\" "
+                                              "slutför betalningsunderlaget \"%s\"."),
+                            {e.message(), int(aToMark.size() - failed.size()), QFileInfo(order).fileName()});
+    }
+    if (aPublished)
+        *aPublished = published;
     return failed;
 }
 
@@ -353,13 +367,15 @@ QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, c
                                                   "slutföras. Kontrollera den och ta bort den innan du fakturerar igen."),
                                 {name, kFolderToBGC});
 
-        const std::vector<int> failed =
-            finishPaymentOrder(aData, aBG, file, lines, aBG.MarkeraFakturaUtsk() ? invoices : std::vector<int>{});
+        QString publishedAs;
+        const std::vector<int> failed = finishPaymentOrder(
+            aData, aBG, file, lines, aBG.MarkeraFakturaUtsk() ? invoices : std::vector<int>{}, &publishedAs);
         for (const int nr : failed)
             inFile.remove(nr);
         aLeftOut.insert(aLeftOut.end(), failed.begin(), failed.end());
         published += inFile;
-        const QString finalName = name.chopped(kUnfinishedSuffix.size());
+        const QString finalName =
+            publishedAs.isEmpty() ? name.chopped(kUnfinishedSuffix.size()) : QFileInfo(publishedAs).fileName();
         if (inFile.isEmpty())
             aData.DoLogMessage(kLogWarning, false,
                                QString::fromUtf8("Betalningsunderlaget \"%s\" från en avbruten körning togs bort: ingen "
@@ -427,6 +443,7 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     // Invoices whose mark failed: in no file, not marked, and the run fails at its end.
     std::vector<int> leftOut;
+    RemoveLeftovers(*this, folder, QStringLiteral("BET_"));
     const QSet<int> finished = finishInterruptedPaymentOrders(*this, bg, folder, leftOut);
     bg.setRedanLagda(finished);
     // The selection was made before their marks: made again, it no longer holds them.
@@ -521,15 +538,15 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
         QString::fromUtf8("Betalningsunderlag \"%s\" ligger i mappen \"%s\" och kan nu skickas till banken.");
     if (!lines.isEmpty()) {
         lines.insert(0, bg.TOppningspost(false));
-        const QString name = CheckFileName(folder, QStringLiteral("BET_"), QString(), QStringLiteral(".txt"));
-        const QString unfinished =
-            SaveUnfinished(*this, name, lines, QString::fromUtf8("Ingen faktura har markerats som utskriven."));
+        const QString unfinished = SaveUnfinished(*this, folder, QStringLiteral("BET_"), lines,
+                                                  QString::fromUtf8("Ingen faktura har markerats som utskriven."));
+        QString name;
 
         std::vector<int> toMark;
         for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
             if (f.markera)
                 toMark.push_back(f.doknr);
-        const std::vector<int> failed = finishPaymentOrder(*this, bg, unfinished, lines, toMark);
+        const std::vector<int> failed = finishPaymentOrder(*this, bg, unfinished, lines, toMark, &name);
         QSet<int> inFile;
         for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
             inFile.insert(f.doknr);

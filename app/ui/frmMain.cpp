@@ -411,7 +411,15 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
                     beep(MsgDlgType::mtWarning);
                 }
                 foundation::Breathe(true);
-                ui->LogView->WriteLogFile(true);
+                try {
+                    ui->LogView->WriteLogFile(true);
+                } catch (const platform::Exception& e) {
+                    // The work is done all the same: the run is judged by it.
+                    foundation::SvMessageDlg(
+                        platform::Format(QString::fromUtf8("Arbetet är utfört, men loggfilen kunde inte skrivas.\r\n%s"),
+                                         {e.message()}),
+                        MsgDlgType::mtWarning, platform::Buttons(platform::mbOK), 0);
+                }
                 ui->Pages->setCurrentWidget(ui->LogTab);
             }
         }

@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 using namespace apptest;
 using namespace mandatelayout;
 
@@ -106,6 +109,48 @@ TEST_F(MandateRequestFile, ACustomerWhoseMoveFailsIsTakenOutAndRequestedByTheNex
         EXPECT_EQ(request(kSecond), (QStringList{RequestOpening(), anna()}));
         EXPECT_EQ(terms({"2001"}), QStringList{"BAG-V"});
     }
+}
+
+// The disk fills while the customers are moved (a tmpfs of its own for "Till BGC", filled
+// once a move has failed), so that the file cannot be saved without that customer's
+// record: the run says how many customers are already moved and that the next "Begär
+// autogiro" finishes the file.
+TEST_F(MandateRequestFile, AFullDiskWhileMovingSaysWhatIsMovedAndWhatFinishesIt)
+{
+    threeToRequest();
+    const QString folder = toBgc();
+    const int verdict = testenv::RunInChild([] { return true; }, [&] {
+        app::TData& data = connected(create());
+        // A mount of this child's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0) {
+            std::perror("mount");
+            return 20;
+        }
+        data.setOnLogMessage([&](QObject*, int, bool, const QString& msg) {
+            if (!msg.startsWith(u("Det gick inte att markera kunden")))
+                return;
+            QFile filler(folder + "fyllnad");
+            if (!filler.open(QIODevice::WriteOnly))
+                return;
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        });
+        inject("AdkUpdate", 112);   // the first move fails: its customer leaves the file
+        const QString failure = adktest::raised([&] { data.SkapaMedgivandefil(); });
+        const QString expected = u("Disken är full.\r\n2 kunder har redan markerats som väntande på svar. Nästa \"Begär "
+                                   "autogiro\" slutför medgivandefilen \"%1\".")
+                                     .arg(kFirst);
+        if (!failure.endsWith(expected)) {
+            std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
+            return 12;
+        }
+        return terms({"2001", "2002", "2003"}) == QStringList({"BAG", "BAG-V", "MAG-V"}) ? 0 : 13;
+    });
+    if (verdict == 20)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_EQ(verdict, 0);
 }
 
 // Another program holds the company's database while the customers are moved: those whose

@@ -65,7 +65,8 @@ class SmtpServer : public ScriptServer {
 public:
     // mode: "accept", "refuse" (550 to every recipient), "drop" (the connection cut once
     // the message data arrived), "silent" (connections accepted, never answered) or
-    // "stall" (the message data taken, never answered). With a user, AUTH is required.
+    // "stall" (the message data taken, never answered), "silent-from-<n>" (as "accept" up
+    // to the n-th connection, which is never greeted). With a user, AUTH is required.
     // With a certificate and its key (PEM files), STARTTLS is offered with them.
     explicit SmtpServer(const QString& mode = QStringLiteral("accept"), const QString& user = {},
                         const QString& password = {}, const QString& certFile = {}, const QString& keyFile = {})

@@ -5,6 +5,7 @@
 #include "tests/FileTestUtil.h"
 #include "tests/engine/ReportFiles.h"
 
+#include "app/data/CompanyLock.h"
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "foundation/BreatheUnit.h"
@@ -300,6 +301,8 @@ TEST_F(Reports, AReportWithAJournalBesideItIsFinishedRefusedOrReadAsTheJournalSa
          "Alla inbetalningar i filen \"%1\" bokfördes innan inläsningen avbröts."},
         {"a booking made and not recorded is not made again", false, {}, {0}, "", nullptr, false, 1, Moved,
          "Inbetalningen för \"1003\", belopp: %2, bokfördes innan inläsningen avbröts och bokförs inte igen."},
+        {"a booking made and not recorded counts in the resume line", false, {}, {0}, "", nullptr, false, 1, Moved,
+         "Inläsningen av filen \"%1\" avbröts tidigare med 1 av dess 2 inbetalningar bokförda. De övriga bokförs nu."},
         {"a record cut short is not taken", false, {0}, {}, "Bokford 1", nullptr, false, 1, Moved,
          "Inläsningen av filen \"%1\" avbröts tidigare med 1 av dess 2 inbetalningar bokförda. De övriga bokförs nu."},
         {"all booked, for another file of the name", true, {0, 1}, {}, "", nullptr, false, 2, Moved,
@@ -485,6 +488,40 @@ TEST_F(Reports, AConversionKilledBeforeTheReportWasMovedWritesNoSecondFile)
     EXPECT_TRUE(texts(app::kLogWarning)
                     .contains(u("Filen \"report.txt\" finns redan i mappen \"Till Admin\" med samma innehåll och skrivs "
                                 "inte igen.")));
+}
+
+// A conversion killed between writing its file's copy in "Till Admin" and renaming it into
+// place leaves the hidden copy of its company; the company's next conversion removes it,
+// says so, and writes the file once.
+TEST_F(Reports, AConversionKilledBeforeItsCopyTookItsNameLeavesNothingAfterTheNext)
+{
+    const QString file = put("report.txt", bgcstandin::PaymentReport(order({{"1001", "000000015000"}}), {},
+                                                                     QDateTime(QDate(2024, 3, 20), {})));
+    const auto hidden = [&] { return QDir(toAdmin()).entryList(QDir::Files | QDir::Hidden); };
+    const int verdict = testenv::RunInChild([] { return qputenv("AGX_FAULT_KILL_BEFORE_RENAME", "1"); }, [&] {
+        app::TData& data = connected();
+        if (!data.ConnectToAdmin({}, {}, {}))
+            return 10;
+        const app::TCompanyLock lock(data.CompanyAdminFolder());
+        run(file, true);
+        return 11;
+    });
+    EXPECT_EQ(verdict, -1);   // killed
+    const QStringList left = hidden();
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(".~report.txt.") && left[0].endsWith(".tmp")) << left[0].toStdString();
+
+    app::TData& data = connected();
+    log.clear();
+    {
+        const app::TCompanyLock lock(data.CompanyAdminFolder());
+        EXPECT_TRUE(run(file, true));
+    }
+    EXPECT_EQ(hidden(), QStringList({"report.txt"}));
+    EXPECT_TRUE(texts(app::kLogWarning)
+                    .contains(u("Filen \"%1\" i mappen \"Till Admin\" blev kvar efter en avbruten körning och har tagits "
+                                "bort.")
+                                  .arg(left[0])));
 }
 
 // ---- Dibs, Klarna and Handelsbanken ------------------------------------------------------

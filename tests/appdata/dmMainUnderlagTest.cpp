@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 using namespace apptest;
 using platform::TClientDataSet;
 using platform::TDataSet;
@@ -510,6 +513,50 @@ TEST_F(FaktureraTest, AFullDiskLeavesNoFileAndNothingMarked)
     EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
 }
 
+// The disk fills while the invoices of a payment order are marked (a tmpfs of its own for
+// "Till BGC", filled as the marks begin), and a failed mark takes its invoice out of the
+// file, which cannot be saved again: the run says how many invoices are already marked and
+// that the next "Fakturera" finishes the file.
+TEST_F(FaktureraTest, AFullDiskWhileMarkingSaysWhatIsMarkedAndWhatFinishesIt)
+{
+    const QString folder = toBgc();
+    const int verdict = testenv::RunInChild([] { return true; }, [&] {
+        app::TData& data = d();
+        if (!data.ConnectToAdmin({}, {}, {}))
+            return 10;
+        // A mount of this child's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0) {
+            std::perror("mount");
+            return 20;
+        }
+        QObject::connect(&data, &app::TData::MarkingProgress, [&](int aMarked, int) {
+            if (aMarked != 0)
+                return;
+            QFile filler(folder + "fyllnad");
+            if (!filler.open(QIODevice::WriteOnly))
+                return;
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        });
+        inject("AdkUpdate", 112);   // the first mark fails: its invoice leaves the file
+        const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1015)); });
+        const QStringList inFile = invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt.ofullbordad"));
+        const QString expected = u("Disken är full.\r\n%1 fakturor har redan markerats som utskrivna. Nästa \"Fakturera\" "
+                                   "slutför betalningsunderlaget \"BET_240315_1.txt\".")
+                                     .arg(inFile.size() - 1);
+        if (!failure.endsWith(expected)) {
+            std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
+            return 12;
+        }
+        return printedOf(inFile.mid(1)) == QStringList(inFile.size() - 1, "1") ? 0 : 13;
+    });
+    if (verdict == 20)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_EQ(verdict, 0);
+}
+
 // A payment order an interrupted run left unfinished is finished by the next run before
 // anything else: its invoices marked, those whose mark fails taken out, the file
 // published under the name it was given.
@@ -608,6 +655,46 @@ TEST_F(FaktureraTest, AnUnfinishedPaymentOrderIsFinishedFirst)
             EXPECT_EQ(printed(), printedBefore);
         }
     }
+}
+
+// An unfinished payment order whose final name another file took (an older version let a
+// second company publish under it) is published under the next free number, and the
+// notices of its invoices go out; the other file stays as it is.
+TEST_F(FaktureraTest, AnUnfinishedOrderWhoseNameIsTakenIsPublishedUnderTheNextFreeNumber)
+{
+    app::TData& first = d();
+    ASSERT_TRUE(first.ConnectToAdmin({}, {}, {}));
+    TClientDataSet* ag = first.AutoGiroInstallningar();
+    ag->Edit();
+    ag->FieldByName("Markera utskriven")->SetAsBoolean(false);
+    ag->Post();
+    first.SkapaAutoGiroUnderlag(*first.GetInvoicesInNumberInterval(1001, 1010));
+    ASSERT_TRUE(QFile::rename(toBgc() + "BET_240315_1.txt", toBgc() + "BET_240315_1.txt.ofullbordad"));
+    const QByteArray bytes = testenv::ReadBytes(toBgc() + "BET_240315_1.txt.ofullbordad");
+    const QStringList interrupted = invoicesOfPaymentOrder(platform::SplitLines(platform::AnsiToString(bytes)));
+    ASSERT_GE(interrupted.size(), 3);
+    testenv::WriteBytes(toBgc() + "BET_240315_1.txt", "another company's order\r\n");
+
+    writeIni("Mail Template", "Invoice Send Mail", "1");
+    app::TData& data = create();
+    ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
+    QStringList noticed;
+    data.setPaymentNoticeSender([&](int nr) { noticed << QString::number(nr); });
+    log.clear();
+    const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1, 0)); });
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240315_1.txt"), QByteArray("another company's order\r\n"));
+    EXPECT_EQ(testenv::ReadBytes(toBgc() + "BET_240315_2.txt"), bytes);
+    EXPECT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt", "BET_240315_2.txt"}));
+    EXPECT_EQ(QDir(toBgc()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_TRUE(allTexts().contains(u("Det finns redan en fil med namnet \"BET_240315_1.txt\" i mappen \"Till BGC\". "
+                                      "Filen \"BET_240315_1.txt.ofullbordad\" fick namnet \"BET_240315_2.txt\".")))
+        << allTexts().join('\n').toStdString();
+    EXPECT_TRUE(allTexts().contains(u("Betalningsunderlaget \"BET_240315_2.txt\" från en avbruten körning har "
+                                      "slutförts med %1 fakturor och ligger i mappen \"Till BGC\".")
+                                        .arg(interrupted.size())));
+    EXPECT_EQ(noticed, interrupted);
+    EXPECT_EQ(printedOf(interrupted), QStringList(interrupted.size(), "1"));
 }
 
 // What is not a payment order of ours stays as it is, and nothing else is done.

@@ -74,6 +74,10 @@ protected:
     }
     void closeCompany()
     {
+        for (const QString& other : std::exchange(m_others, {})) {
+            QSqlDatabase::database(other).close();
+            QSqlDatabase::removeDatabase(other);
+        }
         if (m_sql.isEmpty())
             return;
         QSqlDatabase::database(m_sql).close();
@@ -102,6 +106,55 @@ protected:
                  args.isEmpty() ? QStringList{"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/fakturaunderlag"}
                                 : args);
         return p;
+    }
+    // The program with these arguments and switches in its environment.
+    std::unique_ptr<QProcess> startWith(const QStringList& args, const QList<std::pair<const char*, QString>>& switches)
+    {
+        QProcessEnvironment e = m_env;
+        for (const auto& [name, value] : switches)
+            e.insert(QString::fromLatin1(name), value);
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(e);
+        p->start(QStringLiteral(AGX_AUTOGIRO), args);
+        return p;
+    }
+    // Waits until a held run has created its hold file; false when it ended first.
+    static bool heldAt(QProcess& p, const QString& hold)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(hold) && clock.elapsed() < 180000)
+            if (p.waitForFinished(20))
+                return QFileInfo::exists(hold);
+        return QFileInfo::exists(hold);
+    }
+    // Lets a run go on to its end, past every hold it meets again.
+    static Outcome release(QProcess& p, const QStringList& holds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do
+            for (const QString& h : holds)
+                QFile::remove(h);
+        while (!p.waitForFinished(20) && clock.elapsed() < 180000);
+        EXPECT_EQ(p.state(), QProcess::NotRunning);
+        return {p.exitStatus() == QProcess::CrashExit, p.exitCode()};
+    }
+    // A second demo company whose settings name the first one's files folder, with a
+    // connection to its database; its work folder and company folder.
+    std::pair<QString, QString> sharingDemo(const QString& name)
+    {
+        const QString work = buildDemo(name);
+        platform::IniFile ini(work + "/AutoGiro.ini");
+        const QString company = ini.ReadString("Folders", "Admin Foretag", {});
+        EXPECT_FALSE(company.isEmpty());
+        EXPECT_NE(company, m_company);
+        ini.WriteString("Folders", "Filer", m_demo + "/files/");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(company + "/company.db");
+        EXPECT_TRUE(db.open());
+        m_others << name;
+        return {work, company};
     }
     Outcome runWith(const QStringList& args, const char* fault = nullptr, qint64 at = 0, const QString& file = {})
     {
@@ -273,6 +326,7 @@ protected:
     QProcessEnvironment m_env;
     QString m_sql;
     QStringList m_printedBefore;
+    QStringList m_others;   // connections to the companies of sharingDemo
 };
 
 } // namespace
@@ -501,6 +555,86 @@ TEST_F(InterruptedRun, AnotherCompanySharingTheFilesFolderLeavesAnUnfinishedFile
     }
 }
 
+// Two companies whose settings name the same files folder invoice (or request mandates)
+// at the same time, each choosing its file's number before the other has saved anything:
+// one is held between choosing and saving while the other runs whole, or both are held
+// there and the second, let on to its save and held again, saves first. Each run ends
+// well with a file of its own, and what each company marked is exactly what its file holds.
+TEST_F(InterruptedRun, TwoCompaniesSharingTheFilesFolderAtOnceEachPublishTheirOwnFile)
+{
+    const struct {
+        const char* what;
+        const char* process;
+        bool bothChoose;   // the second chose the number too, and saved first
+    } cases[] = {
+        {"payment order, the other runs whole", "/fakturaunderlag", false},
+        {"payment order, the other saves first", "/fakturaunderlag", true},
+        {"mandate request, the other runs whole", "/medgivanden", false},
+        {"mandate request, the other saves first", "/medgivanden", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool order = QByteArray(c.process) == "/fakturaunderlag";
+        const QString n = QString::number(&c - cases);
+        makeDemo("forsta" + n);
+        const QString other = "andra" + n;
+        const auto [otherWork, otherCompany] = sharingDemo(other);
+        if (!order)
+            for (const QString& connection : {m_sql, other})
+                QSqlQuery(QSqlDatabase::database(connection))
+                    .exec("UPDATE kund SET betvillk = CASE WHEN kundnr <= '1010' THEN 'BAG' ELSE 'MAG' END");
+        const auto done = [&](const QString& connection) { return order ? printed(connection) : waiting(connection); };
+        struct Run {
+            QString connection, work, company;
+            QStringList before;
+            Outcome end{};
+        } runs[] = {{m_sql, m_work, m_company, done(m_sql)}, {other, otherWork, otherCompany, done(other)}};
+
+        const QString halt = m_dir.filePath("halt" + n);
+        const QString firstChose = halt + "-1", secondChose = halt + "-2", secondSaved = halt + "-2s";
+        const auto start = [&](const Run& r, const QList<std::pair<const char*, QString>>& holds) {
+            return startWith({"/nosplash", "/workfolder", r.work, "/ftg", r.company, c.process}, holds);
+        };
+        const auto first = start(runs[0], {{"AGX_FAULT_HOLD_AFTER_NAME", firstChose}});
+        ASSERT_TRUE(heldAt(*first, firstChose));
+        if (c.bothChoose) {
+            const auto second = start(runs[1], {{"AGX_FAULT_HOLD_AFTER_NAME", secondChose},
+                                                {"AGX_FAULT_HOLD_AFTER_UNFINISHED_SAVE", secondSaved}});
+            ASSERT_TRUE(heldAt(*second, secondChose));
+            QFile::remove(secondChose);
+            ASSERT_TRUE(heldAt(*second, secondSaved));
+            runs[0].end = release(*first, {firstChose});
+            runs[1].end = release(*second, {secondChose, secondSaved});
+        } else {
+            runs[1].end = release(*start(runs[1], {}), {});
+            runs[0].end = release(*first, {firstChose});
+        }
+
+        const QRegularExpression ready(order ? u("Betalningsunderlag \"(BET_[^\"]+)\" ligger i mappen")
+                                             : u("Medgivanden för Autogiro: \"(MEDG_[^\"]+)\" ligger i mappen"));
+        QStringList published;
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.company.toStdString());
+            EXPECT_FALSE(r.end.killed);
+            const QString log = platform::AnsiToString(testenv::ReadBytes(r.work + "/AutoGiro.log"));
+            EXPECT_EQ(r.end.status, 0) << log.toStdString();
+            const QString file = ready.match(log).captured(1);
+            EXPECT_FALSE(file.isEmpty()) << log.toStdString();
+            if (file.isEmpty())
+                continue;
+            published << file;
+            QStringList marked = done(r.connection);
+            for (const QString& before : r.before)
+                marked.removeOne(before);
+            EXPECT_FALSE(marked.isEmpty());
+            EXPECT_EQ(sorted(marked), sorted(order ? invoicesIn(file) : customersIn(file, r.connection)))
+                << "marked exactly by its own file";
+        }
+        published.sort();
+        EXPECT_EQ(files(), published) << "one file each, nothing unfinished";
+    }
+}
+
 // "Läs in betalningar" of the demo's report killed while it books: before the first
 // booking, between a booking and its record (then again while the next read finishes it),
 // and after the last booking. The read that ends books what is missing, without asking,
@@ -591,6 +725,131 @@ TEST_F(InterruptedRun, KilledAroundTheNoticesTheNextRunSendsTheRestAndNoneTwice)
         EXPECT_EQ(QDir(m_demo + "/files/e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList())
             << "nothing left to send";
     }
+}
+
+// Killed while it connects to the server for a notice, before anything of that notice
+// reached the server: the next run sends that notice too, and none twice.
+TEST_F(InterruptedRun, KilledWhileConnectingForANoticeTheNextRunSendsIt)
+{
+    makeDemo("connecting");
+    auto server = std::make_unique<SmtpServer>("silent-from-3");
+    mailNotices(server->port());
+    const std::unique_ptr<QProcess> p = start();
+    QElapsedTimer clock;
+    clock.start();
+    while (server->connections() < 3 && clock.elapsed() < 120000 && !p->waitForFinished(20)) {
+    }
+    ASSERT_EQ(server->connections(), 3);
+    p->kill();
+    ASSERT_TRUE(p->waitForFinished(10000));
+    QStringList sent = noticed(*server);
+    EXPECT_EQ(sent.size(), 2);
+
+    server = std::make_unique<SmtpServer>();
+    platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
+    const Outcome next = run();
+    EXPECT_FALSE(next.killed);
+    EXPECT_EQ(next.status, 0);
+    sent += noticed(*server);
+    const QStringList inFile = invoicesIn(published());
+    ASSERT_GE(inFile.size(), 6);
+    EXPECT_EQ(sent, inFile) << "each invoice of the order once, in its order";
+    EXPECT_FALSE(log().contains(u("kan ha skickats"))) << log().toStdString();
+}
+
+// Killed beside a file it writes: between a copy's writing and its rename into place, or
+// between publishing a file (or moving a report) and removing what lay beside it. The
+// next run of the same road removes what the kill left, says so, and does its work.
+TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
+{
+    const struct {
+        const char* what;
+        const char* process;
+        const char* fault;
+        const char* folder;   // below the files folder
+        const char* left;     // what the kill leaves there
+        bool notices;
+    } cases[] = {
+        {"a notice's copy", "/fakturaunderlag", "AGX_FAULT_KILL_BEFORE_RENAME", "e-aviseringar", ".~Inv*.tmp", true},
+        {"a payment order's company record", "/fakturaunderlag", "AGX_FAULT_KILL_AFTER_PUBLISH", "Till BGC",
+         "BET_*.foretag", false},
+        {"a request file's company record", "/medgivanden", "AGX_FAULT_KILL_AFTER_PUBLISH", "Till BGC", "MEDG_*.foretag",
+         false},
+        {"a booking journal's copy", "/betalningar", "AGX_FAULT_KILL_BEFORE_RENAME", "Från BGC", ".~*.bokforing.*.tmp",
+         false},
+        {"the journal of a moved report", "/betalningar", "AGX_FAULT_KILL_AFTER_REPORT_MOVE", "Från BGC", "*.bokforing",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDemo(QStringLiteral("beside%1").arg(&c - cases));
+        std::unique_ptr<SmtpServer> server;
+        if (c.notices) {
+            server = std::make_unique<SmtpServer>();
+            mailNotices(server->port());
+        }
+        const bool reading = QByteArray(c.process) == "/betalningar";
+        if (QByteArray(c.process) == "/medgivanden")
+            exec("UPDATE kund SET betvillk = CASE WHEN kundnr <= '1010' THEN 'BAG' ELSE 'MAG' END");
+        QString report;
+        if (reading) {
+            const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+            ASSERT_EQ(reports.size(), 1);
+            report = fromBgc() + reports[0];
+        }
+        const QDir folder(m_demo + "/files/" + u(c.folder));
+        const auto left = [&] { return folder.entryList({u(c.left)}, QDir::Files | QDir::Hidden); };
+
+        EXPECT_TRUE(run(c.fault, 1, c.process, report).killed);
+        const QStringList leftovers = left();
+        EXPECT_EQ(leftovers.size(), 1) << folder.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        if (leftovers.size() != 1)
+            continue;
+        EXPECT_FALSE(leftovers[0].endsWith(".txt")) << "never taken for a bank file";
+
+        // The next run; a moved report's road goes on with another report of the folder.
+        if (reading && !QFileInfo::exists(report)) {
+            const QStringList moved = QDir(fromBgc() + "Behandlade").entryList(QDir::Files);
+            ASSERT_EQ(moved.size(), 1);
+            report = fromBgc() + "kopia.txt";
+            ASSERT_TRUE(QFile::copy(fromBgc() + "Behandlade/" + moved[0], report));
+        }
+        const Outcome next = run(nullptr, 0, c.process, report);
+        EXPECT_FALSE(next.killed);
+        EXPECT_EQ(left(), QStringList());
+        EXPECT_TRUE(log().contains(u("Filen \"%1\" i mappen \"%2\" blev kvar efter en avbruten körning").arg(leftovers[0], u(c.folder))))
+            << log().toStdString();
+        if (!reading) {
+            EXPECT_EQ(next.status, 0) << log().toStdString();
+            const QString order = published();
+            ASSERT_FALSE(order.isEmpty());
+            EXPECT_EQ(files(), QStringList({order})) << "nothing beside the published file";
+        }
+        if (c.notices) {
+            EXPECT_EQ(noticed(*server), invoicesIn(published()));
+        }
+    }
+}
+
+// A payment order whose log file cannot be written (here a folder has its name): the
+// order is made, its notices sent, and the run says that the work was done and the log
+// could not be written; its exit status is that of the work.
+TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenSaysTheWorkWasDone)
+{
+    makeDemo("nolog");
+    SmtpServer server;
+    mailNotices(server.port());
+    ASSERT_TRUE(QDir().mkpath(m_work + "/AutoGiro.log"));
+    const std::unique_ptr<QProcess> p = start();
+    ASSERT_TRUE(p->waitForFinished(180000));
+    const QString errors = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u("Arbetet är utfört, men loggfilen kunde inte skrivas."))) << errors.toStdString();
+    const QString order = published();
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(newlyPrinted(), sorted(invoicesIn(order)));
+    EXPECT_EQ(noticed(server), invoicesIn(order));
 }
 
 // A server that takes the connection and never answers, and one that never answers the

@@ -367,16 +367,25 @@ TEST_F(MainFormTest, TheLogFileKeepsTheEncodingOfItsByteOrderMark)
                   + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
-TEST_F(MainFormTest, ALogFileThatCannotBeWrittenFailsTheProcessAtItsEnd)
+// The process's work is done when its log cannot be written: the user is told both, and
+// the process ends as its work did.
+TEST_F(MainFormTest, ALogFileThatCannotBeWrittenIsToldAndTheProcessEndsAsItsWorkDid)
 {
     start();
     QDir().mkpath(logFile());   // a folder where the file should be
-    EXPECT_THROW(form->RunProcess({.Run = [&] {
-                     data->DoLogMessage(kLogDone, false, "Klar");
-                     return TProcessEnd::peDone;
-                 }}),
-                 platform::Exception);
+    answers->messages.clear();
+    bool ended = false;
+    EXPECT_NO_THROW(ended = form->RunProcess({.Run = [&] {
+                        data->DoLogMessage(kLogDone, false, "Klar");
+                        return TProcessEnd::peDone;
+                    }}));
+    EXPECT_TRUE(ended);
     EXPECT_FALSE(form->WorkingGuard());
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_EQ(answers->messages[0].type, platform::MsgDlgType::mtWarning);
+    EXPECT_TRUE(answers->messages[0].text.startsWith(u("Arbetet är utfört, men loggfilen kunde inte skrivas.\r\nKan inte "
+                                                       "skriva filen")))
+        << answers->messages[0].text.toStdString();
 }
 
 // Mended: the message column stayed 800 pixels wide, so in a large window the rows ended

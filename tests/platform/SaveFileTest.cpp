@@ -194,3 +194,76 @@ TEST(AppendFile, AFullDiskRaisesWithItsReason)
     EXPECT_TRUE(ReadBytes(name).startsWith("a\r\n"));
     EXPECT_EQ(ReadBytes(name), "a\r\n") << "what the failed append wrote is taken back";
 }
+
+// Processes creating the same new name at once: exactly one gets it, with its whole
+// content; the others are told it is taken and leave nothing behind.
+TEST(CreateNewFile, OfProcessesChoosingOneNameAtOnceOneGetsItWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("BET_240315_1.txt.ofullbordad.foretag");
+    constexpr int kProcesses = 8;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const QByteArray bytes = QByteArray(100000, char('a' + i));
+            bool created = false;
+            try {
+                created = CreateNewFile(name, bytes);
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(created ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    int winners = 0;
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_LE(WEXITSTATUS(status), 1);
+        winners += WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(winners, 1);
+    const QByteArray got = ReadBytes(name);
+    ASSERT_EQ(got.size(), 100000);
+    EXPECT_EQ(got.count(got.front()), got.size()) << "one process's content, whole";
+    EXPECT_EQ(entries(dir.path()), QStringList({QFileInfo(name).fileName()}));
+    EXPECT_FALSE(CreateNewFile(name, "other"));
+    EXPECT_EQ(ReadBytes(name), got);
+}
+
+// A save killed between its copy's naming and the rename leaves the copy: hidden, never
+// ending like the file it was for, and marked with the tag of its run, by which only
+// that run's owner removes it.
+TEST(SaveFile, ASaveKilledBeforeItsRenameLeavesACopyOnlyItsOwnerRemoves)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("BET_240315_1.txt");
+    WriteBytes(target, "old\r\n");
+    const int verdict = testenv::RunInChild(
+        [] {
+            SetSideCopyTag("ftg1");
+            return qputenv("AGX_FAULT_KILL_BEFORE_RENAME", "1");
+        },
+        [&] {
+            SaveBytesToFile(target, "new\r\n");
+            return 0;
+        });
+    EXPECT_EQ(verdict, -1) << "killed";
+    EXPECT_EQ(ReadBytes(target), QByteArray("old\r\n"));
+    const QStringList left = entries(dir.path());
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    const QString copy = left[0] == "BET_240315_1.txt" ? left[1] : left[0];
+    EXPECT_TRUE(copy.startsWith(".~BET_240315_1.txt.ftg1.") && copy.endsWith(".tmp")) << copy.toStdString();
+    EXPECT_EQ(ReadBytes(dir.filePath(copy)), QByteArray("new\r\n"));
+
+    EXPECT_EQ(RemoveSideCopies(dir.path(), "BET_", "ftg2"), QStringList());
+    EXPECT_EQ(RemoveSideCopies(dir.path(), "MEDG_", "ftg1"), QStringList());
+    EXPECT_EQ(RemoveSideCopies(dir.path(), "BET_", "ftg1"), QStringList({copy}));
+    EXPECT_EQ(entries(dir.path()), QStringList({"BET_240315_1.txt"}));
+}
