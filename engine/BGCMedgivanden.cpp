@@ -76,17 +76,6 @@ QString matchKey(const QString& S, int Width)
     return ZeroPad(Width, *value);
 }
 
-// "a, b och c", at most ten named.
-QString Listed(const QStringList& items)
-{
-    constexpr qsizetype kShown = 10;
-    if (items.size() > kShown)
-        return items.mid(0, kShown).join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(items.size() - kShown);
-    if (items.size() <= 1)
-        return items.join(QString());
-    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" och ") + items.last();
-}
-
 } // namespace
 
 // ---- Requests ------------------------------------------------------------------------
@@ -450,7 +439,7 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
                                          "när felet är åtgärdat.")
                         : QStringLiteral("Kunderna %s kunde inte uppdateras med sina medgivandesvar. Läs in filen "
                                          "igen när felet är åtgärdat."),
-                    {Listed(failed)});
+                    {foundation::ListText(failed)});
     }
     return read;
 }
@@ -493,7 +482,7 @@ std::optional<QString> TAdkBankGiro::chooseCustomer(const std::vector<QString>& 
     if (count == 1)
         return waiting;
     LogMsg(kLogError, QStringLiteral("Flera kunder har %s \"%s\": %s. Ingen av dem har uppdaterats."),
-           {aWhat, aNumber, Listed(QStringList(aKundnr.begin(), aKundnr.end()))});
+           {aWhat, aNumber, foundation::ListText(QStringList(aKundnr.begin(), aKundnr.end()))});
     return std::nullopt;
 }
 

@@ -94,4 +94,14 @@ QString UnescapeCString(const QString& S)
     return out;
 }
 
+QString ListText(const QStringList& aItems)
+{
+    constexpr qsizetype kShown = 10;
+    if (aItems.size() > kShown)
+        return aItems.mid(0, kShown).join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(aItems.size() - kShown);
+    if (aItems.size() <= 1)
+        return aItems.join(QString());
+    return aItems.mid(0, aItems.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" och ") + aItems.last();
+}
+
 } // namespace foundation

@@ -1,6 +1,7 @@
 #pragma once
 // Splitting delimited texts and C-style escapes of control characters.
 #include <QString>
+#include <QStringList>
 #include <bitset>
 #include <initializer_list>
 
@@ -52,5 +53,8 @@ QString EscapeCString(const QString& S);
 // The inverse of EscapeCString. A backslash before any other character, and a lone
 // trailing backslash, stay as they are.
 QString UnescapeCString(const QString& S);
+
+// "1001, 1002 och 1003"; a long list ends with how many more there are.
+QString ListText(const QStringList& aItems);
 
 } // namespace foundation

@@ -269,14 +269,4 @@ QStringList UnfinishedFiles(TData& aData, const QString& aFolder, const QString&
     return names;
 }
 
-QString ListText(const QStringList& aItems)
-{
-    constexpr qsizetype kShown = 10;
-    if (aItems.size() > kShown)
-        return aItems.mid(0, kShown).join(QStringLiteral(", ")) + QStringLiteral(" och %1 till").arg(aItems.size() - kShown);
-    if (aItems.size() <= 1)
-        return aItems.join(QString());
-    return aItems.mid(0, aItems.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" och ") + aItems.last();
-}
-
 } // namespace app

@@ -95,7 +95,4 @@ void RemoveFinishedBookings(TData& aData, const QString& aFolder);
 // counts as this company's. Another company's are left alone, each named in the log.
 QStringList UnfinishedFiles(TData& aData, const QString& aFolder, const QString& aPrefix);
 
-// "1001, 1002 och 1003"; a long list ends with how many more there are.
-QString ListText(const QStringList& aItems);
-
 } // namespace app

@@ -10,6 +10,7 @@
 #include "engine/BGCReportCheck.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DateUtil.h"
+#include "foundation/StrUtil.h"
 #include "foundation/Dialogs_svSE.h"
 #include "platform/Ansi.h"
 #include "platform/DateTime.h"
@@ -389,7 +390,7 @@ QString invoicesNamed(const std::vector<int>& aInvoices)
     numbers.reserve(qsizetype(aInvoices.size()));
     for (const int nr : aInvoices)
         numbers << QString::number(nr);
-    return ListText(numbers);
+    return foundation::ListText(numbers);
 }
 
 // Refusals in a row after which the rest of a report is left for its next read: the

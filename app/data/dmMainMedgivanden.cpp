@@ -495,7 +495,7 @@ int TData::SkapaMedgivandefil()
     if (!leftOut.isEmpty())
         RapporteraFel(QStringLiteral("Kunderna %s kunde inte markeras som väntande på svar och togs inte med i någon "
                                      "medgivandefil."),
-                      {ListText(leftOut)});
+                      {foundation::ListText(leftOut)});
     return count;
 }
 

@@ -288,7 +288,7 @@ QString invoiceList(const std::vector<int>& aInvoices)
     QStringList numbers;
     for (const int nr : aInvoices)
         numbers << QString::number(nr);
-    return ListText(numbers);
+    return foundation::ListText(numbers);
 }
 
 // Marks the invoices of a saved unfinished payment order printed, takes those whose

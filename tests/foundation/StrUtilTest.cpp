@@ -68,3 +68,21 @@ TEST(StrUtil, UnescapeLeavesWhatIsNoEscape)
     for (const auto& [escaped, plain] : cases)
         EXPECT_EQ(UnescapeCString(escaped), plain) << escaped.toStdString();
 }
+
+// Names in a message: joined with "och" before the last, at most ten, then how many more.
+TEST(StrUtil, ListTextNamesAtMostTen)
+{
+    QStringList eleven;
+    for (int i = 1; i <= 11; ++i)
+        eleven << QString::number(1000 + i);
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{}, ""},
+        {{"1001"}, "1001"},
+        {{"1001", "1002"}, "1001 och 1002"},
+        {{"1001", "1002", "1003"}, "1001, 1002 och 1003"},
+        {eleven.mid(0, 10), "1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009 och 1010"},
+        {eleven, "1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010 och 1 till"},
+    };
+    for (const auto& [items, text] : cases)
+        EXPECT_EQ(ListText(items), text) << items.join(u'|').toStdString();
+}
