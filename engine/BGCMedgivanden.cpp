@@ -119,11 +119,16 @@ TAdkBankGiro::TMedgivandeKonto TAdkBankGiro::medgivandeKonto() const
     }
     if (account.isEmpty())
         return {};
-    // The clearing number takes the field's first four columns; the account number has
-    // the other twelve, and one that needs more would lose its first digits to it.
+    // The clearing number takes the field's first four columns (a fifth, Swedbank's check
+    // digit, is left out); the account number has the other twelve, and one that needs more
+    // would lose its first digits to it.
     const QString falt = FKontonrBeskr.isEmpty() ? Trim(FKontonrFaltnamn) : FKontonrBeskr;
-    return {SetTextPart(ZeroPadStr(DigitsOnly(account), 16), clearing.left(4), 1, 4), falt, a,
-            FitsDigits(account, 12), QStringLiteral("clearingnummer och 1 till 12 siffror")};
+    const QString clearingDigits = DigitsOnly(clearing);
+    const bool clearingFits = IsDigitsOrHyphens(Trim(clearing))
+                              && (clearingDigits.size() == 4 || clearingDigits.size() == 5);
+    return {SetTextPart(ZeroPadStr(DigitsOnly(account), 16), clearingDigits.left(4), 1, 4), falt, a,
+            clearingFits && FitsDigits(account, 12),
+            QStringLiteral("clearingnummer med 4 eller 5 siffror och 1 till 12 siffror")};
 }
 
 QString TAdkBankGiro::GetMedgivandeKontonr() const

@@ -165,7 +165,7 @@ TEST_F(Mandates, OnlyNumbersBankgirotCanUseAreRequested)
                                    "giltigt. Kunden kunde inte läggas med i autogiromedgivandefilen.";
     const char* const kAccountMessage =
         "Kontonumret \"%1\" från fältet \"Anmärkning 1\" för kunden \"%2\" (kundnr \"%3\") är inte ett giltigt "
-        "kontonummer (clearingnummer och 1 till 12 siffror). Kunden kunde inte läggas med i "
+        "kontonummer (clearingnummer med 4 eller 5 siffror och 1 till 12 siffror). Kunden kunde inte läggas med i "
         "autogiromedgivandefilen.";
     const struct {
         MandateCustomer customer;
@@ -205,6 +205,13 @@ TEST_F(Mandates, OnlyNumbersBankgirotCanUseAreRequested)
          RequestNew("0000000000003204", "8327123456789012", "194001011230")},
         {{"3205", "Leading Zeros", "BAG", "3205", "8327, 0000-123456789012", "", "", "194001011230"},
          RequestNew("0000000000003205", "8327123456789012", "194001011230")},
+        // The clearing number: four digits, or Swedbank's five without the fifth; letters
+        // or too few digits once went into the numeric field as they stood.
+        {{"3301", "Letters In Clearing", "BAG", "3301", "ab12,123", "", "", "194001011230"}, {}, kAccountMessage},
+        {{"3302", "Two Digit Clearing", "BAG", "3302", "83,123", "", "", "194001011230"}, {}, kAccountMessage},
+        {{"3303", "Six Digit Clearing", "BAG", "3303", "832791,123", "", "", "194001011230"}, {}, kAccountMessage},
+        {{"3304", "Swedbank Clearing", "BAG", "3304", "8327-9,123", "", "", "194001011230"},
+         RequestNew("0000000000003304", "8327000000000123", "194001011230")},
     };
     for (const auto& c : cases)
         add(c.customer);
