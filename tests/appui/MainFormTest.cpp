@@ -180,7 +180,7 @@ TEST_F(MainFormTest, AnExceptionInAnActionIsShownLoggedAndGoesNoFurther)
         log().ClearLog();
         answers->messages.clear();
         showShortcuts();
-        form->SetActionHandler(action("WashRefsInFile"), [&](QAction*) {
+        form->SetActionHandler(action("WashRefsInFile"), [&, loggedByTheProcess](QAction*) {
             data->DoLogMessage(kLogHeading, false, "--- Kontrollerar referenser ---");
             if (loggedByTheProcess)
                 data->RapporteraFel(why, {});
