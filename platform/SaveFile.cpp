@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -109,6 +110,10 @@ bool writeAll(int fd, const QByteArray& bytes)
 struct Pending {
     int fd = -1;
     QByteArray named;   // empty while the file has no name
+    Pending() = default;
+    Pending(Pending&& o) noexcept : fd(std::exchange(o.fd, -1)), named(std::exchange(o.named, {})) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
     ~Pending()
     {
         if (fd >= 0)
@@ -117,6 +122,25 @@ struct Pending {
             ::unlink(named.constData());
     }
 };
+
+// A new file in aFolder for aTarget's content: under no name where the file system can
+// do that, else under a side name. Its fd is -1 (errno set) when it could not be made.
+Pending OpenNewCopy(const QByteArray& aFolder, const QByteArray& aTarget, mode_t aMode)
+{
+    Pending p;
+    p.fd = ::open(aFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, aMode);
+    if (p.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int tries = 0; tries < 100 && p.fd < 0; ++tries) {
+            const QByteArray name = sideName(aTarget);
+            p.fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, aMode);
+            if (p.fd >= 0)
+                p.named = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    return p;
+}
 
 } // namespace
 
@@ -138,18 +162,7 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAcces
         fail(kCannotCreate, fileName, errno);
     const mode_t createMode = access == FileAccess::OwnerOnly ? 0600 : 0666;
 
-    Pending p;
-    p.fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-    if (p.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        for (int tries = 0; tries < 100 && p.fd < 0; ++tries) {
-            const QByteArray name = sideName(target);
-            p.fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-            if (p.fd >= 0)
-                p.named = name;
-            else if (errno != EEXIST)
-                break;
-        }
-    }
+    Pending p = OpenNewCopy(folder, target, createMode);
     if (p.fd < 0)
         fail(kCannotCreate, fileName, errno);
 
@@ -188,19 +201,8 @@ bool CreateNewFile(const QString& fileName, const QByteArray& bytes)
 {
     const QByteArray target = QFile::encodeName(fileName);
     const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    Pending p;
-    p.fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    const bool unnamed = p.fd >= 0;
-    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        for (int tries = 0; tries < 100 && p.fd < 0; ++tries) {
-            const QByteArray name = sideName(target);
-            p.fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (p.fd >= 0)
-                p.named = name;
-            else if (errno != EEXIST)
-                break;
-        }
-    }
+    Pending p = OpenNewCopy(folder, target, 0666);
+    const bool unnamed = p.named.isEmpty();
     if (p.fd < 0)
         fail(kCannotCreate, fileName, errno);
     if (!writeAll(p.fd, bytes) || ::fdatasync(p.fd) != 0)
