@@ -459,7 +459,7 @@ TEST_F(MailTest, EveryInvoiceOfThePaymentOrderMailsItsNoticeToItsCustomer)
     for (int i = 0; i < got.size(); ++i) {
         const QJsonObject& m = got[i];
         const QString nr = withMail[i];
-        const QString file = filesRoot() + "e-aviseringar/Inv" + nr + ".html";
+        const QString file = filesRoot() + "e-aviseringar/" + files[0] + "/Inv" + nr + ".html";
         EXPECT_EQ(m["user"].toString(), "avisering");
         EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({mailOf(nr)}));
         EXPECT_EQ(headerOf(m, "subject"), subject);
