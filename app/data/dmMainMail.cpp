@@ -3,11 +3,13 @@
 // A notice goes out only for an invoice of a payment order that has taken its final name,
 // and at most once, whatever stops a run. Right before the order is published, its
 // invoices are written to a journal in "e-aviseringar" ("<order>.aviseringar"); once it is
-// published, "Fakturera" saves each notice as "Inv<n>.html" and records each step of its
-// sending in the journal, one appended line at a time. The next "Fakturera" goes on
-// from what the journal says: a notice not yet sent is sent then; one whose text a kill
-// cut off while it went to the server may have reached it, and is logged instead of sent
-// again.
+// published, "Fakturera" saves each notice as "Inv<n>.html" in the journal's own folder
+// ("<order>/") and records each step of its sending in the journal, one appended line at
+// a time. Companies sharing the files folder may have the same invoice numbers: in a
+// folder of its order's own, no notice is replaced by, nor mailed as, another company's.
+// The next "Fakturera" goes on from what the journal says: a notice not yet sent is sent
+// then; one whose text a kill cut off while it went to the server may have reached it,
+// and is logged instead of sent again.
 #include "app/data/dmMain.h"
 
 #include "app/data/UnfinishedFile.h"
@@ -64,6 +66,8 @@ const QString kNotSent = QStringLiteral("Ej skickad");          // + invoice: ne
 // Test switch: the process is killed once the server has taken that many notices, before
 // the last of them is recorded, as a crash at the worst moment would stop it.
 const char* const kKillAfterNoticesSent = "AGX_FAULT_KILL_AFTER_NOTICES";
+// Test switch: the run is held once an order's notices are saved, before any is mailed.
+const char* const kHoldAfterNoticesSaved = "AGX_FAULT_HOLD_AFTER_NOTICES_SAVED";
 
 enum class TNotice { Wanted, Prepared, Sending, Done };
 
@@ -92,6 +96,10 @@ struct TNoticeJournal {
         return n;
     }
 };
+
+// The folder of a journal's notices, named as the journal without its extension: the
+// journal's name is taken for good when it is created.
+QString noticeFolderOf(const QString& aJournal) { return aJournal.chopped(kJournalExt.size()); }
 
 // False when the file is no journal (or cannot be read). A line the last append did not
 // finish is no step.
@@ -215,8 +223,9 @@ void TData::KeepPaymentNotices(const QString& aOrderFile, const QStringList& aLi
         }
         if (seen.isEmpty())
             return;
+        // A name whose notice folder is there is another order's, finished earlier.
         QString file = folder + order + kJournalExt;
-        for (int n = 2; !platform::CreateNewFile(file, text); ++n)
+        for (int n = 2; QFileInfo::exists(noticeFolderOf(file)) || !platform::CreateNewFile(file, text); ++n)
             file = folder + order + QStringLiteral(" (%1)").arg(n) + kJournalExt;
     } catch (const std::exception& e) {
         DoLogMessage(kLogError, false,
@@ -313,9 +322,10 @@ void TData::SendPaymentNotices()
                     }
             } else {
                 TMailModule& mail = MailModuleInstance();
-                const auto file = [&](int nr) {
-                    return folder + platform::Format(QStringLiteral("Inv%d.html"), {nr});
-                };
+                const QString own = noticeFolderOf(j.file) + QLatin1Char('/');
+                const auto file = [&](int nr) { return own + platform::Format(QStringLiteral("Inv%d.html"), {nr}); };
+                if (QFileInfo::exists(own))
+                    RemoveLeftovers(*this, own, QStringLiteral("Inv"));
                 // Each notice is saved before any is sent: what the server does not take
                 // now is there for the next run.
                 for (const int nr : j.invoices) {
@@ -332,6 +342,9 @@ void TData::SendPaymentNotices()
                             handled();
                             continue;
                         }
+                        if (!QDir().mkpath(own))
+                            throw platform::Exception(
+                                platform::Format(QStringLiteral("Mappen \"%s\" kunde inte skapas."), {own}));
                         mail.Html()->SaveHtmlAs(file(nr));
                         record(j, {kPrepared, QString::number(nr), field(customer)});
                         j.state[nr] = TNotice::Prepared;
@@ -345,6 +358,7 @@ void TData::SendPaymentNotices()
                     }
                 }
 
+                HoldSwitchReached(kHoldAfterNoticesSaved);
                 adk::TAdkDataSet& customers = *mail.AdkCustomer();
                 for (const int nr : j.invoices) {
                     if (silent)

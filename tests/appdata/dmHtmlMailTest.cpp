@@ -459,7 +459,7 @@ TEST_F(MailTest, EveryInvoiceOfThePaymentOrderMailsItsNoticeToItsCustomer)
     for (int i = 0; i < got.size(); ++i) {
         const QJsonObject& m = got[i];
         const QString nr = withMail[i];
-        const QString file = filesRoot() + "e-aviseringar/Inv" + nr + ".html";
+        const QString file = filesRoot() + "e-aviseringar/" + files[0] + "/Inv" + nr + ".html";
         EXPECT_EQ(m["user"].toString(), "avisering");
         EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({mailOf(nr)}));
         EXPECT_EQ(headerOf(m, "subject"), subject);
@@ -615,6 +615,38 @@ TEST_F(MailTest, ANoticeThatFailsWaitsForTheNextRunAndThePaymentOrderIsWrittenAl
     EXPECT_EQ(times, expected);
     EXPECT_TRUE(texts(app::kLogError).isEmpty()) << texts(app::kLogError).join('\n').toStdString();
     EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
+}
+
+// A payment order under the name of an earlier one (whose file has gone to the bank, maybe
+// another company's) whose notices are still in their folder: the new order's notices are
+// saved and mailed from a folder of their own, and the earlier ones stay as they were.
+TEST_F(MailTest, AnOrderUnderAnEarlierOrdersNameKeepsItsNoticesApart)
+{
+    SmtpServer server;
+    useServer(server);
+    const QString order = "BET_240315_1.txt";   // the fixture's day
+    const QString earlier = filesRoot() + "e-aviseringar/" + order + "/";
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    const auto kept = [](int nr) { return "<html><body>Faktura " + QByteArray::number(nr) + " till en tidigare kund</body></html>\r\n"; };
+    for (int nr = 1001; nr <= 1030; ++nr) {
+        QFile f(earlier + "Inv" + QString::number(nr) + ".html");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(kept(nr)) == kept(nr).size());
+    }
+
+    app::TData& data = connectedData();
+    ASSERT_GT(data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030)), 0);
+    ASSERT_EQ(filesIn(toBgc()), QStringList{order});
+    const QList<QJsonObject> got = server.messages();
+    ASSERT_FALSE(got.isEmpty()) << server.errors().toStdString();
+    for (const QJsonObject& m : got) {
+        const QJsonArray parts = partsOf(m);
+        ASSERT_EQ(parts.size(), 2);
+        const QString name = parts[1]["filename"].toString();
+        EXPECT_FALSE(parts[0]["text"].toString().contains("tidigare kund")) << name.toStdString();
+        EXPECT_EQ(parts[1]["size"].toInt(), readBytes(filesRoot() + "e-aviseringar/" + order + " (2)/" + name).size());
+    }
+    for (int nr = 1001; nr <= 1030; ++nr)
+        EXPECT_EQ(readBytes(earlier + "Inv" + QString::number(nr) + ".html"), kept(nr)) << nr;
 }
 
 // Without a journal no notice may go out: the order is published all the same, and the

@@ -170,8 +170,9 @@ protected:
                        file);
     }
 
-    // Payment notices on, through the server on that port; every customer has an address.
-    void mailNotices(int port)
+    // Payment notices on, through the server on that port, for the demo company or the one
+    // of that work folder and connection; every customer has an address.
+    void mailNotices(int port, const QString& work = {}, const QString& connection = {})
     {
         ASSERT_GT(port, 0);
         const QString templates = m_demo + "/mallar/";
@@ -179,7 +180,7 @@ protected:
             {"einvoice.xml", "<einvoicetemplate><headtemplate><filename>head.htm</filename></headtemplate>"
                              "<rowtemplate><filename>row.htm</filename></rowtemplate>"
                              "<textrowtemplate><filename>text.htm</filename></textrowtemplate></einvoicetemplate>\n"},
-            {"head.htm", "<html><body><p>Faktura &lt;Fakturanr&gt;</p><table>&lt;fakturarader&gt;</table></body></html>\n"},
+            {"head.htm", "<html><body><p>Faktura &lt;Fakturanr&gt; till &lt;Namn&gt;, &lt;Postadress&gt;</p><table>&lt;fakturarader&gt;</table></body></html>\n"},
             {"row.htm", "<tr><td>&lt;Text&gt;</td></tr>\n"},
             {"text.htm", "<tr><td><i>&lt;Text&gt;</i></td></tr>\n"},
         };
@@ -189,14 +190,14 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(text);
         }
-        platform::IniFile ini(m_work + "/AutoGiro.ini");
+        platform::IniFile ini((work.isEmpty() ? m_work : work) + "/AutoGiro.ini");
         ini.WriteString("Mail", "Host", "127.0.0.1");
         ini.WriteString("Mail", "SMTPPort", QString::number(port));
         ini.WriteString("Mail", "From Address", "avisering@demo.se");
         ini.WriteString("Mail Template", "Invoice Template", templates + "einvoice.xml");
         ini.WriteString("Mail Template", "Invoice Send Mail", "1");
         ini.WriteString("Mail Template", "Invoice Subject", "Avisering");
-        QSqlQuery q(QSqlDatabase::database(m_sql));
+        QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? m_sql : connection));
         ASSERT_TRUE(q.exec("UPDATE kund SET epost = 'kund' || kundnr || '@example.se'"));
     }
     // The invoices whose notices the server received, in order.
@@ -757,6 +758,94 @@ TEST_F(InterruptedRun, KilledWhileConnectingForANoticeTheNextRunSendsIt)
     EXPECT_FALSE(log().contains(u("kan ha skickats"))) << log().toStdString();
 }
 
+// Two companies whose settings name the same files folder invoice at the same time, with
+// the same invoice numbers and notices on: one is held between saving its notices and
+// mailing them while the other runs whole, and then goes on, or is killed there and run
+// again. Every customer receives its own company's notice of each invoice, once.
+TEST_F(InterruptedRun, TwoCompaniesSharingTheFilesFolderEachMailTheirOwnNotices)
+{
+    const struct {
+        const char* what;
+        bool killed;   // the held run is killed and the company's next run sends its notices
+    } cases[] = {
+        {"the held run goes on", false},
+        {"the held run is killed and run again", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString n = QString::number(&c - cases);
+        makeDemo("aviserar" + n);
+        const QString other = "byra" + n;
+        const auto [otherWork, otherCompany] = sharingDemo(other);
+        // The other company's invoices have the same numbers, to other names and addresses.
+        QSqlQuery(QSqlDatabase::database(other))
+            .exec(u("UPDATE oof SET namn = 'Byrå ' || namn, postadr = 'Andra vägen ' || doknr"));
+        SmtpServer server, otherServer;
+        mailNotices(server.port());
+        mailNotices(otherServer.port(), otherWork, other);
+
+        const QString hold = m_dir.filePath("notices" + n);
+        const auto held = startWith({"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/fakturaunderlag"},
+                                    {{"AGX_FAULT_HOLD_AFTER_NOTICES_SAVED", hold}});
+        ASSERT_TRUE(heldAt(*held, hold));
+        const Outcome whole = runWith({"/nosplash", "/workfolder", otherWork, "/ftg", otherCompany, "/fakturaunderlag"});
+        EXPECT_FALSE(whole.killed);
+        EXPECT_EQ(whole.status, 0);
+        EXPECT_TRUE(server.messages().isEmpty()) << "still held";
+        Outcome end{};
+        if (c.killed) {
+            held->kill();
+            ASSERT_TRUE(held->waitForFinished(10000));
+            QFile::remove(hold);
+            EXPECT_TRUE(server.messages().isEmpty());
+            end = run();
+        } else {
+            end = release(*held, {hold});
+        }
+        EXPECT_FALSE(end.killed);
+        EXPECT_EQ(end.status, 0) << log().toStdString();
+
+        // The other company's order by its log, the held one's beside it (a killed run
+        // writes no log).
+        const QString otherLog = platform::AnsiToString(testenv::ReadBytes(otherWork + "/AutoGiro.log"));
+        const QString otherOrder =
+            QRegularExpression(u("Betalningsunderlag \"(BET_[^\"]+)\" ligger i mappen")).match(otherLog).captured(1);
+        ASSERT_FALSE(otherOrder.isEmpty()) << otherLog.toStdString();
+        QStringList orders = files();
+        ASSERT_TRUE(orders.removeOne(otherOrder));
+        ASSERT_EQ(orders.size(), 1) << orders.join(' ').toStdString();
+        const struct {
+            const SmtpServer& server;
+            QString connection, order;
+        } companies[] = {{server, m_sql, orders[0]}, {otherServer, other, otherOrder}};
+        QList<QStringList> ordered;
+        for (const auto& co : companies) {
+            SCOPED_TRACE(co.connection.toStdString());
+            ordered << invoicesIn(co.order);
+            ASSERT_GE(ordered.last().size(), 6);
+            EXPECT_EQ(noticed(co.server), ordered.last()) << "each invoice of its order once";
+            for (const QJsonObject& m : co.server.messages()) {
+                const QJsonArray parts = partsOf(m);
+                ASSERT_EQ(parts.size(), 2);
+                const QString nr = parts[1].toObject()["filename"].toString().remove("Inv").remove(".html");
+                QSqlQuery q(QSqlDatabase::database(co.connection));
+                q.prepare("SELECT kundnr, namn, postadr FROM oof WHERE doktyp = 'F' AND doknr = ?");
+                q.addBindValue(nr);
+                ASSERT_TRUE(q.exec() && q.next()) << nr.toStdString();
+                const QString own = u("Faktura %1 till %2, %3")
+                                        .arg(nr, q.value(1).toString().toHtmlEscaped(), q.value(2).toString().toHtmlEscaped());
+                EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"kund" + q.value(0).toString() + "@example.se"}));
+                for (const auto& part : parts)
+                    EXPECT_TRUE(part.toObject()["text"].toString().contains(own))
+                        << own.toStdString() << "\n" << part.toObject()["text"].toString().toStdString();
+            }
+        }
+        EXPECT_TRUE(QSet<QString>(ordered[0].begin(), ordered[0].end())
+                        .intersects(QSet<QString>(ordered[1].begin(), ordered[1].end())))
+            << "the same invoice numbers in both orders";
+    }
+}
+
 // Killed beside a file it writes: between a copy's writing and its rename into place, or
 // between publishing a file (or moving a report) and removing what lay beside it. The
 // next run of the same road removes what the kill left, says so, and does its work.
@@ -797,10 +886,16 @@ TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
             ASSERT_EQ(reports.size(), 1);
             report = fromBgc() + reports[0];
         }
-        const QDir folder(m_demo + "/files/" + u(c.folder));
+        QDir folder(m_demo + "/files/" + u(c.folder));
         const auto left = [&] { return folder.entryList({u(c.left)}, QDir::Files | QDir::Hidden); };
 
         EXPECT_TRUE(run(c.fault, 1, c.process, report).killed);
+        // A notice is saved in its order's own folder.
+        if (c.notices) {
+            const QStringList own = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            ASSERT_EQ(own.size(), 1) << own.join(' ').toStdString();
+            folder.cd(own[0]);
+        }
         const QStringList leftovers = left();
         EXPECT_EQ(leftovers.size(), 1) << folder.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
         if (leftovers.size() != 1)
@@ -817,7 +912,7 @@ TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
         const Outcome next = run(nullptr, 0, c.process, report);
         EXPECT_FALSE(next.killed);
         EXPECT_EQ(left(), QStringList());
-        EXPECT_TRUE(log().contains(u("Filen \"%1\" i mappen \"%2\" blev kvar efter en avbruten körning").arg(leftovers[0], u(c.folder))))
+        EXPECT_TRUE(log().contains(u("Filen \"%1\" i mappen \"%2\" blev kvar efter en avbruten körning").arg(leftovers[0], folder.dirName())))
             << log().toStdString();
         if (!reading) {
             EXPECT_EQ(next.status, 0) << log().toStdString();
