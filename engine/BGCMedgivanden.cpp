@@ -430,11 +430,12 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     };
     QStringList unmatched;
     for (const auto& [key, holder] : FMedsvar) {
+        const TFMedgivandesvarTK73& svar = holder->Svar();
         const std::vector<QString>& holders = byNumber.value(key);
         if (holders.empty())
             unmatched << StripLeadingZeros(key);
         else if (const auto kundnr = chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)))
-            write(*kundnr, [&] { FTryckInMedSvarIAdmin(*kundnr, holder->Svar()); });
+            write(*kundnr, [&] { FTryckInMedSvarIAdmin(*kundnr, svar); });
         else
             ++FAnswerOutcome.severalCustomers;
     }
