@@ -257,6 +257,20 @@ public:
     bool FTryckInMedUtdragIAdmin(const QString& Kundnr, const TFMedgivandeutdrag& Utdrag);
     bool SetMedSvarInfoPaKund(int Status, const QString& Betvillk, const QString& Info);
     bool UppdateraInfoPaKund(const QString& Betnr, const QString& Kontonr);
+    // What the last read that ended did with the file's records: those that went to their
+    // one customer (an extract under inquiry, which leaves its customer as it is, counts
+    // among them), those whose number no customer holds, and those whose number several
+    // customers hold with not exactly one of them waiting for an answer.
+    struct TAnswerOutcome {
+        int applied = 0;
+        int noCustomer = 0;
+        int severalCustomers = 0;
+    };
+    const TAnswerOutcome& LastAnswerOutcome() const { return FAnswerOutcome; }
+    // Customer changes refused in a row after which a read leaves the rest of its file for
+    // the next read: the company takes no changes now (its database held by another
+    // program, say), and every try would wait for it in vain.
+    static constexpr int kRefusalsInARow = 3;
     // Records read and not yet matched.
     int PendingAnswers() const { return int(FMedsvar.size()); }
     int PendingExtracts() const { return int(FMedutdrag.size()); }
@@ -329,6 +343,10 @@ private:
                                           const QString& aNumber);
     // A customer an answer or extract could not be written onto during this read.
     void notUpdated(const QString& Kundnr);
+    // Sets one field of the current customer and posts. A refused post is logged with its
+    // reason, cancelled and counted, and its customer is not updated; false then.
+    bool postCustomerField(int aField, const QString& aValue, const QString& aFailure, const QString& aNamn,
+                           const QString& aNr);
     // The account of the current customer of Kunder for a TK 04 line, with the field it
     // came from and whether it fits the record's account field.
     struct TMedgivandeKonto {
@@ -346,7 +364,11 @@ private:
     std::vector<TLagdFaktura> FLagda;
     QSet<int> FRedanLagda;
     std::optional<std::pair<TTInbetalningTK82, QString>> FSistaBetalning;
-    QStringList FEjUppdaterade;  // customers of the answer file read now
+    QStringList FEjUppdaterade;        // customers of the answer file read now
+    QSet<QString> FEjUppdateradeSet;   // the same, to look up
+    int FPostsMade = 0;                // customer changes posted during the read
+    int FPostsRefused = 0;             // and refused
+    TAnswerOutcome FAnswerOutcome;
 };
 
 } // namespace bgc

@@ -328,6 +328,7 @@ TFMedgivandeutdrag TAdkBankGiro::FMedgivandeutdrag(const QString& Rad)
 
 int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
 {
+    FAnswerOutcome = {};
     if (Rader.isEmpty()) {
         LogMsg(kLogError, QStringLiteral("Det fanns inga rader i den valda medgivandesvarfilen."));
         return 0;
@@ -403,15 +404,40 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     }
 
     // 3. Each record, in the file's order, goes to its one customer. An answer sets a
-    //    state, so a file read again changes nothing more.
+    //    state, so a file read again changes nothing more. After refusals in a row the
+    //    records left are not tried: they wait for the next read of the file.
     FEjUppdaterade.clear();
+    FEjUppdateradeSet.clear();
+    int refusedInARow = 0;
+    QStringList notTried;
+    QSet<QString> notTriedSet;
+    const auto write = [&](const QString& kundnr, const auto& apply) {
+        if (refusedInARow >= kRefusalsInARow) {
+            if (!FEjUppdateradeSet.contains(kundnr) && !notTriedSet.contains(kundnr)) {
+                notTriedSet.insert(kundnr);
+                notTried << kundnr;
+            }
+            return;
+        }
+        const int made = FPostsMade;
+        const int refused = FPostsRefused;
+        apply();
+        ++FAnswerOutcome.applied;
+        if (FPostsRefused > refused)
+            ++refusedInARow;
+        else if (FPostsMade > made)
+            refusedInARow = 0;
+    };
     QStringList unmatched;
     for (const auto& [key, holder] : FMedsvar) {
+        const TFMedgivandesvarTK73& svar = holder->Svar();
         const std::vector<QString>& holders = byNumber.value(key);
         if (holders.empty())
             unmatched << StripLeadingZeros(key);
         else if (const auto kundnr = chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)))
-            FTryckInMedSvarIAdmin(*kundnr, holder->Svar());
+            write(*kundnr, [&] { FTryckInMedSvarIAdmin(*kundnr, svar); });
+        else
+            ++FAnswerOutcome.severalCustomers;
     }
     for (const auto& [key, holder] : FMedutdrag) {
         const TFMedgivandeutdrag& utdrag = holder->Utdrag();
@@ -425,19 +451,31 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
             continue;
         }
         if (kundnr)
-            FTryckInMedUtdragIAdmin(*kundnr, utdrag);
+            write(*kundnr, [&] { FTryckInMedUtdragIAdmin(*kundnr, utdrag); });
+        else
+            ++FAnswerOutcome.severalCustomers;
     }
 
     // 4. What no customer took.
     for (const QString& payer : std::as_const(unmatched))
         LogMsg(kLogError, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."), {payer});
+    FAnswerOutcome.noCustomer = int(unmatched.size());
     FMedsvar.clear();
     FMedutdrag.clear();
 
-    // 5. A customer whose answer could not be written keeps waiting: the file must be read
-    //    again, so it is not done with.
+    // 5. A customer whose answer could not be written, or was not tried, keeps waiting:
+    //    the file must be read again, so it is not done with.
+    if (!notTried.isEmpty())
+        LogMsg(kLogError,
+               notTried.size() == 1
+                   ? QStringLiteral("Visma Administration tog inte emot ändringar av %d kunder i följd. Filens övriga "
+                                    "poster har inte prövats: kunden %s har inte uppdaterats.")
+                   : QStringLiteral("Visma Administration tog inte emot ändringar av %d kunder i följd. Filens övriga "
+                                    "poster har inte prövats: kunderna %s har inte uppdaterats."),
+               {refusedInARow, foundation::ListText(notTried)});
     if (!FEjUppdaterade.isEmpty()) {
         const QStringList failed = std::exchange(FEjUppdaterade, {});
+        FEjUppdateradeSet.clear();
         LogAndRaise(kLogError,
                     failed.size() == 1
                         ? QStringLiteral("Kunden %s kunde inte uppdateras med sitt medgivandesvar. Läs in filen igen "
@@ -451,8 +489,10 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
 
 void TAdkBankGiro::notUpdated(const QString& Kundnr)
 {
-    if (!FEjUppdaterade.contains(Kundnr))
+    if (!FEjUppdateradeSet.contains(Kundnr)) {
+        FEjUppdateradeSet.insert(Kundnr);
         FEjUppdaterade << Kundnr;
+    }
 }
 
 QString TAdkBankGiro::customerTerms(const QString& Kundnr)
@@ -566,32 +606,34 @@ bool TAdkBankGiro::FTryckInMedUtdragIAdmin(const QString& Kundnr, const TFMedgiv
         notUpdated(Kundnr);
         return false;
     }
+    const int refused = FPostsRefused;
     const bool result = applyCommentCode(QStringLiteral("32"));
-    UppdateraInfoPaKund(Utdrag.betalarnummer, Utdrag.kontonummer);
+    // A refused approval leaves the record to be read again whole; its account and payer
+    // number need not wait for a refusal too.
+    if (FPostsRefused == refused)
+        UppdateraInfoPaKund(Utdrag.betalarnummer, Utdrag.kontonummer);
     return result;
 }
 
-namespace {
-
-// Sets one field of the current customer and posts; a refused post is logged with its
-// reason and cancelled, and the read goes on. False when it was refused.
-bool postCustomerField(TBankGiroObject& bg, adk::TAdkDataSet& k, int field, const QString& value,
-                       const QString& failure, const QString& namn, const QString& nr)
+bool TAdkBankGiro::postCustomerField(int aField, const QString& aValue, const QString& aFailure,
+                                     const QString& aNamn, const QString& aNr)
 {
+    adk::TAdkDataSet& k = *FAdkKunder;
     try {
         k.Edit();
-        k.FieldByAdkIndex(field)->SetAsString(value);
+        k.FieldByAdkIndex(aField)->SetAsString(aValue);
         k.Post();
+        ++FPostsMade;
         return true;
     } catch (const platform::Exception& e) {
-        bg.LogMsg(kLogError, failure, {namn, nr});
-        bg.LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
+        LogMsg(kLogError, aFailure, {aNamn, aNr});
+        LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
         k.Cancel();
+        ++FPostsRefused;
+        notUpdated(Trim(aNr));
         return false;
     }
 }
-
-} // namespace
 
 bool TAdkBankGiro::SetMedSvarInfoPaKund(int Status, const QString& Betvillk, const QString& Info)
 {
@@ -601,10 +643,9 @@ bool TAdkBankGiro::SetMedSvarInfoPaKund(int Status, const QString& Betvillk, con
     if (!Betvillk.isEmpty()) {
         LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalningsvillkor på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
             {namn, nr, k.FieldByAdkIndex(kKundBetvillk)->AsString(), Betvillk});
-        if (!postCustomerField(*this, k, kKundBetvillk, Betvillk,
-                               QStringLiteral("Det gick inte att uppdatera betalningsvillkor på kund \"%s\" (%s)."),
-                               namn, nr))
-            notUpdated(Trim(nr));
+        postCustomerField(kKundBetvillk, Betvillk,
+                          QStringLiteral("Det gick inte att uppdatera betalningsvillkor på kund \"%s\" (%s)."), namn,
+                          nr);
     }
     LogMsg(TAGLogType(Status), QStringLiteral("%s (%s): %s"), {namn, nr, Info});
     return !Betvillk.isEmpty();
@@ -622,10 +663,11 @@ bool TAdkBankGiro::UppdateraInfoPaKund(const QString& Betnr, const QString& Kont
         if (current.compare(account, Qt::CaseInsensitive) != 0) {
             LogMsg(kLogHeading, QStringLiteral("Uppdaterar kontonummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
                 {namn, nr, current, account});
-            if (!postCustomerField(*this, k, FKontonrFaltAdkIndex, account,
+            // The record is read again whole: its payer number need not wait for a refusal too.
+            if (!postCustomerField(FKontonrFaltAdkIndex, account,
                                    QStringLiteral("Det gick inte att uppdatera kontonummer på kund \"%s\" (%s)."),
                                    namn, nr))
-                notUpdated(Trim(nr));
+                return false;
         }
     }
     // A payer number of zeros or blanks is none: it never replaces the customer's own.
@@ -637,9 +679,8 @@ bool TAdkBankGiro::UppdateraInfoPaKund(const QString& Betnr, const QString& Kont
         return true;
     LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalarnummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
         {namn, nr, current, payer});
-    if (!postCustomerField(*this, k, FBetalarnrFaltAdkIndex, payer,
-                           QStringLiteral("Det gick inte att uppdatera betalarnummer på kund \"%s\" (%s)."), namn, nr))
-        notUpdated(Trim(nr));
+    postCustomerField(FBetalarnrFaltAdkIndex, payer,
+                      QStringLiteral("Det gick inte att uppdatera betalarnummer på kund \"%s\" (%s)."), namn, nr);
     return true;
 }
 

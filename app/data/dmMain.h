@@ -346,8 +346,12 @@ public:
     int SkapaMedgivandefil();
     // "Läs in medgivandesvar": Bankgirot's answers or extract written onto the customers,
     // then the file moved to "Behandlade" (under its own name unless that is taken). The
-    // number of records read.
+    // number of records read. A customer that could not be changed raises and leaves the
+    // file; records that found no customer, or no single one, leave it moved, with a last
+    // log line counting them, and LastAnswerFileComplete false.
     int BearbetaMedgivandesvar(const QString& aFile, const std::function<void(int)>& DisplayProgress = {});
+    // Whether the last answer file read went whole onto its customers.
+    bool LastAnswerFileComplete() const { return FLastAnswerFileComplete; }
     // "Medgivande via Internetbank": the file's mandates as "MEDGINETB_yymmdd_n.xml" in
     // "Hämtade medgivanden", imported from there; both files end in "Behandlade".
     int LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline);
@@ -493,6 +497,7 @@ private:
     QString FCompanyAdminFolder;
     QString FOpenAutoGiroDialogDir;
     bool FInvoiceSendMail = false;
+    bool FLastAnswerFileComplete = true;   // see LastAnswerFileComplete
     TPaymentNoticeSender FPaymentNoticeSender;
     int FPaymentNotices = 0;
     // Last: its data sets go before the company they are bound to.

@@ -553,10 +553,29 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         bg.setKundInbetBetKod(FAutoGiroInstallningar.FieldByName(QStringLiteral("Betalsatt"))->AsString());
         PrepareBetalarnrKund();
         bg.setHittaBetnr(&mandates().betalarnrKund);
+        FLastAnswerFileComplete = false;
         QStringList lines = platform::LoadLinesFromFile(aFile);
         const int result = bg.FLasInMedgivandesvar(lines);
-        // Only a file read to its end goes to "Behandlade".
+        // Only a file read to its end goes to "Behandlade". A record no customer took is
+        // named in the log and would find none the next time either: an answer sets a
+        // state, so moving the file loses nothing, but the run says what it left undone.
         moveAnswerFile(aFile, QStringLiteral("BearbetaMedgivandesvar"));
+        const bgc::TAdkBankGiro::TAnswerOutcome& outcome = bg.LastAnswerOutcome();
+        FLastAnswerFileComplete = outcome.noCustomer == 0 && outcome.severalCustomers == 0;
+        if (!FLastAnswerFileComplete) {
+            QString text = QString::fromUtf8("Filen \"%s\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
+                                             "har förts in på en kund. Införda poster: %d.");
+            platform::FmtArgs args = {QFileInfo(aFile).fileName(), outcome.applied};
+            if (outcome.noCustomer > 0) {
+                text += QString::fromUtf8(" Poster utan kund: %d.");
+                args.push_back(outcome.noCustomer);
+            }
+            if (outcome.severalCustomers > 0) {
+                text += QString::fromUtf8(" Poster med flera möjliga kunder: %d.");
+                args.push_back(outcome.severalCustomers);
+            }
+            DoLogMessage(kLogWarning, false, text, args);
+        }
         return result;
     } catch (const platform::Exception& e) {
         RapporteraFel(QStringLiteral("ConvertFile(): Fel uppstod: %s"), {e.message()});

@@ -46,9 +46,21 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
             const QStringList files = Data->OpenAutoGiroDialog.Files;
             checkEveryFile(*Data, files, bgc::agcMedgivandesvar);
             connectForProcess(*this, *Data, kReadingAnswers);
-            for (const QString& file : files)
+            // A file with records that found no customer, or no single one, makes the run
+            // no success.
+            int incomplete = 0;
+            for (const QString& file : files) {
                 Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
-            return TProcessEnd::peDone;
+                if (!Data->LastAnswerFileComplete())
+                    ++incomplete;
+            }
+            if (incomplete == 0)
+                return TProcessEnd::peDone;
+            if (files.size() > 1)
+                Data->DoLogMessage(kLogWarning, false,
+                                   QString::fromUtf8("%d av de %d valda filerna har inte förts in helt."),
+                                   {incomplete, int(files.size())});
+            return TProcessEnd::peIncomplete;
         },
         .CleanUp = disconnectAfterProcess(*this, *Data),
     });

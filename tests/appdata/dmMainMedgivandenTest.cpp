@@ -121,6 +121,83 @@ TEST_F(MandateProcesses, AnAnswerFileWhoseCustomersCannotBeChangedStaysToBeReadA
     EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30"));
 }
 
+// Mended: under the same lock every refused change waited the database's busy time and
+// the read went on, so a long file took hours before it failed. The read stops after
+// three refusals in a row, names the customers refused and those not tried, and leaves
+// the file; read once the lock is gone, it writes every answer.
+TEST_F(MandateProcesses, ALockedCompanyStopsTheReadAfterThreeRefusals)
+{
+    QStringList answers = {Stripped(NewAdviceOpening())};
+    QStringList customers;
+    for (int i = 1; i <= 6; ++i) {
+        const QByteArray nr = QByteArray::number(3000 + i);
+        add({nr.constData(), "Kund", "BAG-V", nr.constData(), ""});
+        answers << Stripped(NewAdvice(nr.rightJustified(16, '0').constData(), "04", "32"));
+        customers << QString::fromLatin1(nr);
+    }
+    answers << Stripped(AdviceEnd(6));
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    app::TData& data = connectedData();
+    ASSERT_TRUE(data.CheckFileContents(file, bgc::agcMedgivandesvar, true));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const QString says = adktest::raised([&] { data.BearbetaMedgivandesvar(file); });
+    exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(says, u("ConvertFile(): Fel uppstod: Kunderna 3001, 3002 och 3003 kunde inte uppdateras med sina "
+                      "medgivandesvar. Läs in filen igen när felet är åtgärdat."));
+    EXPECT_EQ(texts(app::kLogError).filter(u("Det gick inte att uppdatera betalningsvillkor")).size(), 3)
+        << allTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(texts(app::kLogError)
+                    .contains(u("Visma Administration tog inte emot ändringar av 3 kunder i följd. Filens övriga poster "
+                                "har inte prövats: kunderna 3004, 3005 och 3006 har inte uppdaterats.")))
+        << allTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(filesIn(processed()).isEmpty());
+    for (const QString& nr : customers)
+        EXPECT_EQ(col("betvillk", nr), QStringLiteral("BAG-V")) << nr.toStdString();
+
+    log.clear();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 6);
+    EXPECT_TRUE(data.LastAnswerFileComplete());
+    for (const QString& nr : customers)
+        EXPECT_EQ(col("betvillk", nr), QStringLiteral("AG")) << nr.toStdString();
+    EXPECT_EQ(filesIn(processed()), QStringList{QStringLiteral("MEDAVI.txt")});
+    EXPECT_TRUE(texts(app::kLogError).isEmpty()) << texts(app::kLogError).join(u'\n').toStdString();
+}
+
+// Mended: answers that found no customer, or several customers none (or more than one)
+// of them waiting, were logged but the run ended as done. The file still goes to
+// "Behandlade" (an answer sets a state, and the log names each record), and the last line
+// counts what was written and what found no single customer, as a warning.
+TEST_F(MandateProcesses, AnswersNoSingleCustomerTookAreCountedAndTheReadIsIncomplete)
+{
+    add({"3001", "Anna Ek", "BAG-V", "1234", ""});
+    add({"3002", "Bo Lind", "AG", "4711", ""});
+    add({"3003", "Cilla Ås", "AG", "47-11", ""});
+    const QString file =
+        put(fromBgc(), QStringLiteral("MEDAVI.txt"),
+            {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001234", "04", "32")),
+             Stripped(NewAdvice("0000000000009999", "04", "32")), Stripped(NewAdvice("0000000000004711", "03", "33")),
+             Stripped(AdviceEnd(3))});
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 3);
+    EXPECT_FALSE(data.LastAnswerFileComplete());
+    EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
+    EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("AG"));
+    EXPECT_EQ(filesIn(processed()), QStringList{QStringLiteral("MEDAVI.txt")});
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().icon, app::kLogWarning);
+    EXPECT_EQ(log.back().text, u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i "
+                                 "den har förts in på en kund. Införda poster: 1. Poster utan kund: 1. Poster med flera "
+                                 "möjliga kunder: 1."));
+    EXPECT_TRUE(texts(app::kLogError).contains(u("Kunde inte hitta någon kund med betalarnummer \"9999\".")));
+
+    // Every answer taken: the read is whole again.
+    put(fromBgc(), QStringLiteral("MEDAVI.txt"),
+        {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"), AdviceEnd(1)});
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 1);
+    EXPECT_TRUE(data.LastAnswerFileComplete());
+}
+
 TEST_F(MandateProcesses, ACutAnswerFileStaysWhereItIsAndChangesNothing)
 {
     add({"3001", "Anna Ek", "BAG-V", "1234", ""});

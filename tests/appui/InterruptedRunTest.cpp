@@ -1127,3 +1127,56 @@ TEST_F(InterruptedRun, AMandateAnswerTheCompanyRefusesKeepsItsFileAndFailsTheRun
     EXPECT_EQ(terms(nr[1]), terms(nr[0]));
     EXPECT_TRUE(QFileInfo::exists(processed));
 }
+
+// Mended: "Läs in medgivandesvar" from the command line with an answer no customer holds,
+// and one that two customers hold with neither waiting, ended with exit status 0. The
+// file goes to "Behandlade" all the same (the log names each record, and an answer sets a
+// state), the customer found gets its answer, and the run fails with a last line counting
+// what went onto a customer and what did not.
+TEST_F(InterruptedRun, MandateAnswersNoSingleCustomerTookFailTheRun)
+{
+    makeDemo(QStringLiteral("unmatched"));
+    QSqlQuery q(QSqlDatabase::database(m_sql));
+    ASSERT_TRUE(q.exec("SELECT kundnr FROM kund ORDER BY kundnr LIMIT 3"));
+    QStringList nr;
+    while (q.next())
+        nr << q.value(0).toString();
+    ASSERT_EQ(nr.size(), 3);
+    exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+    exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '%1'").arg(nr[0]));
+    // The second and third share a payer number, and neither waits for an answer.
+    exec(QStringLiteral("UPDATE kund SET betvillk = 'AG', anm2 = '%1' WHERE kundnr IN ('%1', '%2')").arg(nr[1], nr[2]));
+    ASSERT_TRUE(q.exec("SELECT count(*) FROM kund WHERE anm2 = '99999999'") && q.next());
+    ASSERT_EQ(q.value(0).toInt(), 0);
+    q.finish();   // an open selection would keep reading the company as it was
+    const auto terms = [&](const QString& kundnr) {
+        QSqlQuery t(QSqlDatabase::database(m_sql));
+        EXPECT_TRUE(t.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(kundnr)) && t.next());
+        return t.value(0).toString();
+    };
+    QStringList lines;
+    for (const QString& l : {mandatelayout::NewAdviceOpening(),
+                             mandatelayout::NewAdvice(nr[0].rightJustified(16, u'0').toLatin1().constData(), "04", "32"),
+                             mandatelayout::NewAdvice("0000000099999999", "04", "32"),
+                             mandatelayout::NewAdvice(nr[1].rightJustified(16, u'0').toLatin1().constData(), "03", "33"),
+                             mandatelayout::AdviceEnd(3)})
+        lines << mandatelayout::Stripped(l);
+    const QString file = m_demo + u("/files/Från BGC/MEDAVI.txt");
+    platform::SaveLinesToFile(file, lines);
+
+    const Outcome o = run(nullptr, 0, "/medgivandesvar", file);
+    EXPECT_FALSE(o.killed);
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(terms(nr[0]), QStringLiteral("BAG-V"));
+    EXPECT_EQ(terms(nr[1]), QStringLiteral("AG"));
+    EXPECT_EQ(terms(nr[2]), QStringLiteral("AG"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(m_demo + u("/files/Från BGC/Behandlade/MEDAVI.txt")));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(u("Kunde inte hitta någon kund med betalarnummer \"99999999\"."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u("Flera kunder har betalarnummer \"%1\"").arg(nr[1]))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
+                                "har förts in på en kund. Införda poster: 1. Poster utan kund: 1. Poster med flera "
+                                "möjliga kunder: 1.")))
+        << text.toStdString();
+}

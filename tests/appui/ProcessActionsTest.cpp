@@ -585,6 +585,38 @@ TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
     EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "not every file given was checked";
 }
 
+// Mended: "Läs in medgivandesvar" with answers that found no customer, or no single one,
+// ended as done. The file still goes to "Behandlade", the customer that was found gets
+// its answer, and the last row counts what went onto a customer and what did not, as a
+// warning; the run ends with the warning beep.
+TEST_F(AtTheScreen, AnswersNoSingleCustomerTookEndTheReadWithAWarning)
+{
+    const QStringList waiting = strings("select kundnr from kund where betvillk = 'BAG' order by kundnr");
+    ASSERT_FALSE(waiting.isEmpty());
+    const QString kundnr = waiting[0];
+    exec("UPDATE kund SET anm2 = kundnr");
+    exec("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = ?", {kundnr});
+    ASSERT_TRUE(strings("select kundnr from kund where anm2 = '9999999'").isEmpty());
+    const QByteArray payer = kundnr.rightJustified(16, '0').toLatin1();
+    const QString file = write(fromBgc() + "MEDAVI.txt",
+                               {mandatelayout::Stripped(mandatelayout::NewAdviceOpening()),
+                                mandatelayout::Stripped(mandatelayout::NewAdvice(payer.constData(), "04", "32")),
+                                mandatelayout::Stripped(mandatelayout::NewAdvice("0000000009999999", "03", "33")),
+                                mandatelayout::Stripped(mandatelayout::AdviceEnd(2))});
+    person->pushFiles({file});
+    run("LasInMedgivandesvar");
+    expectRanCleanly();
+    EXPECT_EQ(col("betvillk", kundnr), "AG");
+    EXPECT_TRUE(processed(file));
+    const QStringList rows = logRows();
+    EXPECT_TRUE(rows.contains(u("Kunde inte hitta någon kund med betalarnummer \"9999999\".")))
+        << rows.join("\n").toStdString();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.back(), u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den har "
+                             "förts in på en kund. Införda poster: 1. Poster utan kund: 1."));
+    EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "less was written than given";
+}
+
 // Mended: an interval that begins after its end selected nothing, and the run said only
 // "Inga Autogiro fakturor fanns att behandla.". The dialog now says so and stays open.
 TEST_F(AtTheScreen, AnIntervalThatBeginsAfterItsEndIsRefusedInTheDialog)

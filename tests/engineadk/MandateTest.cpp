@@ -918,6 +918,100 @@ TEST_F(Mandates, ACustomerThatCannotBeChangedFailsTheReadAndAReadAgainChangesNot
     }
 }
 
+// Mended: under a lock every refused change waited the database's busy time and the read
+// went on, so a long file took hours before it failed. After three refusals in a row
+// (a change made in between starts the count again) the records left are not tried: the
+// log names them and those refused, and the read fails. A refused extract record tries
+// none of its other fields. Read again, every record is written.
+TEST_F(Mandates, ThreeRefusalsInARowLeaveTheRestOfTheFileForTheNextRead)
+{
+    const char* const numbers[] = {"6001", "6002", "6003", "6004", "6005", "6006", "6007", "6008"};
+    const struct {
+        const char* name;
+        bool extract;
+    } cases[] = {{"answers", false}, {"an extract", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(S("DELETE FROM kund"));
+        QStringList file;
+        if (!c.extract)
+            file << NewAdviceOpening();
+        for (const char* nr : numbers) {
+            add({nr, "Kund", "BAG-V", nr, "1111,1"});
+            const QByteArray payer = QByteArray(nr).rightJustified(16, '0');
+            file << (c.extract ? Stripped(NewExtract("197505050042", payer.constData(), "0000832700012345"))
+                               : NewAdvice(payer.constData(), "04", "32"));
+        }
+        if (!c.extract)
+            file << AdviceEnd(int(std::size(numbers)));
+        // 6003 takes its change between two refusals and two in a row; 6004 to 6006 are the
+        // third to fifth refused: after them nothing is tried.
+        exec(S("CREATE TRIGGER refuse BEFORE UPDATE ON kund WHEN OLD.kundnr <> '6003' "
+               "BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+        engine.reset();
+        log.clear();
+        Probe& e = answering();
+        QStringList lines = file;
+        EXPECT_EQ(adktest::raised([&] { e.FLasInMedgivandesvar(lines); }),
+                  S("Kunderna 6001, 6002, 6004, 6005 och 6006 kunde inte uppdateras med sina medgivandesvar. Läs in "
+                    "filen igen när felet är åtgärdat."));
+        EXPECT_TRUE(logged(S("Visma Administration tog inte emot ändringar av 3 kunder i följd. Filens övriga poster "
+                             "har inte prövats: kunderna 6007 och 6008 har inte uppdaterats.")))
+            << allTexts().join(u'\n').toStdString();
+        EXPECT_EQ(allTexts().filter(S("Det gick inte att uppdatera")).size(), 5)
+            << "one refusal each, nothing after the third in a row";
+        EXPECT_EQ(texts(0).filter(S("database is locked")).size(), 5);
+        EXPECT_EQ(betvillk("6003"), S("AG"));
+        for (const char* nr : {"6001", "6002", "6004", "6005", "6006", "6007", "6008"})
+            EXPECT_EQ(state({nr}), QStringList{S("BAG-V|1111,1|") + S(nr)}) << nr;
+
+        exec(S("DROP TRIGGER refuse"));
+        lines = file;
+        EXPECT_EQ(e.FLasInMedgivandesvar(lines), int(std::size(numbers)));
+        for (const char* nr : numbers)
+            EXPECT_EQ(state({nr}), QStringList{(c.extract ? S("AG|8327,12345|") : S("AG|1111,1|")) + S(nr)}) << nr;
+    }
+}
+
+// What a read did with each record, for the run's last line: an answer or extract record
+// that went to its customer (one under inquiry too, which leaves it as it is on purpose),
+// one whose number no customer holds, and one whose number several hold with none or more
+// than one waiting.
+TEST_F(Mandates, EachRecordIsCountedAsAppliedWithoutCustomerOrWithSeveral)
+{
+    const struct {
+        const char* name;
+        QStringList file;
+        int applied, noCustomer, several;
+    } cases[] = {
+        {"answers",
+         {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"), NewAdvice("0000000000009999", "04", "32"),
+          NewAdvice("0000000000004711", "03", "33"), NewAdvice("0000000000008888", "04", "32"), AdviceEnd(4)},
+         1, 2, 1},
+        {"an extract, one record under inquiry",
+         {Stripped(NewExtract("197505050042", "0000000000001234", "0000832700012345", "2")),
+          Stripped(NewExtract("194001011230", "0000000000004711", "0000832700012345")),
+          Stripped(NewExtract("198112189876", "0000000000009999", "0000832700012345"))},
+         1, 1, 1},
+        {"every answer taken", {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"), AdviceEnd(1)}, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(S("DELETE FROM kund"));
+        add({"6001", "Anna Ek", "BAG-V", "1234", ""});
+        add({"1007", "Bo Lind", "AG_M", "4711", ""});
+        add({"1010", "Cilla Ås", "AG_HS", "47-11", ""});
+        engine.reset();
+        log.clear();
+        QStringList file = c.file;
+        Probe& e = answering();
+        EXPECT_EQ(e.FLasInMedgivandesvar(file), int(c.applied + c.noCustomer + c.several));
+        EXPECT_EQ(e.LastAnswerOutcome().applied, c.applied);
+        EXPECT_EQ(e.LastAnswerOutcome().noCustomer, c.noCustomer);
+        EXPECT_EQ(e.LastAnswerOutcome().severalCustomers, c.several);
+    }
+}
+
 // A customer the payer lookup names but Visma Integration does not find: nothing is
 // written onto any customer, the log says which was looked for, and the read fails.
 TEST_F(Mandates, ACustomerVismaIntegrationDoesNotFindChangesNobody)
