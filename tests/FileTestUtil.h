@@ -5,7 +5,10 @@
 #include <QString>
 #include <functional>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +75,30 @@ inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
 inline int RunAsNobody(const std::function<int()>& body)
 {
     return RunInChild([] { return ::getuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); }, body);
+}
+
+// In a child of RunInChild: a small file system of its own over `folder`, gone with the
+// child, so that the disk can be filled at an exact step. False (and why, on standard
+// error) where mounting is not allowed.
+inline bool MountSmallDiskOver(const QString& folder)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0) {
+        std::perror("mount");
+        return false;
+    }
+    return true;
+}
+
+// Fills the file system that holds `folder` to the last block.
+inline void FillDisk(const QString& folder)
+{
+    QFile filler(folder + "/fyllnad");
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
 }
 
 } // namespace testenv

@@ -13,8 +13,6 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include <sched.h>
-#include <sys/mount.h>
 
 using namespace apptest;
 using namespace mandatelayout;
@@ -121,21 +119,12 @@ TEST_F(MandateRequestFile, AFullDiskWhileMovingSaysWhatIsMovedAndWhatFinishesIt)
     const QString folder = toBgc();
     const int verdict = testenv::RunInChild([] { return true; }, [&] {
         app::TData& data = connected(create());
-        // A mount of this child's own, gone with it.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0) {
-            std::perror("mount");
+        if (!testenv::MountSmallDiskOver(folder))
             return 20;
-        }
         data.setOnLogMessage([&](QObject*, int, bool, const QString& msg) {
             if (!msg.startsWith(u("Det gick inte att markera kunden")))
                 return;
-            QFile filler(folder + "fyllnad");
-            if (!filler.open(QIODevice::WriteOnly))
-                return;
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
+            testenv::FillDisk(folder);
         });
         inject("AdkUpdate", 112);   // the first move fails: its customer leaves the file
         const QString failure = adktest::raised([&] { data.SkapaMedgivandefil(); });

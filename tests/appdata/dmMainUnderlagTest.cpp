@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include <sched.h>
-#include <sys/mount.h>
 
 using namespace apptest;
 using platform::TClientDataSet;
@@ -524,21 +522,12 @@ TEST_F(FaktureraTest, AFullDiskWhileMarkingSaysWhatIsMarkedAndWhatFinishesIt)
         app::TData& data = d();
         if (!data.ConnectToAdmin({}, {}, {}))
             return 10;
-        // A mount of this child's own, gone with it.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0) {
-            std::perror("mount");
+        if (!testenv::MountSmallDiskOver(folder))
             return 20;
-        }
         QObject::connect(&data, &app::TData::MarkingProgress, [&](int aMarked, int) {
             if (aMarked != 0)
                 return;
-            QFile filler(folder + "fyllnad");
-            if (!filler.open(QIODevice::WriteOnly))
-                return;
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
+            testenv::FillDisk(folder);
         });
         inject("AdkUpdate", 112);   // the first mark fails: its invoice leaves the file
         const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1015)); });
