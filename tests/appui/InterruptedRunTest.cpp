@@ -218,6 +218,16 @@ protected:
     }
 
     // Every customer, every column.
+    // The customer numbers of the demo's first n customers.
+    QStringList firstCustomers(int n) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_sql));
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT kundnr FROM kund ORDER BY kundnr LIMIT %1").arg(n)));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
     QStringList customers() const
     {
         QSqlQuery q(QSqlDatabase::database(m_sql));
@@ -1041,10 +1051,7 @@ TEST_F(InterruptedRun, ADamagedMandateAnswerFileLeavesTheCompanyAsItWas)
 {
     makeDemo(QStringLiteral("answers"));
     QSqlQuery q(QSqlDatabase::database(m_sql));
-    ASSERT_TRUE(q.exec("SELECT kundnr FROM kund ORDER BY kundnr LIMIT 2"));
-    QStringList nr;
-    while (q.next())
-        nr << q.value(0).toString();
+    const QStringList nr = firstCustomers(2);
     ASSERT_EQ(nr.size(), 2);
     // The first waits for its mandate; the payer number field ("Anmärkning 2") is the number.
     exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
@@ -1085,11 +1092,7 @@ TEST_F(InterruptedRun, ADamagedMandateAnswerFileLeavesTheCompanyAsItWas)
 TEST_F(InterruptedRun, AMandateAnswerTheCompanyRefusesKeepsItsFileAndFailsTheRun)
 {
     makeDemo(QStringLiteral("refused"));
-    QSqlQuery q(QSqlDatabase::database(m_sql));
-    ASSERT_TRUE(q.exec("SELECT kundnr FROM kund ORDER BY kundnr LIMIT 2"));
-    QStringList nr;
-    while (q.next())
-        nr << q.value(0).toString();
+    const QStringList nr = firstCustomers(2);
     ASSERT_EQ(nr.size(), 2);
     exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
     exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2')").arg(nr[0], nr[1]));
@@ -1137,10 +1140,7 @@ TEST_F(InterruptedRun, MandateAnswersNoSingleCustomerTookFailTheRun)
 {
     makeDemo(QStringLiteral("unmatched"));
     QSqlQuery q(QSqlDatabase::database(m_sql));
-    ASSERT_TRUE(q.exec("SELECT kundnr FROM kund ORDER BY kundnr LIMIT 3"));
-    QStringList nr;
-    while (q.next())
-        nr << q.value(0).toString();
+    const QStringList nr = firstCustomers(3);
     ASSERT_EQ(nr.size(), 3);
     exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
     exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '%1'").arg(nr[0]));
