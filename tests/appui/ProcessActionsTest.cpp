@@ -32,6 +32,21 @@ using namespace apptest;
 
 namespace {
 
+// A Bankgirot BgMax file of one payment; order 100001 of the demo is invoice 1001.
+QStringList DemoBgMax()
+{
+    using reportfiles::ComposeRecord;
+    return {
+        ComposeRecord({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
+        ComposeRecord({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
+        ComposeRecord({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"},
+                       {57, "0"}, {58, "000000000001"}}),
+        ComposeRecord({{1, "15"}, {3, "00000000000000000000000099601234567"}, {38, "20240315"}, {46, "00001"},
+                       {51, "000000000000015000"}, {69, "SEK"}, {72, "00000001"}}),
+        ComposeRecord({{1, "70"}, {3, "00000001"}, {11, "00000000"}, {19, "00000000"}, {27, "00000001"}}),
+    };
+}
+
 struct ActionCase;
 
 // The program's window on the demo company, at a screen.
@@ -333,17 +348,7 @@ void ProcessActions::convertPayments(const char* action)
 
 void ProcessActions::checkReferences(const char* action)
 {
-    using reportfiles::ComposeRecord;
-    // A Bankgirot BgMax file; order 100001 of the demo is invoice 1001.
-    const QString file = write(fromBgc() + "bgmax.txt", {
-        ComposeRecord({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
-        ComposeRecord({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
-        ComposeRecord({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"},
-                       {57, "0"}, {58, "000000000001"}}),
-        ComposeRecord({{1, "15"}, {3, "00000000000000000000000099601234567"}, {38, "20240315"}, {46, "00001"},
-                       {51, "000000000000015000"}, {69, "SEK"}, {72, "00000001"}}),
-        ComposeRecord({{1, "70"}, {3, "00000001"}, {11, "00000000"}, {19, "00000000"}, {27, "00000001"}}),
-    });
+    const QString file = write(fromBgc() + "bgmax.txt", DemoBgMax());
     person->pushFiles({file});
     run(action);
     expectRanCleanly();
@@ -558,16 +563,7 @@ TEST_F(AtTheScreen, AnInvoiceNumberThatIsNoNumberIsShownAndLogged)
 // is checked and the others are named in the log as not checked, and stay where they are.
 TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
 {
-    using reportfiles::ComposeRecord;
-    const QStringList bgmax = {
-        ComposeRecord({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
-        ComposeRecord({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
-        ComposeRecord({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"},
-                       {57, "0"}, {58, "000000000001"}}),
-        ComposeRecord({{1, "15"}, {3, "00000000000000000000000099601234567"}, {38, "20240315"}, {46, "00001"},
-                       {51, "000000000000015000"}, {69, "SEK"}, {72, "00000001"}}),
-        ComposeRecord({{1, "70"}, {3, "00000001"}, {11, "00000000"}, {19, "00000000"}, {27, "00000001"}}),
-    };
+    const QStringList bgmax = DemoBgMax();
     const QString first = write(fromBgc() + "bgmax1.txt", bgmax);
     const QString second = write(fromBgc() + "bgmax2.txt", bgmax);
     const QString third = write(fromBgc() + "bgmax3.txt", bgmax);
