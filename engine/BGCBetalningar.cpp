@@ -100,21 +100,20 @@ void TAdkBankGiro::AddInbetalning(const TFInbetalningspostTK82& Rec)
 {
     if (QueuePayment(Rec, Rec.valutakurs, false))
         return;
-    ++FInteBokfort.antal;
-    FInteBokfort.summa = CheckedSum(FInteBokfort.summa, Rec.belopp);
     const QString ref = platform::Trim(Rec.betalningsreferens);
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
-        LogMsg(kLogError, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
-               {ref, amount});
+        NotBooked(Rec.belopp, kLogError, QStringLiteral("Inbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+                  {ref, amount});
         break;
     case crOrderNoNoInvoice:
-        LogMsg(kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
-               {ref, amount});
+        NotBooked(Rec.belopp, kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
+                  {ref, amount});
         break;
     default:  // no invoice matches, or the handler's invoice number is none
-        LogMsg(kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."), {ref, amount});
+        NotBooked(Rec.belopp, kLogError, QStringLiteral("Inbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."),
+                  {ref, amount});
         break;
     }
     LogMsg(kLogError, QStringLiteral("Ingen inbetalning skapades."));
@@ -124,22 +123,20 @@ void TAdkBankGiro::AddUtbetalning(const TFUtbetalningspostTK32& Rec)
 {
     if (QueuePayment(Rec, 1.0, true))
         return;
-    ++FInteBokfort.antal;
-    FInteBokfort.summa = CheckedSum(FInteBokfort.summa, Rec.belopp);
     const QString& ref = Rec.betalningsreferens;
     const QString amount = Rec.belopp.Format(kAmountPattern);
     switch (Rec.refno_status) {
     case crRefNo:
-        LogMsg(kLogWarning, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
-               {ref, amount});
+        NotBooked(Rec.belopp, kLogWarning, QStringLiteral("Utbetalningens referens har inte omvandlats. Ref: \"%s\", belopp %s."),
+                  {ref, amount});
         break;
     case crOrderNoNoInvoice:
-        LogMsg(kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
-               {ref, amount});
+        NotBooked(Rec.belopp, kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Order: \"%s\", belopp %s."),
+                  {ref, amount});
         break;
     default:
-        LogMsg(kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."),
-               {ref, amount});
+        NotBooked(Rec.belopp, kLogWarning, QStringLiteral("Utbetalning saknar fakturareferens. Ref: \"%s\", belopp %s."),
+                  {ref, amount});
         break;
     }
 }

@@ -247,9 +247,8 @@ TFInbetalningspostTK82 TBankGiroObject::FKlarna(const QString& Rad)
     if (reference.isEmpty()) {
         // Without an invoice number there is nothing to book it on: the user must hear of it.
         ++FFSlutpost.antal;
-        ++FInteBokfort.antal;
-        FInteBokfort.summa = CheckedSum(FInteBokfort.summa, TryCsvAmount(amount, true, 1.0).value_or(TOre()));
-        LogMsg(kLogWarning, QStringLiteral("En betalning på %s saknar fakturanummer och har inte lästs in."), {amount});
+        NotBooked(TryCsvAmount(amount, true, 1.0).value_or(TOre()), kLogWarning,
+                  QStringLiteral("En betalning på %s saknar fakturanummer och har inte lästs in."), {amount});
         return none;
     }
     return ReadCsvPayment(reference, amount, false,

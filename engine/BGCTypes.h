@@ -225,6 +225,7 @@ struct TInteBokfort {
     qint64 antal = 0;
     TOre summa;
     qint64 olasta = 0;
+    QStringList poster;   // the log's text naming each payment left, in the file's order
 };
 
 // Answer to a mandate request (codes 03 and 73).

@@ -29,6 +29,14 @@ void TBankGiroObject::LogMsg(TAGLogType MsgType, const QString& Msg, const platf
     Log(MsgType, false, Msg, Args, false);
 }
 
+void TBankGiroObject::NotBooked(TOre Belopp, TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args)
+{
+    ++FInteBokfort.antal;
+    FInteBokfort.summa = CheckedSum(FInteBokfort.summa, Belopp);
+    FInteBokfort.poster << platform::Format(Msg, Args);
+    LogMsg(MsgType, Msg, Args);
+}
+
 void TBankGiroObject::LogAndRaise(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args)
 {
     Log(MsgType, false, Msg, Args, true);

@@ -95,6 +95,9 @@ public:
                      bool RaiseException);
     // Log as a new row.
     void LogMsg(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args = {});
+    // Counts an approved payment that is not booked and logs the text naming it, which
+    // the count keeps.
+    void NotBooked(TOre Belopp, TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args);
     // Log as a new row, then raise it.
     [[noreturn]] void LogAndRaise(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args = {});
     // Log in place of the receiver's last row.

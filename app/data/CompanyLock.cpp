@@ -1,5 +1,7 @@
 #include "app/data/CompanyLock.h"
 
+#include "app/data/CompanyIdentity.h"
+
 #include "platform/Format.h"
 #include "platform/SaveFile.h"
 
@@ -65,8 +67,7 @@ TCompanyLock::~TCompanyLock()
 
 QString TCompanyLock::SideCopyTag(const QString& Folder)
 {
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath()));
-    return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(10));
+    return CompanySideCopyTag(Folder);
 }
 
 } // namespace app

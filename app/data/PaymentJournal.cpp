@@ -16,6 +16,9 @@ const QByteArray kMagic = "AutoGiro inbetalningar 1";
 const QByteArray kReportTag = "Fil ";
 const QByteArray kCompanyTag = "Foretag ";
 const QByteArray kMethodTag = "Betalsatt ";
+// Written since journals knew what their read left unbooked; an older journal has none.
+const QByteArray kNotBookedTag = "Ej bokforda ";   // count, sum in öre, records passed over
+const QByteArray kNamedTag = "Ej bokford ";        // the log's text naming one of them
 const QByteArray kPaymentTag = "P ";
 const QByteArray kCountTag = "Antal ";
 const QByteArray kBookedTag = "Bokford ";
@@ -63,13 +66,14 @@ QByteArray TPaymentJournal::Identity(const QString& aReport)
 
 TPaymentJournal TPaymentJournal::Begin(const QString& aReport, const QString& aCompany, const QString& aBetalsatt,
                                        const std::vector<std::unique_ptr<bgc::TInbetUppg>>& aPayments,
-                                       const std::vector<int>& aHeldBefore)
+                                       const std::vector<int>& aHeldBefore, const bgc::TInteBokfort& aNotBooked)
 {
     TPaymentJournal j;
     j.FReport = aReport;
     j.FIdentity = Identity(aReport);
     j.FCompany = aCompany;
     j.FBetalsatt = aBetalsatt;
+    j.FNotBooked = aNotBooked;
     j.FPayments.reserve(aPayments.size());
     for (std::size_t i = 0; i < aPayments.size(); ++i) {
         const bgc::TInbetUppg& p = *aPayments[i];
@@ -105,6 +109,19 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
     j.FIdentity = next(kReportTag);
     j.FCompany = QString::fromUtf8(next(kCompanyTag));
     j.FBetalsatt = QString::fromUtf8(next(kMethodTag));
+    if (i < lines.size() && lines[i].startsWith(kNotBookedTag)) {
+        const QList<QByteArray> f = next(kNotBookedTag).split(' ');
+        bool ok[3] = {};
+        if (f.size() == 3) {
+            j.FNotBooked.antal = f[0].toLongLong(&ok[0]);
+            j.FNotBooked.summa = bgc::TOre(f[1].toLongLong(&ok[1]));
+            j.FNotBooked.olasta = f[2].toLongLong(&ok[2]);
+        }
+        if (!ok[0] || !ok[1] || !ok[2])
+            damaged(file, QString::fromUtf8("rad %1").arg(i));
+        while (i < lines.size() && lines[i].startsWith(kNamedTag))
+            j.FNotBooked.poster << QString::fromUtf8(next(kNamedTag));
+    }
     while (i < lines.size() && lines[i].startsWith(kPaymentTag)) {
         const QList<QByteArray> f = lines[i].mid(kPaymentTag.size()).split(' ');
         bool ok[6] = {};
@@ -139,6 +156,12 @@ void TPaymentJournal::Save() const
 {
     QByteArray out = kMagic + '\n' + kReportTag + FIdentity + '\n' + kCompanyTag + FCompany.toUtf8() + '\n'
         + kMethodTag + FBetalsatt.toUtf8() + '\n';
+    if (FNotBooked.antal > 0 || FNotBooked.olasta > 0) {
+        out += kNotBookedTag + QByteArray::number(FNotBooked.antal) + ' ' + QByteArray::number(FNotBooked.summa.Ore())
+            + ' ' + QByteArray::number(FNotBooked.olasta) + '\n';
+        for (QString named : FNotBooked.poster)
+            out += kNamedTag + named.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).toUtf8() + '\n';
+    }
     out.reserve(out.size() + qsizetype(FPayments.size()) * 48);
     for (const TJournalPayment& p : FPayments)
         out += kPaymentTag + QByteArray::number(p.Fakturanr) + ' ' + number(p.Datum) + ' ' + QByteArray::number(p.Ore)

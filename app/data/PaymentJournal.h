@@ -8,11 +8,13 @@
 //   ... each booking: j.RecordBooked(i);
 //   ... all booked: move the report, then TPaymentJournal::Remove(report)
 //
-// The file holds the report's identity (size and SHA-256), the company folder it is booked
-// in, the payment method, every
-// payment with the number of equal payments the company held before the booking began,
-// and then one appended line per payment booked. An appended line cut short by a stop
-// is not counted.
+// The file holds the report's identity (size and SHA-256), the company it is booked in
+// (app/data/CompanyIdentity.h), the payment method, what the read of the report could
+// not book (the approved payments it found no invoice for, each named as the log named
+// it, and the records it passed over), every payment with the number of equal payments
+// the company held before the booking began, and then one appended line per payment
+// booked. An appended line cut short by a stop is not counted. A read that finishes the
+// booking ends as the read that began it would have: it knows what was left.
 #include "engine/BGCTypes.h"
 
 #include <QByteArray>
@@ -43,7 +45,7 @@ public:
 
     static TPaymentJournal Begin(const QString& aReport, const QString& aCompany, const QString& aBetalsatt,
                                  const std::vector<std::unique_ptr<bgc::TInbetUppg>>& aPayments,
-                                 const std::vector<int>& aHeldBefore);
+                                 const std::vector<int>& aHeldBefore, const bgc::TInteBokfort& aNotBooked = {});
     // Reads the journal of aReport; raises platform::Exception when it is damaged.
     static TPaymentJournal Load(const QString& aReport);
 
@@ -58,6 +60,8 @@ public:
     const QByteArray& ReportIdentity() const { return FIdentity; }
     const QString& Company() const { return FCompany; }
     const QString& Betalsatt() const { return FBetalsatt; }
+    // What the read that began the booking could not book.
+    const bgc::TInteBokfort& NotBooked() const { return FNotBooked; }
     std::vector<TJournalPayment>& Payments() { return FPayments; }
     const std::vector<TJournalPayment>& Payments() const { return FPayments; }
     std::size_t BookedCount() const;
@@ -67,6 +71,7 @@ private:
     QByteArray FIdentity;
     QString FCompany;
     QString FBetalsatt;
+    bgc::TInteBokfort FNotBooked;
     std::vector<TJournalPayment> FPayments;
 };
 

@@ -1,5 +1,6 @@
 #include "app/data/UnfinishedFile.h"
 
+#include "app/data/CompanyIdentity.h"
 #include "app/data/PaymentJournal.h"
 #include "app/data/dmMain.h"
 #include "platform/Ansi.h"
@@ -95,7 +96,7 @@ QString SaveUnfinished(TData& aData, const QString& aFolder, const QString& aPre
                        const QString& aNothingMarked)
 {
     const QByteArray bytes = platform::EncodeText(platform::JoinLines(aLines));
-    const QByteArray company = aData.CompanyAdminFolder().toUtf8() + '\n';
+    const QByteArray company = aData.CompanyRecord().toUtf8() + '\n';
     QString unfinished;
     QString reserved;
     try {
@@ -263,7 +264,7 @@ QStringList UnfinishedFiles(TData& aData, const QString& aFolder, const QString&
                            QString::fromUtf8("Filen \"%s\" i mappen \"%s\" från en avbruten körning hör till "
                                              "företaget i mappen \"%s\" och lämnas orörd. Den slutförs vid nästa "
                                              "körning i det företaget."),
-                           {aName, QDir(aFolder).dirName(), company});
+                           {aName, QDir(aFolder).dirName(), CompanyRecordText(company)});
         return true;
     });
     return names;

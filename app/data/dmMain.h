@@ -184,8 +184,12 @@ public:
     QString BaseOrgNo() const { return FBaseOrgNo; }
     QString CompanyName() const { return FCompanyName; }
     QString CompanyAdminFolder() const { return FCompanyAdminFolder; }
-    // Whether a folder a file recorded as its company's is this company's.
-    bool IsCompanyFolder(const QString& aFolder) const;
+    // Whether what a file recorded as its company (a record of CompanyRecord, or a folder
+    // as written before) is this company, however its folder is written
+    // (app/data/CompanyIdentity.h).
+    bool IsCompanyFolder(const QString& aRecord) const;
+    // What a file records as its company: this company's folder itself, on this machine.
+    QString CompanyRecord() const;
     bgc::TAdkBankGiro* BG() const { return FBG.get(); }
     // Whether payment notices are mailed ("Mail Template", "Invoice Send Mail"; off
     // when the file does not say so): the mail module's setting once there is one.

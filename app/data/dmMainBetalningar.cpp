@@ -2,6 +2,7 @@
 // accounting program's automatic-reconciliation file, with the currency and payment-date
 // questions and the lookup that turns a payment reference into an invoice number.
 #include "app/data/dmMain.h"
+#include "app/data/CompanyIdentity.h"
 #include "app/data/UnfinishedFile.h"
 
 #include "app/data/PaymentJournal.h"
@@ -531,7 +532,7 @@ std::optional<TPaymentJournal> unfinishedBooking(TData& aData, const QString& aF
         aData.RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts i företaget i "
                                               "mappen \"%s\". Läs in filen i det företaget så att inläsningen "
                                               "slutförs. Ingen inbetalning har bokförts."),
-                            {name, journal->Company()});
+                            {name, CompanyRecordText(journal->Company())});
     // Converted, its payments would be booked again by the import.
     if (aConvert)
         aData.RapporteraFel(QString::fromUtf8("Inläsningen av inbetalningarna i filen \"%s\" avbröts och är inte "
@@ -571,6 +572,14 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
                          QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d "
                                            "inbetalningar bokförda. De övriga bokförs nu."),
                          {name, int(journal->BookedCount()), int(journal->Payments().size())});
+        // What the read that began the booking left is left now too, and said again.
+        notBooked = journal->NotBooked();
+        for (const QString& named : notBooked->poster)
+            DoLogMessage(kLogError, false, QStringLiteral("%s"), {named});
+        for (const TJournalPayment& p : journal->Payments()) {
+            ++booked;
+            bookedSum += bgc::TOre(p.Ore);
+        }
         bookJournal(*this, *journal, name);
     } else {
         const QString dst = FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + name;
@@ -610,8 +619,8 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
             if (!bg.KundInbet().empty()) {
                 // Every payment is recorded before the first is booked: a run stopped part-way
                 // is finished by the next read of the file.
-                TPaymentJournal started = TPaymentJournal::Begin(aFile, CompanyAdminFolder(), bg.KundInbetBetKod(),
-                                                                    bg.KundInbet(), held);
+                TPaymentJournal started = TPaymentJournal::Begin(aFile, CompanyRecord(), bg.KundInbetBetKod(),
+                                                                    bg.KundInbet(), held, *notBooked);
                 try {
                     started.Save();
                 } catch (const platform::Exception& e) {

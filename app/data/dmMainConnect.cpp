@@ -2,6 +2,7 @@
 // the warning about another company folder, and the folders of the bank files.
 #include "app/data/dmMain.h"
 
+#include "app/data/CompanyIdentity.h"
 #include "app/data/CompanyLock.h"
 #include "adklink/AdkInfo.h"
 #include "foundation/AdoUtils.h"
@@ -182,9 +183,7 @@ void TData::CheckAdminFolderMissmatch()
     const adk::TAdkInfo info;
     const QString last = info.LastCompany();
     const QString configured = FSokvagar.FieldByName(QStringLiteral("Admin Foretag"))->AsString();
-    // One folder, however its name ends.
-    if (platform::ExcludeTrailingPathDelimiter(last).compare(platform::ExcludeTrailingPathDelimiter(configured),
-                                                             Qt::CaseInsensitive) == 0)
+    if (SameCompanyFolder(last, configured))
         return;
     DoLogMessage(kLogWarning, false, QStringLiteral("--- Olika företagsmappar används ---"));
     DoLogMessage(kLogWarning, false, QString::fromUtf8("Senast använd i Visma Administration: \"%s\" (%s)"),
@@ -212,8 +211,12 @@ QString TData::filesRootName() const
 
 bool TData::IsCompanyFolder(const QString& aFolder) const
 {
-    const auto clean = [](const QString& f) { return QDir::cleanPath(QFileInfo(f).absoluteFilePath()); };
-    return clean(aFolder) == clean(FCompanyAdminFolder);
+    return IsRecordOfCompany(aFolder, FCompanyAdminFolder);
+}
+
+QString TData::CompanyRecord() const
+{
+    return app::CompanyRecord(FCompanyAdminFolder);
 }
 
 QString TData::FilesRootDir()

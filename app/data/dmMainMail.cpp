@@ -211,7 +211,7 @@ void TData::KeepPaymentNotices(const QString& aOrderFile, const QStringList& aLi
         if (!InvoiceSendMail())
             return;
 
-        QByteArray text = QStringList{kHeader, order, field(CompanyAdminFolder())}.join(QLatin1Char('\t')).toUtf8()
+        QByteArray text = QStringList{kHeader, order, field(CompanyRecord())}.join(QLatin1Char('\t')).toUtf8()
                           + "\r\n";
         QSet<int> seen;
         for (const QString& line : aLines) {
