@@ -22,6 +22,7 @@ const QString kUnfinishedSuffix = QStringLiteral(".ofullbordad");
 
 const char* const kKillAfterUnfinishedSave = "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE";
 const char* const kKillAfterMarks = "AGX_FAULT_KILL_AFTER_MARKS";
+const char* const kKillBeforePublish = "AGX_FAULT_KILL_BEFORE_PUBLISH";
 const char* const kKillAfterPublish = "AGX_FAULT_KILL_AFTER_PUBLISH";
 const char* const kHoldAfterName = "AGX_FAULT_HOLD_AFTER_NAME";
 const char* const kHoldAfterUnfinishedSave = "AGX_FAULT_HOLD_AFTER_UNFINISHED_SAVE";
@@ -173,9 +174,11 @@ QString PublishUnfinished(TData& aData, const QString& aUnfinished, const QStrin
     // "<prefix><date>_<number>.txt": a taken name gives way to the next free number.
     static const QRegularExpression numbered(QStringLiteral("^(.*_)(\\d+)(\\.[^./]*)$"));
     const QRegularExpressionMatch m = numbered.match(wished);
-    for (int n = m.hasMatch() ? m.captured(2).toInt() : 0;;) {
-        if (final != wished && aRenamed)
+    const TKillSwitch kill(kKillBeforePublish);
+    for (int n = m.hasMatch() ? m.captured(2).toInt() : 0, tries = 1;; ++tries) {
+        if (aRenamed)
             aRenamed(final);
+        kill.Reached(tries);
         if (platform::RenameNoReplace(aUnfinished, final))
             break;
         if (errno != EEXIST || !m.hasMatch() || n > 100000)

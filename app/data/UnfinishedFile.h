@@ -20,6 +20,7 @@ class TData;
 // stop it, so that tests can see what such a run leaves behind.
 extern const char* const kKillAfterUnfinishedSave;   // "1": right after the save
 extern const char* const kKillAfterMarks;            // after that many marks of one file
+extern const char* const kKillBeforePublish;         // n: told its n-th name, not yet given it
 extern const char* const kKillAfterPublish;          // "1": a file published, its record kept
 // Test switches that hold the run at a point while another runs: the variable names a
 // file, which the run creates there and then waits until it is gone.
@@ -75,8 +76,9 @@ QStringList LoadUnfinished(TData& aData, const QString& aFile);
 // of its company. When records were taken out of aLines, the file is saved again with them
 // first, or removed instead when only its opening record is left. A final name another
 // file has (a file of an older version, or one put there by hand) is passed over for the
-// next free number, logged; aRenamed is told the name first. Returns the name the file
-// was published under, empty when it was removed.
+// next free number, logged. aRenamed is told each name before the file is given it, the
+// final name too, so that what it records agrees with the name the file takes whatever
+// stops the run. Returns the name the file was published under, empty when it was removed.
 QString PublishUnfinished(TData& aData, const QString& aUnfinished, const QStringList& aLines, bool aTakenOut,
                           const std::function<void(const QString&)>& aRenamed = {});
 

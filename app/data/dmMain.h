@@ -259,7 +259,8 @@ public:
     // logged, never raised: the order is published all the same.
     void KeepPaymentNotices(const QString& aOrderFile, const QStringList& aLines);
     // Records in the journal of aOrderFile that the order is about to be published as
-    // aPublished (its own name was taken). Raises when the journal cannot be written.
+    // aPublished, when the journal expects it under another name (its own was taken, or
+    // a stopped run recorded another). Raises when the journal cannot be written.
     void PaymentNoticesPublishedAs(const QString& aOrderFile, const QString& aPublished);
     // Sends the kept notices of this company's published payment orders, each at most
     // once, recording every step in its journal (through PaymentNoticeSender when one is

@@ -241,8 +241,12 @@ void TData::PaymentNoticesPublishedAs(const QString& aOrderFile, const QString& 
     const QString folder = filesRootName() + kFolderEInvoices + QLatin1Char('/');
     for (const QString& name : QDir(folder).entryList({order + QLatin1Char('*') + kJournalExt}, QDir::Files, QDir::Name)) {
         TNoticeJournal j;
-        if (readJournal(folder + name, j) && !j.started && j.order == order && IsCompanyFolder(j.company))
-            record(j, {kPublishedAs, QFileInfo(aPublished).fileName()}, true);
+        // A run stopped after recording one name may publish under another: the last
+        // name recorded is the one the order takes.
+        const QString published = QFileInfo(aPublished).fileName();
+        if (readJournal(folder + name, j) && !j.started && j.order == order && IsCompanyFolder(j.company)
+            && published != (j.publishedAs.isEmpty() ? j.order : j.publishedAs))
+            record(j, {kPublishedAs, published}, true);
     }
 }
 

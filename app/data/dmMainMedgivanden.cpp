@@ -595,6 +595,8 @@ int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOn
         doc.clear();
         throw;
     }
+    // What a killed save of this company left is removed before its next save there.
+    RemoveLeftovers(*this, XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"));
     const QString name =
         SaveNewNumberedFile(*this, XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"), QStringLiteral(".xml"),
                             doc.toByteArray(2));

@@ -3,6 +3,8 @@
 // references while such a file is converted.
 #include "app/data/dmMain.h"
 
+#include "app/data/UnfinishedFile.h"
+
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCRecords.h"
 #include "platform/Ansi.h"
@@ -61,6 +63,7 @@ QString TData::saveForAdmin(const QString& aFile, const QStringList& aLines)
 
 bool TData::CheckRefsInFile(const QString& aFile)
 {
+    RemoveLeftovers(*this, FilesRootDir() + kFolderToAdmin + QLatin1Char('/'), QString());
     QStringList lines = platform::LoadLinesFromFile(aFile);
     DoLogMessage(kLogHeading, false, QStringLiteral("--- Kontrollerar referenser ---"));
     if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); })) {

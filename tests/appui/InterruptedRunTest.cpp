@@ -7,6 +7,8 @@
 // answer file, which it refuses without touching the company.
 #include "tests/appui/InterruptedRunFixture.h"
 
+#include "app/data/CompanyIdentity.h"
+
 TEST_F(InterruptedRun, KilledAtAnyPointTheNextRunFinishesTheFileAndMarksAgree)
 {
     // A kill right after the whole file was saved, after some of the marks and after the
@@ -280,6 +282,13 @@ TEST_F(InterruptedRun, TwoCompaniesSharingTheFilesFolderAtOnceEachPublishTheirOw
             QFile::remove(secondChose);
             ASSERT_TRUE(heldAt(*second, secondSaved));
             runs[0].end = release(*first, {firstChose});
+            // The first chose the held run's number and went on to another: the held run's
+            // unfinished file still has its record, naming its own company alone.
+            const QStringList unfinished = QDir(toBgc()).entryList({"*.ofullbordad"}, QDir::Files);
+            ASSERT_EQ(unfinished.size(), 1);
+            const QString record = QString::fromUtf8(testenv::ReadBytes(toBgc() + unfinished[0] + ".foretag")).trimmed();
+            EXPECT_TRUE(app::IsRecordOfCompany(record, runs[1].company)) << record.toStdString();
+            EXPECT_FALSE(app::IsRecordOfCompany(record, runs[0].company)) << record.toStdString();
             runs[1].end = release(*second, {secondChose, secondSaved});
         } else {
             runs[1].end = release(*start(runs[1], {}), {});

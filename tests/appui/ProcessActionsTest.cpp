@@ -8,6 +8,7 @@
 #include "tests/engine/MandateLayouts.h"
 #include "tests/engine/ReportFiles.h"
 
+#include "app/data/CompanyLock.h"
 #include "app/ui/LogView.h"
 #include "app/ui/ShortcutsView.h"
 #include "app/ui/frmCompareXmlCustInfo.h"
@@ -640,4 +641,42 @@ TEST_F(AtTheScreen, AnIntervalThatBeginsAfterItsEndIsRefusedInTheDialog)
     EXPECT_FALSE(QFileInfo::exists(order()));
     EXPECT_TRUE(printed(due).isEmpty());
     EXPECT_EQ(form->StatusText(0), "");
+}
+
+// A save killed in "Till Admin" or "Hämtade medgivanden" leaves its copy under a hidden
+// name marked as the company's. The company's next "Kontrollera referenser i fil" or
+// internet-bank read removes it there, saying so; a copy another machine's run of a company
+// of the same folder left stays.
+TEST_F(ProcessActions, SideCopiesAKilledSaveLeftOutsideTillBgcAreRemovedByTheRoadsNextRun)
+{
+    const QString ours = app::TCompanyLock::SideCopyTag(company());
+    qputenv("AGX_MACHINE_ID", "annan-dator");
+    const QString theirs = app::TCompanyLock::SideCopyTag(company());
+    qunsetenv("AGX_MACHINE_ID");
+    ASSERT_NE(ours, theirs);
+    const struct {
+        const char* what;
+        QString folder;
+        QString target;
+        void (ProcessActions::*use)(const char* action);
+        const char* action;
+    } cases[] = {
+        {"a checked file", toAdmin(), "bgmax.txt", &ProcessActions::checkReferences, "WashRefsInFile"},
+        {"internet-bank mandates as XML", xmlFolder(), "MEDGINETB_240315_1.xml",
+         &ProcessActions::readInternetBankMandates, "LasInMedgivandeViaInetbankA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString left = ".~" + c.target + "." + ours + ".k1.tmp";
+        const QString kept = ".~" + c.target + "." + theirs + ".k2.tmp";
+        write(c.folder + left, {"avbruten"});
+        write(c.folder + kept, {"annan dator"});
+        (this->*c.use)(c.action);
+        EXPECT_FALSE(QFileInfo::exists(c.folder + left));
+        EXPECT_TRUE(QFileInfo::exists(c.folder + kept));
+        EXPECT_TRUE(logRows().contains(u("Filen \"%1\" i mappen \"%2\" blev kvar efter en avbruten körning och har "
+                                         "tagits bort.")
+                                           .arg(left, QDir(c.folder).dirName())))
+            << logRows().join('\n').toStdString();
+    }
 }
