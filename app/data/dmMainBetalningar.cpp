@@ -110,8 +110,8 @@ QString bankgiroText(const QString& aDigits)
 // A report for another bankgiro number than the company's (a bureau's folders hold several
 // companies' reports) would book its payments on this company's invoices of the same
 // numbers: the user is asked once, and only a yes reads it. A file whose opening record is
-// no report's (the whole-file check refuses it), or a company without a number, is not
-// asked about.
+// no report's (the whole-file check refuses it) is not asked about; a company without a
+// number reads no report (ProcessReportFile).
 bool readForAnotherBankgiro(TData& aData, const QStringList& aLines, const QString& aOurs, const QString& aFile,
                             bool aConvert)
 {
@@ -546,6 +546,8 @@ std::optional<TPaymentJournal> unfinishedBooking(TData& aData, const QString& aF
 
 bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
 {
+    // Without the company's own number a report for another payee would be read as its own.
+    CheckBankgiroSetting();
     removeReportLeftovers(*this, aFile);
     const QString name = QFileInfo(aFile).fileName();
     const QString journalFile = TPaymentJournal::FileFor(aFile);

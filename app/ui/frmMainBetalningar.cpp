@@ -34,7 +34,12 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
     const bool converting = Sender == ui->KonvAutoGiro;
     TFileDialog& dialog = Data->OpenAutoGiroDialog;
     RunProcess({
-        .Ask = [&] { return chooseBankFiles(); },
+        .Ask = [&] {
+            // A report is checked for the company's own bankgiro number before it is read:
+            // said before a file is chosen in vain.
+            Data->CheckBankgiroSetting();
+            return chooseBankFiles();
+        },
         .Run = [&] {
             connectForProcess(*this, *Data, kReadingReports);
             checkEveryFile(*Data, dialog.Files, bgc::agcBetalningsinformation);

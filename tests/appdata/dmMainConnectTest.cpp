@@ -195,13 +195,19 @@ TEST_F(DemoTest, AnotherCompanyLastUsedInTheAccountingProgramIsWarnedAbout)
     ASSERT_TRUE(data.ConnectToAdmin({}, {}, {}));
     const QString last = adk::TAdkInfo().LastCompany();
     ASSERT_EQ(last, company());
+    // One company however its folder is written; a name in other letters is another
+    // folder on this disk.
+    const QString link = path("Länk");
+    ASSERT_TRUE(QFile::link(company(), link));
     const struct {
         QString configured;
         bool warned;
     } cases[] = {
         {company(), false},
-        {company().toUpper(), false},
         {company() + "/", false},
+        {company() + "/../" + QFileInfo(company()).fileName(), false},
+        {link, false},
+        {company().toUpper(), true},
         {path("Annat"), true},
     };
     for (const auto& c : cases) {
@@ -221,7 +227,8 @@ TEST_F(DemoTest, AnotherCompanyLastUsedInTheAccountingProgramIsWarnedAbout)
         EXPECT_EQ(texts(app::kLogWarning),
                   QStringList({"--- Olika företagsmappar används ---",
                                u("Senast använd i Visma Administration: \"Demoföretaget\" (%1)").arg(last),
-                               u("Inställd i Mirelkovand AutoGiro: \"Annat\" (%1)").arg(path("Annat"))}));
+                               u("Inställd i Mirelkovand AutoGiro: \"%1\" (%2)")
+                                   .arg(QFileInfo(c.configured).fileName(), c.configured)}));
     }
 }
 

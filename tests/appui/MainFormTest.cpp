@@ -443,6 +443,11 @@ TEST_F(MainFormTest, TheProgressPanelCountsThePaymentNoticesSent)
 TEST_F(MainFormTest, ReportActionsAskForFilesInFranBgcAndTouchNothingWithoutACompany)
 {
     start();
+    // The company's own number is set: reports are checked against it.
+    platform::TClientDataSet* ag = data->AutoGiroInstallningar();
+    ag->Edit();
+    ag->FieldByName("BankGironr")->SetAsString("5050-1055");
+    ag->Post();
     QDir().mkpath(dir.filePath("files/Från BGC"));
     const QString file = dir.filePath("files/Från BGC/rapport.txt");
     platform::SaveLinesToFile(file, {QStringLiteral("82")});

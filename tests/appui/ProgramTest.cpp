@@ -693,6 +693,48 @@ TEST_F(InvoicingTest, AReportReadInPartOrNotAtAllEndsTheSwitchRunWithAnErrorStat
     }
 }
 
+// A company added under "Flera företag" has no "Vårt Bankgironr" yet: reading or converting
+// a report stops before a file is chosen, naming the setting, as invoicing does. Without
+// the number no report could be checked for the company's own bankgiro, and one for
+// another payee would be booked on this company's invoices of the same numbers.
+TEST_F(InvoicingTest, WithoutOurBankgiroNumberNoReportIsReadOrConverted)
+{
+    using reportfiles::Debit;
+    const QString file = filesRoot() + u("Från BGC/annan.txt");
+    QDir().mkpath(QFileInfo(file).path());
+    QStringList other = reportfiles::New({Debit("0000000000001001", "000000010000", "1001", "0")});
+    other[0] = reportfiles::ComposeRecord({{1, "01AUTOGIRO"}, {25, "20240315061530000001"},
+                                           {45, "BET. SPEC & STOPP TK"}, {65, "123456"}, {71, "0012345678"}});
+    platform::SaveLinesToFile(file, other);
+    writeIni("AutoGiro", "BankGironr", "");
+    const int payments = value("select count(*) from kundinbet").toInt();
+    const QString why = u("Vårt Bankgironr är inte ifyllt i inställningarna. Fyll i det under Alternativ, Inställningar.");
+
+    // The switch, without a display.
+    env->dialogs->pushFiles({file});
+    window({"/nosplash", "/ftg", company(), "/betalningar"});
+    form->Unattended = true;
+    form->show();
+    form->CmdLineTimerTimer();
+    EXPECT_EQ(form->ExitStatus(), 1);
+    EXPECT_TRUE(env->dialogs->fileRequests.empty()) << "stopped before a file was chosen";
+    EXPECT_TRUE(logTexts().contains(why)) << logTexts().join("\n").toStdString();
+
+    // "Konvertera" at the window.
+    env->dialogs->fileRequests.clear();
+    window();
+    form->show();
+    action("KonvAutoGiro")->trigger();
+    EXPECT_TRUE(env->dialogs->fileRequests.empty()) << "stopped before a file was chosen";
+    ASSERT_FALSE(env->dialogs->messages.empty());
+    EXPECT_EQ(env->dialogs->messages.back().text, why);
+    EXPECT_EQ(env->dialogs->messages.back().type, platform::MsgDlgType::mtError);
+
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(value("select count(*) from kundinbet").toInt(), payments);
+    EXPECT_TRUE(QDir(filesRoot() + "Till Admin").entryList(QDir::Files).isEmpty());
+}
+
 // A chosen file that is missing, empty or holds nothing the program knows is named as
 // such, not as a file of another kind; nothing is read and the file stays.
 TEST_F(InvoicingTest, AMissingEmptyOrUnknownFileIsNamedForWhatItIs)
