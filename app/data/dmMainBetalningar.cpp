@@ -500,6 +500,61 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
                             {int(left.size()), aName, invoicesNamed(left)});
 }
 
+// A file in "Behandlade" beside aFile with its very content: the report was read or
+// converted before. Empty when there is none.
+QString processedCopyOf(const QString& aFile)
+{
+    const QFileInfo report(aFile);
+    const QFileInfoList kept = QDir(report.absolutePath() + QLatin1Char('/') + kFolderProcessed)
+                                   .entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    QByteArray bytes;
+    bool read = false;
+    for (const QFileInfo& k : kept) {
+        if (k.size() != report.size())
+            continue;
+        if (!read) {
+            QFile f(aFile);
+            if (!f.open(QIODevice::ReadOnly))
+                return {};
+            bytes = f.readAll();
+            read = true;
+        }
+        QFile f(k.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+            return k.fileName();
+    }
+    return {};
+}
+
+// A report converted before has been reconciled by the accounting program once its file
+// left "Till Admin": converted again, the same payments would be reconciled twice. The
+// user is asked (no by default, and without a display); true when it is converted.
+bool convertAgain(TData& aData, const QString& aFile)
+{
+    const QString copy = processedCopyOf(aFile);
+    if (copy.isEmpty())
+        return true;
+    const QString name = QFileInfo(aFile).fileName();
+    const QString question = platform::Format(
+        QString::fromUtf8("Filen \"%s\" har redan lästs in eller konverterats: en fil med samma innehåll finns i mappen "
+                          "\"%s\" (\"%s\"). Om den konverteras igen och läses in i Visma Administration prickas samma "
+                          "betalningar av två gånger.\r\n\r\nVill du ändå konvertera filen?"),
+        {aFile, kFolderProcessed, copy});
+    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
+                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+        == platform::mrYes) {
+        aData.DoLogMessage(kLogWarning, false,
+                           QString::fromUtf8("Filen \"%s\" konverteras igen trots att den redan finns i mappen \"%s\"."),
+                           {name, kFolderProcessed});
+        return true;
+    }
+    aData.DoLogMessage(kLogWarning, false,
+                       QString::fromUtf8("Filen \"%s\" har redan konverterats eller lästs in (\"%s\" i mappen \"%s\") "
+                                         "och har inte konverterats igen. Filen ligger kvar."),
+                       {name, copy, kFolderProcessed});
+    return false;
+}
+
 // The journal a stopped read of aFile left, to be finished; none when there is none, or
 // when it is one whose payments are all booked but that another file of the name left
 // (it is removed). Raises when the journal cannot be finished here.
@@ -585,6 +640,8 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
         bookJournal(*this, *journal, name);
     } else {
         const QString dst = FilesRootDir() + kFolderToAdmin + QLatin1Char('/') + name;
+        if (aConvert && !convertAgain(*this, aFile))
+            return false;
         if (!ConsumeAGReport(aFile, dst, {}, aConvert))
             return false;
         if (aConvert) {

@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 using namespace apptest;
 
@@ -678,5 +679,59 @@ TEST_F(ProcessActions, SideCopiesAKilledSaveLeftOutsideTillBgcAreRemovedByTheRoa
                                          "tagits bort.")
                                            .arg(left, QDir(c.folder).dirName())))
             << logRows().join('\n').toStdString();
+    }
+}
+
+// A converted report's file left "Till Admin" when the accounting program imported it.
+// Converting the same report again would reconcile its payments twice: the user is asked,
+// "Nej" (the default) leaves it where it is and ends the run incomplete, "Ja" converts it.
+TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSaysSo)
+{
+    convertPayments("KonvAutoGiro");
+    const QString report = fromBgc() + "Betalningsspecifikation_20240315.txt";
+    const QString output = toAdmin() + QFileInfo(report).fileName();
+    ASSERT_TRUE(QFileInfo::exists(output));
+    ASSERT_TRUE(QFile::remove(output));   // imported
+    const QStringList kept = QDir(fromBgc() + "Behandlade").entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(QFile::copy(fromBgc() + "Behandlade/" + kept[0], report));
+
+    for (const int answer : {platform::mrNo, platform::mrYes}) {
+        SCOPED_TRACE(answer);
+        person->messages.clear();
+        person->pushFiles({report});
+        person->pushMessage(answer);
+        // Converted although the user said no, the rate would be asked: refuse it there.
+        bool rateAsked = false;
+        QTimer refuseTheRate;
+        refuseTheRate.callOnTimeout([&rateAsked] {
+            if (auto* d = qobject_cast<app::TValutaOmvandlingDialog*>(QApplication::activeModalWidget())) {
+                rateAsked = true;
+                d->reject();
+            }
+        });
+        if (answer == platform::mrYes)
+            useTheOfferedRate();
+        else
+            refuseTheRate.start(10);
+        run("KonvAutoGiro");
+        refuseTheRate.stop();
+        EXPECT_FALSE(rateAsked) << "converted after \"Nej\"";
+        expectEveryDialogShown();
+        ASSERT_FALSE(person->messages.empty());
+        EXPECT_TRUE(person->messages[0].text.contains(u("har redan lästs in eller konverterats")))
+            << person->messages[0].text.toStdString();
+        EXPECT_TRUE(person->messages[0].text.contains(kept[0]));
+        EXPECT_EQ(person->messages[0].defaultButton, std::optional(platform::mbNo));
+        EXPECT_FALSE(form->WorkingGuard());
+        if (answer == platform::mrNo) {
+            EXPECT_TRUE(QFileInfo::exists(report));
+            EXPECT_FALSE(QFileInfo::exists(output));
+            EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "no success";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(report));
+            EXPECT_TRUE(QFileInfo::exists(output));
+            EXPECT_EQ(QDir(fromBgc() + "Behandlade").entryList(QDir::Files).size(), 2);
+        }
     }
 }
