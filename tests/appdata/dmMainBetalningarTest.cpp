@@ -18,6 +18,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUuid>
+#include <QSqlRecord>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <set>
 #include <tuple>
 
@@ -166,6 +170,92 @@ TEST_F(Reports, InvoicedAnsweredReadAndBookedOnceWhateverTheReportIsReadAgain)
     EXPECT_TRUE(run(again, false));
     EXPECT_EQ(bookedSince(afterFirst), approved);
     EXPECT_TRUE(texts(app::kLogDone).contains(u("Läser in inbetalningar trots risk för multipla inbetalningar på fakturor.")));
+}
+
+namespace {
+
+// The rows of a query on a database file, through a connection of its own that is closed
+// again before the answer is returned.
+QList<QVariantList> rowsOf(const QString& file, const QString& select)
+{
+    QList<QVariantList> out;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open()) << file.toStdString();
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(select)) << q.lastError().text().toStdString();
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            out << row;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Reports, BookedPaymentsPayTheirInvoicesAndTheCompanyFileAloneHoldsTheRun)
+{
+    const QString live = company() + u("/company.db");
+    const QString invoices = u("SELECT doknr, kundnr, saldo, utsk FROM oof WHERE doktyp = 'F'");
+    struct Invoice {
+        QString customer;
+        qint64 balance;
+        bool printed;
+    };
+    const auto byNumber = [&](const QString& file) {
+        std::map<int, Invoice> out;
+        for (const QVariantList& r : rowsOf(file, invoices))
+            out[r[0].toInt()] = {r[1].toString(), qRound64(r[2].toDouble() * 100), r[3].toBool()};
+        return out;
+    };
+    const std::map<int, Invoice> before = byNumber(live);
+    const int paidBefore = rowsOf(live, u("SELECT max(inbetnr) FROM kundinbet")).front().front().toInt();
+
+    app::TData& data = connected();
+    ASSERT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 3);
+    const QStringList order = lines(toBgc() + "BET_240315_1.txt");
+    QString refused;
+    for (const QString& l : order)
+        if (l.startsWith("82"))
+            refused = l.mid(53, 16).trimmed();
+    const QStringList report = bgcstandin::PaymentReport(order, {{refused, QLatin1Char('1')}},
+                                                          QDateTime(QDate(2024, 3, 20), QTime(6, 0)));
+    ASSERT_TRUE(run(put("BFEP.IAGAG.K0123456.D240320.txt", report), false));
+    data.DisconnectFromAdmin();   // the test's own connection stays open
+
+    // The database file alone, as a backup of it holds it.
+    ASSERT_TRUE(QDir().mkpath(path(u("backup"))));
+    const QString copy = path(u("backup/company.db"));
+    ASSERT_TRUE(QFile::copy(live, copy));
+    const std::map<int, Invoice> after = byNumber(copy);
+    std::map<int, qint64> paid;
+    int payments = 0;
+    for (const QVariantList& r : rowsOf(copy, u("SELECT faktnr, kundnr, belopp, beloppinh FROM kundinbet WHERE inbetnr > %1")
+                                                  .arg(paidBefore))) {
+        const int invoice = r[0].toInt();
+        ASSERT_EQ(before.count(invoice), 1u) << invoice;
+        EXPECT_EQ(r[1].toString(), before.at(invoice).customer) << invoice;
+        EXPECT_EQ(qRound64(r[2].toDouble() * 100), qRound64(r[3].toDouble() * 100)) << invoice;
+        paid[invoice] += qRound64(r[2].toDouble() * 100);
+        ++payments;
+    }
+    EXPECT_EQ(size_t(payments), approvedPayments(report).size());
+    int settled = 0, printed = 0;
+    for (const auto& [number, inv] : before) {
+        const qint64 left = inv.balance - (paid.count(number) ? paid.at(number) : 0);
+        EXPECT_EQ(after.at(number).balance, left) << number;
+        settled += inv.balance != 0 && left == 0;
+        printed += after.at(number).printed && !inv.printed;
+    }
+    EXPECT_GT(settled, 3) << "paid in full, an invoice's balance is 0";
+    EXPECT_GE(printed, int(paid.size())) << "the invoices of the order are marked printed";
 }
 
 TEST_F(Reports, AWrongPaymentMethodReadsAndBooksNothingAndSaysNoSuccess)
