@@ -98,9 +98,9 @@ protected:
     // A payment order of debits on 20 March 2024 with these references and öre.
     static QStringList order(std::initializer_list<std::pair<const char*, const char*>> debits)
     {
-        QStringList out{rec({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0055555555"}})};
+        QStringList out{rec({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0050501055"}})};
         for (const auto& [ref, ore] : debits)
-            out << rec({{1, "82"}, {3, "20240320"}, {11, "0"}, {16, "0000197001011234"}, {32, ore}, {44, "0055555555"},
+            out << rec({{1, "82"}, {3, "20240320"}, {11, "0"}, {16, "0000197001011234"}, {32, ore}, {44, "0050501055"},
                         {54, ref}});
         return out;
     }
@@ -292,7 +292,7 @@ TEST_F(Reports, AConvertedReportLiesInTillAdminWithItsApprovedPayments)
     EXPECT_EQ(out[0].left(2), "11");
     EXPECT_EQ(platform::Columns(out[1], 1, 2) + platform::Columns(out[1], 23, 32), "012403201001");
     EXPECT_EQ(platform::Columns(out[2], 29, 32), "1003");
-    EXPECT_EQ(platform::Columns(out[3], 1, 32), "2955555555  00000003000000030000");
+    EXPECT_EQ(platform::Columns(out[3], 1, 32), "2950501055  00000003000000030000");
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(filesIn(processed()).size(), 1);
     EXPECT_TRUE(texts(app::kLogDone).contains(
@@ -481,7 +481,7 @@ TEST_F(Reports, NothingInTillAdminIsReplacedAndTheSameFileIsNotWrittenTwice)
          bgcstandin::PaymentReport(order({{"1001", "000000015000"}}), {}, QDateTime(QDate(2024, 3, 20), {})),
          [&](const QString& f) { EXPECT_TRUE(run(f, true)); }},
         {"reference check", "totalin.txt",
-         {rec({{1, "00"}, {3, "NORDEA TOTALIN"}, {26, "20240315"}}), rec({{1, "10"}, {3, "0055555555"}, {38, "SEK"}}),
+         {rec({{1, "00"}, {3, "NORDEA TOTALIN"}, {26, "20240315"}}), rec({{1, "10"}, {3, "0050501055"}, {38, "SEK"}}),
           rec({{1, "20"}, {3, "1002"}, {38, "000000015000"}}), rec({{1, "99"}, {3, "00000001"}})},
          [&](const QString& f) {
              EXPECT_TRUE(data.CheckRefsInFile(f));
@@ -782,7 +782,7 @@ TEST_F(Reports, BgmaxAndTotalInReferencesAreRewrittenIntoTillAdmin)
     // Order 100001 of the demo has invoice 1001; order 100002 has none.
     const QString bgmax = put("bgmax.txt", {
         rec({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
-        rec({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
+        rec({{1, "05"}, {3, "0050501055"}, {23, "SEK"}}),
         rec({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"}, {57, "0"},
              {58, "000000000001"}}),
         rec({{1, "21"}, {3, "0012345678"}, {13, "W9999"}, {38, "000000000000001000"}, {56, "2"}}),
@@ -803,7 +803,7 @@ TEST_F(Reports, BgmaxAndTotalInReferencesAreRewrittenIntoTillAdmin)
 
     const QString totalin = put("totalin.txt", {
         rec({{1, "00"}, {3, "NORDEA TOTALIN"}, {26, "20240315"}}),
-        rec({{1, "10"}, {3, "0055555555"}, {38, "SEK"}}),
+        rec({{1, "10"}, {3, "0050501055"}, {38, "SEK"}}),
         rec({{1, "20"}, {3, "1002"}, {38, "000000015000"}}),
         rec({{1, "25"}, {3, "Order 100001"}, {38, "000000002550"}}),
         rec({{1, "99"}, {3, "00000002"}}),
@@ -938,7 +938,7 @@ QString engineFixture(const char* name) { return QStringLiteral(AGX_FIXTURES "/.
 // A refund of the current layout (TK 77): the program does not book it.
 QString refund(const char* payer, const char* ore, const char* ref)
 {
-    return reportfiles::ComposeRecord({{1, "77"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"},
+    return reportfiles::ComposeRecord({{1, "77"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0050501055"},
                                        {54, ref}, {70, "20240301"}, {78, "01"}});
 }
 
@@ -1181,7 +1181,7 @@ TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
             ASSERT_EQ(env->dialogs->messages.size(), 1u);
             EXPECT_EQ(env->dialogs->messages[0].text,
                       u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, men \"Vårt Bankgironr\" i "
-                        "inställningarna är 5555-5555. Rapporten kan höra till ett annat företag, och dess betalningar "
+                        "inställningarna är 5050-1055. Rapporten kan höra till ett annat företag, och dess betalningar "
                         "skulle då bokföras på det här företagets fakturor med samma nummer.\r\n\r\nVill du ändå %2 "
                         "filen?")
                           .arg(file, convert ? u("konvertera") : u("läsa in")));
@@ -1190,7 +1190,7 @@ TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
             EXPECT_TRUE(filesIn(toAdmin()).isEmpty());
             EXPECT_TRUE(texts(app::kLogWarning)
                             .contains(u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt "
-                                        "Bankgironr\" 5555-5555. Den har inte lästs in och ligger kvar.")
+                                        "Bankgironr\" 5050-1055. Den har inte lästs in och ligger kvar.")
                                           .arg(name)));
 
             // Yes reads it.

@@ -247,7 +247,7 @@ TEST_F(CompanyDialogsTest, UnderAWorkFolderTheChosenCompanyKeepsItsOwnSettingsAn
     const QString work = path("arbetsmapp");
     foundation::SetCommandLine({path("app/AutoGiro"), "/workfolder", work});
     const QStringList base = {"Folders", "Admin Foretag", company(), "Folders", "Adk", installation(),
-                              "Folders", "Filer", filesRoot(), "AutoGiro", "BankGironr", "5555-5555",
+                              "Folders", "Filer", filesRoot(), "AutoGiro", "BankGironr", "5050-1055",
                               "AutoGiro", "Kundnr Privat", "123456", "Mail", "From Address", "bas@foretaget.se",
                               "Mail", "Host", "smtp.bas.se", "Mail Template", "Invoice Subject", "Bas"};
     for (qsizetype i = 0; i < base.size(); i += 3)

@@ -29,7 +29,7 @@ QString Payment(const char* tk, const char* ref, qint64 ore, const char* status 
 {
     QString l = Compose({{1, S(tk)}, {3, S(date)}, {16, QStringLiteral("0000197001011234")},
                          {32, QString::number(ore).rightJustified(12, QLatin1Char('0'))},
-                         {44, QStringLiteral("0055555555")}, {54, S(ref)}, {80, S(status)}});
+                         {44, QStringLiteral("0050501055")}, {54, S(ref)}, {80, S(status)}});
     return l;
 }
 
