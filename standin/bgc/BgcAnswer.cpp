@@ -52,7 +52,7 @@ QStringList PaymentReport(const QStringList& paymentOrder, const QHash<QString, 
                   written);
 }
 
-QStringList PaymentReport(const QStringList& paymentOrder, const QHash<int, QChar>& refusedDebits,
+QStringList PaymentReportRefusingDebits(const QStringList& paymentOrder, const QHash<int, QChar>& refusedDebits,
                           const QDateTime& written)
 {
     return composeReport(paymentOrder, [&](int debit, const QString&) { return refusedDebits.value(debit, QLatin1Char('0')); },

@@ -21,7 +21,7 @@ QStringList PaymentReport(const QStringList& paymentOrder, const QHash<QString, 
                           const QDateTime& written);
 // The same, each debit refused by its place among the order's debits (0 the first): one
 // record of an invoice paid in several comes back refused, its others approved.
-QStringList PaymentReport(const QStringList& paymentOrder, const QHash<int, QChar>& refusedDebits,
+QStringList PaymentReportRefusingDebits(const QStringList& paymentOrder, const QHash<int, QChar>& refusedDebits,
                           const QDateTime& written);
 
 } // namespace bgcstandin

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         QString file = stem + QStringLiteral(".txt");
         for (int n = 2; QFileInfo::exists(file); ++n)
             file = stem + QStringLiteral("_%1.txt").arg(n);
-        writeLines(file, bgcstandin::PaymentReport(order, refused, now));
+        writeLines(file, bgcstandin::PaymentReportRefusingDebits(order, refused, now));
         std::printf("%s\n", file.toLocal8Bit().constData());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
