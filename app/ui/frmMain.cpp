@@ -334,9 +334,15 @@ void TMainForm::ExecuteAction(QAction* Action)
 }
 
 // The box goes away, the log stays: an error goes there too, unless the action logged
-// it already (a process's RapporteraFel).
+// it already (a process's RapporteraFel, or the engine's, that a process wrapped).
 void TMainForm::logError(const std::exception_ptr& Error, int LogRowsBefore)
 {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const platform::ELoggedError&) {
+        return;
+    } catch (...) {
+    }
     const QString text = ExceptionText(Error);
     const QString row = LogRowText(text);
     for (int r = LogRowsBefore <= ui->LogView->RowCount() ? LogRowsBefore : 0; r < ui->LogView->RowCount(); ++r)

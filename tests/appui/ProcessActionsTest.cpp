@@ -615,6 +615,51 @@ TEST_F(AtTheScreen, AnswersNoSingleCustomerTookEndTheReadWithAWarning)
     EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "less was written than given";
 }
 
+// Mended: a file whose error its reading logged, and which the process then reported
+// inside its own text, had the error twice in the log. Each error ends the run in one box
+// and stands once in the log, also one that only the process logged.
+TEST_F(AtTheScreen, AFileThatEndsTheRunHasItsErrorOnceInTheLog)
+{
+    using namespace mandatelayout;
+    struct Case {
+        const char* action;
+        std::function<QString()> file;
+        const char* why;
+    } cases[] = {
+        {"LasInMedgivandesvar",
+         [this] {
+             return write(fromBgc() + "MEDAVI.txt",
+                            {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001234", "04", "32"))});
+         },
+         "Medgivandesvarfilen saknar slutpost och är troligen inte komplett. Ingen kund har uppdaterats."},
+        {"HandleAGReport",
+         [this] {
+             const QString report = reportOfAnOrder();
+             QStringList lines = platform::LoadLinesFromFile(report);
+             lines.removeLast();
+             useTheOfferedRate();
+             return write(report, lines);
+         },
+         "Rapporten saknar slutpost (transaktionskod 09) och kan vara avkortad."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString file = c.file();
+        const int rowsBefore = form->LogView()->RowCount();
+        person->messages.clear();
+        person->pushFiles({file});
+        run(c.action);
+        expectEveryDialogShown();
+        ASSERT_EQ(person->messages.size(), 1u);
+        EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+        EXPECT_TRUE(person->messages[0].text.contains(u(c.why))) << person->messages[0].text.toStdString();
+        const QStringList rows = logRows().mid(rowsBefore);
+        EXPECT_EQ(rows.filter(u(c.why)).size(), 1) << rows.join("\n").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_FALSE(form->WorkingGuard());
+    }
+}
+
 // Mended: an interval that begins after its end selected nothing, and the run said only
 // "Inga Autogiro fakturor fanns att behandla.". The dialog now says so and stays open.
 TEST_F(AtTheScreen, AnIntervalThatBeginsAfterItsEndIsRefusedInTheDialog)
