@@ -563,6 +563,8 @@ TEST_F(AtTheScreen, AnInvoiceNumberThatIsNoNumberIsShownAndLogged)
 
 // "Kontrollera referenser i fil" checks one file per run: with several chosen, the first
 // is checked and the others are named in the log as not checked, and stay where they are.
+// Mended: they were named above the run's heading, and the log ended with the check's
+// success; it ends with them, as warnings.
 TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
 {
     const QStringList bgmax = DemoBgMax();
@@ -581,6 +583,15 @@ TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
             << logRows().join("\n").toStdString();
     }
     EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "not every file given was checked";
+    const QStringList rows = logRows();
+    const int heading = rows.indexOf(u("--- Kontrollerar referenser ---"));
+    ASSERT_GE(heading, 0) << rows.join("\n").toStdString();
+    const QStringList last = rows.mid(rows.size() - 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(last[i].startsWith(u("Filen \"%1\" kontrollerades inte").arg(i == 0 ? second : third)))
+            << rows.join("\n").toStdString();
+    for (int r = rows.size() - 2; r < rows.size(); ++r)
+        EXPECT_EQ(form->LogView()->ImageIndex(r), app::kLogWarning);
 }
 
 // Mended: "Läs in medgivandesvar" with answers that found no customer, or no single one,
