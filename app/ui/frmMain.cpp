@@ -2,6 +2,8 @@
 
 #include "ui_frmMain.h"
 
+#include <QCoreApplication>
+
 #include "adklink/AdkMnu.h"
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
@@ -512,7 +514,11 @@ void TMainForm::RensaLoggenExecute(QAction* Sender)
 
 void TMainForm::UpdateCaptionAndActions()
 {
-    QString caption = foundation::GetAppTitleAndVersion();
+    // The program file's whole version, as "Om" shows it: one version wherever it is seen.
+    QString caption = QCoreApplication::applicationName();
+    const QString version = foundation::GetFileVersionText(foundation::ApplicationExeName());
+    if (!version.isEmpty())
+        caption += QLatin1Char(' ') + version;
     const QString company = FLinks.CompanyName ? FLinks.CompanyName() : QString();
     if (!company.isEmpty())
         caption += QStringLiteral(" - ") + company;
