@@ -43,8 +43,44 @@ QStringList RemoveSideCopies(const QString& folder, const QString& targetPrefix,
 // the file holds what it held before (a file the append created is removed).
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 
+// A file kept open to be appended to piece by piece, as a log is: each piece is written
+// whole when it comes, never forced to the disk, and the last piece may be rewritten
+// while nothing was appended after it. Processes appending through this class take
+// turns. Failures raise Exception ("Kan inte skriva filen …") with the reason and leave
+// the file as it was.
+class AppendingFile {
+public:
+    AppendingFile() = default;
+    AppendingFile(const AppendingFile&) = delete;
+    AppendingFile& operator=(const AppendingFile&) = delete;
+    ~AppendingFile();
+
+    // Makes fileName the open file (created when missing, its folder too); the file
+    // already open stays open while that name still stands for it. True when a file was
+    // opened anew: offsets of the one before mean nothing in it.
+    bool Open(const QString& fileName);
+    void Close();
+    bool IsOpen() const { return FFd >= 0; }
+    // The open file's first bytes (up to `count`), as they are now.
+    QByteArray Head(int count) const;
+    // Appends bytes at the end; returns the offset at which they begin.
+    qint64 Append(const QByteArray& bytes);
+    // Writes bytes over the file's end from `from` on, when the file still ends at `end`
+    // (nothing was appended after the piece that began at `from`); otherwise appends
+    // them. Returns the offset at which they begin. A process killed in the midst leaves
+    // the file ending at `from`.
+    qint64 Rewrite(qint64 from, qint64 end, const QByteArray& bytes);
+
+private:
+    qint64 write(qint64 at, qint64 end, const QByteArray& bytes);
+
+    int FFd = -1;
+    QString FName;
+};
+
 // Forces a file's content, or the names in a folder, to the disk: what must hold after a
-// power cut. Raises Exception ("Filen/Mappen "…" kunde inte skrivas till disken: …").
+// power cut. Raises Exception ("Filen/Mappen "…" kunde inte skrivas till disken." and the
+// reason, as above).
 void SyncFileToDisk(const QString& fileName);
 void SyncFolderToDisk(const QString& folder);
 
