@@ -309,9 +309,8 @@ bool AppendingFile::Open(const QString& fileName)
     const QByteArray name = QFile::encodeName(fileName);
     if (FFd >= 0 && fileName == FName) {
         // Removed, renamed or replaced since: the name gets a file of its own again.
-        struct stat named {}, open {};
-        if (::stat(name.constData(), &named) == 0 && ::fstat(FFd, &open) == 0 && named.st_dev == open.st_dev
-            && named.st_ino == open.st_ino)
+        struct stat named {};
+        if (::stat(name.constData(), &named) == 0 && named.st_dev == FDevice && named.st_ino == FInode)
             return false;
     }
     Close();
@@ -327,6 +326,8 @@ bool AppendingFile::Open(const QString& fileName)
     }
     FFd = fd;
     FName = fileName;
+    FDevice = st.st_dev;
+    FInode = st.st_ino;
     return true;
 }
 
@@ -340,20 +341,36 @@ QByteArray AppendingFile::Head(int count) const
 
 qint64 AppendingFile::Append(const QByteArray& bytes)
 {
-    return write(-1, -1, bytes);
+    if (FFd < 0)
+        fail(kCannotWrite, FName, EBADF);
+    // One write appends as a whole, whoever else appends: a log's many rows take no lock.
+    ssize_t n = 0;
+    do
+        n = ::write(FFd, bytes.constData(), size_t(bytes.size()));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fail(kCannotWrite, FName, errno);
+    const qint64 at = qint64(::lseek(FFd, 0, SEEK_CUR)) - n;
+    if (n == bytes.size())
+        return at;
+    // Short of room: the rest follows, or what was written is taken back.
+    if (n > 0 && writeAll(FFd, bytes.mid(n)))
+        return at;
+    const int code = n == 0 ? ENOSPC : errno;
+    if (at >= 0) {
+        ::flock(FFd, LOCK_EX);
+        [[maybe_unused]] const int cut = ::ftruncate(FFd, at);
+        ::flock(FFd, LOCK_UN);
+    }
+    fail(kCannotWrite, FName, code);
 }
 
 qint64 AppendingFile::Rewrite(qint64 from, qint64 end, const QByteArray& bytes)
 {
-    return write(from, end, bytes);
-}
-
-qint64 AppendingFile::write(qint64 at, qint64 end, const QByteArray& bytes)
-{
     if (FFd < 0)
         fail(kCannotWrite, FName, EBADF);
-    // Another process of the program appends between two of this one's pieces, never
-    // within one, and never after the check that the last piece is still the last.
+    // No other process of the program appends between the check that the piece is still
+    // the last and its rewriting.
     while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
     }
     struct Unlock {
@@ -366,10 +383,10 @@ qint64 AppendingFile::write(qint64 at, qint64 end, const QByteArray& bytes)
     qint64 length = st.st_size;
     // The piece rewritten goes first; should its replacement not fit, the file ends
     // before it rather than with half of either.
-    if (at >= 0 && at <= length && length == end) {
-        if (::ftruncate(FFd, at) != 0)
+    if (from >= 0 && from <= length && length == end) {
+        if (::ftruncate(FFd, from) != 0)
             fail(kCannotWrite, FName, errno);
-        length = at;
+        length = from;
     }
     if (!writeAll(FFd, bytes)) {
         const int code = errno;

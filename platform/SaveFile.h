@@ -3,6 +3,7 @@
 // write that fails is raised, never reported as a success.
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -45,9 +46,8 @@ void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 
 // A file kept open to be appended to piece by piece, as a log is: each piece is written
 // whole when it comes, never forced to the disk, and the last piece may be rewritten
-// while nothing was appended after it. Processes appending through this class take
-// turns. Failures raise Exception ("Kan inte skriva filen …") with the reason and leave
-// the file as it was.
+// while nothing was appended after it. Processes rewriting through this class take
+// turns. Failures raise Exception ("Kan inte skriva filen …") with the reason.
 class AppendingFile {
 public:
     AppendingFile() = default;
@@ -63,19 +63,20 @@ public:
     bool IsOpen() const { return FFd >= 0; }
     // The open file's first bytes (up to `count`), as they are now.
     QByteArray Head(int count) const;
-    // Appends bytes at the end; returns the offset at which they begin.
+    // Appends bytes at the end; returns the offset at which they begin. A failure leaves
+    // the file as it was.
     qint64 Append(const QByteArray& bytes);
     // Writes bytes over the file's end from `from` on, when the file still ends at `end`
     // (nothing was appended after the piece that began at `from`); otherwise appends
-    // them. Returns the offset at which they begin. A process killed in the midst leaves
-    // the file ending at `from`.
+    // them. Returns the offset at which they begin. A failure, or a process killed in the
+    // midst, leaves the file ending at `from`.
     qint64 Rewrite(qint64 from, qint64 end, const QByteArray& bytes);
 
 private:
-    qint64 write(qint64 at, qint64 end, const QByteArray& bytes);
-
     int FFd = -1;
     QString FName;
+    dev_t FDevice = 0;
+    ino_t FInode = 0;
 };
 
 // Forces a file's content, or the names in a folder, to the disk: what must hold after a

@@ -280,8 +280,10 @@ TEST(SyncToDisk, AFailureSaysWhyInSwedish)
         SyncFolderToDisk(missing);
         ADD_FAILURE() << "no failure";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QString::fromUtf8("Mappen \"%1\" kunde inte skrivas till disken.\r\nMappen finns inte.")
-                                   .arg(missing));
+        EXPECT_EQ(e.message().toStdString(),
+                  QString::fromUtf8("Mappen \"%1\" kunde inte skrivas till disken.\r\nMappen finns inte.")
+                      .arg(missing)
+                      .toStdString());
     }
 }
 
