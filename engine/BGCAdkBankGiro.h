@@ -22,6 +22,7 @@
 #include "engine/BGCXmlDocument.h"
 #include "platform/DataSet.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -159,9 +160,11 @@ public:
     void setRedanLagda(QSet<int> v) { FRedanLagda = std::move(v); }
     // Marks the invoices printed in the accounting program, each found by its number;
     // one already printed is left as it is. Returns the invoices whose mark failed, each
-    // logged with its reason. AfterMark, when given, is called after every mark made.
+    // logged with its reason, which Reasons (when given) receives by invoice. AfterMark,
+    // when given, is called after every mark made.
     std::vector<int> MarkeraUtskrivna(const std::vector<int>& Fakturor,
-                                      const std::function<void(int Doknr)>& AfterMark = {});
+                                      const std::function<void(int Doknr)>& AfterMark = {},
+                                      QHash<int, QString>* Reasons = nullptr);
     // The current invoice of Fakturor as a debit or credit record; raises
     // platform::Exception when the invoice cannot be placed (after logging why). The
     // debit of a split invoice whose payments do not divide evenly carries every payment

@@ -329,8 +329,11 @@ void TMainForm::ExecuteAction(QAction* Action)
         RunAction(Action);
     } catch (...) {
         logError(std::current_exception(), logRows);
+        ui->LogView->FinishLogFile();
         ShowException(std::current_exception());
+        return;
     }
+    ui->LogView->FinishLogFile();
 }
 
 // The box goes away, the log stays: an error goes there too, unless the action logged
@@ -412,7 +415,7 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
                 }
                 foundation::Breathe(true);
                 try {
-                    ui->LogView->WriteLogFile(true);
+                    ui->LogView->WriteLogFile();
                 } catch (const platform::Exception& e) {
                     // The work is done all the same: the run is judged by it.
                     foundation::SvMessageDlg(
@@ -624,11 +627,7 @@ void TMainForm::ProcessCommandLine()
 // The window closes at once: the reason must stay where it can be read.
 void TMainForm::appendLogForCommandLine()
 {
-    try {
-        ui->LogView->WriteLogFile(true);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << e.what();
-    }
+    ui->LogView->FinishLogFile();
 }
 
 void TMainForm::commandLineTaskFailed(const QString& Switch, QAction* Action)
@@ -659,6 +658,7 @@ void TMainForm::CmdLineTimerTimer()
     } catch (...) {
         FExitStatus = 1;
         logError(std::current_exception(), logRows);
+        ui->LogView->FinishLogFile();
         ShowException(std::current_exception());
         if (Unattended) {
             appendLogForCommandLine();

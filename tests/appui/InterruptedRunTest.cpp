@@ -323,7 +323,8 @@ TEST_F(InterruptedRun, TwoCompaniesSharingTheFilesFolderAtOnceEachPublishTheirOw
 // "Läs in betalningar" of the demo's report killed while it books: before the first
 // booking, between a booking and its record (then again while the next read finishes it),
 // and after the last booking. The read that ends books what is missing, without asking,
-// so that every approved payment is booked once and the file goes to "Behandlade".
+// so that every approved payment is booked once and the file goes to "Behandlade". Each
+// killed run leaves the row of every booking it made in the log file, the last one too.
 TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNextRead)
 {
     const struct {
@@ -347,8 +348,14 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
         size_t booked = 0;
         for (const int kill : c.kills) {
             const int at = kill >= 0 ? kill : int(approved.size() - booked);
+            const qsizetype logBefore = log().size();
             const Outcome o = run("AGX_FAULT_KILL_AFTER_BOOKINGS", at, "/betalningar", report);
             EXPECT_TRUE(o.killed);
+            const QStringList rows = log().mid(logBefore).split("\r\n", Qt::SkipEmptyParts);
+            EXPECT_EQ(rows.filter(u("\tInbetalning gjort för \"")).size(), at) << rows.join('\n').toStdString();
+            if (at > 0) {
+                EXPECT_TRUE(rows.value(rows.size() - 1).contains(u("Inbetalning gjort för"))) << "the run's last row";
+            }
             booked += size_t(at);
             EXPECT_EQ(bookedSince(before).size(), booked);
             EXPECT_TRUE(QFileInfo::exists(report));
@@ -625,6 +632,7 @@ TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenSaysTheWorkWasDone)
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0) << errors.toStdString();
     EXPECT_TRUE(errors.contains(u("Arbetet är utfört, men loggfilen kunde inte skrivas."))) << errors.toStdString();
+    EXPECT_EQ(errors.count(u("Kan inte skriva filen ") + m_work + "/AutoGiro.log"), 1) << "said once" << errors.toStdString();
     const QString order = published();
     ASSERT_FALSE(order.isEmpty());
     EXPECT_EQ(newlyPrinted(), sorted(invoicesIn(order)));
