@@ -408,6 +408,8 @@ TEST_F(Reports, NothingInTillAdminIsReplacedAndTheSameFileIsNotWrittenTwice)
         for (int round = 0; round < 2; ++round) {
             ++minute;
             platform::SetClock([minute] { return testNow() + platform::EncodeTime(0, minute, 0, 0); });
+            // Stopped before its report was moved: no copy of it in "Behandlade".
+            QDir(processed()).removeRecursively();
             const QString file = put(r.name, r.content);
             log.clear();
             r.process(file);
@@ -676,8 +678,10 @@ TEST_F(Reports, ACurrencyChosenForAllFilesAppliesToEveryLaterFileOfTheRun)
         return true;
     };
     data.BeginReportRun();
-    for (const char* name : {"k1.csv", "k2.csv"})
+    for (const char* name : {"k1.csv", "k2.csv"}) {
+        QDir(processed()).removeRecursively();   // another export, not k1 again
         ASSERT_TRUE(data.ProcessReportFile(putUtf8(name, kKlarna), true));
+    }
     data.EndReportRun();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(platform::Trim(platform::Columns(lines(toAdmin() + "k2.csv")[1], 54, 65)), "105000");
@@ -1083,6 +1087,7 @@ TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
         for (const bool convert : {false, true}) {
             SCOPED_TRACE(std::string(c.layout) + (convert ? " converted" : " read"));
             const QString name = u("annat-%1-%2.txt").arg(u(c.layout), convert ? u("konv") : u("las"));
+            QDir(processed()).removeRecursively();   // not the report read in the case before
             const QString file = put(name, c.lines);
             const int before = lastPayment();
             env->dialogs->messages.clear();

@@ -710,10 +710,13 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
                 d->reject();
             }
         });
-        if (answer == platform::mrYes)
+        if (answer == platform::mrYes) {
             useTheOfferedRate();
-        else
+            // A later second: the copy moved to "Behandlade" takes a name of its own.
+            platform::SetClock([] { return testNow() + 1.0 / 86400; });
+        } else {
             refuseTheRate.start(10);
+        }
         run("KonvAutoGiro");
         refuseTheRate.stop();
         EXPECT_FALSE(rateAsked) << "converted after \"Nej\"";
