@@ -79,22 +79,6 @@ THttpResult HttpTransfer(const THttpRequest& Request)
     }
 
     QNetworkAccessManager manager;
-    QNetworkRequest request(Request.url);
-    for (const auto& [name, value] : Request.headers)
-        request.setRawHeader(name, value);
-    // A redirect to plain HTTP from HTTPS is not followed (Qt's default), others are;
-    // credentials go to the server they were meant for alone.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         Request.carriesCredentials ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                    : QNetworkRequest::NoLessSafeRedirectPolicy);
-    // The server's certificate must verify, whatever a default elsewhere says: there is no
-    // way to turn that off.
-    QSslConfiguration tls = request.sslConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(tls);
-
-    std::unique_ptr<QNetworkReply> reply(
-        manager.sendCustomRequest(request, Request.method, Request.body));
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
@@ -108,6 +92,8 @@ THttpResult HttpTransfer(const THttpRequest& Request)
     bool stopped = false;
     QUrl refusedRedirect;
     QStringList certificateProblems;
+    std::unique_ptr<QNetworkReply> reply;
+    std::unique_ptr<platform::Waiting> waiting;
 
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         timedOut = true;
@@ -117,55 +103,84 @@ THttpResult HttpTransfer(const THttpRequest& Request)
         pastDeadline = true;
         reply->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        idle.start();
-        result.body += reply->readAll();
-        if (result.body.size() > Request.maxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] { idle.start(); });
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
-        for (const QSslError& e : errors)
-            certificateProblems << certificateProblem(e);
-    });
-    // (The reply already names the new address when it asks.)
-    if (Request.carriesCredentials)
-        QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& to) {
-            if (isHttps(to) && to.host().compare(Request.url.host(), Qt::CaseInsensitive) == 0
-                && to.port(443) == Request.url.port(443)) {
-                // Allowed once Qt has finished asking.
-                QMetaObject::invokeMethod(
-                    reply.get(), [&] { emit reply->redirectAllowed(); }, Qt::QueuedConnection);
-                return;
-            }
-            refusedRedirect = to;
-            reply->abort();
-        });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    if (!reply->isFinished()) {
-        std::unique_ptr<platform::Waiting> waiting = platform::dialogService().beginWait(
-            {Request.waitText.isEmpty()
-                 ? QString::fromUtf8("Väntar på svar från %1...").arg(Request.url.host())
-                 : Request.waitText},
-            [&] {
-                if (reply->isFinished())
-                    return;
-                stopped = true;
+    // A redirect that keeps credentials on their server is followed here, one request at
+    // a time, so that none leaves before it is judged.
+    QUrl url = Request.url;
+    for (int redirects = 0;; ++redirects) {
+        QNetworkRequest request(url);
+        for (const auto& [name, value] : Request.headers)
+            request.setRawHeader(name, value);
+        // A redirect to plain HTTP from HTTPS is not followed (Qt's default), others are.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             Request.carriesCredentials ? QNetworkRequest::ManualRedirectPolicy
+                                                        : QNetworkRequest::NoLessSafeRedirectPolicy);
+        // The server's certificate must verify, whatever a default elsewhere says: there
+        // is no way to turn that off.
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        request.setSslConfiguration(tls);
+
+        result.body.clear();
+        certificateProblems.clear();
+        reply.reset(manager.sendCustomRequest(request, Request.method, Request.body));
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+            idle.start();
+            result.body += reply->readAll();
+            if (result.body.size() > Request.maxBytes) {
+                tooLarge = true;
                 reply->abort();
-            });
-        idle.start();
-        deadline.start();
-        if (!reply->isFinished())
-            loop.exec(waiting ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+            }
+        });
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] { idle.start(); });
+        QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
+            for (const QSslError& e : errors)
+                certificateProblems << certificateProblem(e);
+        });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+        if (!reply->isFinished()) {
+            if (!waiting)
+                waiting = platform::dialogService().beginWait(
+                    {Request.waitText.isEmpty()
+                         ? QString::fromUtf8("Väntar på svar från %1...").arg(Request.url.host())
+                         : Request.waitText},
+                    [&] {
+                        if (!reply || reply->isFinished())
+                            return;
+                        stopped = true;
+                        reply->abort();
+                    });
+            idle.start();
+            if (!deadline.isActive())
+                deadline.start();
+            if (!reply->isFinished())
+                loop.exec(waiting ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        }
+        idle.stop();
+        // An aborted reply is closed: there is nothing more to read.
+        if (reply->isOpen())
+            result.body += reply->readAll();
+
+        if (!Request.carriesCredentials || stopped || timedOut || pastDeadline || tooLarge)
+            break;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (status < 300 || status > 399 || target.isEmpty())
+            break;
+        const QUrl next = url.resolved(target);
+        if (!isHttps(next) || next.host().compare(Request.url.host(), Qt::CaseInsensitive) != 0
+            || next.port(443) != Request.url.port(443)) {
+            refusedRedirect = next;
+            break;
+        }
+        // Only a redirect that keeps the request as it is (307, 308) is followed.
+        if ((status != 307 && status != 308) || redirects >= 5)
+            break;
+        url = next;
     }
-    idle.stop();
     deadline.stop();
-    // An aborted reply is closed: there is nothing more to read.
-    if (reply->isOpen())
-        result.body += reply->readAll();
+    waiting.reset();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (stopped)
