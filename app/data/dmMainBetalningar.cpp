@@ -98,7 +98,7 @@ std::optional<QString> notAPaymentReport(bgc::TAGSrcFileType aType, const QStrin
     return std::nullopt;
 }
 
-// "0055555555" as a bankgiro number is written: "5555-5555".
+// "0050501055" as a bankgiro number is written: "5050-1055".
 QString bankgiroText(const QString& aDigits)
 {
     QString digits = aDigits;
