@@ -116,7 +116,7 @@ Company& company(int invoices)
         c->bg = std::make_unique<bgc::TAdkBankGiro>(&c->owner);
         bgc::TAdkBankGiro& bg = *c->bg;
         bg.setAdkDatabase(c->db);
-        bg.setBGNo(QStringLiteral("5555-5555"));
+        bg.setBGNo(QStringLiteral("5050-1055"));
         bg.setFileLayoutVersion(bgc::agvAutogiro2009);
         bg.setBGCCustNo(123456);
         bg.setBetalarnrFaltnamn(QStringLiteral("anm2"));

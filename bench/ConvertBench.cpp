@@ -32,7 +32,7 @@ QStringList MakeReport(int n)
                                {3, QStringLiteral("20240315")},
                                {16, ZeroPad(16, 100000 + i % 50000)},
                                {32, ZeroPad(12, 10000 + (i * 37) % 900000)},
-                               {44, QStringLiteral("0055555555")},
+                               {44, QStringLiteral("0050501055")},
                                {54, QString::number(1000000 + i)},
                                {80, QString::fromLatin1(i % 100 == 42 ? "1" : "0")}}));
     }
@@ -60,7 +60,7 @@ const QStringList& Report(int n)
 
 void Convert(TBankGiroObject& e, QStringList& lines)
 {
-    e.ConvertToAvprick(lines, QStringLiteral("5555-5555"),
+    e.ConvertToAvprick(lines, QStringLiteral("5050-1055"),
                        {.LogMsgProc = [](int, bool, const QString&, const platform::FmtArgs&) {}});
 }
 

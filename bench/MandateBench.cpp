@@ -72,7 +72,7 @@ Company& company(int customers)
         ds.AppendRecord({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
         // One extract line (current layout) per customer, in the file's own order.
         QString l = bgc::BlankRecord();
-        l = bgc::SetTextPart(l, QStringLiteral("0055555555"), 1, 10);
+        l = bgc::SetTextPart(l, QStringLiteral("0050501055"), 1, 10);
         l = bgc::SetTextPart(l, bgc::ZeroPadStr(q.value(4).toString(), 16), 23, 38);
         l = bgc::SetTextPart(l, QStringLiteral("02420200101202403151"), 39, 58);
         l = bgc::SetTextPart(l, QStringLiteral("0000330012345678"), 65, 80);

@@ -54,7 +54,7 @@ public:
     void setBGCCustNo(int v) { FBGCCustNo = v; }
     int BGCCustNoCompany() const { return FBGCCustNoCompany; }
     void setBGCCustNoCompany(int v) { FBGCCustNoCompany = v; }
-    // Keeps only the digits: "5555-5555" is stored as "55555555".
+    // Keeps only the digits: "5050-1055" is stored as "50501055".
     const QString& BGNo() const { return FBGNo; }
     void setBGNo(const QString& v);
     TAGSrcFileType Filtyp() const { return FFiltyp; }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ref = ref.repeated(3);
     };
     try {
-        engine.ConvertToAvprick(lines, QStringLiteral("5555-5555"),
+        engine.ConvertToAvprick(lines, QStringLiteral("5050-1055"),
                                 {.AdjustPayDate = adjust,
                                  .AdjustPayDateWith = displacement,
                                  .AskForDateProc = agxfuzz::AskDate,

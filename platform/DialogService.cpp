@@ -1,5 +1,6 @@
 #include "platform/DialogService.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace platform {
@@ -92,13 +93,18 @@ QStringList HeadlessDialogService::files(const FileRequest& r)
     for (const QString& line : qEnvironmentVariable("AGX_DIALOG_FILES").split(QLatin1Char('\n')))
         if (const QString path = line.trimmed(); !path.isEmpty())
             named << path;
+    // Without a caption of its own the dialog shows Qt's.
+    const QString caption = !r.caption.isEmpty() ? r.caption
+                            : r.kind == FileRequest::Save ? QCoreApplication::translate("QFileDialog", "Save As")
+                            : r.kind == FileRequest::Folder ? QCoreApplication::translate("QFileDialog", "Find Directory")
+                                                              : QCoreApplication::translate("QFileDialog", "Open");
     if (named.isEmpty()) {
-        write(QStringLiteral("[%1] -> (avbrutet)").arg(r.caption));
+        write(QStringLiteral("[%1] -> (avbrutet)").arg(caption));
         return {};
     }
     if (r.kind != FileRequest::OpenMany)
         named = named.mid(0, 1);
-    write(QStringLiteral("[%1] -> %2").arg(r.caption, named.join(QStringLiteral(", "))));
+    write(QStringLiteral("[%1] -> %2").arg(caption, named.join(QStringLiteral(", "))));
     return named;
 }
 

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSysInfo>
@@ -46,8 +47,6 @@ bool isPlainAscii(const QString& s)
             return false;
     return true;
 }
-
-bool fitsLatin1(char32_t c) { return c <= 0xFF; }
 
 // Base64 in lines of 76 characters, each ended by CR LF.
 QByteArray base64Lines(const QByteArray& aData)
@@ -257,9 +256,10 @@ QByteArray TMailMessage::Compose(const QDateTime& aNow) const
     m += kCrLf;
 
     m += "--" + boundary + kCrLf;
-    m += "Content-Type: text/html; charset=\"iso-8859-1\"" + kCrLf;
+    // The encoding the notice's HTML declares (and its attachment has).
+    m += "Content-Type: text/html; charset=\"windows-1252\"" + kCrLf;
     m += "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
-    m += base64Lines(HtmlCharRefsOutside(HtmlBody, fitsLatin1).toLatin1());
+    m += base64Lines(platform::StringToAnsi(HtmlCharRefsOutside(HtmlBody, FitsAnsi)));
 
     const QMimeDatabase mimeTypes;
     for (const QString& file : Attachments) {
@@ -288,6 +288,48 @@ QByteArray TMailMessage::Compose(const QDateTime& aNow) const
 }
 
 // ---- SMTP -------------------------------------------------------------------------------
+
+namespace {
+
+// libcurl's reason in Swedish, with what it says of the address, the port and the time;
+// a detail it has no Swedish for follows in parentheses.
+QString SwedishCurlReason(CURLcode rc, const QString& detail)
+{
+    static const QRegularExpression connectFailed(
+        QStringLiteral("^Failed to connect to (\\S+) port (\\d+)(?: after (\\d+) ms)?"));
+    static const QRegularExpression timedOut(QStringLiteral("after (\\d+) milliseconds"));
+    static const QRegularExpression noHost(QStringLiteral("^Could not resolve host: (\\S+)"));
+    const auto with = [&](const QString& text) { return detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + u')'; };
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+        if (const auto m = connectFailed.match(detail); m.hasMatch())
+            return m.captured(3).isEmpty()
+                ? platform::Format(QString::fromUtf8("det gick inte att ansluta till %s port %s"), {m.captured(1), m.captured(2)})
+                : platform::Format(QString::fromUtf8("det gick inte att ansluta till %s port %s (efter %s ms)"),
+                                   {m.captured(1), m.captured(2), m.captured(3)});
+        return with(QString::fromUtf8("det gick inte att ansluta till servern"));
+    case CURLE_OPERATION_TIMEDOUT:
+        if (const auto m = timedOut.match(detail); m.hasMatch())
+            return platform::Format(QString::fromUtf8("servern svarade inte i tid (efter %s millisekunder)"), {m.captured(1)});
+        return QString::fromUtf8("servern svarade inte i tid");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        if (const auto m = noHost.match(detail); m.hasMatch())
+            return platform::Format(QString::fromUtf8("servern \"%s\" kunde inte hittas"), {m.captured(1)});
+        return with(QString::fromUtf8("servern kunde inte hittas"));
+    case CURLE_LOGIN_DENIED: return with(QString::fromUtf8("servern godtog inte användarnamnet eller lösenordet"));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        return with(QString::fromUtf8("serverns certifikat kunde inte godtas"));
+    case CURLE_SSL_CONNECT_ERROR: return with(QString::fromUtf8("den krypterade anslutningen kunde inte upprättas"));
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR: return with(QString::fromUtf8("servern avbröt anslutningen"));
+    case CURLE_SEND_ERROR: return with(QString::fromUtf8("servern tog inte emot meddelandet"));
+    default:
+        return with(platform::Format(QString::fromUtf8("fel %d i överföringen"), {int(rc)}));
+    }
+}
+
+} // namespace
 
 QString TSmtpSender::Url() const
 {
@@ -360,7 +402,7 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     if (rc != CURLE_OK) {
         const QString why = rc == CURLE_USE_SSL_FAILED
             ? QString::fromUtf8("Servern erbjuder ingen krypterad anslutning, så lösenordet skickas inte.")
-            : QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
+            : SwedishCurlReason(rc, QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed());
         const QString text = platform::Format(QString::fromUtf8("Det gick inte att skicka e-post via %s: %s"), {Url(), why});
         if (rc == CURLE_OPERATION_TIMEDOUT) {
             // Cut, not closed: the closing QUIT would wait as long again for the server.

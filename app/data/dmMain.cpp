@@ -39,6 +39,9 @@ TData::TData(QObject* parent)
     FAdkDatabase.SetRequiredActiveModules({});
     FAdkDatabase.SetProgramSettings({adk::piArtikelStreckkod});
     FAdkDatabase.AfterDisonnect = [this](adk::TAdkDatabase&) { AdkDatabaseAfterDisonnect(); };
+    // The SQL connection (read-only) goes first: the accounting program's connection,
+    // closed last, then leaves what the run wrote in the company's database file alone.
+    FAdkDatabase.BeforeDisconnect = [this](adk::TAdkDatabase&) { AdkDatabaseAfterDisonnect(); };
 
     const auto adkDataSet = [this](adk::TAdkTable table, adk::TAdkSortOrder order, bool fetchAll, const char* name) {
         auto ds = std::make_unique<adk::TAdkDataSet>();
@@ -70,6 +73,7 @@ TData::~TData()
     DataModuleDestroy();
     // The connection outlives the SQL connection it would close.
     FAdkDatabase.AfterDisonnect = nullptr;
+    FAdkDatabase.BeforeDisconnect = nullptr;
     if (Data == this)
         Data = nullptr;
 }

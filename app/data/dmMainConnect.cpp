@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <sys/stat.h>
 
 namespace app {
@@ -269,20 +268,11 @@ QString TData::GetProcessedFileName(const QString& aFile)
 
 void TData::MoveProcessedFile(const QString& aFile)
 {
-    const QString stamped = processedName(aFile);
-    makeFolder(QFileInfo(stamped).path(), QStringLiteral("MoveProcessedFile"));
+    const QString target = processedName(aFile);
+    makeFolder(QFileInfo(target).path(), QStringLiteral("MoveProcessedFile"));
     try {
-        // A file of the name moved there in the same second (a copy of the report read
-        // again) keeps its name; this one takes the next free one.
-        const QFileInfo fi(stamped);
-        const QString stem = fi.path() + QLatin1Char('/') + fi.completeBaseName();
-        const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-        QString target = stamped;
-        for (int n = 2; !platform::RenameNoReplace(aFile, target); ++n) {
-            if (errno != EEXIST || n > 1000)
-                RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
-            target = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-        }
+        if (!platform::RenameNoReplace(aFile, target))
+            RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
     } catch (const platform::Exception& e) {
         RapporteraFel(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), {e.message()});
     }

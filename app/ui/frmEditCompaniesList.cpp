@@ -166,11 +166,17 @@ void TEditCompaniesList::AddCompanyExecute(QAction* Sender)
         list.Post();
 
         const QString folder = Data.BaseWorkFolder() + name + QLatin1Char('/');
+        const bool folderWasThere = QFileInfo(folder).isDir();
         if (!QDir().mkpath(folder))
             throw platform::Exception(
                 platform::Format(QString::fromUtf8("Mappen \"%s\" kunde inte skapas."), {folder}));
-        platform::IniFile(folder + QFileInfo(Data.IniFileName()).fileName())
+        const QString file = folder + QFileInfo(Data.IniFileName()).fileName();
+        const bool fileWasThere = QFileInfo::exists(file);
+        // A settings file comes to hold passwords: the owner's alone, as the others.
+        platform::IniFile(file, platform::IniFile::Mode::WriteThrough, platform::FileAccess::OwnerOnly)
             .WriteString(QStringLiteral("Folders"), QStringLiteral("Admin Foretag"), chosen);
+        if (!fileWasThere)
+            FCreated.push_back({file, folderWasThere ? QString() : folder});
     } catch (...) {
         TMainForm::ShowException(std::current_exception());
     }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QTableView;
@@ -43,6 +44,13 @@ public:
     // "&Lägg till" appends an instance, "&Ändra" (Sender) changes the current one.
     void AddCompanyExecute(QAction* Sender);
     void RemoveCompanyExecute();
+    // The settings files "&Lägg till" and "&Ändra" created, with the folders they created
+    // for them (empty when the folder was there): what cancelling the settings removes.
+    struct TCreated {
+        QString file;
+        QString folder;
+    };
+    const std::vector<TCreated>& Created() const { return FCreated; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +59,7 @@ private:
     std::unique_ptr<Ui::TEditCompaniesList> ui;
     TData& Data;
     bool FManualPaths = false;
+    std::vector<TCreated> FCreated;
 };
 
 } // namespace app

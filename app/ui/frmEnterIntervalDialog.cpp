@@ -9,6 +9,8 @@
 #include "platform/SysUtils.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
+#include <optional>
 
 namespace app {
 
@@ -69,26 +71,44 @@ void TEnterIntervalDialog::FortsattBtnClick()
     const auto refuse = [](const QString& text) {
         foundation::SvMessageDlg(text, platform::MsgDlgType::mtError, platform::Btn(platform::mbOK), 0);
     };
-    bool reversed = false;
-    try {
-        if (IntervalType() == itInvoiceNumber) {
-            FFromInvNo = platform::StrToInt(fromText);
-            FToInvNo = platform::StrToInt(toText);
-            reversed = FFromInvNo > FToInvNo;
-        } else {
-            FFromDate = platform::StrToDate(fromText);
-            FToDate = platform::StrToDate(toText);
-            reversed = FFromDate > FToDate;
+    // A text that does not read is named by its field, which takes the focus.
+    const auto read = [&](QLineEdit* edit, const QString& label,
+                          const auto& convert) -> std::optional<decltype(convert(QString()))> {
+        try {
+            return convert(edit->text());
+        } catch (const platform::Exception& e) {
+            refuse(platform::Format(QStringLiteral("\"%s\": %s"), {label, e.message()}));
+            edit->setFocus();
+            edit->selectAll();
+            return std::nullopt;
         }
-    } catch (const platform::Exception& e) {
-        refuse(e.message());
-        return;
+    };
+    const QString fromLabel = QString::fromUtf8("Från och med"), toLabel = QStringLiteral("Till och med");
+    bool reversed = false;
+    if (IntervalType() == itInvoiceNumber) {
+        const auto toInt = [](const QString& t) { return platform::StrToInt(t); };
+        const auto from = read(ui->FromEdit, fromLabel, toInt);
+        const auto to = from ? read(ui->ToEdit, toLabel, toInt) : std::nullopt;
+        if (!to)
+            return;
+        FFromInvNo = *from;
+        FToInvNo = *to;
+        reversed = FFromInvNo > FToInvNo;
+    } else {
+        const auto toDate = [](const QString& t) { return platform::StrToDate(t); };
+        const auto from = read(ui->FromEdit, fromLabel, toDate);
+        const auto to = from ? read(ui->ToEdit, toLabel, toDate) : std::nullopt;
+        if (!to)
+            return;
+        FFromDate = *from;
+        FToDate = *to;
+        reversed = FFromDate > FToDate;
     }
     // Such an interval selects nothing, and the run would only say there was nothing to do.
     if (reversed) {
         refuse(platform::Format(
-            QString::fromUtf8("Intervallet börjar efter sitt slut: \"Från och med\" (%s) kommer efter \"Till och med\" (%s)."),
-            {fromText, toText}));
+            QString::fromUtf8("Intervallet börjar efter sitt slut: \"%s\" (%s) kommer efter \"%s\" (%s)."),
+            {fromLabel, fromText, toLabel, toText}));
         return;
     }
     accept();

@@ -593,8 +593,18 @@ void TMainForm::ProcessCommandLine()
         if (name != banken && FLinks.UseCommandLineCompany)
             FLinks.UseCommandLineCompany(reader.CompanyFolder());
         FLastProcessIncomplete = false;
+        FNoFileChosen = false;
         if (!RunAction(action)) {
             commandLineTaskFailed(name, action);
+            failed = true;
+        } else if (FNoFileChosen) {
+            // Without a display no one chose a file: the run read nothing, and says so.
+            QString caption = action->text();
+            caption.remove(QLatin1Char('&'));
+            const QString text = platform::Format(
+                QString::fromUtf8("Ingen fil valdes: \"%s\" (%s) har inte läst in något."), {caption, name});
+            qWarning().noquote() << text;
+            LoggaMeddelande(this, kLogError, false, text);
             failed = true;
         } else if (FLastProcessIncomplete) {
             // Its log says what was left undone; a script must notice it too.

@@ -313,6 +313,7 @@ private:
     bool FWorkingGuard = false;
     int FExitStatus = 0;
     bool FLastProcessIncomplete = false;   // the last process ended peIncomplete
+    bool FNoFileChosen = false;            // the last file dialog for bank files was cancelled
     bool FShownOnce = false;
     QTimer* FCmdLineTimer = nullptr;
     QLabel* FPanels[3] = {};

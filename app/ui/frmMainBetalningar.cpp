@@ -26,7 +26,8 @@ bool TMainForm::chooseBankFiles()
 {
     TFileDialog& dialog = Data->OpenAutoGiroDialog;
     dialog.InitialDir = Data->OpenAutoGiroDialogInitialDir();
-    return dialog.Execute();
+    FNoFileChosen = !dialog.Execute();
+    return !FNoFileChosen;
 }
 
 void TMainForm::KonvAutoGiroExecute(QAction* Sender)

@@ -60,6 +60,7 @@ void TMainForm::EditPrefsExecute(QAction* Sender)
     // would stay in the record, be posted, and be written by the next save.
     for (platform::TClientDataSet* record : records)
         record->CancelEditing();
+    dialog.DiscardCreatedCompanies();
     Data->LoadSettings();
     mail.LoadSettings();
 }

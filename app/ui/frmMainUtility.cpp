@@ -16,6 +16,7 @@
 #include "foundation/BreatheUnit.h"
 #include "foundation/Dialogs_svSE.h"
 #include "foundation/WinUtil.h"
+#include "platform/Ansi.h"
 #include "platform/DataSet.h"
 #include "platform/DateTime.h"
 #include "platform/DialogService.h"
@@ -67,12 +68,18 @@ void sayNothingOpens(const QString& Target)
 void TMainForm::ViewBankWeb(const QString& StoredAddress, const std::function<void(const QString&)>& Remember)
 {
     foundation::Breathe(true);
-    QString address = StoredAddress.trimmed();
+    // An address is one line: one typed or pasted over several is joined, blanks at the
+    // line ends dropped, so the browser opens what is saved.
+    const auto oneLine = [](const QString& text) {
+        QString line;
+        for (const QString& part : platform::SplitLines(text))
+            line += part.trimmed();
+        return line;
+    };
+    QString address = oneLine(StoredAddress);
     const bool asked = address.isEmpty();
     if (asked) {
-        // The dialog gives the typed lines, each with its line break: the address is
-        // the text without them.
-        address = AskBankWebAddress ? AskBankWebAddress().trimmed() : QString();
+        address = AskBankWebAddress ? oneLine(AskBankWebAddress()) : QString();
         if (address.isEmpty())
             return;
     }

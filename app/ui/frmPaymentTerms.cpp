@@ -17,6 +17,7 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -74,7 +75,8 @@ TPayTermsDialog::TPayTermsDialog(TData& Data, QWidget* parent)
     new platform::TDataSetViewSync(ui->Grid, model);
     ui->Grid->verticalHeader()->hide();
     ui->Grid->setColumnWidth(1, 150);
-    ui->Grid->setColumnWidth(2, 40);
+    // The header "Dagar" is wider than the days under it.
+    ui->Grid->setColumnWidth(2, std::max(40, ui->Grid->horizontalHeader()->sectionSizeHint(2)));
 
     for (QAction* action : {ui->UpdatePayDays, ui->DiscardChanges}) {
         QPushButton* button = action == ui->UpdatePayDays ? ui->UpdatePayDaysBtn : ui->DiscardChangesBtn;
@@ -182,10 +184,12 @@ void TPayTermsDialog::UpdatePayDaysExecute()
 {
     if (FTerms.IsEmpty())
         return;
-    // An empty or negative number of days would reach every invoice of the term as a
-    // due date, and the accounting program takes at most three digits.
-    const std::optional<int> n = platform::TryStrToInt(ui->NumDaysEdit->text().trimmed());
-    if (!n || *n < kMinDays || *n > kMaxDays) {
+    // An empty edit leaves the term without days; a negative number would reach every
+    // invoice of the term as a due date, and the accounting program takes at most three
+    // digits.
+    const QString text = ui->NumDaysEdit->text().trimmed();
+    const std::optional<int> n = text.isEmpty() ? std::nullopt : platform::TryStrToInt(text);
+    if (!text.isEmpty() && (!n || *n < kMinDays || *n > kMaxDays)) {
         foundation::SvMessageDlg(platform::Format(QString::fromUtf8("Antal dagar måste vara ett heltal från %d till "
                                                                     "%d."),
                                                   {kMinDays, kMaxDays}),
@@ -196,7 +200,10 @@ void TPayTermsDialog::UpdatePayDaysExecute()
     }
     FTerms.Edit();
     try {
-        field(kDays)->SetAsString(QString::number(*n));
+        if (n)
+            field(kDays)->SetAsString(QString::number(*n));
+        else
+            field(kDays)->Clear();
         if (FTerms.Modified())
             FTerms.Post();
         else

@@ -21,8 +21,11 @@
 #include "platform/Format.h"
 #include "platform/widgets/DBCtrls.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QShortcut>
+#include <utility>
 
 namespace app {
 
@@ -283,6 +286,16 @@ void TPrefsDialog::EditCompaniesAExecute()
     TEditCompaniesList dialog(Data, this);
     if (ShowCompaniesList)
         ShowCompaniesList(dialog);
+    FCreatedCompanies.insert(FCreatedCompanies.end(), dialog.Created().begin(), dialog.Created().end());
+}
+
+void TPrefsDialog::DiscardCreatedCompanies()
+{
+    for (const TEditCompaniesList::TCreated& c : std::exchange(FCreatedCompanies, {})) {
+        QFile::remove(c.file);
+        if (!c.folder.isEmpty())
+            QDir().rmdir(c.folder);   // only when nothing else came to lie in it
+    }
 }
 
 // ---- The integration menu -------------------------------------------------------------

@@ -9,10 +9,12 @@
 // add or remove the program in the accounting program's "Integration" menu (that file
 // changes at once) and open the company list.
 #include "app/data/FileDialog.h"
+#include "app/ui/frmEditCompaniesList.h"
 
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QTabWidget;
@@ -74,6 +76,9 @@ public:
     void TestConnectionAExecute();
     void UpdateIntegrationMenuAExecute();
     void EditCompaniesAExecute();
+    // Cancelled settings keep no company added under "Flera företag": the settings files
+    // made for them go, with the folders made for them.
+    void DiscardCreatedCompanies();
     void BrowseAutoGiroExecute();
     void SelectTemplateFile();
     // Fills what the accounting company can give and the settings lack (the bankgiro
@@ -106,6 +111,7 @@ private:
 
     std::unique_ptr<Ui::TPrefsDialog> ui;
     TData& Data;
+    std::vector<TEditCompaniesList::TCreated> FCreatedCompanies;
     TMailModule& Mail;
     std::unique_ptr<platform::TClientDataSet> SqlAuthModesCDS;
     std::unique_ptr<adk::TAdkMenuInstaller> FVMI;   // only while InstallIntegrationMenu runs

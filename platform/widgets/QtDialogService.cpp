@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace platform {
 
@@ -105,6 +109,38 @@ public:
     }
 };
 
+// Qt sizes the detail view's columns for English texts ("128.88 GB", "mp3Folder"), so the
+// Swedish size, type and time were cut. Once the folder is read, they take the width of
+// what they show and the name the rest; the dialog grows, within the screen, when the
+// name would be left narrower than a usual file name.
+void FitDetailColumns(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model())
+        return;
+    QHeaderView* header = view->header();
+    const QAbstractItemView* items = view;   // the tree view keeps its size hints protected
+    header->setStretchLastSection(false);
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        const int width = std::max(items->sizeHintForColumn(c), header->sectionSizeHint(c));
+        header->resizeSection(c, width);
+        others += width;
+    }
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int nameWanted = std::max(items->sizeHintForColumn(0), view->fontMetrics().horizontalAdvance(QString(24, u'w')));
+    const int missing = nameWanted + others - view->viewport()->width();
+    if (missing <= 0)
+        return;
+    const QScreen* screen = dialog.screen();
+    const int room = screen ? screen->availableGeometry().width() - dialog.frameGeometry().width() : missing;
+    if (room > 0)
+        dialog.resize(dialog.width() + std::min(missing, room), dialog.height());
+}
+
 } // namespace
 
 QStringList QtDialogService::files(const FileRequest& r)
@@ -123,6 +159,9 @@ QStringList QtDialogService::files(const FileRequest& r)
         break;
     }
     dialog.setProxyModel(new TProgramFileFormats(&dialog));
+    if (auto* folder = dialog.findChild<QFileSystemModel*>())
+        QObject::connect(folder, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] { FitDetailColumns(dialog); },
+                         Qt::QueuedConnection);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     QStringList chosen = dialog.selectedFiles();

@@ -1,5 +1,6 @@
 #include "standin/bgc/BgcAnswer.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -37,9 +38,33 @@ const QString kPayeeAccount = QStringLiteral("99601234567").rightJustified(35, Q
 
 } // namespace
 
+namespace {
+
+QStringList composeReport(const QStringList& paymentOrder, const std::function<QChar(int, const QString&)>& debitStatus,
+                   const QDateTime& written);
+
+} // namespace
+
 QStringList PaymentReport(const QStringList& paymentOrder, const QHash<QString, QChar>& refused,
                           const QDateTime& written)
 {
+    return composeReport(paymentOrder, [&](int, const QString& reference) { return refused.value(reference, QLatin1Char('0')); },
+                  written);
+}
+
+QStringList PaymentReportRefusingDebits(const QStringList& paymentOrder, const QHash<int, QChar>& refusedDebits,
+                          const QDateTime& written)
+{
+    return composeReport(paymentOrder, [&](int debit, const QString&) { return refusedDebits.value(debit, QLatin1Char('0')); },
+                  written);
+}
+
+namespace {
+
+QStringList composeReport(const QStringList& paymentOrder, const std::function<QChar(int, const QString&)>& debitStatus,
+                   const QDateTime& written)
+{
+    int debit = 0;
     QString customer, bankgiro;
     std::map<QString, std::vector<Payment>> debits, payouts;   // by payment day
     for (const QString& line : paymentOrder) {
@@ -52,7 +77,7 @@ QStringList PaymentReport(const QStringList& paymentOrder, const QHash<QString, 
             p.line = line.left(69).leftJustified(69, QLatin1Char(' '));
             p.ore = cols(line, 32, 43).toLongLong();
             const QString reference = cols(line, 54, 69).trimmed();
-            p.status = code == QLatin1String("82") ? refused.value(reference, QLatin1Char('0')) : QLatin1Char('0');
+            p.status = code == QLatin1String("82") ? debitStatus(debit++, reference) : QLatin1Char('0');
             (code == QLatin1String("82") ? debits : payouts)[cols(line, 3, 10)].push_back(p);
         }
     }
@@ -91,5 +116,7 @@ QStringList PaymentReport(const QStringList& paymentOrder, const QHash<QString, 
                       {57, number(0, 12)}});
     return report;
 }
+
+} // namespace
 
 } // namespace bgcstandin

@@ -19,5 +19,9 @@ namespace bgcstandin {
 // record (16); the end record (09) counts the records of each kind.
 QStringList PaymentReport(const QStringList& paymentOrder, const QHash<QString, QChar>& refused,
                           const QDateTime& written);
+// The same, each debit refused by its place among the order's debits (0 the first): one
+// record of an invoice paid in several comes back refused, its others approved.
+QStringList PaymentReportRefusingDebits(const QStringList& paymentOrder, const QHash<int, QChar>& refusedDebits,
+                          const QDateTime& written);
 
 } // namespace bgcstandin

@@ -55,18 +55,18 @@ int main(int argc, char** argv)
         const QString orderFile = QString::fromLocal8Bit(argv[1]);
         const QString folder = QString::fromLocal8Bit(argv[2]);
         const QStringList order = readLines(orderFile);
-        // A few debits come back refused: no cover, and no mandate.
-        QHash<QString, QChar> refused;
+        // A few debits come back refused, each on its own (an invoice paid in several
+        // debits may have one refused): no cover, and no mandate.
+        QHash<int, QChar> refused;
         int i = 0;
         bool payouts = false;
         for (const QString& line : order) {
             payouts = payouts || line.startsWith(QLatin1String("32"));
             if (line.startsWith(QLatin1String("82"))) {
-                const QString reference = line.mid(53, 16).trimmed();
-                if (i % 6 == 2)
-                    refused.insert(reference, QLatin1Char('1'));
-                else if (i % 9 == 4)
-                    refused.insert(reference, QLatin1Char('2'));
+                if (i % 12 == 5)
+                    refused.insert(i, QLatin1Char('1'));
+                else if (i % 20 == 9)
+                    refused.insert(i, QLatin1Char('2'));
                 ++i;
             }
         }
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         QString file = stem + QStringLiteral(".txt");
         for (int n = 2; QFileInfo::exists(file); ++n)
             file = stem + QStringLiteral("_%1.txt").arg(n);
-        writeLines(file, bgcstandin::PaymentReport(order, refused, now));
+        writeLines(file, bgcstandin::PaymentReportRefusingDebits(order, refused, now));
         std::printf("%s\n", file.toLocal8Bit().constData());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -210,7 +210,7 @@ protected:
         writeIni(QStringLiteral("Folders"), QStringLiteral("Admin Foretag"), company());
         writeIni(QStringLiteral("Folders"), QStringLiteral("Adk"), installation());
         writeIni(QStringLiteral("Folders"), QStringLiteral("Filer"), filesRoot());
-        writeIni(QStringLiteral("AutoGiro"), QStringLiteral("BankGironr"), QStringLiteral("5555-5555"));
+        writeIni(QStringLiteral("AutoGiro"), QStringLiteral("BankGironr"), QStringLiteral("5050-1055"));
         writeIni(QStringLiteral("AutoGiro"), QStringLiteral("Kundnr Privat"), QStringLiteral("123456"));
         writeIni(QStringLiteral("AutoGiro"), u("Betalarnrfält"), QStringLiteral("2"));
     }

@@ -93,8 +93,8 @@ TEST(MailMessage, AReaderGetsSwedishHeadersTheLatin1BodyAndTheAttachment)
     const QJsonArray parts = partsOf(m);
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(parts[0]["content_type"].toString(), "text/html");
-    EXPECT_EQ(parts[0]["charset"].toString(), "iso-8859-1");
-    EXPECT_EQ(parts[0]["text"].toString(), u("<p>Åsa &#8364; &#321;ód&#378;</p>"));
+    EXPECT_EQ(parts[0]["charset"].toString(), "windows-1252");
+    EXPECT_EQ(parts[0]["text"].toString(), u("<p>Åsa € &#321;ód&#378;</p>"));
     EXPECT_EQ(parts[1]["disposition"].toString(), "attachment");
     EXPECT_EQ(parts[1]["filename"].toString(), "Inv1001.html");
     EXPECT_EQ(parts[1]["content_type"].toString(), "text/html");
@@ -106,6 +106,37 @@ TEST(MailMessage, AReaderGetsSwedishHeadersTheLatin1BodyAndTheAttachment)
     for (const QByteArray& line : raw.left(raw.indexOf("\r\n\r\n")).split('\n'))
         for (const char c : line)
             EXPECT_TRUE(uchar(c) < 0x80) << line.toStdString();
+}
+
+// What libcurl says in English reaches the log in Swedish, with the address and the time.
+TEST(MailMessage, AServerThatCannotBeReachedOrDoesNotAnswerIsToldInSwedish)
+{
+    SmtpServer silent(QStringLiteral("silent"));
+    ASSERT_GT(silent.port(), 0) << silent.errors().toStdString();
+    const int closed = closedPort();
+    const struct {
+        const char* what;
+        int port;
+        QString reason;   // after "via <url>: "
+    } cases[] = {
+        {"nothing listens", closed, u("det gick inte att ansluta till 127.0.0.1 port %1 (efter ").arg(closed)},
+        {"no answer", silent.port(), u("servern svarade inte i tid")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::TMailMessage msg;
+        msg.Recipients.push_back({QStringLiteral("anna@example.se"), QString()});
+        app::TSmtpSender smtp;
+        smtp.Host = QStringLiteral("127.0.0.1");
+        smtp.Port = c.port;
+        smtp.ConnectTimeoutSeconds = 2;
+        smtp.ResponseTimeoutSeconds = 1;
+        const QString error = adktest::raised([&] { smtp.Send(msg); });
+        EXPECT_TRUE(error.startsWith(u("Det gick inte att skicka e-post via smtp://127.0.0.1:%1: ").arg(c.port) + c.reason))
+            << error.toStdString();
+        for (const char* english : {"Failed", "connect to", "timed out", "milliseconds", "timeout"})
+            EXPECT_FALSE(error.contains(QLatin1String(english))) << error.toStdString();
+    }
 }
 
 TEST(MailMessage, AServerThatOffersTlsIsOnlySpokenToOverTls)
@@ -471,7 +502,7 @@ TEST_F(MailTest, EveryInvoiceOfThePaymentOrderMailsItsNoticeToItsCustomer)
         EXPECT_TRUE(headerOf(m, "to").startsWith(name)) << headerOf(m, "to").toStdString();
         const QJsonArray parts = partsOf(m);
         ASSERT_EQ(parts.size(), 2);
-        EXPECT_EQ(parts[0]["charset"].toString(), "iso-8859-1");
+        EXPECT_EQ(parts[0]["charset"].toString(), "windows-1252");
         EXPECT_TRUE(parts[0]["text"].toString().contains(u("Faktura %1 från").arg(nr)));
         EXPECT_EQ(parts[1]["filename"].toString(), "Inv" + nr + ".html");
         EXPECT_EQ(parts[1]["size"].toInt(), readBytes(file).size());

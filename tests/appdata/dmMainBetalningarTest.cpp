@@ -18,6 +18,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUuid>
+#include <QSqlRecord>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <set>
 #include <tuple>
 
@@ -94,9 +98,9 @@ protected:
     // A payment order of debits on 20 March 2024 with these references and öre.
     static QStringList order(std::initializer_list<std::pair<const char*, const char*>> debits)
     {
-        QStringList out{rec({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0055555555"}})};
+        QStringList out{rec({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0050501055"}})};
         for (const auto& [ref, ore] : debits)
-            out << rec({{1, "82"}, {3, "20240320"}, {11, "0"}, {16, "0000197001011234"}, {32, ore}, {44, "0055555555"},
+            out << rec({{1, "82"}, {3, "20240320"}, {11, "0"}, {16, "0000197001011234"}, {32, ore}, {44, "0050501055"},
                         {54, ref}});
         return out;
     }
@@ -168,6 +172,92 @@ TEST_F(Reports, InvoicedAnsweredReadAndBookedOnceWhateverTheReportIsReadAgain)
     EXPECT_TRUE(texts(app::kLogDone).contains(u("Läser in inbetalningar trots risk för multipla inbetalningar på fakturor.")));
 }
 
+namespace {
+
+// The rows of a query on a database file, through a connection of its own that is closed
+// again before the answer is returned.
+QList<QVariantList> rowsOf(const QString& file, const QString& select)
+{
+    QList<QVariantList> out;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open()) << file.toStdString();
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(select)) << q.lastError().text().toStdString();
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            out << row;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Reports, BookedPaymentsPayTheirInvoicesAndTheCompanyFileAloneHoldsTheRun)
+{
+    const QString live = company() + u("/company.db");
+    const QString invoices = u("SELECT doknr, kundnr, saldo, utsk FROM oof WHERE doktyp = 'F'");
+    struct Invoice {
+        QString customer;
+        qint64 balance;
+        bool printed;
+    };
+    const auto byNumber = [&](const QString& file) {
+        std::map<int, Invoice> out;
+        for (const QVariantList& r : rowsOf(file, invoices))
+            out[r[0].toInt()] = {r[1].toString(), qRound64(r[2].toDouble() * 100), r[3].toBool()};
+        return out;
+    };
+    const std::map<int, Invoice> before = byNumber(live);
+    const int paidBefore = rowsOf(live, u("SELECT max(inbetnr) FROM kundinbet")).front().front().toInt();
+
+    app::TData& data = connected();
+    ASSERT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 3);
+    const QStringList order = lines(toBgc() + "BET_240315_1.txt");
+    QString refused;
+    for (const QString& l : order)
+        if (l.startsWith("82"))
+            refused = l.mid(53, 16).trimmed();
+    const QStringList report = bgcstandin::PaymentReport(order, {{refused, QLatin1Char('1')}},
+                                                          QDateTime(QDate(2024, 3, 20), QTime(6, 0)));
+    ASSERT_TRUE(run(put("BFEP.IAGAG.K0123456.D240320.txt", report), false));
+    data.DisconnectFromAdmin();   // the test's own connection stays open
+
+    // The database file alone, as a backup of it holds it.
+    ASSERT_TRUE(QDir().mkpath(path(u("backup"))));
+    const QString copy = path(u("backup/company.db"));
+    ASSERT_TRUE(QFile::copy(live, copy));
+    const std::map<int, Invoice> after = byNumber(copy);
+    std::map<int, qint64> paid;
+    int payments = 0;
+    for (const QVariantList& r : rowsOf(copy, u("SELECT faktnr, kundnr, belopp, beloppinh FROM kundinbet WHERE inbetnr > %1")
+                                                  .arg(paidBefore))) {
+        const int invoice = r[0].toInt();
+        ASSERT_EQ(before.count(invoice), 1u) << invoice;
+        EXPECT_EQ(r[1].toString(), before.at(invoice).customer) << invoice;
+        EXPECT_EQ(qRound64(r[2].toDouble() * 100), qRound64(r[3].toDouble() * 100)) << invoice;
+        paid[invoice] += qRound64(r[2].toDouble() * 100);
+        ++payments;
+    }
+    EXPECT_EQ(size_t(payments), approvedPayments(report).size());
+    int settled = 0, printed = 0;
+    for (const auto& [number, inv] : before) {
+        const qint64 left = inv.balance - (paid.count(number) ? paid.at(number) : 0);
+        EXPECT_EQ(after.at(number).balance, left) << number;
+        settled += inv.balance != 0 && left == 0;
+        printed += after.at(number).printed && !inv.printed;
+    }
+    EXPECT_GT(settled, 3) << "paid in full, an invoice's balance is 0";
+    EXPECT_GE(printed, int(paid.size())) << "the invoices of the order are marked printed";
+}
+
 TEST_F(Reports, AWrongPaymentMethodReadsAndBooksNothingAndSaysNoSuccess)
 {
     writeIni("AutoGiro", "Betalsatt", "XX");
@@ -202,7 +292,7 @@ TEST_F(Reports, AConvertedReportLiesInTillAdminWithItsApprovedPayments)
     EXPECT_EQ(out[0].left(2), "11");
     EXPECT_EQ(platform::Columns(out[1], 1, 2) + platform::Columns(out[1], 23, 32), "012403201001");
     EXPECT_EQ(platform::Columns(out[2], 29, 32), "1003");
-    EXPECT_EQ(platform::Columns(out[3], 1, 32), "2955555555  00000003000000030000");
+    EXPECT_EQ(platform::Columns(out[3], 1, 32), "2950501055  00000003000000030000");
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(filesIn(processed()).size(), 1);
     EXPECT_TRUE(texts(app::kLogDone).contains(
@@ -391,7 +481,7 @@ TEST_F(Reports, NothingInTillAdminIsReplacedAndTheSameFileIsNotWrittenTwice)
          bgcstandin::PaymentReport(order({{"1001", "000000015000"}}), {}, QDateTime(QDate(2024, 3, 20), {})),
          [&](const QString& f) { EXPECT_TRUE(run(f, true)); }},
         {"reference check", "totalin.txt",
-         {rec({{1, "00"}, {3, "NORDEA TOTALIN"}, {26, "20240315"}}), rec({{1, "10"}, {3, "0055555555"}, {38, "SEK"}}),
+         {rec({{1, "00"}, {3, "NORDEA TOTALIN"}, {26, "20240315"}}), rec({{1, "10"}, {3, "0050501055"}, {38, "SEK"}}),
           rec({{1, "20"}, {3, "1002"}, {38, "000000015000"}}), rec({{1, "99"}, {3, "00000001"}})},
          [&](const QString& f) {
              EXPECT_TRUE(data.CheckRefsInFile(f));
@@ -408,6 +498,8 @@ TEST_F(Reports, NothingInTillAdminIsReplacedAndTheSameFileIsNotWrittenTwice)
         for (int round = 0; round < 2; ++round) {
             ++minute;
             platform::SetClock([minute] { return testNow() + platform::EncodeTime(0, minute, 0, 0); });
+            // Stopped before its report was moved: no copy of it in "Behandlade".
+            QDir(processed()).removeRecursively();
             const QString file = put(r.name, r.content);
             log.clear();
             r.process(file);
@@ -676,8 +768,10 @@ TEST_F(Reports, ACurrencyChosenForAllFilesAppliesToEveryLaterFileOfTheRun)
         return true;
     };
     data.BeginReportRun();
-    for (const char* name : {"k1.csv", "k2.csv"})
+    for (const char* name : {"k1.csv", "k2.csv"}) {
+        QDir(processed()).removeRecursively();   // another export, not k1 again
         ASSERT_TRUE(data.ProcessReportFile(putUtf8(name, kKlarna), true));
+    }
     data.EndReportRun();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(platform::Trim(platform::Columns(lines(toAdmin() + "k2.csv")[1], 54, 65)), "105000");
@@ -692,7 +786,7 @@ TEST_F(Reports, BgmaxAndTotalInReferencesAreRewrittenIntoTillAdmin)
     // Order 100001 of the demo has invoice 1001; order 100002 has none.
     const QString bgmax = put("bgmax.txt", {
         rec({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
-        rec({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
+        rec({{1, "05"}, {3, "0050501055"}, {23, "SEK"}}),
         rec({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"}, {57, "0"},
              {58, "000000000001"}}),
         rec({{1, "21"}, {3, "0012345678"}, {13, "W9999"}, {38, "000000000000001000"}, {56, "2"}}),
@@ -713,7 +807,7 @@ TEST_F(Reports, BgmaxAndTotalInReferencesAreRewrittenIntoTillAdmin)
 
     const QString totalin = put("totalin.txt", {
         rec({{1, "00"}, {3, "NORDEA TOTALIN"}, {26, "20240315"}}),
-        rec({{1, "10"}, {3, "0055555555"}, {38, "SEK"}}),
+        rec({{1, "10"}, {3, "0050501055"}, {38, "SEK"}}),
         rec({{1, "20"}, {3, "1002"}, {38, "000000015000"}}),
         rec({{1, "25"}, {3, "Order 100001"}, {38, "000000002550"}}),
         rec({{1, "99"}, {3, "00000002"}}),
@@ -848,7 +942,7 @@ QString engineFixture(const char* name) { return QStringLiteral(AGX_FIXTURES "/.
 // A refund of the current layout (TK 77): the program does not book it.
 QString refund(const char* payer, const char* ore, const char* ref)
 {
-    return reportfiles::ComposeRecord({{1, "77"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"},
+    return reportfiles::ComposeRecord({{1, "77"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0050501055"},
                                        {54, ref}, {70, "20240301"}, {78, "01"}});
 }
 
@@ -1083,6 +1177,7 @@ TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
         for (const bool convert : {false, true}) {
             SCOPED_TRACE(std::string(c.layout) + (convert ? " converted" : " read"));
             const QString name = u("annat-%1-%2.txt").arg(u(c.layout), convert ? u("konv") : u("las"));
+            QDir(processed()).removeRecursively();   // not the report read in the case before
             const QString file = put(name, c.lines);
             const int before = lastPayment();
             env->dialogs->messages.clear();
@@ -1091,7 +1186,7 @@ TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
             ASSERT_EQ(env->dialogs->messages.size(), 1u);
             EXPECT_EQ(env->dialogs->messages[0].text,
                       u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, men \"Vårt Bankgironr\" i "
-                        "inställningarna är 5555-5555. Rapporten kan höra till ett annat företag, och dess betalningar "
+                        "inställningarna är 5050-1055. Rapporten kan höra till ett annat företag, och dess betalningar "
                         "skulle då bokföras på det här företagets fakturor med samma nummer.\r\n\r\nVill du ändå %2 "
                         "filen?")
                           .arg(file, convert ? u("konvertera") : u("läsa in")));
@@ -1100,7 +1195,7 @@ TEST_F(Reports, AReportForAnotherBankgiroNumberIsReadOnlyWhenTheUserSaysSo)
             EXPECT_TRUE(filesIn(toAdmin()).isEmpty());
             EXPECT_TRUE(texts(app::kLogWarning)
                             .contains(u("Filen \"%1\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt "
-                                        "Bankgironr\" 5555-5555. Den har inte lästs in och ligger kvar.")
+                                        "Bankgironr\" 5050-1055. Den har inte lästs in och ligger kvar.")
                                           .arg(name)));
 
             // Yes reads it.

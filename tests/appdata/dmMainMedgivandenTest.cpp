@@ -455,11 +455,11 @@ TEST_F(MandateProcesses, AMandateFileForAnotherPayeeIsReadOnlyWhenTheUserSaysSo)
         env->dialogs->messages.clear();
         EXPECT_EQ(adktest::raised(read),
                   u("Filen \"MEDGIV.txt\" har medgivanden för bankgironummer 9999-9999, inte för \"Vårt Bankgironr\" "
-                    "5555-5555. Den har inte lästs in och ligger kvar."));
+                    "5050-1055. Den har inte lästs in och ligger kvar."));
         ASSERT_EQ(env->dialogs->messages.size(), 1u);
         EXPECT_EQ(env->dialogs->messages[0].text,
                   u("Filen \"%1\" har medgivanden för bankgironummer 9999-9999, men \"Vårt Bankgironr\" i "
-                    "inställningarna är 5555-5555. Filen kan höra till ett annat företag, och dess medgivanden skulle "
+                    "inställningarna är 5050-1055. Filen kan höra till ett annat företag, och dess medgivanden skulle "
                     "då föras in på det här företagets kunder med samma nummer.\r\n\r\nVill du ändå läsa in filen?")
                       .arg(file));
         EXPECT_TRUE(QFileInfo::exists(file));
@@ -498,7 +498,7 @@ TEST_F(MandateProcesses, AnswersOfAnotherPayeeThanTheirFileAreNotWritten)
     EXPECT_EQ(col("betvillk", "5002"), u("AG"));
     EXPECT_TRUE(texts(app::kLogError)
                     .contains(u("Medgivandesvaret för betalarnummer \"4711\" gäller bankgironummer 9999-9999, inte "
-                                "filens 5555-5555. Det har inte förts in på någon kund.")))
+                                "filens 5050-1055. Det har inte förts in på någon kund.")))
         << allTexts().join(u'\n').toStdString();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().text, u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
@@ -529,7 +529,7 @@ TEST_F(MandateProcesses, AnswersOfAnotherPayeeThanTheirFileAreNotWritten)
             else
                 data.BearbetaMedgivandesvar(two);
         });
-        EXPECT_TRUE(says.contains(u("Filen innehåller flera avsnitt, ett för vart och ett av bankgironumren 5555-5555 "
+        EXPECT_TRUE(says.contains(u("Filen innehåller flera avsnitt, ett för vart och ett av bankgironumren 5050-1055 "
                                     "och 9999-9999. Den kan bara läsas in med ett avsnitt.")))
             << says.toStdString();
         EXPECT_TRUE(QFileInfo::exists(two));

@@ -67,7 +67,7 @@ TEST_F(SettingsTest, EverySectionSurvivesASaveAndALoad)
         set(data.Sokvagar(), {{"Admin Foretag", path("Företag/Ftg1")}, {"Adk", path("Program")},
                               {"Filer", path("Filer/")}, {"BankWeb", "https://bank.example.se/?a=1&b=2"}});
         set(data.AutoGiroInstallningar(),
-            {{"BankGironr", "5555-5555"}, {"Kundnr Företag", QVariant()}, {"Kundnr Privat", 123456},
+            {{"BankGironr", "5050-1055"}, {"Kundnr Företag", QVariant()}, {"Kundnr Privat", 123456},
              {"Betalningsvillkor", "AG_*"}, {"Markera utskriven", false}, {"Kontonrfält", 2}, {"Betalarnrfält", 15},
              {"Standard betvillk AG", "AGX"}, {"Webservice Pw", u("Lösen ÅÄÖ")}, {"Ag layout", 1},
              {"BG kan vara betalarnr", false}, {"Betalsatt", "PG"}});
@@ -126,7 +126,7 @@ TEST_F(SettingsTest, EverySectionSurvivesASaveAndALoad)
 
     // The engine gets what it needs of them.
     const bgc::TAdkBankGiro& bg = *data.BG();
-    EXPECT_EQ(bg.BGNo(), "55555555");
+    EXPECT_EQ(bg.BGNo(), "50501055");
     EXPECT_EQ(bg.BGCCustNo(), 123456);
     EXPECT_EQ(bg.BGCCustNoCompany(), 0);
     EXPECT_EQ(bg.FileLayoutVersion(), bgc::agvAutogiro2009);
@@ -238,13 +238,13 @@ TEST_F(SettingsTest, ValidSettingsNeedsFoldersAndAWayToTheBankgiro)
         bool valid;
     };
     const Case cases[] = {
-        {"5555-5555", QVariant(), 1, QVariant(), "/a", "/f", true},
-        {"5555-5555", 2, QVariant(), QVariant(), "/a", "/f", true},
-        {"5555-5555", QVariant(), QVariant(), QVariant(), "/a", "/f", false},
+        {"5050-1055", QVariant(), 1, QVariant(), "/a", "/f", true},
+        {"5050-1055", 2, QVariant(), QVariant(), "/a", "/f", true},
+        {"5050-1055", QVariant(), QVariant(), QVariant(), "/a", "/f", false},
         {"", 1, 1, QVariant(), "/a", "/f", false},
         {"", QVariant(), QVariant(), 14, "/a", "/f", true},
-        {"5555-5555", 1, 1, 14, "", "/f", false},
-        {"5555-5555", 1, 1, 14, "/a", "", false},
+        {"5050-1055", 1, 1, 14, "", "/f", false},
+        {"5050-1055", 1, 1, 14, "/a", "", false},
     };
     app::TData& data = d();
     TClientDataSet* ag = data.AutoGiroInstallningar();

@@ -91,7 +91,7 @@ TEST_F(FaktureraTest, UnprintedAutogiroInvoicesBecomeAPaymentOrderAndAreMarkedPr
     const QStringList lines = paymentOrder("BET_240315_1.txt");
     ASSERT_EQ(invoicesOfPaymentOrder(lines).size(), count);
     ASSERT_GT(lines.size(), count + 1) << "the demo has split invoices that do not divide evenly";
-    EXPECT_EQ(lines[0], "0120240315AUTOGIRO" + QString(44, ' ') + "123456" + "0055555555" + "  ");
+    EXPECT_EQ(lines[0], "0120240315AUTOGIRO" + QString(44, ' ') + "123456" + "0050501055" + "  ");
     for (const QString& l : lines) {
         EXPECT_EQ(l.size(), 80);
         EXPECT_TRUE(l.startsWith("01") || l.startsWith("82") || l.startsWith("32")) << l.toStdString();

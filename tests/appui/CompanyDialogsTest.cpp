@@ -86,6 +86,34 @@ TEST_F(CompanyDialogsTest, AddingThroughTheSearchWritesTheNewInstancesSettingsAt
     EXPECT_EQ(list().RecordCount(), 2);
 }
 
+// A company added under "Flera företag" gets a settings file only its owner can read, as
+// the others (it comes to hold passwords); settings left with "Avbryt" keep neither it nor
+// the folder made for it, while one that was there before stays.
+TEST_F(CompanyDialogsTest, AnAddedCompanysSettingsAreTheOwnersAloneAndGoWithCancelledSettings)
+{
+    d();
+    writeIni("Folders", "Admin Foretag", "/data/Gammal/admin", "Gammal");
+    const QString work = QFileInfo(iniFile()).path() + "/";
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        app::TMainForm form(&d(), app::DataLinks(d()));
+        form.ShowPrefsDialog = [&](app::TPrefsDialog& prefs) {
+            prefs.ShowCompaniesList = [&](app::TEditCompaniesList& list) {
+                typed(list, "/data/Ny/admin");
+                typed(list, "/data/Gammal/admin");
+            };
+            prefs.EditCompaniesAExecute();
+            EXPECT_EQ(QFile::permissions(work + "Ny/AutoGiro.ini") & 0x0777,
+                      QFileDevice::ReadUser | QFileDevice::WriteUser);
+            return confirmed;
+        };
+        form.ExecuteAction(form.findChild<QAction*>("EditPrefs"));
+        EXPECT_EQ(QFileInfo::exists(work + "Ny"), confirmed);
+        EXPECT_EQ(readIni("Folders", "Admin Foretag", "Gammal"), "/data/Gammal/admin");
+        EXPECT_EQ(rows().contains("Ny|Ny"), confirmed);
+    }
+}
+
 TEST_F(CompanyDialogsTest, WithShiftThePathIsTypedAndABureauCompanyIsNamedAfterItsNumber)
 {
     app::TEditCompaniesList dialog(d());
@@ -219,7 +247,7 @@ TEST_F(CompanyDialogsTest, UnderAWorkFolderTheChosenCompanyKeepsItsOwnSettingsAn
     const QString work = path("arbetsmapp");
     foundation::SetCommandLine({path("app/AutoGiro"), "/workfolder", work});
     const QStringList base = {"Folders", "Admin Foretag", company(), "Folders", "Adk", installation(),
-                              "Folders", "Filer", filesRoot(), "AutoGiro", "BankGironr", "5555-5555",
+                              "Folders", "Filer", filesRoot(), "AutoGiro", "BankGironr", "5050-1055",
                               "AutoGiro", "Kundnr Privat", "123456", "Mail", "From Address", "bas@foretaget.se",
                               "Mail", "Host", "smtp.bas.se", "Mail Template", "Invoice Subject", "Bas"};
     for (qsizetype i = 0; i < base.size(); i += 3)

@@ -17,8 +17,9 @@ protected:
     {
         if (how == "link") {
             const QString link = m_dir.filePath("länk till " + m_demo.section('/', -1));
-            if (!QFileInfo(link).isSymLink())
+            if (!QFileInfo(link).isSymLink()) {
                 EXPECT_TRUE(QFile::link(m_company, link));
+            }
             return link;
         }
         if (how == "dots")

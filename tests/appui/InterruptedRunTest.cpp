@@ -904,3 +904,81 @@ TEST_F(InterruptedRun, AMandateAnswerReadKilledPartWayIsFinishedOntoTheCustomers
         EXPECT_FALSE(log().contains(u("Flera kunder"))) << log().toStdString();
     }
 }
+
+// Without a display and without a file named for its dialog, a read switch reads nothing:
+// it says so on standard error (with the dialog's caption) and in the log, and fails.
+TEST_F(InterruptedRun, AReadSwitchWithoutAChosenFileSaysSoAndFails)
+{
+    makeDemo(QStringLiteral("nofile"));
+    m_env.remove("AGX_DIALOG_FILES");
+    const struct {
+        const char* process;
+        const char* action;
+    } cases[] = {{"/betalningar", "Läs in betalningar"}, {"/medgivandesvar", "Läs in medgivandesvar"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.process);
+        const QStringList before = QDir(fromBgc()).entryList(QDir::Files);
+        const std::unique_ptr<QProcess> p = start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company,
+                                                               QString::fromLatin1(c.process)});
+        ASSERT_TRUE(p->waitForFinished(180000));
+        EXPECT_EQ(p->exitCode(), 1);
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        const QString text =
+            u("Ingen fil valdes: \"%1\" (%2) har inte läst in något.").arg(u(c.action), QString::fromLatin1(c.process));
+        EXPECT_TRUE(err.contains(u("[Öppna] -> (avbrutet)"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(text)) << err.toStdString();
+        EXPECT_TRUE(log().contains(text)) << log().toStdString();
+        EXPECT_EQ(QDir(fromBgc()).entryList(QDir::Files), before);
+    }
+}
+
+// After a run, the company's database file holds what the run wrote: a copy of it alone
+// (a backup of the company folder's file) shows the invoices marked printed and the
+// payments booked, each with its invoice's customer and amount, and the invoices paid.
+TEST_F(InterruptedRun, AfterARunTheCompanysDatabaseFileAloneHoldsWhatItWrote)
+{
+    makeDemo(QStringLiteral("backup"));
+    const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QString report = fromBgc() + reports[0];
+    const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
+    const int paidBefore = lastPayment();
+    closeCompany();   // the runs are the company's only users
+
+    Outcome o = run();
+    ASSERT_EQ(o.status, 0) << log().toStdString();
+    ASSERT_EQ(files().size(), 1);
+    const QStringList ordered = invoicesIn(files().first());
+    o = run(nullptr, 0, "/betalningar", report);
+    ASSERT_EQ(o.status, 0) << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_company + "/company.db-wal"));
+
+    const QString copy = m_dir.filePath("copy.db");
+    ASSERT_TRUE(QFile::copy(m_company + "/company.db", copy));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
+        db.setDatabaseName(copy);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        ASSERT_TRUE(db.open());
+        const auto column = [&](const QString& sql) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            QStringList out;
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        };
+        const QStringList printed = column("SELECT doknr FROM oof WHERE doktyp = 'F' AND utsk = 1");
+        for (const QString& invoice : ordered)
+            EXPECT_TRUE(printed.contains(invoice)) << invoice.toStdString();
+        const QString booked = QStringLiteral(" FROM kundinbet k JOIN oof f ON f.doktyp = 'F' AND f.doknr = k.faktnr "
+                                              "WHERE k.inbetnr > %1")
+                                   .arg(paidBefore);
+        EXPECT_EQ(column("SELECT count(*)" + booked).value(0).toInt(), int(approved.size()));
+        EXPECT_EQ(column("SELECT count(*)" + booked + " AND (k.kundnr <> f.kundnr OR k.belopp <> k.beloppinh)"),
+                  QStringList{"0"});
+        EXPECT_GT(column("SELECT count(DISTINCT f.doknr)" + booked + " AND f.saldo = 0").value(0).toInt(), 0)
+            << "paid invoices have no balance left";
+    }
+    QSqlDatabase::removeDatabase("copy");
+}

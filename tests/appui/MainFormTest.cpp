@@ -765,6 +765,8 @@ TEST_F(MainFormTest, BankWebPageOpensTheStoredAddressOrAsksForOneAndOffersToKeep
         {"https://internetbank.example/login\n", platform::mrYes, {"https://internetbank.example/login"},
          {"https://internetbank.example/login"}},
         {"https://internetbank.example/login", platform::mrNo, {"https://internetbank.example/login"}, {}},
+        {" https://internetbank.example/\r\nlogin?kund=1 \n", platform::mrYes, {"https://internetbank.example/login?kund=1"},
+         {"https://internetbank.example/login?kund=1"}},
         {"   ", platform::mrYes, {}, {}},
         {nullptr, platform::mrYes, {}, {}},
     };

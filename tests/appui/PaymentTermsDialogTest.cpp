@@ -6,6 +6,7 @@
 #include "app/ui/frmPaymentTerms.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +71,8 @@ TEST_F(PaymentTermsDialogTest, OnlyTheAutogiroTermsAreListed)
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Kod");
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Beskrivning");
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Dagar");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GE(dialog.Grid()->columnWidth(c), dialog.Grid()->horizontalHeader()->sectionSizeHint(c)) << "header cut: " << c;
 
     // A term without days shows neither days nor a due date.
     choose(dialog, "AG_M");
@@ -132,7 +135,8 @@ TEST_F(PaymentTermsDialogTest, SavingWritesTheDaysToTheAccountingProgram)
 }
 
 // Mended: letters were saved as no days without a word, -5 (a wished due date before the
-// invoice date) as -5 days, and 99999999999 as no days.
+// invoice date) as -5 days, and 99999999999 as no days. An empty edit saves a term
+// without days.
 TEST_F(PaymentTermsDialogTest, OnlyDaysFrom0To999AreSavedAndTheEditTakesDigitsOnly)
 {
     auto person = std::make_shared<PersonAtScreen>();
@@ -154,7 +158,7 @@ TEST_F(PaymentTermsDialogTest, OnlyDaysFrom0To999AreSavedAndTheEditTakesDigitsOn
     };
     const Case cases[] = {
         {"letters are not taken", type("4a5b-"), "45", "45"},
-        {"no days", type(""), "", nullptr},
+        {"no days: the term has none", type(""), "", ""},
         {"more than 999", type("1000"), "1000", nullptr},
         {"eleven digits", type("99999999999"), "99999999999", nullptr},
         {"a wished due date before the invoice date",

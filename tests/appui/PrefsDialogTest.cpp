@@ -54,7 +54,7 @@ protected:
     {
         const QString ag = "AutoGiro", folders = "Folders", general = "General", tmpl = "Mail Template", mail = "Mail";
         return {
-            {"BankGironrEdit", ag, "BankGironr", "5555-5555", "5555-5555", "123-4566", "123-4566"},
+            {"BankGironrEdit", ag, "BankGironr", "5050-1055", "5050-1055", "123-4566", "123-4566"},
             {"NyaAgChk", ag, "Ag layout", "1", "1", "click", "0"},
             {"KundnrForetagEdit", ag, u("Kundnr Företag"), "", "", "4567", "4567"},
             {"KundnrPrivatEdit", ag, "Kundnr Privat", "123456", "123456", "654321", "654321"},
@@ -416,7 +416,7 @@ TEST_F(PrefsDialogTest, ChoosingTheCompanyFetchesAMissingBankgiroNumber)
     ASSERT_FALSE(bankgiro.isEmpty());
     for (const bool filled : {false, true}) {
         SCOPED_TRACE(filled ? "filled" : "empty");
-        writeIni("AutoGiro", "BankGironr", filled ? "5555-5555" : "");
+        writeIni("AutoGiro", "BankGironr", filled ? "5050-1055" : "");
         writeIni("Folders", "Admin Foretag", "");
         create();
         answers().messages.clear();
@@ -433,7 +433,7 @@ TEST_F(PrefsDialogTest, ChoosingTheCompanyFetchesAMissingBankgiroNumber)
         EXPECT_EQ(d().Sokvagar()->FieldByName("Admin Foretag")->AsString(), company());
         EXPECT_TRUE(d().AdkDatabase()->Connected());
         EXPECT_EQ(d().AutoGiroInstallningar()->FieldByName("BankGironr")->AsString(),
-                  filled ? "5555-5555" : bankgiro);
+                  filled ? "5050-1055" : bankgiro);
         EXPECT_EQ(messageTexts(), filled ? QStringList()
                                          : QStringList({u("Följande information har automatiskt hämtats från Visma "
                                                           "Administration:\r\n\r\nBankgiro\r\n")}));

@@ -40,7 +40,7 @@ QStringList DemoBgMax()
     using reportfiles::ComposeRecord;
     return {
         ComposeRecord({{1, "01"}, {3, "BGMAX"}, {23, "01"}, {25, "20240315101112123456"}, {45, "P"}}),
-        ComposeRecord({{1, "05"}, {3, "0055555555"}, {23, "SEK"}}),
+        ComposeRecord({{1, "05"}, {3, "0050501055"}, {23, "SEK"}}),
         ComposeRecord({{1, "20"}, {3, "0012345678"}, {13, "W100001"}, {38, "000000000000015000"}, {56, "2"},
                        {57, "0"}, {58, "000000000001"}}),
         ComposeRecord({{1, "15"}, {3, "00000000000000000000000099601234567"}, {38, "20240315"}, {46, "00001"},
@@ -710,10 +710,13 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
                 d->reject();
             }
         });
-        if (answer == platform::mrYes)
+        if (answer == platform::mrYes) {
             useTheOfferedRate();
-        else
+            // A later second: the copy moved to "Behandlade" takes a name of its own.
+            platform::SetClock([] { return testNow() + 1.0 / 86400; });
+        } else {
             refuseTheRate.start(10);
+        }
         run("KonvAutoGiro");
         refuseTheRate.stop();
         EXPECT_FALSE(rateAsked) << "converted after \"Nej\"";

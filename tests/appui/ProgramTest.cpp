@@ -672,7 +672,7 @@ TEST_F(InvoicingTest, AReportReadInPartOrNotAtAllEndsTheSwitchRunWithAnErrorStat
          "Filen \"ofullstandig.txt\" har lästs in i Mirelkovand AutoGiro, men inte allt i den har bokförts. Bokförda "
          "betalningar: 1 (100,00 kr). Ej bokförda betalningar: 1 (20,00 kr)."},
         {"annat.txt", other, false,
-         "Filen \"annat.txt\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt Bankgironr\" 5555-5555. "
+         "Filen \"annat.txt\" är en rapport för bankgironummer 1234-5678, inte för \"Vårt Bankgironr\" 5050-1055. "
          "Den har inte lästs in och ligger kvar."},
     };
     for (const auto& c : cases) {

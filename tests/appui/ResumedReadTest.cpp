@@ -42,8 +42,11 @@ TEST_F(ResumedRead, AReadFinishedAfterAKillEndsAsTheUninterruptedReadWould)
     QString uninterrupted;
     const struct {
         const char* what;
-        int killAfter;   // bookings; -1: not killed
-    } cases[] = {{"read whole", -1}, {"killed after two bookings", 2}, {"killed before the first booking", 0}};
+        int killAfter;   // bookings; -1: not killed; -2: stopped by the company refusing three
+    } cases[] = {{"read whole", -1},
+                 {"killed after two bookings", 2},
+                 {"killed before the first booking", 0},
+                 {"stopped by three refusals", -2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makeDemo(QStringLiteral("rest%1").arg(&c - cases));
@@ -53,6 +56,15 @@ TEST_F(ResumedRead, AReadFinishedAfterAKillEndsAsTheUninterruptedReadWould)
         if (c.killAfter >= 0) {
             EXPECT_TRUE(run("AGX_FAULT_KILL_AFTER_BOOKINGS", c.killAfter, "/betalningar", report).killed);
             ASSERT_TRUE(QFileInfo::exists(report + ".bokforing"));
+        }
+        if (c.killAfter == -2) {
+            exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON kundinbet "
+                                "BEGIN SELECT RAISE(ABORT, 'Företaget är låst'); END"));
+            const Outcome stopped = run(nullptr, 0, "/betalningar", report);
+            EXPECT_NE(stopped.status, 0);
+            ASSERT_TRUE(QFileInfo::exists(report));
+            ASSERT_TRUE(QFileInfo::exists(report + ".bokforing"));
+            exec(QStringLiteral("DROP TRIGGER refuse"));
         }
         const qsizetype logBefore = log().size();
         const Outcome o = run(nullptr, 0, "/betalningar", report);

@@ -106,18 +106,20 @@ TEST_F(IntervalDialogTest, TextsThatDoNotReadKeepTheDialogOpenAndAreRemembered)
         const char* to;
         TIntervalType type;
         const char* message;
+        const char* focus;   // the edit named, which takes the focus
     };
     const Case cases[] = {
-        {"10", "abc", itInvoiceNumber, "'abc' är inte ett giltigt heltal"},
-        {"1 ", "2", itInvoiceNumber, "'1 ' är inte ett giltigt heltal"},
-        {"", "2", itInvoiceNumber, "'' är inte ett giltigt heltal"},
-        {"2024-13-01", "2024-01-31", itDueDate, "'2024-13-01' är inte ett giltigt datum"},
-        {"2026-02-01", "2026-02-30", itDueDate, "'2026-02-30' är inte ett giltigt datum"},
-        {"2024-01-01", "31/1", itDueDate, "'31/1' är inte ett giltigt datum"},
+        {"10", "abc", itInvoiceNumber, "\"Till och med\": 'abc' är inte ett giltigt heltal", "ToEdit"},
+        {"1 ", "2", itInvoiceNumber, "\"Från och med\": '1 ' är inte ett giltigt heltal", "FromEdit"},
+        {"", "2", itInvoiceNumber, "\"Från och med\": '' är inte ett giltigt heltal", "FromEdit"},
+        {"2024-13-01", "2024-01-31", itDueDate, "\"Från och med\": '2024-13-01' är inte ett giltigt datum", "FromEdit"},
+        {"2026-02-01", "2026-02-30", itDueDate, "\"Till och med\": '2026-02-30' är inte ett giltigt datum", "ToEdit"},
+        {"2024-01-01", "31/1", itDueDate, "\"Till och med\": '31/1' är inte ett giltigt datum", "ToEdit"},
         {"200", "100", itInvoiceNumber,
-         "Intervallet börjar efter sitt slut: \"Från och med\" (200) kommer efter \"Till och med\" (100)."},
+         "Intervallet börjar efter sitt slut: \"Från och med\" (200) kommer efter \"Till och med\" (100).", nullptr},
         {"2024-02-01", "2024-01-31", itDueDate,
-         "Intervallet börjar efter sitt slut: \"Från och med\" (2024-02-01) kommer efter \"Till och med\" (2024-01-31)."},
+         "Intervallet börjar efter sitt slut: \"Från och med\" (2024-02-01) kommer efter \"Till och med\" (2024-01-31).",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.from + QString(" / ") + c.to).toStdString());
@@ -129,6 +131,10 @@ TEST_F(IntervalDialogTest, TextsThatDoNotReadKeepTheDialogOpenAndAreRemembered)
             ASSERT_EQ(answers->messages.size(), 1u);
             EXPECT_EQ(answers->messages[0].type, platform::MsgDlgType::mtError);
             EXPECT_EQ(answers->messages[0].text, QString::fromUtf8(c.message));
+            if (c.focus) {
+                EXPECT_EQ(d.focusWidget(), control<QLineEdit>(d, c.focus));
+                EXPECT_EQ(control<QLineEdit>(d, c.focus)->selectedText(), control<QLineEdit>(d, c.focus)->text());
+            }
         }
         expectOpensWith(c.from, c.to, c.type);
     }

@@ -14,11 +14,11 @@ using namespace bankfiletest::report;
 namespace {
 
 // The reconciliation records the report of the fixture converts to.
-const QString kAvOpening = Compose({{1, "11"}, {3, "0055555555"}, {13, "240315"}, {19, "BLANKETTBETALNINGAR"}, {47, "4"}});
+const QString kAvOpening = Compose({{1, "11"}, {3, "0050501055"}, {13, "240315"}, {19, "BLANKETTBETALNINGAR"}, {47, "4"}});
 
 QString AvPayment(const char* payer, const char* ref, const char* ore, const char* sign)
 {
-    return Compose({{1, "01"}, {3, "0055555555"}, {13, payer}, {23, "240315"}, {29, ref}, {54, ore}, {66, sign}});
+    return Compose({{1, "01"}, {3, "0050501055"}, {13, payer}, {23, "240315"}, {29, ref}, {54, ore}, {66, sign}});
 }
 
 QString AvEnd(const char* bg, const char* count, const char* total)
@@ -31,7 +31,7 @@ struct Outcome {
     std::vector<std::pair<int, int>> progress;
 };
 
-void Convert(Engine& e, QStringList& lines, Outcome& run, const QString& bg = QStringLiteral("5555-5555"))
+void Convert(Engine& e, QStringList& lines, Outcome& run, const QString& bg = QStringLiteral("5050-1055"))
 {
     e.ConvertToAvprick(lines, bg,
                        {.LogMsgProc =
@@ -60,14 +60,14 @@ TEST(Avprick, PaymentReportConvertsRecordByRecord)
         AvPayment("0000004714", "2001", "000000001000", "-"),
         // Four payment records read, the refused one included; the total only of the
         // converted: 150,00 + 25,50 - 10,00.
-        AvEnd("55555555", "00000004", "000000016550"),
+        AvEnd("50501055", "00000004", "000000016550"),
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(e.Filtyp(), sftAutoGiro);
     EXPECT_EQ(e.Dest, nullptr);
     EXPECT_EQ(e.FFSlutpost.antal, 4);
     EXPECT_EQ(e.FFSlutpost.total, TOre(16550));
-    EXPECT_EQ(e.FFOppningspost.mottagarensbg, S("0055555555"));
+    EXPECT_EQ(e.FFOppningspost.mottagarensbg, S("0050501055"));
 
     ASSERT_EQ(run.log.size(), 1u);
     EXPECT_EQ(run.log[0].type, 0);
@@ -115,7 +115,7 @@ TEST(Avprick, RefusedPaymentsAreLoggedAndCountedButNotConverted)
         QStringList lines = Report({c.line});
         Outcome run;
         Convert(e, lines, run);
-        EXPECT_EQ(lines, QStringList({kAvOpening, AvEnd("55555555", "00000001", "000000000000")})) << c.text;
+        EXPECT_EQ(lines, QStringList({kAvOpening, AvEnd("50501055", "00000001", "000000000000")})) << c.text;
         ASSERT_EQ(run.log.size(), 1u) << c.text;
         EXPECT_EQ(run.log[0].type, c.type);
         EXPECT_EQ(run.log[0].text(), S(c.text));
@@ -124,7 +124,7 @@ TEST(Avprick, RefusedPaymentsAreLoggedAndCountedButNotConverted)
     // Without a log handler the refusal is silent and the conversion the same.
     Engine e;
     QStringList lines = Report({Debit("0000000000004711", "000000015000", "1", "1")});
-    e.ConvertToAvprick(lines, QStringLiteral("55555555"), {});
+    e.ConvertToAvprick(lines, QStringLiteral("50501055"), {});
     EXPECT_EQ(lines.size(), 2);
 }
 
@@ -165,11 +165,11 @@ TEST(Avprick, EndRecordTotals)
     };
     const std::vector<Case> cases = {
         {"21 474 836,48 kr and more", {Debit("1", "002147483648", "R", " "), Debit("1", "002147483648", "R", " ")},
-         AvEnd("55555555", "00000002", "004294967296")},
+         AvEnd("50501055", "00000002", "004294967296")},
         {"payouts exceeding debits leave a negative total, zeros ahead of the minus",
          {Debit("1", "000000000100", "R", " "), Payout("1", "000000005100", "R", " ")},
-         AvEnd("55555555", "00000002", "0000000-5000")},
-        {"no payment at all", {}, AvEnd("55555555", "00000000", "000000000000")},
+         AvEnd("50501055", "00000002", "0000000-5000")},
+        {"no payment at all", {}, AvEnd("50501055", "00000000", "000000000000")},
     };
     for (const Case& c : cases) {
         Engine e;
@@ -230,7 +230,7 @@ TEST(Avprick, OtherFileTypesGiveALoneEndRecord)
         QStringList lines = platform::LoadLinesFromFile(Fixture(file));
         Outcome run;
         Convert(e, lines, run);
-        EXPECT_EQ(lines, QStringList({AvEnd("55555555", "00000000", "000000000000")})) << file;
+        EXPECT_EQ(lines, QStringList({AvEnd("50501055", "00000000", "000000000000")})) << file;
     }
 }
 

@@ -17,16 +17,16 @@ namespace {
 TDateTime Today() { return EncodeDate(2024, 3, 20) + 0.5; }
 
 const QString kOpening =
-    Compose({{1, "11"}, {3, "0055555555"}, {13, "240320"}, {19, "BLANKETTBETALNINGAR"}, {47, "4"}});
+    Compose({{1, "11"}, {3, "0050501055"}, {13, "240320"}, {19, "BLANKETTBETALNINGAR"}, {47, "4"}});
 
 QString Payment(const char* date, const char* ref, const char* amount, const char* sign = " ")
 {
-    return Compose({{1, "01"}, {3, "0055555555"}, {13, "0000000000"}, {23, date}, {29, ref}, {54, amount}, {66, sign}});
+    return Compose({{1, "01"}, {3, "0050501055"}, {13, "0000000000"}, {23, date}, {29, ref}, {54, amount}, {66, sign}});
 }
 
 QString End(const char* count, const char* total)
 {
-    return Compose({{1, "29"}, {3, "55555555"}, {13, count}, {21, total}});
+    return Compose({{1, "29"}, {3, "50501055"}, {13, count}, {21, total}});
 }
 
 struct Options {
@@ -38,7 +38,7 @@ struct Options {
 
 void Convert(TBankGiroObject& e, QStringList& lines, const Options& o = {})
 {
-    e.ConvertToAvprick(lines, QStringLiteral("5555-5555"),
+    e.ConvertToAvprick(lines, QStringLiteral("5050-1055"),
                        {.AdjustPayDate = o.adjust,
                         .AdjustPayDateWith = o.displacement,
                         .AskForDateProc = o.ask,

@@ -64,7 +64,7 @@ TEST(Engine, BankgiroNumberKeepsOnlyDigits)
 {
     struct Case { const char* text; const char* stored; };
     const std::vector<Case> cases = {
-        {"5555-5555", "55555555"}, {"", ""}, {"abc-", ""}, {" 123 4567 ", "1234567"}, {"BG 991-2346", "9912346"},
+        {"5050-1055", "50501055"}, {"", ""}, {"abc-", ""}, {" 123 4567 ", "1234567"}, {"BG 991-2346", "9912346"},
     };
     TBankGiroObject e;
     for (const auto& c : cases) {
@@ -155,7 +155,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
 {
     const ClockGuard clock(EncodeDate(2024, 3, 15) + 0.5);
     TBankGiroObject e;
-    e.setBGNo(S("5555-5555"));
+    e.setBGNo(S("5050-1055"));
     e.setBGCCustNo(123456);
     e.setBGCCustNoCompany(654321);
     const double due = EncodeDate(2024, 3, 28);
@@ -167,9 +167,9 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
     };
     const std::vector<Case> cases = {
         {"opening", [&] { return e.TOppningspost(false); },
-         Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0055555555"}})},
+         Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "123456"}, {69, "0050501055"}})},
         {"opening of the company file", [&] { return e.TOppningspost(true); },
-         Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "654321"}, {69, "0055555555"}})},
+         Compose({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO"}, {63, "654321"}, {69, "0050501055"}})},
         {"cancel mandate",
          [&] {
              TTMakuleraMedgivandeKT03 r;
@@ -178,7 +178,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.kundnamn = S("Kund Ett");
              return e.TMakuleraMedgivande(r);
          },
-         Compose({{1, "03"}, {3, "0055555555"}, {13, "0000000000004711"}})},
+         Compose({{1, "03"}, {3, "0050501055"}, {13, "0000000000004711"}})},
         {"new mandate",
          [&] {
              TTInlaggMedgivandeTK04 r;
@@ -188,7 +188,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.kundnr = S("K1");
              return e.TInlaggMedgivande(r);
          },
-         Compose({{1, "04"}, {3, "0055555555"}, {13, "0000000000019123"}, {29, "0000000000123456"},
+         Compose({{1, "04"}, {3, "0050501055"}, {13, "0000000000019123"}, {29, "0000000000123456"},
                   {45, "191212121212"}})},
         {"new mandate of a payer with a bankgiro number",
          [&] {
@@ -199,7 +199,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.harbg = true;
              return e.TInlaggMedgivande(r);
          },
-         Compose({{1, "04"}, {3, "0055555555"}, {13, "0000000000019123"}})},
+         Compose({{1, "04"}, {3, "0050501055"}, {13, "0000000000019123"}})},
         {"change of payer number",
          [&] {
              TTAndraBetalarnummerTK05 r;
@@ -207,7 +207,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.nyttbetalarnummer = S("4567");
              return e.TAndraBetalarnummer(r);
          },
-         Compose({{1, "05"}, {3, "0055555555"}, {13, "123"}, {29, "0055555555"}, {39, "0000000000004567"}})},
+         Compose({{1, "05"}, {3, "0050501055"}, {13, "123"}, {29, "0050501055"}, {39, "0000000000004567"}})},
         {"change to a payer number written with a hyphen",
          [&] {
              TTAndraBetalarnummerTK05 r;
@@ -215,7 +215,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.nyttbetalarnummer = S("45-67");
              return e.TAndraBetalarnummer(r);
          },
-         Compose({{1, "05"}, {3, "0055555555"}, {13, "12-3"}, {29, "0055555555"}, {39, "0000000000004567"}})},
+         Compose({{1, "05"}, {3, "0050501055"}, {13, "12-3"}, {29, "0050501055"}, {39, "0000000000004567"}})},
         {"monthly debit",
          [&] {
              TTInbetalningTK82 r;
@@ -228,7 +228,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              return e.TFakturera(r);
          },
          Compose({{1, "82"}, {3, "20240328"}, {11, "1"}, {12, "004"}, {16, "0000000000019123"},
-                  {32, "000000123450"}, {44, "0055555555"}, {54, "Faktura 1001 med"}})},
+                  {32, "000000123450"}, {44, "0050501055"}, {54, "Faktura 1001 med"}})},
         {"monthly credit",
          [&] {
              TTUtbetalningTK32 r;
@@ -241,7 +241,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              return e.TKreditera(r);
          },
          Compose({{1, "32"}, {3, "20240328"}, {11, "1"}, {12, "4"}, {16, "0000000000019123"},
-                  {32, "000000123450"}, {44, "0055555555"}, {54, "1001"}})},
+                  {32, "000000123450"}, {44, "0050501055"}, {54, "1001"}})},
         {"single debit",
          [&] {
              TTInbetalningTK82 r;
@@ -253,7 +253,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              return e.TFakturera(r);
          },
          Compose({{1, "82"}, {3, "20240328"}, {11, "0"}, {16, "0000000000000000"}, {32, "000000000012"},
-                  {44, "0055555555"}})},
+                  {44, "0050501055"}})},
         {"debit until further notice",
          [&] {
              TTInbetalningTK82 r;
@@ -264,7 +264,7 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              r.belopp = TOre(268);
              return e.TFakturera(r);
          },
-         Compose({{1, "82"}, {3, "20240328"}, {16, "0000000000004711"}, {32, "000000000268"}, {44, "0055555555"}})},
+         Compose({{1, "82"}, {3, "20240328"}, {16, "0000000000004711"}, {32, "000000000268"}, {44, "0050501055"}})},
         {"yearly credit at month end",
          [&] {
              TTUtbetalningTK32 r;
@@ -276,9 +276,9 @@ TEST(Engine, BuildersWriteEveryColumnOfTheirRecord)
              return e.TKreditera(r);
          },
          Compose({{1, "32"}, {3, "20240328"}, {11, "8"}, {12, "120"}, {16, "0000000000004711"},
-                  {32, "000000001000"}, {44, "0055555555"}})},
+                  {32, "000000001000"}, {44, "0050501055"}})},
         {"record with code 29", [&] { return e.TSlutpost(); },
-         Compose({{1, "29"}, {3, "55555555"}, {13, "00000000"}, {21, "000000000000"}})},
+         Compose({{1, "29"}, {3, "50501055"}, {13, "00000000"}, {21, "000000000000"}})},
     };
     for (const auto& c : cases) {
         const QString line = c.build();
@@ -314,16 +314,16 @@ TEST(Engine, BuildersLeaveCodeAndPayeeInTheRecord)
     EXPECT_EQ(k32.mottagarensbg, bg);
 
     Probe p;
-    p.setBGNo(S("5555-5555"));
+    p.setBGNo(S("5050-1055"));
     p.TSlutpost();
     EXPECT_EQ(p.FTSlutpost.tk, 29);
-    EXPECT_EQ(p.FTSlutpost.mottagarensbg, S("55555555"));
+    EXPECT_EQ(p.FTSlutpost.mottagarensbg, S("50501055"));
 }
 
 TEST(Engine, ReadersOfTheEngine)
 {
     TBankGiroObject e;
-    const QString extract = Compose({{1, "0055555555"}, {23, "0000000000001234"}, {58, "1"}, {59, "05000"},
+    const QString extract = Compose({{1, "0050501055"}, {23, "0000000000001234"}, {58, "1"}, {59, "05000"},
                                      {64, "A300000012345678"}, {80, "9"}});
     e.setFileLayoutVersion(agvAutogiro);
     EXPECT_EQ(e.FMedgivandeutdrag(extract).kontonummer, S("A300000012345678"));

@@ -56,7 +56,7 @@ TEST(MandateFiles, AnswerColumnsReadAlikeInBothLayouts)
                                 OldAdvice("0000000000001234", "04", "32", "3300000012345678", "194001011234")}) {
         const TFMedgivandesvarTK73 r = ReadMedgivandesvar(line);
         EXPECT_EQ(r.tk, 73);
-        EXPECT_EQ(r.mottagarensbg, QStringLiteral("0055555555"));
+        EXPECT_EQ(r.mottagarensbg, QStringLiteral("0050501055"));
         EXPECT_EQ(r.betalarnummer, QStringLiteral("0000000000001234"));
         EXPECT_EQ(r.kontonummer, QStringLiteral("3300000012345678"));
         EXPECT_EQ(r.personorgnr, QStringLiteral("194001011234"));
@@ -80,7 +80,7 @@ TEST(MandateFiles, ExtractColumnsByLayout)
     };
     for (const auto& c : cases) {
         const TFMedgivandeutdrag r = ReadMedgivandeutdrag(c.line, c.layout);
-        EXPECT_EQ(r.mottagarensbg, QStringLiteral("0055555555"));
+        EXPECT_EQ(r.mottagarensbg, QStringLiteral("0050501055"));
         EXPECT_EQ(r.personorgnr, QStringLiteral("194001011234"));
         EXPECT_EQ(r.betalarnummer, QStringLiteral("0000000000001234"));
         EXPECT_EQ(r.datumnyupplagg, platform::EncodeDate(2020, 1, 1));

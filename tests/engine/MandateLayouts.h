@@ -34,7 +34,7 @@ inline QString Stripped(QString line)
 }
 
 constexpr const char* kDate = "20240315";
-constexpr const char* kBg = "0055555555";      // payee bankgiro 5555-5555, zero-padded
+constexpr const char* kBg = "0050501055";      // payee bankgiro 5050-1055, zero-padded
 constexpr const char* kCustNo = "123456";      // Bankgirot's customer number
 
 // ---- Mandate advice (answers to a request file) ----------------------------------------

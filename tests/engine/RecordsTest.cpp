@@ -95,7 +95,7 @@ TEST(Columns, ZeroPaddingAndIntegerColumns)
         {" 42", 5, "00042"},
         {"$1F", 4, "0000"},                       // no hexadecimal in bank files
         {"99999999999999999999", 3, "000"},       // beyond 64 bits
-        {"55555555", 10, "0055555555"},
+        {"50501055", 10, "0050501055"},
     };
     for (const auto& c : strs)
         EXPECT_EQ(ZeroPadStr(S(c.text), c.width), S(c.expected)) << c.text;
@@ -118,7 +118,7 @@ TEST(Columns, ZeroPaddingAndIntegerColumns)
 
 TEST(Columns, DigitsAndPayerNumberTexts)
 {
-    EXPECT_EQ(DigitsOnly(S("5555-5555")), S("55555555"));
+    EXPECT_EQ(DigitsOnly(S("5050-1055")), S("50501055"));
     EXPECT_EQ(DigitsOnly(S("a1 b2\t3")), S("123"));
     EXPECT_EQ(DigitsOnly(S("Åäö")), QString());
     EXPECT_EQ(DigitsOnly(S("١٢٣")), QString());  // other scripts' digits are no digits here
@@ -206,7 +206,7 @@ TEST(PaymentOrders, AmountsBecomeWholeOreHalvesToEven)
     for (const auto& c : cases) {
         TTInbetalningTK82 inbet;
         inbet.belopp = TOre::FromKronor(c.belopp);
-        inbet.mottagarensbg = S("55555555");
+        inbet.mottagarensbg = S("50501055");
         EXPECT_EQ(GetTextPart(FaktureraLine(inbet), 32, 43), S(c.columns)) << c.belopp;
         TTUtbetalningTK32 utbet;
         utbet.belopp = TOre::FromKronor(c.belopp);
@@ -250,8 +250,8 @@ TEST(ReportRecords, DebitsAndPayouts)
     const std::vector<Case> cases = {
         {"approved",
          Compose({{1, "82"}, {3, "20240328"}, {11, "1"}, {12, "003"}, {16, "0000000000019123"},
-                  {32, "000000123450"}, {44, "0055555555"}, {54, "1001"}}),
-         {82, mar28, pkManad, 3, "0000000000019123", 123450, "0055555555", "1001            ", "", true, true}},
+                  {32, "000000123450"}, {44, "0050501055"}, {54, "1001"}}),
+         {82, mar28, pkManad, 3, "0000000000019123", 123450, "0050501055", "1001            ", "", true, true}},
         {"status 0",
          Compose({{1, "82"}, {32, "000000000100"}, {80, "0"}}),
          {82, kZeroDate, pkTillsvidare, -1, "                ", 100, "          ", "                ", "0", true, true}},
@@ -320,12 +320,12 @@ TEST(ReportRecords, DebitsAndPayouts)
 
 TEST(ReportRecords, MandateAnswer)
 {
-    const QString line = Compose({{1, "73"}, {3, "0055555555"}, {13, "0000000000001234"}, {29, "3300000012345678"},
+    const QString line = Compose({{1, "73"}, {3, "0050501055"}, {13, "0000000000001234"}, {29, "3300000012345678"},
                                   {45, "191212121212"}, {57, "XXXXX"}, {62, "04"}, {64, "32"},
                                   {66, "20240315"}, {74, "240316"}, {80, "Z"}});
     const TFMedgivandesvarTK73 r = ReadMedgivandesvar(line);
     EXPECT_EQ(r.tk, 73);
-    EXPECT_EQ(r.mottagarensbg, S("0055555555"));
+    EXPECT_EQ(r.mottagarensbg, S("0050501055"));
     EXPECT_EQ(r.betalarnummer, S("0000000000001234"));
     EXPECT_EQ(r.kontonummer, S("3300000012345678"));
     EXPECT_EQ(r.personorgnr, S("191212121212"));
@@ -354,18 +354,18 @@ TEST(ReportRecords, MandateExtractByLayout)
     };
     const std::vector<Case> cases = {
         {agvAutogiro2009,
-         Compose({{1, "0055555555"}, {11, "191212121212"}, {23, "0000000000001234"}, {39, "A"}, {40, "23"},
+         Compose({{1, "0050501055"}, {11, "191212121212"}, {23, "0000000000001234"}, {39, "A"}, {40, "23"},
                   {42, "20200101"}, {50, "20240315"}, {58, "1"}, {59, "99999"}, {65, "3300000012345678"}}),
          "23", 1, 0, "3300000012345678"},
         {agvAutogiro,
-         Compose({{1, "0055555555"}, {11, "191212121212"}, {23, "0000000000001234"}, {39, "A"}, {40, "3"},
+         Compose({{1, "0050501055"}, {11, "191212121212"}, {23, "0000000000001234"}, {39, "A"}, {40, "3"},
                   {41, "20200101"}, {49, "20240315"}, {57, "1"}, {59, "05000"}, {64, "3300000012345678"}}),
          "3", 1, 5000, "3300000012345678"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.layout));
         const TFMedgivandeutdrag r = ReadMedgivandeutdrag(c.line, c.layout);
-        EXPECT_EQ(r.mottagarensbg, S("0055555555"));
+        EXPECT_EQ(r.mottagarensbg, S("0050501055"));
         EXPECT_EQ(r.personorgnr, S("191212121212"));
         EXPECT_EQ(r.betalarnummer, S("0000000000001234"));
         EXPECT_EQ(r.medgivandetyp, S("A"));
@@ -376,7 +376,7 @@ TEST(ReportRecords, MandateExtractByLayout)
         EXPECT_EQ(r.maxbelopp, c.maxbelopp);
         EXPECT_EQ(r.kontonummer, S(c.kontonummer));
     }
-    const TFMedgivandeutdrag shortLine = ReadMedgivandeutdrag(S("0055555555"), agvAutogiro);
+    const TFMedgivandeutdrag shortLine = ReadMedgivandeutdrag(S("0050501055"), agvAutogiro);
     EXPECT_EQ(shortLine.status, 0);
     EXPECT_EQ(shortLine.maxbelopp, 0);
     EXPECT_EQ(shortLine.datumnyupplagg, kZeroDate);
@@ -387,20 +387,20 @@ TEST(ReportRecords, InternetBankMandateFile)
 {
     // The write date is read in the short date form of the Swedish settings.
     const auto r51 = ReadMedgivInetbankOppningspost(
-        Compose({{1, "51"}, {3, "24-03-15"}, {11, "9900"}, {15, "  55555555"}, {25, " AG-MEDAVI "}}));
+        Compose({{1, "51"}, {3, "24-03-15"}, {11, "9900"}, {15, "  50501055"}, {25, " AG-MEDAVI "}}));
     EXPECT_EQ(r51.tk, 51);
     EXPECT_EQ(r51.skrivdag, EncodeDate(2024, 3, 15));
     EXPECT_EQ(r51.clearingnr, S("9900"));
-    EXPECT_EQ(r51.mottagarensbg, S("55555555"));
+    EXPECT_EQ(r51.mottagarensbg, S("50501055"));
     EXPECT_EQ(r51.innehall, S("AG-MEDAVI"));
     EXPECT_TRUE(r51.inlast);
     EXPECT_EQ(ReadMedgivInetbankOppningspost(Compose({{1, "51"}, {3, "2024x315"}})).skrivdag, kZeroDate);
 
     const auto r52 = ReadMedgivInetbankPost1(
-        Compose({{1, "52"}, {3, "0055555555"}, {13, "0000000000001234"}, {29, "3300000012345678"},
+        Compose({{1, "52"}, {3, "0050501055"}, {13, "0000000000001234"}, {29, "3300000012345678"},
                  {45, "  1212121212"}}));
     EXPECT_EQ(r52.tk, 52);
-    EXPECT_EQ(r52.mottagarensbg, S("0055555555"));
+    EXPECT_EQ(r52.mottagarensbg, S("0050501055"));
     EXPECT_EQ(r52.betalarnr, S("0000000000001234"));
     EXPECT_EQ(r52.bankkontonr, S("3300000012345678"));
     EXPECT_EQ(r52.persorgnr, S("  1212121212"));  // as read

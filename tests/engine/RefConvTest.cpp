@@ -94,7 +94,7 @@ TEST(RefConv, EachImportedFileKind)
 
 TEST(RefConv, AnswersThatLeaveTheLineAsItWas)
 {
-    const QString line = Compose({{1, "01"}, {3, "0055555555"}, {29, "1234"}, {54, "000000015000"}});
+    const QString line = Compose({{1, "01"}, {3, "0050501055"}, {29, "1234"}, {54, "000000015000"}});
     for (TAGConvertResult result : {crRefNo, crNotFound}) {
         Lookup lookup;
         lookup.answers = {{S("1234"), {"5678", result}}};

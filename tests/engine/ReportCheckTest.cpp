@@ -56,7 +56,7 @@ Result Process(const QStringList& lines, bool convert)
     };
     try {
         if (convert)
-            e.ConvertToAvprick(run.lines, QStringLiteral("5555-5555"), {.LogMsgProc = log, .ConvertRefNoProc = ref});
+            e.ConvertToAvprick(run.lines, QStringLiteral("5050-1055"), {.LogMsgProc = log, .ConvertRefNoProc = ref});
         else
             e.FLasInBGCRapport(run.lines, {.LogMsgProc = log, .ConvertRefNoProc = ref});
     } catch (const platform::Exception& ex) {
@@ -225,10 +225,10 @@ TEST(ReportCheck, RecordsThatCannotBeReadAreNeverApproved)
         {"an amount with a format sign", Debit("0000000000004713", "00000%s%d000", "1003", "1"),
          "\"00000%s%d000\" i kolumn 32-43 är inget tal"},
         {"a date with letters", Compose({{1, "82"}, {3, "2004AB28"}, {16, "0000000000004713"}, {32, "000000300000"},
-                                         {44, "0055555555"}, {54, "1003"}, {80, "1"}}),
+                                         {44, "0050501055"}, {54, "1003"}, {80, "1"}}),
          "\"2004AB28\" i kolumn 3-10 är inget datum"},
         {"a date that is no day", Compose({{1, "82"}, {3, "20240230"}, {16, "0000000000004713"}, {32, "000000300000"},
-                                           {44, "0055555555"}, {54, "1003"}, {80, "1"}}),
+                                           {44, "0050501055"}, {54, "1003"}, {80, "1"}}),
          "\"20240230\" i kolumn 3-10 är inget datum"},
         {"indented by one blank", S(" ") + refused.left(79) + S("1"), "den är 81 tecken lång, längre än 80"},
     };
@@ -282,7 +282,7 @@ TEST(ReportCheck, RecordsNotBookedAreLoggedWithTheirLine)
 
     // A record of a code no report holds, inside an old-layout report.
     QStringList lines = Old({Debit("0000000000004711", "000000015000", "1001", " ")});
-    lines.insert(2, Compose({{1, "73"}, {3, "0055555555"}}));
+    lines.insert(2, Compose({{1, "73"}, {3, "0050501055"}}));
     const Result other = Process(lines, false);
     EXPECT_FALSE(other.error.has_value());
     ASSERT_EQ(other.log.size(), 1u);

@@ -25,20 +25,20 @@ inline QString ComposeRecord(std::initializer_list<std::pair<int, const char*>> 
 
 inline QString Debit(const char* payer, const char* ore, const char* ref, const char* status)
 {
-    return ComposeRecord({{1, "82"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"}, {54, ref}, {80, status}});
+    return ComposeRecord({{1, "82"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0050501055"}, {54, ref}, {80, status}});
 }
 
 inline QString Payout(const char* payer, const char* ore, const char* ref, const char* status)
 {
-    return ComposeRecord({{1, "32"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0055555555"}, {54, ref}, {80, status}});
+    return ComposeRecord({{1, "32"}, {3, "20240315"}, {16, payer}, {32, ore}, {44, "0050501055"}, {54, ref}, {80, status}});
 }
 
 // Opening records: the current layout's payment report, and the old layout's.
 inline const QString kOpening =
     ComposeRecord({{1, "01AUTOGIRO"}, {25, "20240315061530000001"}, {45, "BET. SPEC & STOPP TK"}, {65, "123456"},
-             {71, "0055555555"}});
+             {71, "0050501055"}});
 inline const QString kOpeningOld =
-    ComposeRecord({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO9900"}, {63, "123456"}, {69, "0055555555"}});
+    ComposeRecord({{1, "01"}, {3, "20240315"}, {11, "AUTOGIRO9900"}, {63, "123456"}, {69, "0050501055"}});
 
 inline QString Digits(qint64 n, int width) { return QString::number(n).rightJustified(width, QLatin1Char('0')); }
 

@@ -16,14 +16,14 @@ namespace {
 
 QString AvEnd(const char* count, const char* total)
 {
-    return Compose({{1, "29"}, {3, "55555555"}, {13, count}, {21, total}});
+    return Compose({{1, "29"}, {3, "50501055"}, {13, count}, {21, total}});
 }
 
 // Books as a descendant that collects payments does: what the base reader returns
 // approved. Every reader the dispatcher reaches is noted.
 class Reader : public Engine {
 public:
-    Reader() { setBGNo(QStringLiteral("5555-5555")); }
+    Reader() { setBGNo(QStringLiteral("5050-1055")); }
 
     QStringList calls;
     std::vector<TFInbetalningspostTK82> debits;

@@ -29,7 +29,7 @@ QString Payment(const char* tk, const char* ref, qint64 ore, const char* status 
 {
     QString l = Compose({{1, S(tk)}, {3, S(date)}, {16, QStringLiteral("0000197001011234")},
                          {32, QString::number(ore).rightJustified(12, QLatin1Char('0'))},
-                         {44, QStringLiteral("0055555555")}, {54, S(ref)}, {80, S(status)}});
+                         {44, QStringLiteral("0050501055")}, {54, S(ref)}, {80, S(status)}});
     return l;
 }
 
@@ -62,6 +62,9 @@ protected:
         add(Customer{"2001", "Anna Andersson", "197001011234"});
         for (int nr : {3001, 3002, 3003})
             add(Invoice{nr, "2001", "AG", "2024-03-10", "2024-04-14", 1000});
+        // In euro at 2 kronor: a payment's amount in kronor and in the invoice's currency
+        // differ, so each shows which of the two was written.
+        exec(QStringLiteral("UPDATE oof SET valuta = 'EUR', valkurs = 2 WHERE doktyp = 'F'"));
     }
 
     QStringList read(QStringList lines)
@@ -140,7 +143,8 @@ TEST_F(Booking, ApprovedPaymentsAreBookedAndRefusedOnesReported)
     EXPECT_EQ(payments("faktnr"), (QVariantList{3001, 3002, 3001}));
     EXPECT_EQ(payments("datum"), (QVariantList{"2024-03-20", "2024-03-20", "2024-03-20"}));
     EXPECT_EQ(payments("beloppinh"), (QVariantList{250.0, 123.45, -50.0}));
-    EXPECT_EQ(payments("belopp"), (QVariantList{0.0, 0.0, 0.0}));
+    // The accounting program turns them into kronor at the invoice's rate.
+    EXPECT_EQ(payments("belopp"), (QVariantList{500.0, 246.9, -100.0}));
     EXPECT_EQ(payments("betsatt"), (QVariantList{"BG", "BG", "BG"}));
     EXPECT_EQ(texts(-1), (QStringList{S("Inbetalning gjort för \"3001\", belopp: %1").arg(Amount(250)),
                                       S("Inbetalning gjort för \"3002\", belopp: %1").arg(Amount(123.45)),
@@ -193,7 +197,9 @@ TEST_F(Booking, WithCustomerCurrenciesTheAmountGoesToTheCurrencyField)
     read(Report({Payment("82", "3001", 25000), Payment("32", "3002", 5000)}));
     bg().SkrivBetalningarTillAdmin();
     EXPECT_EQ(payments("belopp"), (QVariantList{250.0, -50.0}));
-    EXPECT_EQ(payments("beloppinh"), (QVariantList{0.0, 0.0}));
+    // The accounting program turns them into the invoice's currency at the invoice's rate,
+    // or at the one given.
+    EXPECT_EQ(payments("beloppinh"), (QVariantList{125.0, -50.0}));
     // A debit has no exchange rate of its own; a payout is booked at 1.
     EXPECT_EQ(payments("valkurs"), (QVariantList{0.0, 1.0}));
 

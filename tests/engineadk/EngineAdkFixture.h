@@ -87,7 +87,7 @@ protected:
             connected();
             engine = std::make_unique<Probe>(&owner);
             engine->setAdkDatabase(db.get());
-            engine->setBGNo(QStringLiteral("5555-5555"));
+            engine->setBGNo(QStringLiteral("5050-1055"));
             engine->setFileLayoutVersion(bgc::agvAutogiro2009);
             engine->setBGCCustNo(123456);
             engine->setBetalarnrFaltnamn(QStringLiteral("anm2"));

@@ -435,7 +435,7 @@ TEST_F(Mandates, DamagedAnswerFilesChangeNoCustomer)
              S("Posten på rad 3 kan inte läsas: den är 64 tecken lång och når inte kolumn 65.")},
 
             {"a letter in the payee's bankgiro number", With(good, 1, Put(approve, 5, "O")),
-             S("Posten på rad 2 kan inte läsas: \"00O5555555\" i kolumn 3-12 är inget tal.")},
+             S("Posten på rad 2 kan inte läsas: \"00O0501055\" i kolumn 3-12 är inget tal.")},
             {"a letter in the payer number", With(good, 1, Put(approve, 26, "A")),
              S("Posten på rad 2 kan inte läsas: \"0000000000001A34\" i kolumn 13-28 är inget tal.")},
             {"a sign in the account", With(good, 1, Put(approve, 33, "-")),
@@ -523,7 +523,7 @@ TEST_F(Mandates, DamagedExtractsChangeNoCustomer)
                  .arg(account + 5)
                  .arg(oldLayout ? 79 : 80)},
             {"a letter in the payee's bankgiro number", With(good, 1, Put(second, 4, "B")),
-             S("Posten på rad 2 kan inte läsas: \"005B555555\" i kolumn 1-10 är inget tal.")},
+             S("Posten på rad 2 kan inte läsas: \"005B501055\" i kolumn 1-10 är inget tal.")},
             {"a letter in the personal number", With(good, 1, Put(second, 12, "9A")),
              S("Posten på rad 2 kan inte läsas: \"19A001011230\" i kolumn 11-22 är inget tal.")},
             {"a letter in the payer number", With(good, 1, Put(second, 37, "O")),
@@ -616,7 +616,7 @@ TEST_F(Mandates, InternetBankFileWithSwedishLettersBecomesTheXmlDocument)
     for (QDomElement c = mandates.at(0).firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
         first << c.tagName() + (c.hasAttribute(QStringLiteral("ID")) ? c.attribute(QStringLiteral("ID")) : QString())
                      + QLatin1Char('=') + c.text();
-    EXPECT_EQ(first, (QStringList{S("Bankgironr=0055555555"), S("Betalarnummer_x002F_Kundnummer=1234"),
+    EXPECT_EQ(first, (QStringList{S("Bankgironr=0050501055"), S("Betalarnummer_x002F_Kundnummer=1234"),
                                   S("Clearingnr=3300"), S("Kontonr=12345678"),
                                   S("Kontoinnehavarens_x0020_personnr=4001011230"), S("Meddelandetyp=0"),
                                   S("Information=") + S("Hälsningar från Åsa").leftJustified(36), S("Namn_adress1=Åsa Öberg"),
@@ -649,7 +649,7 @@ TEST_F(Mandates, DamagedInternetBankFilesPutNothingIntoTheDocument)
         {"a mandate record cut before its account", With(good, 1, mandate.left(28)),
          S("Posten på rad 2 kan inte läsas: den är 28 tecken lång och når inte kolumn 44.")},
         {"a letter in the payee's bankgiro number", With(good, 1, Put(mandate, 3, "O")),
-         S("Posten på rad 2 kan inte läsas: \"O055555555\" i kolumn 3-12 är inget tal.")},
+         S("Posten på rad 2 kan inte läsas: \"O050501055\" i kolumn 3-12 är inget tal.")},
         {"a letter in the payer number", With(good, 1, Put(mandate, 28, "I")),
          S("Posten på rad 2 kan inte läsas: \"000000000000123I\" i kolumn 13-28 är inget tal.")},
         {"a sign in the account", With(good, 1, Put(mandate, 33, "-")),

@@ -184,7 +184,7 @@ TEST_F(PaymentOrders, EachInvoiceBecomesItsRecordColumnByColumn)
         EXPECT_EQ(GetTextPart(l, 12, 15), S(r.count) + QLatin1Char(' '));
         EXPECT_EQ(GetTextPart(l, 16, 31), S(r.payer));
         EXPECT_EQ(GetTextPart(l, 32, 43), S(r.ore));
-        EXPECT_EQ(GetTextPart(l, 44, 53), QStringLiteral("0055555555"));
+        EXPECT_EQ(GetTextPart(l, 44, 53), QStringLiteral("0050501055"));
         EXPECT_EQ(GetTextPart(l, 54, 69), QString::number(doknr).leftJustified(16));
         EXPECT_EQ(GetTextPart(l, 70, 80), QString(11, QLatin1Char(' ')));
     };
@@ -468,9 +468,9 @@ TEST_F(PaymentOrders, AnInvoiceAlreadyPlacedIsNotPlacedAgain)
 
 TEST(PaymentOrderLines, TheInvoicesOfARecordAndTakingThemOut)
 {
-    const QString opening = QStringLiteral("0120240315AUTOGIRO") + QString(44, QLatin1Char(' ')) + "1234560055555555  ";
+    const QString opening = QStringLiteral("0120240315AUTOGIRO") + QString(44, QLatin1Char(' ')) + "1234560050501055  ";
     const auto record = [](const char* tk, const char* reference) {
-        return S(tk) + "2024041410   00000000000123450000000100000055555555" + S(reference).leftJustified(16) +
+        return S(tk) + "2024041410   00000000000123450000000100000050501055" + S(reference).leftJustified(16) +
                QString(11, QLatin1Char(' '));
     };
     const struct {

@@ -147,8 +147,9 @@ TEST(OrgNoUtil, BankgiroNumbers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(BankgiroNoDigits(c.text), c.digits);
-        if (!c.digits.isEmpty())
+        if (!c.digits.isEmpty()) {
             EXPECT_EQ(HasMod10CheckDigit(c.digits), c.checkDigit);
+        }
     }
     EXPECT_FALSE(HasMod10CheckDigit(""));
     EXPECT_FALSE(HasMod10CheckDigit("12a"));

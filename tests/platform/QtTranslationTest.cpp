@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -101,8 +102,9 @@ TEST_F(SwedishQtDialogs, FileDialogsAndTheInputBoxSaySwedishTexts)
 
 // A fresh machine runs under the C locale; the file dialog then writes a file's size,
 // type and time as a Swedish desktop (and the program's log) does, not "14.17 KiB",
-// "plain text document" and "13 Dec 2026 00:55:19".
-TEST_F(SwedishQtDialogs, UnderTheCLocaleTheFileDialogWritesSizesTypesAndTimesInSwedish)
+// "plain text document" and "13 Dec 2026 00:55:19", and its columns are wide enough for
+// them (Qt sizes them for English).
+TEST_F(SwedishQtDialogs, UnderTheCLocaleTheFileDialogWritesSizesTypesAndTimesInSwedishAndWhole)
 {
     const QLocale savedDefault;
     const auto restore = qScopeGuard([savedDefault] { QLocale::setDefault(savedDefault); });
@@ -135,6 +137,26 @@ TEST_F(SwedishQtDialogs, UnderTheCLocaleTheFileDialogWritesSizesTypesAndTimesInS
             ASSERT_EQ(view->model()->rowCount(view->rootIndex()), 1);
             for (int c = 0; c < 4; ++c)
                 row << view->model()->index(0, c, view->rootIndex()).data().toString();
+
+            // Every column shows its text whole, at the dialog's first size and at 1 000 px.
+            const auto cut = [view] {
+                const QAbstractItemView* items = view;
+                QStringList out;
+                for (int c = 0; c < 4; ++c)
+                    if (view->header()->sectionSize(c) < items->sizeHintForColumn(c))
+                        out << QStringLiteral("%1: %2 < %3").arg(c).arg(view->header()->sectionSize(c)).arg(items->sizeHintForColumn(c));
+                return out;
+            };
+            const auto settle = [&] {
+                waited.restart();
+                while (!cut().isEmpty() && waited.elapsed() < 3000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            };
+            settle();
+            EXPECT_EQ(cut().join(" | ").toStdString(), "") << "first size " << d.width();
+            d.resize(1000, d.height());
+            settle();
+            EXPECT_EQ(cut().join(" | ").toStdString(), "") << "at 1 000 px";
         },
         &seen);
     FileRequest r;

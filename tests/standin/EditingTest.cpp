@@ -77,6 +77,78 @@ TEST_F(StandinEditing, NewDocumentsAndPaymentsAreNumbered)
     EXPECT_EQ(setNum(pay, 25, 7), 106);
 }
 
+TEST_F(StandinEditing, ACustomerPaymentTakesItsInvoicesCustomerAndLowersItsBalance)
+{
+    Sql sql(companyDb());
+    // An unpaid invoice in SEK and one in euro at 11.5 kronor.
+    const QString sek = sql.value("select doknr from oof where doktyp = 'F' and saldo > 100 order by doknr").toString();
+    const QString eur = sql.value("select doknr from oof where doktyp = 'F' and saldo > 100 and doknr > ? order by doknr",
+                                  {sek.toInt()}).toString();
+    ASSERT_FALSE(sek.isEmpty());
+    ASSERT_FALSE(eur.isEmpty());
+    ASSERT_TRUE(sql.exec("update oof set valuta = 'EUR', valkurs = 11.5 where doktyp = 'F' and doknr = ?", {eur}));
+
+    const struct Case {
+        const char* what;
+        QString invoice;
+        int32_t amountField; // 19 the invoice's currency, 7 kronor
+        double amount;
+        double rate; // 0 = not given
+        double kronor, own;
+    } cases[] = {
+        {"amount in the invoice's currency", sek, 19, 100.25, 0, 100.25, 100.25},
+        {"a payout raises the balance", sek, 19, -40, 0, -40, -40},
+        {"kronor with the payment's rate", sek, 7, 50, 2, 50, 25},
+        {"foreign invoice at its own rate", eur, 19, 10, 0, 115, 10},
+        {"foreign invoice, kronor given", eur, 7, 23, 0, 23, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariantList before = {sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {c.invoice})};
+        AdkPtr pay = data(tKundinbet);
+        ASSERT_EQ(setStr(pay, 1, c.invoice), 0);
+        ASSERT_EQ(setNum(pay, c.amountField, c.amount), 0);
+        if (c.rate > 0)
+            ASSERT_EQ(setNum(pay, 6, c.rate), 0);
+        ASSERT_EQ(rc(adk->Add, pay), 0);
+        const double number = num(pay, 25);
+        const QString customer = sql.value("select kundnr from oof where doktyp = 'F' and doknr = ?", {c.invoice}).toString();
+        EXPECT_EQ(sql.value("select kundnr from kundinbet where inbetnr = ?", {number}).toString(), customer);
+        EXPECT_DOUBLE_EQ(sql.value("select belopp from kundinbet where inbetnr = ?", {number}).toDouble(), c.kronor);
+        EXPECT_DOUBLE_EQ(sql.value("select beloppinh from kundinbet where inbetnr = ?", {number}).toDouble(), c.own);
+        EXPECT_NEAR(sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {c.invoice}).toDouble(),
+                    before.front().toDouble() - c.kronor, 0.001);
+    }
+
+    // A customer number given with the payment stays.
+    AdkPtr pay = data(tKundinbet);
+    ASSERT_EQ(setStr(pay, 1, sek), 0);
+    ASSERT_EQ(setStr(pay, 0, "1001"), 0);
+    ASSERT_EQ(setNum(pay, 19, 1), 0);
+    ASSERT_EQ(rc(adk->Add, pay), 0);
+    EXPECT_EQ(str(pay, 0), "1001");
+
+    // No invoice of that number (an order's number is not an invoice's): refused, nothing
+    // written.
+    const QVariant payments = sql.value("select count(*) from kundinbet");
+    const QVariant balances = sql.value("select sum(saldo) from oof");
+    for (const QString missing : {QString("99999"), QString("100001"), QString()}) {
+        SCOPED_TRACE(missing.toStdString());
+        AdkPtr p = data(tKundinbet);
+        if (!missing.isEmpty())
+            ASSERT_EQ(setStr(p, 1, missing), 0);
+        ASSERT_EQ(setNum(p, 19, 10), 0);
+        AdkErrorRec e{};
+        adk->Add(&e, p);
+        EXPECT_EQ(e.lRc, 125);
+        EXPECT_EQ(e.lDbTable, tKundinbet);
+        EXPECT_EQ(e.lField, 1);
+        EXPECT_EQ(errorText(e, 0), "Fakturan som betalningen gäller finns inte.");
+    }
+    EXPECT_EQ(sql.value("select count(*) from kundinbet"), payments);
+    EXPECT_EQ(sql.value("select sum(saldo) from oof"), balances);
+}
+
 TEST_F(StandinEditing, UpdateWritesOnlyTheChangedFields)
 {
     AdkPtr inv = data(tFakturor);

@@ -180,6 +180,11 @@ int32_t Close()
         return kNotOpen;
     s.live.clear();
     s.owned.clear();
+    // The database file alone is to hold what was written (a copy of the company folder's
+    // file is a backup): another connection still open (the application's SQL) keeps
+    // SQLite from doing it at the close. Passive: a reader in the middle of a read is not
+    // waited for.
+    sqlite3_wal_checkpoint_v2(s.company->db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     s.company.reset();
     return kOk;
 }

@@ -42,6 +42,7 @@ enum Code : int32_t {
     kBadValue = 120,
     kRecordMissing = 121,
     kNotSupported = 124,
+    kNoSuchInvoice = 125,
     kUnnamedField = 139,
     kBadDate = 208,
     kNoTimestamp = 607,

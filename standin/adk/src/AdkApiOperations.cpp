@@ -3,6 +3,8 @@
 
 #include "standin/adk/src/AdkDates.h"
 
+#include <cmath>
+
 namespace adkstandin::api::detail {
 
 // ---- operations ---------------------------------------------------------------------
@@ -75,6 +77,80 @@ int32_t find(Cursor& c, bool withRows)
     return kOk;
 }
 
+namespace {
+
+constexpr int kPaymentsTable = 62, kInvoicesTable = 6;
+
+double toOre(double kronor)
+{
+    return std::nearbyint(kronor * 100) / 100;
+}
+
+// The accounting program completes a customer payment from its invoice: the customer, the
+// amount in kronor from the amount in the invoice's currency and the rate (or the other
+// way round), and the invoice's balance goes down by it. A payment for an invoice that
+// does not exist is refused.
+void bookOnInvoice(Cursor& c)
+{
+    const TableDef& t = *c.table;
+    const TableDef& inv = *TheCatalogue().table(kInvoicesTable);
+    auto cell = [&](const char* name) -> Cell& {
+        for (const auto& f : t.fields)
+            if (f.name == name)
+                return c.cells[std::size_t(f.number)];
+        throw ApiError{kNoSuchField, t.number};
+    };
+    auto fieldNo = [&](const char* name) {
+        for (const auto& f : t.fields)
+            if (f.name == name)
+                return f.number;
+        return int(kNoField);
+    };
+    Cell& invoice = cell("FAKTNR");
+    Stmt st = db().prepare("SELECT id, kundnr, valkurs, saldoinh FROM " + quoted(inv.sqlTable)
+                           + baseWhere(inv) + " AND doknr = ?");
+    st.bind(1, invoice.i);
+    if (invoice.i == 0 || !st.step())
+        throw ApiError{kNoSuchInvoice, t.number, fieldNo("FAKTNR")};
+    const std::int64_t invoiceId = st.int64(0);
+    const std::string customer = st.text(1);
+    const double invoiceRate = st.real(2);
+    const bool keepsOwnBalance = st.real(3) != 0;
+
+    Cell& kundnr = cell("KUNDNR");
+    if (trim(kundnr.s).empty())
+        kundnr.s = customer;
+    const double given = cell("VALKURS").d;
+    const double rate = given > 0 ? given : invoiceRate > 0 ? invoiceRate : 1.0;
+    Cell& kronor = cell("BELOPP");
+    Cell& own = cell("BELOPPINH");
+    if (kronor.d == 0 && own.d != 0)
+        kronor.d = toOre(own.d * rate);
+    else if (own.d == 0 && kronor.d != 0)
+        own.d = toOre(kronor.d / rate);
+
+    std::string sets = "saldo = round(saldo - ?, 2)";
+    if (keepsOwnBalance)
+        sets += ", saldoinh = round(saldoinh - ?, 2)";
+    const FieldDef* stamp = inv.field(inv.timestampField);
+    if (stamp && stamp->hasColumn())
+        sets += ", " + quoted(stamp->column) + " = ?";
+    Stmt up = db().prepare("UPDATE " + quoted(inv.sqlTable) + " SET " + sets + " WHERE id = ?");
+    int i = 1;
+    up.bind(i++, kronor.d);
+    if (keepsOwnBalance)
+        up.bind(i++, own.d);
+    if (stamp && stamp->hasColumn()) {
+        Cell now;
+        now.i = NowSeconds();
+        bindCell(up, i++, *stamp, now);
+    }
+    up.bind(i, invoiceId);
+    up.run();
+}
+
+} // namespace
+
 void add(Cursor& c)
 {
     const TableDef& t = *c.table;
@@ -96,6 +172,8 @@ void add(Cursor& c)
             setNumber(c.cells[std::size_t(f.number)], f, double(nextNumber(t, f)));
     if (t.timestampField >= 0)
         c.cells[std::size_t(t.timestampField)].i = NowSeconds();
+    if (t.number == kPaymentsTable)
+        bookOnInvoice(c);
     std::string cols, marks;
     if (!t.docType.empty()) {
         cols = "doktyp";

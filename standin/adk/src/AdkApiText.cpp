@@ -129,6 +129,7 @@ std::string message(int32_t code)
     case kBadValue: return "Värdet kan inte lagras i fältet.";
     case kRecordMissing: return "Posten finns inte längre.";
     case kNotSupported: return "Funktionen stöds inte.";
+    case kNoSuchInvoice: return "Fakturan som betalningen gäller finns inte.";
     case kUnnamedField: return "Fältet saknar namn.";
     case kBadDate: return "Datumet kunde inte tolkas.";
     case kNoTimestamp: return "Tabellen saknar tidsstämpel.";
