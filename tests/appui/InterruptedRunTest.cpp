@@ -863,6 +863,56 @@ TEST_F(InterruptedRun, MandateAnswersNoSingleCustomerTookFailTheRun)
         << text.toStdString();
 }
 
+// "Läs in medgivandesvar" killed while it writes the answers (before the first, between a
+// change and its record, after the last): the next read writes the rest onto the
+// customers the killed read chose, and ends as an uninterrupted read would. Meanwhile a
+// customer sharing the first answer's payer number has come to wait: chosen again, it
+// would take that answer.
+TEST_F(InterruptedRun, AMandateAnswerReadKilledPartWayIsFinishedOntoTheCustomersItChose)
+{
+    for (const int kill : {1, 3}) {
+        SCOPED_TRACE(kill);
+        makeDemo(QStringLiteral("answers%1").arg(kill));
+        const QStringList nr = firstCustomers(4);
+        ASSERT_EQ(nr.size(), 4);
+        exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2', '%3')").arg(nr[0], nr[1], nr[2]));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'AG', anm2 = '%1' WHERE kundnr = '%2'").arg(nr[0], nr[3]));
+        const auto terms = [&](const QString& kundnr) {
+            QSqlQuery t(QSqlDatabase::database(m_sql));
+            EXPECT_TRUE(t.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(kundnr)) && t.next());
+            return t.value(0).toString();
+        };
+        QStringList lines = {mandatelayout::Stripped(mandatelayout::NewAdviceOpening())};
+        for (int i = 0; i < 3; ++i)
+            lines << mandatelayout::Stripped(
+                mandatelayout::NewAdvice(nr[i].rightJustified(16, u'0').toLatin1().constData(), "04", "32"));
+        lines << mandatelayout::Stripped(mandatelayout::AdviceEnd(3));
+        const QString file = fromBgc() + u("MEDAVI.txt");
+        platform::SaveLinesToFile(file, lines);
+
+        const Outcome killed = run("AGX_FAULT_KILL_AFTER_ANSWERS", kill, "/medgivandesvar", file);
+        EXPECT_TRUE(killed.killed);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(QFileInfo::exists(file + ".inforing"));
+        for (int i = 0; i < kill; ++i)
+            EXPECT_NE(terms(nr[i]), QStringLiteral("BAG-V")) << i;
+
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '%1'").arg(nr[3]));
+        const Outcome o = run(nullptr, 0, "/medgivandesvar", file);
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0) << log().toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(terms(nr[i]), terms(nr[0])) << i;
+        EXPECT_NE(terms(nr[0]), QStringLiteral("BAG-V"));
+        EXPECT_EQ(terms(nr[3]), QStringLiteral("BAG-V")) << "approved from another customer's answer";
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(file + ".inforing"));
+        EXPECT_TRUE(QFileInfo::exists(fromBgc() + u("Behandlade/MEDAVI.txt")));
+        EXPECT_FALSE(log().contains(u("Flera kunder"))) << log().toStdString();
+    }
+}
+
 // Without a display and without a file named for its dialog, a read switch reads nothing:
 // it says so on standard error (with the dialog's caption) and in the log, and fails.
 TEST_F(InterruptedRun, AReadSwitchWithoutAChosenFileSaysSoAndFails)
