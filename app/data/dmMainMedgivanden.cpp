@@ -509,6 +509,8 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
 {
     Q_UNUSED(DisplayProgress);
     DoLogMessage(kLogHeading, false, QStringLiteral("--- Inläsning av medgivandesvar från BGC ---"));
+    // Without our own number another payee's answers could not be told from ours.
+    CheckBankgiroSetting();
     bgc::TAdkBankGiro& bg = *FBG;
     FLastAnswerFileComplete = false;
     QStringList lines;
@@ -592,6 +594,7 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
 
 int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline)
 {
+    CheckBankgiroSetting();
     const QStringList lines = platform::LoadLinesFromFile(aFile);
     CheckMandateFilePayee(*this, aFile, lines, true);
     QDomDocument& doc = FXmlMedgivDok->Document();
