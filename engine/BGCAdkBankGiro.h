@@ -22,6 +22,7 @@
 #include "engine/BGCXmlDocument.h"
 #include "platform/DataSet.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -56,6 +57,14 @@ private:
 
 // Entries in the order read, keyed by the payer-number field exactly as read; duplicates
 // allowed.
+// Whether a customer's account aHeld ("clearing number,account number") is the account
+// aOther: the same four digits of the clearing number (Swedbank's fifth is no part of
+// Bankgirot's) and the same account number read as a number.
+bool SameAccount(const QString& aHeld, const QString& aOther);
+// Whether a customer's payer number aHeld is the payer number aOther: the same digits,
+// read as a number, for numbers of digits and hyphens; the same text otherwise.
+bool SamePayerNumber(const QString& aHeld, const QString& aOther);
+
 template <class Holder>
 using TPendingList = std::vector<std::pair<QString, std::unique_ptr<Holder>>>;
 
@@ -159,9 +168,11 @@ public:
     void setRedanLagda(QSet<int> v) { FRedanLagda = std::move(v); }
     // Marks the invoices printed in the accounting program, each found by its number;
     // one already printed is left as it is. Returns the invoices whose mark failed, each
-    // logged with its reason. AfterMark, when given, is called after every mark made.
+    // logged with its reason, which Reasons (when given) receives by invoice. AfterMark,
+    // when given, is called after every mark made.
     std::vector<int> MarkeraUtskrivna(const std::vector<int>& Fakturor,
-                                      const std::function<void(int Doknr)>& AfterMark = {});
+                                      const std::function<void(int Doknr)>& AfterMark = {},
+                                      QHash<int, QString>* Reasons = nullptr);
     // The current invoice of Fakturor as a debit or credit record; raises
     // platform::Exception when the invoice cannot be placed (after logging why). The
     // debit of a split invoice whose payments do not divide evenly carries every payment
@@ -251,8 +262,27 @@ public:
     // Reads a whole answer or extract file, matches each record to a customer of
     // HittaBetnr by a keyed lookup and writes it onto that customer; returns the number of
     // answer and extract records read. Rader is emptied. A file whose end record does not
-    // agree with the records read is refused before any customer changes.
+    // agree with the records read is refused before any customer changes, and an answer
+    // for another payee than its opening record's is written onto nobody.
     int FLasInMedgivandesvar(QStringList& Rader);
+    // What a read chose for each answer or extract record of its file, in the file's order.
+    struct TAnswerChoice {
+        enum TKind : char { Customer = 'K', NoCustomer = 'N', Several = 'F', OtherPayee = 'B' };
+        TKind kind = NoCustomer;
+        QString kundnr;         // the customer, for Customer
+        bool applied = false;   // written onto it whole
+    };
+    // A read tells aChosen its choices before the first customer changes (what it raises
+    // stops the read with nothing written), and aApplied each record written whole.
+    void setAnswerJournal(std::function<void(const std::vector<TAnswerChoice>&)> aChosen,
+                          std::function<void(std::size_t)> aApplied)
+    {
+        FOnAnswersChosen = std::move(aChosen);
+        FOnAnswerApplied = std::move(aApplied);
+    }
+    // The choices an earlier read of the same file made: the next read writes the records
+    // not yet applied onto the customers chosen then, and chooses nothing again.
+    void setResumedChoices(std::optional<std::vector<TAnswerChoice>> aChoices) { FResumed = std::move(aChoices); }
     bool FTryckInMedSvarIAdmin(const QString& Kundnr, const TFMedgivandesvarTK73& Svar);
     bool FTryckInMedUtdragIAdmin(const QString& Kundnr, const TFMedgivandeutdrag& Utdrag);
     bool SetMedSvarInfoPaKund(int Status, const QString& Betvillk, const QString& Info);
@@ -265,6 +295,7 @@ public:
         int applied = 0;
         int noCustomer = 0;
         int severalCustomers = 0;
+        int otherPayee = 0;   // answers for another bankgiro number than the file's
     };
     const TAnswerOutcome& LastAnswerOutcome() const { return FAnswerOutcome; }
     // Customer changes refused in a row after which a read leaves the rest of its file for
@@ -368,7 +399,13 @@ private:
     QSet<QString> FEjUppdateradeSet;   // the same, to look up
     int FPostsMade = 0;                // customer changes posted during the read
     int FPostsRefused = 0;             // and refused
+    int FNotWritten = 0;               // records found unwritable: refused, or no customer
     TAnswerOutcome FAnswerOutcome;
+    std::function<void(const std::vector<TAnswerChoice>&)> FOnAnswersChosen;
+    std::function<void(std::size_t)> FOnAnswerApplied;
+    std::optional<std::vector<TAnswerChoice>> FResumed;
+    // The choices of the records read, made by matching them to the customers.
+    std::vector<TAnswerChoice> chooseAnswerCustomers(const QString& aFilePayee);
 };
 
 } // namespace bgc

@@ -3,6 +3,7 @@
 #include "engine/BGCAdkBankGiro.h"
 
 #include "engine/BGCLayouts.h"
+#include "engine/BGCReportCheck.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/OrgNoUtil.h"
 #include "foundation/StrUtil.h"
@@ -77,6 +78,47 @@ QString matchKey(const QString& S, int Width)
 }
 
 } // namespace
+
+namespace {
+
+// A customer's account as its clearing number's first four digits and its account number
+// read as a number; none for a text that is not a clearing number (four or five digits)
+// and an account number of digits, with a comma between them.
+std::optional<std::pair<QString, qint64>> accountParts(const QString& aAccount)
+{
+    if (aAccount.count(QLatin1Char(',')) != 1)
+        return std::nullopt;
+    const QString clearing = Trim(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 0));
+    const QString number = Trim(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 1));
+    const QString digits = DigitsOnly(clearing);
+    if (!IsDigitsOrHyphens(clearing) || !IsDigitsOrHyphens(number) || (digits.size() != 4 && digits.size() != 5))
+        return std::nullopt;
+    const std::optional<qint64> n = TryReadInteger(DigitsOnly(number));
+    if (!n)
+        return std::nullopt;
+    return std::pair{digits.left(4), *n};
+}
+
+} // namespace
+
+bool SameAccount(const QString& aHeld, const QString& aOther)
+{
+    if (aHeld.compare(aOther, Qt::CaseInsensitive) == 0)
+        return true;
+    const auto held = accountParts(aHeld);
+    return held && held == accountParts(aOther);
+}
+
+bool SamePayerNumber(const QString& aHeld, const QString& aOther)
+{
+    if (aHeld.compare(aOther, Qt::CaseInsensitive) == 0)
+        return true;
+    // Only numbers of digits (and hyphens) are one payer number when their digits are.
+    if (!IsDigitsOrHyphens(Trim(aHeld)) || !IsDigitsOrHyphens(Trim(aOther)))
+        return false;
+    const QString key = matchKey(aHeld, 16);
+    return !key.isEmpty() && key == matchKey(aOther, 16);
+}
 
 // ---- Requests ------------------------------------------------------------------------
 
@@ -370,90 +412,74 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     }
     Rader.clear();
 
-    // 2. One walk over the customers finds, for each number the records carry, every
-    //    customer that holds it: by payer number or bankgiro number, and an extract also
-    //    by personal or organisation number.
-    QHash<QString, std::vector<QString>> byNumber, byOrg;
-    for (const auto& [key, holder] : FMedsvar)
-        byNumber.insert(key, {});
-    for (const auto& [key, holder] : FMedutdrag) {
-        byNumber.insert(key, {});
-        byOrg.insert(holder->Utdrag().personorgnr, {});
-    }
-    if ((!FMedsvar.empty() || !FMedutdrag.empty()) && FHittaBetnr) {
-        platform::TDataSet& h = *FHittaBetnr;
-        platform::TField* kundnrF = h.FieldByName(QStringLiteral("kundnr"));
-        platform::TField* betnrF = h.FieldByName(QStringLiteral("betalarnr"));
-        platform::TField* bgiroF = h.FieldByName(QStringLiteral("bgiro"));
-        platform::TField* orgnrF = h.FieldByName(QStringLiteral("orgnr"));
-        for (h.First(); !h.Eof(); h.Next()) {
-            foundation::Breathe(false);
-            const QString kundnr = Trim(kundnrF->AsString());
-            const auto hold = [&](QHash<QString, std::vector<QString>>& index, const QString& key) {
-                if (key.isEmpty())
-                    return;
-                const auto it = index.find(key);
-                if (it != index.end() && (it->empty() || it->back() != kundnr))
-                    it->push_back(kundnr);
-            };
-            hold(byNumber, matchKey(betnrF->AsString(), 16));
-            hold(byNumber, matchKey(bgiroF->AsString(), 16));
-            if (!FMedutdrag.empty())
-                hold(byOrg, matchKey(orgnrF->AsString(), 12));
+    // 2. Each record's customer: the one a read that began with this file chose, so that
+    //    a read finished later decides nothing again; otherwise chosen now.
+    const std::size_t records = FMedsvar.empty() ? FMedutdrag.size() : FMedsvar.size();
+    std::vector<TAnswerChoice> choices;
+    if (FResumed) {
+        choices = std::move(*FResumed);
+        FResumed.reset();
+        if (choices.size() != records) {
+            FMedsvar.clear();
+            FMedutdrag.clear();
+            LogAndRaise(kLogError,
+                        QStringLiteral("Filen har %d poster, men den tidigare inläsningen av den förde in %d. Ingen "
+                                       "kund har uppdaterats."),
+                        {qint64(records), qint64(choices.size())});
         }
+    } else {
+        choices = chooseAnswerCustomers(file.bankgiro);
     }
+    if (FOnAnswersChosen)
+        FOnAnswersChosen(choices);
 
-    // 3. Each record, in the file's order, goes to its one customer. An answer sets a
-    //    state, so a file read again changes nothing more. After refusals in a row the
-    //    records left are not tried: they wait for the next read of the file.
+    // 3. Each record, in the file's order, goes to its one customer. After refusals in a
+    //    row the records left are not tried: they wait for the next read of the file.
     FEjUppdaterade.clear();
     FEjUppdateradeSet.clear();
     int refusedInARow = 0;
     QStringList notTried;
     QSet<QString> notTriedSet;
-    const auto write = [&](const QString& kundnr, const auto& apply) {
+    QStringList unmatched;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const TAnswerChoice& c = choices[i];
+        const QString key = FMedsvar.empty() ? FMedutdrag[i].first : FMedsvar[i].first;
+        switch (c.kind) {
+        case TAnswerChoice::NoCustomer:
+            unmatched << StripLeadingZeros(key);
+            continue;
+        case TAnswerChoice::Several:
+            ++FAnswerOutcome.severalCustomers;
+            continue;
+        case TAnswerChoice::OtherPayee:
+            ++FAnswerOutcome.otherPayee;
+            continue;
+        case TAnswerChoice::Customer:
+            break;
+        }
+        ++FAnswerOutcome.applied;
+        if (c.applied)
+            continue;
         if (refusedInARow >= kRefusalsInARow) {
-            if (!FEjUppdateradeSet.contains(kundnr) && !notTriedSet.contains(kundnr)) {
-                notTriedSet.insert(kundnr);
-                notTried << kundnr;
+            if (!FEjUppdateradeSet.contains(c.kundnr) && !notTriedSet.contains(c.kundnr)) {
+                notTriedSet.insert(c.kundnr);
+                notTried << c.kundnr;
             }
-            return;
+            continue;
         }
         const int made = FPostsMade;
         const int refused = FPostsRefused;
-        apply();
-        ++FAnswerOutcome.applied;
+        const int notWritten = FNotWritten;
+        if (FMedsvar.empty())
+            FTryckInMedUtdragIAdmin(c.kundnr, FMedutdrag[i].second->Utdrag());
+        else
+            FTryckInMedSvarIAdmin(c.kundnr, FMedsvar[i].second->Svar());
         if (FPostsRefused > refused)
             ++refusedInARow;
         else if (FPostsMade > made)
             refusedInARow = 0;
-    };
-    QStringList unmatched;
-    for (const auto& [key, holder] : FMedsvar) {
-        const TFMedgivandesvarTK73& svar = holder->Svar();
-        const std::vector<QString>& holders = byNumber.value(key);
-        if (holders.empty())
-            unmatched << StripLeadingZeros(key);
-        else if (const auto kundnr = chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)))
-            write(*kundnr, [&] { FTryckInMedSvarIAdmin(*kundnr, svar); });
-        else
-            ++FAnswerOutcome.severalCustomers;
-    }
-    for (const auto& [key, holder] : FMedutdrag) {
-        const TFMedgivandeutdrag& utdrag = holder->Utdrag();
-        std::optional<QString> kundnr;
-        if (const std::vector<QString>& holders = byNumber.value(key); !holders.empty())
-            kundnr = chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key));
-        else if (const std::vector<QString>& owners = byOrg.value(utdrag.personorgnr); !owners.empty())
-            kundnr = chooseCustomer(owners, QStringLiteral("person-/organisationsnummer"), utdrag.personorgnr);
-        else {
-            unmatched << StripLeadingZeros(key);
-            continue;
-        }
-        if (kundnr)
-            write(*kundnr, [&] { FTryckInMedUtdragIAdmin(*kundnr, utdrag); });
-        else
-            ++FAnswerOutcome.severalCustomers;
+        if (FNotWritten == notWritten && FOnAnswerApplied)
+            FOnAnswerApplied(i);
     }
 
     // 4. What no customer took.
@@ -487,8 +513,98 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     return read;
 }
 
+std::vector<TAdkBankGiro::TAnswerChoice> TAdkBankGiro::chooseAnswerCustomers(const QString& aFilePayee)
+{
+    // One walk over the customers finds, for each number the records carry, every
+    // customer that holds it: by payer number or bankgiro number, and an extract also by
+    // personal or organisation number, in whatever form the customer holds it.
+    struct Owner {
+        QString kundnr;
+        QString century;   // the century the customer's number carries, if any
+    };
+    QHash<QString, std::vector<QString>> byNumber;
+    QHash<QString, std::vector<Owner>> byOrg;
+    for (const auto& [key, holder] : FMedsvar)
+        byNumber.insert(key, {});
+    for (const auto& [key, holder] : FMedutdrag) {
+        byNumber.insert(key, {});
+        if (const QString org = foundation::OrgNoKey(holder->Utdrag().personorgnr); !org.isEmpty())
+            byOrg.insert(org, {});
+    }
+    if ((!FMedsvar.empty() || !FMedutdrag.empty()) && FHittaBetnr) {
+        platform::TDataSet& h = *FHittaBetnr;
+        platform::TField* kundnrF = h.FieldByName(QStringLiteral("kundnr"));
+        platform::TField* betnrF = h.FieldByName(QStringLiteral("betalarnr"));
+        platform::TField* bgiroF = h.FieldByName(QStringLiteral("bgiro"));
+        platform::TField* orgnrF = h.FieldByName(QStringLiteral("orgnr"));
+        for (h.First(); !h.Eof(); h.Next()) {
+            foundation::Breathe(false);
+            const QString kundnr = Trim(kundnrF->AsString());
+            const auto hold = [&](QHash<QString, std::vector<QString>>& index, const QString& key) {
+                if (key.isEmpty())
+                    return;
+                const auto it = index.find(key);
+                if (it != index.end() && (it->empty() || it->back() != kundnr))
+                    it->push_back(kundnr);
+            };
+            hold(byNumber, matchKey(betnrF->AsString(), 16));
+            hold(byNumber, matchKey(bgiroF->AsString(), 16));
+            if (!FMedutdrag.empty()) {
+                const QString orgnr = orgnrF->AsString();
+                const auto it = byOrg.find(foundation::OrgNoKey(orgnr));
+                if (it != byOrg.end() && (it->empty() || it->back().kundnr != kundnr))
+                    it->push_back({kundnr, foundation::OrgNoCentury(orgnr)});
+            }
+        }
+    }
+
+    std::vector<TAnswerChoice> choices;
+    const auto choose = [&](const std::optional<QString>& kundnr) {
+        choices.push_back(kundnr ? TAnswerChoice{TAnswerChoice::Customer, *kundnr}
+                                 : TAnswerChoice{TAnswerChoice::Several, {}});
+    };
+    const QString filePayee = BankgiroText(aFilePayee);
+    for (const auto& [key, holder] : FMedsvar) {
+        // An answer for another payee is no answer to this company's request, whoever
+        // holds its payer number here.
+        if (const QString payee = BankgiroText(holder->Svar().mottagarensbg);
+            !filePayee.isEmpty() && payee != filePayee) {
+            LogMsg(kLogError,
+                   QStringLiteral("Medgivandesvaret för betalarnummer \"%s\" gäller bankgironummer %s, inte filens %s. "
+                                  "Det har inte förts in på någon kund."),
+                   {StripLeadingZeros(key), payee, filePayee});
+            choices.push_back({TAnswerChoice::OtherPayee, {}});
+            continue;
+        }
+        const std::vector<QString>& holders = byNumber.value(key);
+        if (holders.empty())
+            choices.push_back({TAnswerChoice::NoCustomer, {}});
+        else
+            choose(chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)));
+    }
+    for (const auto& [key, holder] : FMedutdrag) {
+        const TFMedgivandeutdrag& utdrag = holder->Utdrag();
+        if (const std::vector<QString>& holders = byNumber.value(key); !holders.empty()) {
+            choose(chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)));
+            continue;
+        }
+        // Where both numbers carry a century, the centuries agree too.
+        const QString century = foundation::OrgNoCentury(utdrag.personorgnr);
+        std::vector<QString> owners;
+        for (const Owner& o : byOrg.value(foundation::OrgNoKey(utdrag.personorgnr)))
+            if (o.century.isEmpty() || century.isEmpty() || o.century == century)
+                owners.push_back(o.kundnr);
+        if (owners.empty())
+            choices.push_back({TAnswerChoice::NoCustomer, {}});
+        else
+            choose(chooseCustomer(owners, QStringLiteral("person-/organisationsnummer"), utdrag.personorgnr));
+    }
+    return choices;
+}
+
 void TAdkBankGiro::notUpdated(const QString& Kundnr)
 {
+    ++FNotWritten;
     if (!FEjUppdateradeSet.contains(Kundnr)) {
         FEjUppdateradeSet.insert(Kundnr);
         FEjUppdaterade << Kundnr;
@@ -640,14 +756,17 @@ bool TAdkBankGiro::SetMedSvarInfoPaKund(int Status, const QString& Betvillk, con
     adk::TAdkDataSet& k = *FAdkKunder;
     const QString namn = k.FieldByAdkIndex(kKundNamn)->AsString();
     const QString nr = k.FieldByAdkIndex(kKundNr)->AsString();
+    bool posted = true;
     if (!Betvillk.isEmpty()) {
         LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalningsvillkor på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
             {namn, nr, k.FieldByAdkIndex(kKundBetvillk)->AsString(), Betvillk});
-        postCustomerField(kKundBetvillk, Betvillk,
-                          QStringLiteral("Det gick inte att uppdatera betalningsvillkor på kund \"%s\" (%s)."), namn,
-                          nr);
+        posted = postCustomerField(kKundBetvillk, Betvillk,
+                                   QStringLiteral("Det gick inte att uppdatera betalningsvillkor på kund \"%s\" (%s)."),
+                                   namn, nr);
     }
-    LogMsg(TAGLogType(Status), QStringLiteral("%s (%s): %s"), {namn, nr, Info});
+    // The outcome is said of a customer whose terms took it only.
+    if (posted)
+        LogMsg(TAGLogType(Status), QStringLiteral("%s (%s): %s"), {namn, nr, Info});
     return !Betvillk.isEmpty();
 }
 
@@ -660,7 +779,7 @@ bool TAdkBankGiro::UppdateraInfoPaKund(const QString& Betnr, const QString& Kont
     if (!a.isEmpty() && FKontonrFaltAdkIndex != 0) {
         const QString current = k.FieldByAdkIndex(FKontonrFaltAdkIndex)->AsString();
         const QString account = a.left(4) + QLatin1Char(',') + StripLeadingZeros(a.mid(4));
-        if (current.compare(account, Qt::CaseInsensitive) != 0) {
+        if (!SameAccount(current, account)) {
             LogMsg(kLogHeading, QStringLiteral("Uppdaterar kontonummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
                 {namn, nr, current, account});
             // The record is read again whole: its payer number need not wait for a refusal too.
@@ -675,7 +794,7 @@ bool TAdkBankGiro::UppdateraInfoPaKund(const QString& Betnr, const QString& Kont
     if (FBetalarnrFaltAdkIndex == 0 || payer.isEmpty())
         return false;
     const QString current = k.FieldByAdkIndex(FBetalarnrFaltAdkIndex)->AsString();
-    if (payer.compare(current, Qt::CaseInsensitive) == 0)
+    if (SamePayerNumber(current, payer))
         return true;
     LogMsg(kLogHeading, QStringLiteral("Uppdaterar betalarnummer på kund \"%s\" (%s) från \"%s\" till \"%s\"."),
         {namn, nr, current, payer});

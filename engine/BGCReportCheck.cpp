@@ -3,6 +3,7 @@
 #include "engine/BGCLayouts.h"
 #include "engine/BGCRecords.h"
 #include "engine/BGCUtil.h"
+#include "foundation/StrUtil.h"
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
@@ -577,13 +578,37 @@ TFileProblem ForeignCode(qsizetype i, QStringView line, const char* file)
             {qint64(i + 1), line.left(2).toString(), QString::fromUtf8(file)}};
 }
 
-// The lines after the end record at index `end`: blank, or the file stops.
-std::optional<TFileProblem> AfterEnd(const QStringList& lines, qsizetype end)
+// The payee's bankgiro number of an opening record of a mandate answer file or an
+// internet-bank file, as written.
+QString OpeningPayee(const QString& line)
 {
-    for (qsizetype j = end + 1; j < lines.size(); ++j)
-        if (!IsBlank(lines.at(j)))
-            return TFileProblem{QStringLiteral("Filen fortsätter på rad %d efter slutposten på rad %d."),
-                                {qint64(j + 1), qint64(end + 1)}};
+    if (Code(line) == 51)
+        return GetTextPart(line, layout::MedgivInetbankOppningspost::bankgironummer);
+    if (GetTextPart(line, layout::Oppningspost2009::autogiro) == QLatin1String("AUTOGIRO"))
+        return GetTextPart(line, layout::Oppningspost2009::bankgironummer);
+    return GetTextPart(line, layout::OppningspostMedgivandesvar::bankgironummer);
+}
+
+// The lines after the end record at index `end`: blank, or the file stops. In a file whose
+// sections open with the code `opening`, another section is said to be one, with the
+// bankgiro numbers of them all: Bankgirot writes one section per payee.
+std::optional<TFileProblem> AfterEnd(const QStringList& lines, qsizetype end, int opening = -1)
+{
+    for (qsizetype j = end + 1; j < lines.size(); ++j) {
+        if (IsBlank(lines.at(j)))
+            continue;
+        if (opening >= 0 && Code(lines.at(j)) == opening) {
+            QStringList payees;
+            for (const QString& line : lines)
+                if (Code(line) == opening && !payees.contains(BankgiroText(OpeningPayee(line))))
+                    payees << BankgiroText(OpeningPayee(line));
+            return TFileProblem{QStringLiteral("Filen innehåller flera avsnitt, ett för vart och ett av "
+                                               "bankgironumren %s. Den kan bara läsas in med ett avsnitt."),
+                                {foundation::ListText(payees)}};
+        }
+        return TFileProblem{QStringLiteral("Filen fortsätter på rad %d efter slutposten på rad %d."),
+                            {qint64(j + 1), qint64(end + 1)}};
+    }
     return std::nullopt;
 }
 
@@ -640,6 +665,7 @@ std::optional<TFileProblem> CheckAdvice(const QStringList& L, qsizetype opening,
     const QStringView first = L.at(opening);
     const bool isNew = GetTextPart(L.at(opening), layout::Oppningspost2009::autogiro) == QLatin1String("AUTOGIRO");
     file.layout = isNew ? agvAutogiro2009 : agvAutogiro;
+    file.bankgiro = OpeningPayee(L.at(opening));
     {
         using N = layout::Oppningspost2009;
         using O = layout::OppningspostMedgivandesvar;
@@ -671,7 +697,7 @@ std::optional<TFileProblem> CheckAdvice(const QStringList& L, qsizetype opening,
                 return TFileProblem{QStringLiteral("Slutposten på rad %d i medgivandesvarfilen anger %d medgivandesvar "
                                                    "men filen innehåller %d."),
                                     {qint64(i + 1), stated, qint64(file.records)}};
-            return AfterEnd(L, i);
+            return AfterEnd(L, i, 1);
         }
         case 11:
         case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
@@ -768,7 +794,7 @@ std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
                 return TFileProblem{QStringLiteral("Slutposten på rad %d i filen med medgivanden via Internetbank "
                                                    "anger %d poster (transaktionskod 52-56) men filen innehåller %d."),
                                     {qint64(i + 1), stated, qint64(records)}};
-            return AfterEnd(L, i);
+            return AfterEnd(L, i, 51);
         }
         case 51:
             return TFileProblem{QStringLiteral("Filen har en ny öppningspost på rad %d innan filen som börjar på rad "
@@ -788,6 +814,40 @@ std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines)
     return TFileProblem{QStringLiteral("Filen med medgivanden via Internetbank saknar slutpost och är troligen inte "
                                        "komplett."),
                         {}};
+}
+
+QStringList MandateFilePayees(const QStringList& Lines)
+{
+    const qsizetype first = FirstRecord(Lines, 0);
+    if (first == Lines.size())
+        return {};
+    QStringList payees;
+    switch (Code(Lines.at(first))) {
+    case 0:
+        for (qsizetype i = first; i < Lines.size(); ++i)
+            if (!IsBlank(Lines.at(i)) && Code(Lines.at(i)) == 0) {
+                const QString payee = GetTextPart(Lines.at(i), layout::Medgivandeutdrag::bankgironummer);
+                if (!payees.contains(payee))
+                    payees << payee;
+            }
+        return payees;
+    case 1:
+        if (!IsMandateAdviceOpening(Lines.at(first)))
+            return {};
+        [[fallthrough]];
+    case 51:
+        return {OpeningPayee(Lines.at(first))};
+    default:
+        return {};
+    }
+}
+
+QString BankgiroText(const QString& aNumber)
+{
+    QString digits = DigitsOnly(aNumber);
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    return digits.size() > 4 ? digits.left(digits.size() - 4) + QLatin1Char('-') + digits.right(4) : digits;
 }
 
 } // namespace bgc

@@ -63,6 +63,7 @@ struct TMandateFile {
     bool extract = false;
     TAGFileLayoutVersion layout = agvAutogiro;
     qsizetype records = 0;
+    QString bankgiro;   // an answer file's: its opening record's payee, as written
 };
 
 // Checks every line of a mandate answer file (opening record "AG-MEDAVI", answers TK 73
@@ -77,6 +78,15 @@ std::optional<TFileProblem> CheckMandateFile(const QStringList& Lines, TAGFileLa
 
 // The same for a file of mandates given in the internet bank: opening TK 51, mandates
 // TK 52 with their records 53 to 56, end record TK 59 counting the records 52 to 56.
+// A file of several sections (one per bankgiro number) is refused naming their numbers.
 std::optional<TFileProblem> CheckInetbankFile(const QStringList& Lines);
+
+// The payees' bankgiro numbers a mandate file from Bankgirot names, as written, each once:
+// the opening record's of a mandate answer file (either layout) or an internet-bank file,
+// every record's of a mandate-register extract. Empty for any other file.
+QStringList MandateFilePayees(const QStringList& Lines);
+
+// A bankgiro number as it is written for people: "0055555555" is "5555-5555".
+QString BankgiroText(const QString& aNumber);
 
 } // namespace bgc

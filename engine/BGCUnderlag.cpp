@@ -469,7 +469,8 @@ int TAdkBankGiro::TSkapaUnderlag()
 }
 
 std::vector<int> TAdkBankGiro::MarkeraUtskrivna(const std::vector<int>& Fakturor,
-                                                const std::function<void(int Doknr)>& AfterMark)
+                                                const std::function<void(int Doknr)>& AfterMark,
+                                                QHash<int, QString>* Reasons)
 {
     adk::TAdkDataSet& ds = *FAdkFakturor;
     if (!ds.Active())
@@ -494,6 +495,8 @@ std::vector<int> TAdkBankGiro::MarkeraUtskrivna(const std::vector<int>& Fakturor
                    QStringLiteral("Det gick inte att markera faktura \"%d\" som utskriven på grund av följande fel:"),
                    {doknr});
             LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
+            if (Reasons)
+                Reasons->insert(doknr, e.message());
             failed.push_back(doknr);
             continue;
         }

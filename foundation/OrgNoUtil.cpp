@@ -88,12 +88,31 @@ QString FormatOrgNoWithCentury(const QString& Text, int YearsBack, bool Validate
 QString OrgNoKey(const QString& Text)
 {
     QString s = platform::Trim(Text);
-    // A dash stands after the date: YYMMDD-NNNN or CCYYMMDD-NNNN.
-    if ((s.size() == 11 && s.at(6) == QLatin1Char('-')) || (s.size() == 13 && s.at(8) == QLatin1Char('-')))
+    // A dash stands after the date: YYMMDD-NNNN or CCYYMMDD-NNNN; a plus, YYMMDD+NNNN.
+    if ((s.size() == 11 && (s.at(6) == QLatin1Char('-') || s.at(6) == QLatin1Char('+')))
+        || (s.size() == 13 && s.at(8) == QLatin1Char('-')))
         s.remove(s.size() - 5, 1);
     if (s.size() == 12)
         s.remove(0, 2);
     return s.size() == 10 && allAsciiDigits(s) ? s : QString();
+}
+
+QString OrgNoCentury(const QString& Text)
+{
+    const QString s = platform::Trim(Text);
+    if ((s.size() != 12 && s.size() != 13) || OrgNoKey(s).isEmpty())
+        return QString();
+    return s.left(2);
+}
+
+bool SameOrgNo(const QString& A, const QString& B)
+{
+    const QString key = OrgNoKey(A);
+    if (key.isEmpty() || key != OrgNoKey(B))
+        return false;
+    const QString a = OrgNoCentury(A);
+    const QString b = OrgNoCentury(B);
+    return a.isEmpty() || b.isEmpty() || a == b;
 }
 
 QString BankgiroNoDigits(const QString& Text)

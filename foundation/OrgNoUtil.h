@@ -20,9 +20,18 @@ QString FormatOrgNo(const QString& Text, bool Validate, bool WithDash);
 QString FormatOrgNoWithCentury(const QString& Text, int YearsBack, bool Validate);
 
 // The ten digits that name one person or organisation in any of the four forms (a
-// twelve-digit number loses its century), so that two forms of one number compare
-// equal; empty when the text is no such number. Surrounding blanks are ignored.
+// twelve-digit number loses its century; the "+" of a person of a hundred years or more
+// stands where the dash does), so that two forms of one number compare equal; empty when
+// the text is no such number. Surrounding blanks are ignored.
 QString OrgNoKey(const QString& Text);
+
+// The century a twelve- or thirteen-character number carries ("19", "20", "00"); empty
+// for the ten-digit forms and for a text that is no number.
+QString OrgNoCentury(const QString& Text);
+
+// Whether two texts name the same person or organisation: the same ten digits, and the
+// same century where both carry one.
+bool SameOrgNo(const QString& A, const QString& B);
 
 // Bankgiro numbers: seven or eight digits, the last the modulus-10 check digit of the
 // others, written with or without a hyphen ("123-4567", "5050-1055").

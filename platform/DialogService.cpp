@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QObject>
+#include <QTimer>
 
 namespace platform {
 
@@ -140,6 +142,32 @@ QStringList ScriptedDialogService::files(const FileRequest& r)
     auto v = m_files.front();
     m_files.pop_front();
     return v;
+}
+
+namespace {
+// The stop is posted, so that it reaches the caller inside its wait, never after it.
+class ScriptedWaiting : public Waiting {
+public:
+    ScriptedWaiting(bool stopped, std::function<void()> onStop)
+    {
+        if (stopped)
+            QTimer::singleShot(0, &m_context, std::move(onStop));
+    }
+
+private:
+    QObject m_context;
+};
+} // namespace
+
+std::unique_ptr<Waiting> ScriptedDialogService::beginWait(const WaitRequest& r, std::function<void()> onStop)
+{
+    waits.push_back(r);
+    bool stopped = false;
+    if (!m_waits.empty()) {
+        stopped = m_waits.front();
+        m_waits.pop_front();
+    }
+    return std::make_unique<ScriptedWaiting>(stopped, std::move(onStop));
 }
 
 } // namespace platform

@@ -52,6 +52,17 @@ struct InputRequest {
     bool password = false;
 };
 
+// A wait for something outside the program (a server's answer) that the user may stop.
+struct WaitRequest {
+    QString text;
+};
+
+// The waiting state is shown for as long as this lives.
+class Waiting {
+public:
+    virtual ~Waiting() = default;
+};
+
 struct FileRequest {
     enum Kind { Open, OpenMany, Save, Folder };
     Kind kind = Open;
@@ -71,6 +82,14 @@ public:
     // Empty when the user cancels.
     virtual QStringList files(const FileRequest& r) = 0;
     virtual void beep(MsgDlgType) {}
+    // Shows the waiting state while the caller runs its own event loop; onStop is then
+    // called from that loop when the user stops the wait. Empty when nothing is shown and
+    // nobody can stop it: the caller must then keep user input away from the windows.
+    virtual std::unique_ptr<Waiting> beginWait(const WaitRequest&, std::function<void()> onStop)
+    {
+        (void)onStop;
+        return nullptr;
+    }
     // Whether a person can answer: processes without one must not wait for input.
     virtual bool interactive() const { return false; }
 };
@@ -106,19 +125,24 @@ public:
     void pushMessage(int modalResult, bool checked = false) { m_messages.push_back({modalResult, checked}); }
     void pushInput(std::optional<QString> v) { m_inputs.push_back({v.has_value(), v.value_or(QString())}); }
     void pushFiles(QStringList f) { m_files.push_back(std::move(f)); }
+    // Whether the user stops the next wait (as soon as the caller's event loop runs).
+    void pushWait(bool stopped) { m_waits.push_back(stopped); }
 
     MessageAnswer message(const MessageRequest& r) override;
     std::optional<QString> input(const InputRequest& r) override;
     QStringList files(const FileRequest& r) override;
     void beep(MsgDlgType t) override { beeps.push_back(t); }
+    std::unique_ptr<Waiting> beginWait(const WaitRequest& r, std::function<void()> onStop) override;
 
     std::vector<MessageRequest> messages;
     std::vector<InputRequest> inputs;
     std::vector<FileRequest> fileRequests;
     std::vector<MsgDlgType> beeps;
+    std::vector<WaitRequest> waits;
 
 private:
     std::deque<MessageAnswer> m_messages;
+    std::deque<bool> m_waits;
     std::deque<std::pair<bool, QString>> m_inputs; // (answered, value)
     std::deque<QStringList> m_files;
 };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -290,6 +291,111 @@ void AppendBytesToFile(const QString& fileName, const QByteArray& bytes)
     }
 }
 
+AppendingFile::~AppendingFile()
+{
+    Close();
+}
+
+void AppendingFile::Close()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    FName.clear();
+}
+
+bool AppendingFile::Open(const QString& fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    if (FFd >= 0 && fileName == FName) {
+        // Removed, renamed or replaced since: the name gets a file of its own again.
+        struct stat named {};
+        if (::stat(name.constData(), &named) == 0 && named.st_dev == FDevice && named.st_ino == FInode)
+            return false;
+    }
+    Close();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());   // a failure shows in the open
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(kCannotWrite, fileName, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        fail(kCannotWrite, fileName, code);
+    }
+    FFd = fd;
+    FName = fileName;
+    FDevice = st.st_dev;
+    FInode = st.st_ino;
+    return true;
+}
+
+QByteArray AppendingFile::Head(int count) const
+{
+    QByteArray head(count, '\0');
+    const ssize_t n = FFd >= 0 ? ::pread(FFd, head.data(), size_t(count), 0) : -1;
+    head.truncate(n > 0 ? qsizetype(n) : 0);
+    return head;
+}
+
+qint64 AppendingFile::Append(const QByteArray& bytes)
+{
+    if (FFd < 0)
+        fail(kCannotWrite, FName, EBADF);
+    // One write appends as a whole, whoever else appends: a log's many rows take no lock.
+    ssize_t n = 0;
+    do
+        n = ::write(FFd, bytes.constData(), size_t(bytes.size()));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fail(kCannotWrite, FName, errno);
+    const qint64 at = qint64(::lseek(FFd, 0, SEEK_CUR)) - n;
+    if (n == bytes.size())
+        return at;
+    // Short of room: the rest follows, or what was written is taken back.
+    if (n > 0 && writeAll(FFd, bytes.mid(n)))
+        return at;
+    const int code = n == 0 ? ENOSPC : errno;
+    if (at >= 0) {
+        ::flock(FFd, LOCK_EX);
+        [[maybe_unused]] const int cut = ::ftruncate(FFd, at);
+        ::flock(FFd, LOCK_UN);
+    }
+    fail(kCannotWrite, FName, code);
+}
+
+qint64 AppendingFile::Rewrite(qint64 from, qint64 end, const QByteArray& bytes)
+{
+    if (FFd < 0)
+        fail(kCannotWrite, FName, EBADF);
+    // No other process of the program appends between the check that the piece is still
+    // the last and its rewriting.
+    while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::flock(fd, LOCK_UN); }
+    } unlock{FFd};
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0)
+        fail(kCannotWrite, FName, errno);
+    qint64 length = st.st_size;
+    // The piece rewritten goes first; should its replacement not fit, the file ends
+    // before it rather than with half of either.
+    if (from >= 0 && from <= length && length == end) {
+        if (::ftruncate(FFd, from) != 0)
+            fail(kCannotWrite, FName, errno);
+        length = from;
+    }
+    if (!writeAll(FFd, bytes)) {
+        const int code = errno;
+        [[maybe_unused]] const int cut = ::ftruncate(FFd, length);
+        fail(kCannotWrite, FName, code);
+    }
+    return length;
+}
+
 namespace {
 
 void syncToDisk(const QString& path, bool folder)
@@ -301,9 +407,8 @@ void syncToDisk(const QString& path, bool folder)
     if (fd >= 0)
         ::close(fd);
     if (!synced)
-        throw Exception(QStringLiteral("%1 \"%2\" kunde inte skrivas till disken: %3")
-                            .arg(folder ? QStringLiteral("Mappen") : QStringLiteral("Filen"), path,
-                                 QString::fromLocal8Bit(std::strerror(error))));
+        throw Exception(QStringLiteral("%1 \"%2\" kunde inte skrivas till disken.\r\n%3")
+                            .arg(folder ? QStringLiteral("Mappen") : QStringLiteral("Filen"), path, reasonText(error)));
 }
 
 } // namespace

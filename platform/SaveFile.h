@@ -3,6 +3,7 @@
 // write that fails is raised, never reported as a success.
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -43,8 +44,44 @@ QStringList RemoveSideCopies(const QString& folder, const QString& targetPrefix,
 // the file holds what it held before (a file the append created is removed).
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 
+// A file kept open to be appended to piece by piece, as a log is: each piece is written
+// whole when it comes, never forced to the disk, and the last piece may be rewritten
+// while nothing was appended after it. Processes rewriting through this class take
+// turns. Failures raise Exception ("Kan inte skriva filen …") with the reason.
+class AppendingFile {
+public:
+    AppendingFile() = default;
+    AppendingFile(const AppendingFile&) = delete;
+    AppendingFile& operator=(const AppendingFile&) = delete;
+    ~AppendingFile();
+
+    // Makes fileName the open file (created when missing, its folder too); the file
+    // already open stays open while that name still stands for it. True when a file was
+    // opened anew: offsets of the one before mean nothing in it.
+    bool Open(const QString& fileName);
+    void Close();
+    bool IsOpen() const { return FFd >= 0; }
+    // The open file's first bytes (up to `count`), as they are now.
+    QByteArray Head(int count) const;
+    // Appends bytes at the end; returns the offset at which they begin. A failure leaves
+    // the file as it was.
+    qint64 Append(const QByteArray& bytes);
+    // Writes bytes over the file's end from `from` on, when the file still ends at `end`
+    // (nothing was appended after the piece that began at `from`); otherwise appends
+    // them. Returns the offset at which they begin. A failure, or a process killed in the
+    // midst, leaves the file ending at `from`.
+    qint64 Rewrite(qint64 from, qint64 end, const QByteArray& bytes);
+
+private:
+    int FFd = -1;
+    QString FName;
+    dev_t FDevice = 0;
+    ino_t FInode = 0;
+};
+
 // Forces a file's content, or the names in a folder, to the disk: what must hold after a
-// power cut. Raises Exception ("Filen/Mappen "…" kunde inte skrivas till disken: …").
+// power cut. Raises Exception ("Filen/Mappen "…" kunde inte skrivas till disken." and the
+// reason, as above).
 void SyncFileToDisk(const QString& fileName);
 void SyncFolderToDisk(const QString& folder);
 

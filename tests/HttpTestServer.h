@@ -3,8 +3,9 @@
 // Qt's QTcpServer on a free port, answering from a table of paths. It runs in the test's
 // own thread, so it answers while the code under test waits in its event loop. Every
 // request is recorded. An answer can be cut short (the connection closed after some of
-// the body) to stand for an interrupted transfer. Given a TLS configuration (a
-// certificate and its key, tests/TlsTestCert.h) it speaks HTTPS.
+// the body) to stand for an interrupted transfer, or dripped a byte at a time to stand for
+// a server that never quite stops sending. Given a TLS configuration (a certificate and
+// its key, tests/TlsTestCert.h) it speaks HTTPS.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 namespace agxtest {
@@ -25,6 +27,10 @@ public:
         // >= 0: only this many bytes of the body are sent, then the connection closes
         // (the Content-Length still announces the whole body).
         qsizetype cutAfter = -1;
+        // More header lines ("Location: ...").
+        QList<QByteArray> headers = {};
+        // > 0: the body is sent one byte every dripMs milliseconds.
+        int dripMs = 0;
     };
     struct Request {
         QByteArray method;
@@ -110,8 +116,25 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Status")
                           + "\r\nContent-Type: " + a.contentType
                           + "\r\nContent-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        for (const QByteArray& h : a.headers)
+            head += h + "\r\n";
         if (a.cutAfter >= 0)
             head += "Connection: close\r\n";
+        if (a.dripMs > 0) {
+            s->write(head + "\r\n");
+            auto* drip = new QTimer(s);
+            auto left = std::make_shared<QByteArray>(a.body);
+            QObject::connect(drip, &QTimer::timeout, s, [s, drip, left] {
+                if (left->isEmpty()) {
+                    drip->stop();
+                    return;
+                }
+                s->write(left->left(1));
+                left->remove(0, 1);
+            });
+            drip->start(a.dripMs);
+            return;
+        }
         s->write(head + "\r\n" + (a.cutAfter >= 0 ? a.body.left(a.cutAfter) : a.body));
         if (a.cutAfter >= 0) {
             s->flush();

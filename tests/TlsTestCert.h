@@ -1,5 +1,6 @@
 #pragma once
-// A self-signed certificate made for one test by openssl (for 127.0.0.1 and localhost),
+// A self-signed certificate made for one test by openssl (for 127.0.0.1 and localhost,
+// or for the names given),
 // and the trust a test gives it: added to Qt's default TLS configuration, the one list
 // of certificates the program trusts beyond the system's, for as long as the TrustScope
 // lives. A certificate nobody trusts is what a stranger's server would present.
@@ -15,13 +16,13 @@ namespace agxtest {
 
 class TlsTestCert {
 public:
-    TlsTestCert()
+    explicit TlsTestCert(const QString& names = QStringLiteral("IP:127.0.0.1,DNS:localhost"))
     {
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
                       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                        "-days", "2", "-subj", "/CN=localhost", "-addext",
-                       "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", keyFile(), "-out", certFile()});
+                       QStringLiteral("subjectAltName=") + names, "-keyout", keyFile(), "-out", certFile()});
         const bool done = openssl.waitForFinished(30000);
         EXPECT_TRUE(done && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
         m_cert = QSslCertificate(read(certFile()), QSsl::Pem);

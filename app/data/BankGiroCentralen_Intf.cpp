@@ -78,16 +78,23 @@ TSoapAnswer ReadSoapAnswer(const QByteArray& xml, const QString& ns, const QStri
                 answer.faultString = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
             else
                 r.skipCurrentElement();
-        } else if (name == resultElement) {
+        } else if (name == resultElement && !answer.hasResult) {
             answer.result = r.readElementText(QXmlStreamReader::IncludeChildElements);
             answer.hasResult = true;
-            return answer;
         } else {
             r.skipCurrentElement();
         }
     }
-    if (r.hasError())
-        answer.parseError = r.errorString();
+    // The whole document is read: a result or fault followed by a cut or by junk is no
+    // answer at all.
+    if (r.hasError()) {
+        TSoapAnswer broken;
+        broken.parseError = QStringLiteral("%1 (rad %2, kolumn %3)")
+                                .arg(r.errorString())
+                                .arg(r.lineNumber())
+                                .arg(r.columnNumber());
+        return broken;
+    }
     return answer;
 }
 
@@ -150,6 +157,8 @@ QString TDownloader_Proxy::call(const QString& Operation, const QVector<QPair<QS
         {"SOAPAction", '"' + valueOf(props, QStringLiteral("Action")).toUtf8() + '"'},
     };
     request.body = requestEnvelope(valueOf(props, QStringLiteral("SOAPInputNameOverride")), ns, Params);
+    request.carriesCredentials = Operation == QLatin1String("Logon");
+    request.waitText = QString::fromUtf8("Väntar på svar från Bankgirots tjänst för medgivanden...");
     const THttpResult reply = HttpTransfer(request);
 
     const QString where = QStringLiteral("%1.%2 (%3)").arg(kDownloaderInterfaceName, Operation, FLocation);
@@ -158,10 +167,11 @@ QString TDownloader_Proxy::call(const QString& Operation, const QVector<QPair<QS
         throw ESOAPFault(QStringLiteral("%1: %2 [%3]").arg(where, answer.faultString, answer.faultCode));
     if (!reply.ok())
         throw ESOAPFault(QStringLiteral("%1: %2").arg(where, reply.errorText));
+    if (!answer.parseError.isEmpty())
+        throw ESOAPFault(QStringLiteral("%1: svaret ger ingen %2, det är ingen felfri XML (%3).")
+                             .arg(where, resultElement, answer.parseError));
     if (!answer.hasResult)
-        throw ESOAPFault(QStringLiteral("%1: svaret saknar %2%3").arg(
-            where, resultElement,
-            answer.parseError.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(answer.parseError)));
+        throw ESOAPFault(QStringLiteral("%1: svaret saknar %2.").arg(where, resultElement));
     return answer.result;
 }
 

@@ -6,8 +6,10 @@
 //   if (proxy.Logon(user, password) == 0) ...
 //   QString mandates = proxy.Fetch();
 //
-// A call that cannot reach the service, an HTTP error, a SOAP fault or an answer without
-// the expected result element raises ESOAPFault with the reason.
+// A call that cannot reach the service, an HTTP error, a SOAP fault, an answer that is not
+// well-formed XML throughout or one without the expected result element raises
+// ESOAPFault with the reason. Logon's credentials go over https alone, and never on to
+// another server that a redirect names.
 #include "platform/SysUtils.h"
 
 #include <QPair>
@@ -69,7 +71,8 @@ struct TSoapAnswer {
 };
 
 // Reads a SOAP 1.1 reply: the text of resultElement inside responseElement (namespace ns)
-// of the envelope's body, or the body's fault; parseError when the text is no XML.
+// of the envelope's body, or the body's fault; parseError (the parser's message and
+// where) when the text is not well-formed XML up to its end.
 TSoapAnswer ReadSoapAnswer(const QByteArray& xml, const QString& ns, const QString& responseElement,
                            const QString& resultElement);
 

@@ -1,20 +1,18 @@
 #include "app/data/PaymentJournal.h"
 
+#include "app/data/FileJournal.h"
+
 #include "platform/Format.h"
 #include "platform/SaveFile.h"
 #include "platform/SysUtils.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 
 namespace app {
 
 namespace {
 
 const QByteArray kMagic = "AutoGiro inbetalningar 1";
-const QByteArray kReportTag = "Fil ";
-const QByteArray kCompanyTag = "Foretag ";
 const QByteArray kMethodTag = "Betalsatt ";
 // Written since journals knew what their read left unbooked; an older journal has none.
 const QByteArray kNotBookedTag = "Ej bokforda ";   // count, sum in öre, records passed over
@@ -56,12 +54,7 @@ QString TPaymentJournal::FileFor(const QString& aReport)
 
 QByteArray TPaymentJournal::Identity(const QString& aReport)
 {
-    QFile f(aReport);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
-        throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"),
-                                                   {aReport, f.errorString()}));
-    return QByteArray::number(f.size()) + ' ' + hash.result().toHex();
+    return JournalFileIdentity(aReport);
 }
 
 TPaymentJournal TPaymentJournal::Begin(const QString& aReport, const QString& aCompany, const QString& aBetalsatt,
@@ -85,32 +78,13 @@ TPaymentJournal TPaymentJournal::Begin(const QString& aReport, const QString& aC
 
 TPaymentJournal TPaymentJournal::Load(const QString& aReport)
 {
-    const QString file = FileFor(aReport);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        damaged(file, f.errorString());
-    const QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        damaged(file, f.errorString());
-
+    TJournalReader r(FileFor(aReport), damaged);
     TPaymentJournal j;
     j.FReport = aReport;
-    // Only whole lines: the last append may have been cut short.
-    QList<QByteArray> lines = all.left(all.lastIndexOf('\n') + 1).split('\n');
-    lines.removeLast();
-    qsizetype i = 0;
-    const auto next = [&](const QByteArray& aTag) {
-        if (i >= lines.size() || !lines[i].startsWith(aTag))
-            damaged(file, QString::fromUtf8("rad %1").arg(i + 1));
-        return lines[i++].mid(aTag.size());
-    };
-    if (next(kMagic) != QByteArray())
-        damaged(file, QStringLiteral("rad 1"));
-    j.FIdentity = next(kReportTag);
-    j.FCompany = QString::fromUtf8(next(kCompanyTag));
-    j.FBetalsatt = QString::fromUtf8(next(kMethodTag));
-    if (i < lines.size() && lines[i].startsWith(kNotBookedTag)) {
-        const QList<QByteArray> f = next(kNotBookedTag).split(' ');
+    r.Head(kMagic, j.FIdentity, j.FCompany);
+    j.FBetalsatt = QString::fromUtf8(r.Next(kMethodTag));
+    if (r.At(kNotBookedTag)) {
+        const QList<QByteArray> f = r.Next(kNotBookedTag).split(' ');
         bool ok[3] = {};
         if (f.size() == 3) {
             j.FNotBooked.antal = f[0].toLongLong(&ok[0]);
@@ -118,12 +92,12 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
             j.FNotBooked.olasta = f[2].toLongLong(&ok[2]);
         }
         if (!ok[0] || !ok[1] || !ok[2])
-            damaged(file, QString::fromUtf8("rad %1").arg(i));
-        while (i < lines.size() && lines[i].startsWith(kNamedTag))
-            j.FNotBooked.poster << QString::fromUtf8(next(kNamedTag));
+            r.Damaged(r.LineNo() - 1);
+        while (r.At(kNamedTag))
+            j.FNotBooked.poster << QString::fromUtf8(r.Next(kNamedTag));
     }
-    while (i < lines.size() && lines[i].startsWith(kPaymentTag)) {
-        const QList<QByteArray> f = lines[i].mid(kPaymentTag.size()).split(' ');
+    while (r.At(kPaymentTag)) {
+        const QList<QByteArray> f = r.Next(kPaymentTag).split(' ');
         bool ok[6] = {};
         TJournalPayment p;
         if (f.size() == 6) {
@@ -136,17 +110,18 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
             p.HeldBefore = f[5].toInt(&ok[5]);
         }
         if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
-            damaged(file, QString::fromUtf8("rad %1").arg(i + 1));
+            r.Damaged(r.LineNo() - 1);
         j.FPayments.push_back(p);
-        ++i;
     }
     bool ok = false;
-    if (next(kCountTag).toLongLong(&ok) != qint64(j.FPayments.size()) || !ok)
-        damaged(file, QString::fromUtf8("rad %1").arg(i));
-    for (; i < lines.size(); ++i) {
-        const qint64 index = lines[i].startsWith(kBookedTag) ? lines[i].mid(kBookedTag.size()).toLongLong(&ok) : -1;
+    if (r.Next(kCountTag).toLongLong(&ok) != qint64(j.FPayments.size()) || !ok)
+        r.Damaged(r.LineNo() - 1);
+    while (!r.AtEnd()) {
+        if (!r.At(kBookedTag))
+            r.Damaged(r.LineNo());
+        const qint64 index = r.Next(kBookedTag).toLongLong(&ok);
         if (!ok || index < 0 || index >= qint64(j.FPayments.size()))
-            damaged(file, QString::fromUtf8("rad %1").arg(i + 1));
+            r.Damaged(r.LineNo() - 1);
         j.FPayments[std::size_t(index)].Booked = true;
     }
     return j;
@@ -154,8 +129,7 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
 
 void TPaymentJournal::Save() const
 {
-    QByteArray out = kMagic + '\n' + kReportTag + FIdentity + '\n' + kCompanyTag + FCompany.toUtf8() + '\n'
-        + kMethodTag + FBetalsatt.toUtf8() + '\n';
+    QByteArray out = JournalHead(kMagic, FIdentity, FCompany) + kMethodTag + FBetalsatt.toUtf8() + '\n';
     if (FNotBooked.antal > 0 || FNotBooked.olasta > 0) {
         out += kNotBookedTag + QByteArray::number(FNotBooked.antal) + ' ' + QByteArray::number(FNotBooked.summa.Ore())
             + ' ' + QByteArray::number(FNotBooked.olasta) + '\n';
@@ -170,20 +144,19 @@ void TPaymentJournal::Save() const
     out += kCountTag + QByteArray::number(qint64(FPayments.size())) + '\n';
     for (std::size_t i = 0; i < FPayments.size(); ++i)
         if (FPayments[i].Booked)
-            out += kBookedTag + QByteArray::number(qint64(i)) + '\n';
-    platform::SaveBytesToFile(FileFor(FReport), out);
+            out += JournalLine(kBookedTag, qint64(i));
+    SaveJournal(FileFor(FReport), out);
 }
 
 void TPaymentJournal::RecordBooked(std::size_t aIndex)
 {
-    platform::AppendBytesToFile(FileFor(FReport), kBookedTag + QByteArray::number(qint64(aIndex)) + '\n');
+    AppendJournal(FileFor(FReport), JournalLine(kBookedTag, qint64(aIndex)));
     FPayments[aIndex].Booked = true;
 }
 
 bool TPaymentJournal::Remove(const QString& aReport)
 {
-    const QString file = FileFor(aReport);
-    return !QFileInfo::exists(file) && !QFileInfo(file).isSymLink() ? true : QFile::remove(file);
+    return RemoveJournal(FileFor(aReport));
 }
 
 std::size_t TPaymentJournal::BookedCount() const

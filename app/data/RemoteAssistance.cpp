@@ -24,9 +24,12 @@ void GetRemoteAssistance(const TRemoteAssistanceLinks& Links)
             const TUpdateInfo info = updater.FetchUpdateInfo();
             if (!info.RemoteTool || info.RemoteTool->Sha256.isEmpty())
                 throw platform::Exception(QStringLiteral("Uppdateringsinformationen anger ingen kontrollsumma (SHA256) för programmet för fjärrhjälp."));
-            if (!info.RemoteTool->Url.isEmpty())
-                address = info.RemoteTool->Url.toString();
-            DownloadFile(QUrl(address), path, info.RemoteTool->Sha256);
+            const QUrl url = info.RemoteTool->Url.isEmpty() ? QUrl(kRemoteToolUrl) : info.RemoteTool->Url;
+            // An address that is refused is no place to send the user to for the tool.
+            if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+                address = url.toString();
+            DownloadFile(url, path, info.RemoteTool->Sha256, kProgramLimits,
+                         QString::fromUtf8("Hämtar programmet för fjärrhjälp..."));
         } catch (const platform::Exception& e) {
             qWarning().noquote() << e.message();
             foundation::SvMessageDlg(

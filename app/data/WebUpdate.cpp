@@ -20,6 +20,8 @@ namespace app {
 const QString kMakerWebAddress = QStringLiteral("https://www.mirelkovand.se");
 const QString kMakerEmailAddress = QStringLiteral("support@mirelkovand.se");
 const QString kDefaultUpdateInfoUrl = QStringLiteral("https://download.mirelkovand.se/autogiro/ag21.INF");
+const TDownloadLimits kUpdateInfoLimits{512 * 1024, 30 * 1000};
+const TDownloadLimits kProgramLimits{qint64(256) << 20, 15 * 60 * 1000};
 
 namespace {
 
@@ -56,6 +58,13 @@ std::optional<TUpdateFile> readEntry(const platform::IniFile& ini, const QString
     return f;
 }
 
+// A program version as the update information gives it: one to four numbers.
+bool isVersion(const QString& text)
+{
+    static const QRegularExpression version(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    return version.match(text).hasMatch();
+}
+
 int message(const QString& text, MsgDlgType type, platform::MsgDlgButtons buttons)
 {
     return foundation::SvMessageDlg(text, type, buttons, 0);
@@ -76,15 +85,24 @@ QString UpdateInfoFileName()
     return platform::IncludeTrailingPathDelimiter(foundation::GetAppDataFolder(true)) + QStringLiteral("ag21.INF");
 }
 
-void DownloadFile(const QUrl& Url, const QString& Target, const QByteArray& Sha256)
+void RequireHttps(const QUrl& Url)
 {
     if (Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         throw platform::Exception(platform::Format(
             QString::fromUtf8("\"%s\" hämtas inte: program och uppdateringar hämtas bara över en krypterad "
                               "förbindelse (https), så att ingen på vägen kan byta ut dem."),
             {Url.toString()}));
+}
+
+void DownloadFile(const QUrl& Url, const QString& Target, const QByteArray& Sha256, const TDownloadLimits& Limits,
+                  const QString& WaitText)
+{
+    RequireHttps(Url);
     THttpRequest request;
     request.url = Url;
+    request.maxBytes = Limits.MaxBytes;
+    request.deadlineMs = Limits.DeadlineMs;
+    request.waitText = WaitText;
     const THttpResult reply = HttpTransfer(request);
     if (!reply.ok())
         throw platform::Exception(platform::Format(QStringLiteral("Det gick inte att hämta \"%s\": %s"),
@@ -107,7 +125,7 @@ TUpdateInfo TWebUpdater::FetchUpdateInfo() const
 {
     const QUrl url(URL.trimmed());
     const QString target = UpdateInfoFileName();
-    DownloadFile(url, target, {});
+    DownloadFile(url, target, {}, Limits, QStringLiteral("Letar efter uppdateringar på Internet..."));
     return ReadUpdateInfo(target, url);
 }
 
@@ -127,9 +145,30 @@ bool TWebUpdateWizard::Execute(const TWebUpdater& Updater)
         ? foundation::GetFileVersionText(foundation::ApplicationExeName())
         : CurrentVersion;
     const std::optional<TUpdateFile>& offer = info.Program;
-    if (!offer || offer->Version.isEmpty() || foundation::CompareVersions(offer->Version, current) <= 0) {
+    // An empty or binary file, or a portal's page in its place, names no version: that
+    // says nothing of whether a newer one exists.
+    if (!offer || !isVersion(offer->Version)) {
+        message(platform::Format(QString::fromUtf8("Informationen om uppdateringar från \"%s\" gick inte att läsa: "
+                                                   "den anger ingen version av AutoGiro."),
+                                 {Updater.URL}),
+                MsgDlgType::mtError, platform::Buttons(platform::mbOK));
+        return false;
+    }
+    if (foundation::CompareVersions(offer->Version, current) <= 0) {
         message(platform::Format(QStringLiteral("Du har den senaste versionen av AutoGiro (%s)."), {current}),
                 MsgDlgType::mtInformation, platform::Buttons(platform::mbOK));
+        return false;
+    }
+
+    // What cannot be fetched checked is refused before the user is asked to have it.
+    try {
+        if (!offer->Url.isValid() || offer->Url.isEmpty() || offer->Sha256.isEmpty())
+            throw platform::Exception(QStringLiteral(
+                "Uppdateringsinformationen anger ingen adress eller ingen kontrollsumma (SHA256) för den nya versionen."));
+        RequireHttps(offer->Url);
+    } catch (const platform::Exception& e) {
+        message(QStringLiteral("Det gick inte att hämta den nya versionen.\r\n\r\n") + e.message(), MsgDlgType::mtError,
+                platform::Buttons(platform::mbOK));
         return false;
     }
 
@@ -144,10 +183,8 @@ bool TWebUpdateWizard::Execute(const TWebUpdater& Updater)
 
     const QString target = DownloadFolder() + fileNameOf(offer->Url, QStringLiteral("AutoGiro-") + offer->Version);
     try {
-        if (!offer->Url.isValid() || offer->Url.isEmpty() || offer->Sha256.isEmpty())
-            throw platform::Exception(QStringLiteral(
-                "Uppdateringsinformationen anger ingen adress eller ingen kontrollsumma (SHA256) för den nya versionen."));
-        DownloadFile(offer->Url, target, offer->Sha256);
+        DownloadFile(offer->Url, target, offer->Sha256, ProgramLimits,
+                     platform::Format(QString::fromUtf8("Hämtar version %s av AutoGiro..."), {offer->Version}));
     } catch (const platform::Exception& e) {
         message(QStringLiteral("Det gick inte att hämta den nya versionen.\r\n\r\n") + e.message(), MsgDlgType::mtError,
                 platform::Buttons(platform::mbOK));

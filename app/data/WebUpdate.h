@@ -39,6 +39,16 @@ extern const QString kMakerEmailAddress;
 // The update-information file on the maker's download server.
 extern const QString kDefaultUpdateInfoUrl;
 
+// How large an answer may grow and how long its fetching may take, by what is fetched.
+struct TDownloadLimits {
+    qint64 MaxBytes;
+    int DeadlineMs;
+};
+// The update information: a small text file, fetched in seconds.
+extern const TDownloadLimits kUpdateInfoLimits;
+// A program: the new version or the remote-support tool.
+extern const TDownloadLimits kProgramLimits;
+
 // One downloadable file of the update information.
 struct TUpdateFile {
     QString Version;      // empty for the remote-support tool
@@ -61,10 +71,15 @@ QString DownloadFolder();
 QString UpdateInfoFileName();
 
 // Fetches Url into Target: the whole body, written beside Target under no name and
-// renamed only when complete and, when Sha256 (hex) is given, matching it. Only an https
-// address whose server presents a certificate that verifies is fetched. Raises
+// renamed only when complete, within Limits and, when Sha256 (hex) is given, matching
+// it. Only an https address whose server presents a certificate that verifies is
+// fetched. WaitText is what the waiting state says, where the user may stop it. Raises
 // platform::Exception with the reason; Target is then untouched.
-void DownloadFile(const QUrl& Url, const QString& Target, const QByteArray& Sha256);
+void DownloadFile(const QUrl& Url, const QString& Target, const QByteArray& Sha256,
+                  const TDownloadLimits& Limits = kProgramLimits, const QString& WaitText = {});
+
+// Raises platform::Exception naming Url unless it is an https address.
+void RequireHttps(const QUrl& Url);
 
 // The update-information file as read from FileName; Base resolves relative addresses.
 TUpdateInfo ReadUpdateInfo(const QString& FileName, const QUrl& Base);
@@ -74,20 +89,23 @@ TUpdateInfo ReadUpdateInfo(const QString& FileName, const QUrl& Base);
 class TWebUpdater {
 public:
     QString URL = kDefaultUpdateInfoUrl;
+    TDownloadLimits Limits = kUpdateInfoLimits;
     // Downloads the information file to UpdateInfoFileName and reads it; raises
     // platform::Exception when it cannot be fetched or saved.
     TUpdateInfo FetchUpdateInfo() const;
 };
 
 // The update check's dialogue with the user, through the Swedish message boxes:
-// fetch the information; tell when there is nothing newer; otherwise ask, download the
-// new program (checked) and start it.
+// fetch the information; tell when it names no version of the program that can be read,
+// or when that version is not newer; refuse an offer that cannot be fetched checked;
+// otherwise ask, download the new program (checked) and start it.
 class TWebUpdateWizard {
 public:
     // The version of the running program; empty: the program file's own.
     QString CurrentVersion;
     // Starts a downloaded file; answers -1 when it could not. Default: the shell.
     std::function<int(const QString& File)> Start;
+    TDownloadLimits ProgramLimits = kProgramLimits;
 
     // True when a new program was fetched and started.
     bool Execute(const TWebUpdater& Updater);

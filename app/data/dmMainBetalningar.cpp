@@ -5,6 +5,7 @@
 #include "app/data/CompanyIdentity.h"
 #include "app/data/UnfinishedFile.h"
 
+#include "app/data/PayeeCheck.h"
 #include "app/data/PaymentJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCRecords.h"
@@ -98,15 +99,6 @@ std::optional<QString> notAPaymentReport(bgc::TAGSrcFileType aType, const QStrin
     return std::nullopt;
 }
 
-// "0050501055" as a bankgiro number is written: "5050-1055".
-QString bankgiroText(const QString& aDigits)
-{
-    QString digits = aDigits;
-    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-        digits.remove(0, 1);
-    return digits.size() > 4 ? digits.left(digits.size() - 4) + QLatin1Char('-') + digits.right(4) : digits;
-}
-
 // A report for another bankgiro number than the company's (a bureau's folders hold several
 // companies' reports) would book its payments on this company's invoices of the same
 // numbers: the user is asked once, and only a yes reads it. A file whose opening record is
@@ -119,24 +111,20 @@ bool readForAnotherBankgiro(TData& aData, const QStringList& aLines, const QStri
     if (first == aLines.end())
         return true;
     const bgc::TOpening opening = bgc::ReadOpening(*first);
-    const QString theirs = bankgiroText(bgc::DigitsOnly(opening.bankgiro));
-    const QString ours = bankgiroText(bgc::DigitsOnly(aOurs));
-    if (opening.kind != bgc::TOpeningKind::Report || theirs.isEmpty() || ours.isEmpty() || theirs == ours)
+    if (opening.kind != bgc::TOpeningKind::Report || OtherPayees({opening.bankgiro}, aOurs).isEmpty())
         return true;
+    const QString theirs = bgc::BankgiroText(opening.bankgiro);
+    const QString ours = bgc::BankgiroText(aOurs);
     const QString question = platform::Format(
         QString::fromUtf8("Filen \"%s\" är en rapport för bankgironummer %s, men \"Vårt Bankgironr\" i inställningarna "
                           "är %s. Rapporten kan höra till ett annat företag, och dess betalningar skulle då bokföras på "
                           "det här företagets fakturor med samma nummer.\r\n\r\nVill du ändå %s filen?"),
         {aFile, theirs, ours, aConvert ? QString::fromUtf8("konvertera") : QString::fromUtf8("läsa in")});
-    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
-                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
-        == platform::mrYes) {
-        aData.DoLogMessage(kLogWarning, false,
-                           QString::fromUtf8("Filen \"%s\" för bankgironummer %s läses in trots att \"Vårt "
-                                             "Bankgironr\" är %s."),
-                           {QFileInfo(aFile).fileName(), theirs, ours});
+    if (ReadForOtherPayee(aData, question,
+                          platform::Format(QString::fromUtf8("Filen \"%s\" för bankgironummer %s läses in trots att "
+                                                             "\"Vårt Bankgironr\" är %s."),
+                                           {QFileInfo(aFile).fileName(), theirs, ours})))
         return true;
-    }
     aData.DoLogMessage(kLogWarning, false,
                        QString::fromUtf8("Filen \"%s\" är en rapport för bankgironummer %s, inte för \"Vårt "
                                          "Bankgironr\" %s. Den har inte lästs in och ligger kvar."),

@@ -283,6 +283,17 @@ TClientDataSet* TData::PrepareImportInvoices(const QString& afile)
 
 namespace {
 
+// Different reasons named at the end of a run that left invoices out; the log has every one.
+constexpr int kReasonsNamed = 3;
+
+QString reasonLines(const QStringList& aReasons)
+{
+    QString out;
+    for (const QString& r : aReasons)
+        out += QStringLiteral("\r\n") + r;
+    return out;
+}
+
 QString invoiceList(const std::vector<int>& aInvoices)
 {
     QStringList numbers;
@@ -294,9 +305,10 @@ QString invoiceList(const std::vector<int>& aInvoices)
 // Marks the invoices of a saved unfinished payment order printed, takes those whose
 // mark failed out of the file (saved again), and gives it its final name, in aPublished
 // when given; a file left without records is removed instead. Returns the invoices taken
-// out.
+// out; aReasons receives why each was.
 std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aUnfinished,
-                                    QStringList& aLines, const std::vector<int>& aToMark, QString* aPublished = nullptr)
+                                    QStringList& aLines, const std::vector<int>& aToMark,
+                                    QHash<int, QString>& aReasons, QString* aPublished = nullptr)
 {
     TMarkCounter marks;
     // Tens of thousands of marks take seconds: the window shows how far they are, as
@@ -313,7 +325,7 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
             sinceShown.restart();
         }
         foundation::Breathe();
-    });
+    }, &aReasons);
     if (count > 0)
         emit aData.MarkingProgress(int(marks.Count()), count);
     if (!failed.empty())
@@ -341,9 +353,9 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
 // yet marked are marked (when the settings mark), those whose mark fails are taken out,
 // and each file is published. Undoing one instead is not safe: an invoice in it may have
 // been printed before that run. Returns the invoices of the files published; the ones
-// taken out are added to aLeftOut.
+// taken out are added to aLeftOut, and why to aReasons.
 QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aFolder,
-                                         std::vector<int>& aLeftOut)
+                                         std::vector<int>& aLeftOut, QHash<int, QString>& aReasons)
 {
     QSet<int> published;
     for (const QString& name : UnfinishedFiles(aData, aFolder, QStringLiteral("BET_"))) {
@@ -369,7 +381,7 @@ QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, c
 
         QString publishedAs;
         const std::vector<int> failed = finishPaymentOrder(
-            aData, aBG, file, lines, aBG.MarkeraFakturaUtsk() ? invoices : std::vector<int>{}, &publishedAs);
+            aData, aBG, file, lines, aBG.MarkeraFakturaUtsk() ? invoices : std::vector<int>{}, aReasons, &publishedAs);
         for (const int nr : failed)
             inFile.remove(nr);
         aLeftOut.insert(aLeftOut.end(), failed.begin(), failed.end());
@@ -443,8 +455,9 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     const QString folder = FilesRootDir() + kFolderToBGC + QLatin1Char('/');
     // Invoices whose mark failed: in no file, not marked, and the run fails at its end.
     std::vector<int> leftOut;
+    QHash<int, QString> whyLeftOut;
     RemoveLeftovers(*this, folder, QStringLiteral("BET_"));
-    const QSet<int> finished = finishInterruptedPaymentOrders(*this, bg, folder, leftOut);
+    const QSet<int> finished = finishInterruptedPaymentOrders(*this, bg, folder, leftOut, whyLeftOut);
     bg.setRedanLagda(finished);
     // The selection was made before their marks: made again, it no longer holds them.
     if (!finished.isEmpty())
@@ -546,7 +559,7 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
         for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
             if (f.markera)
                 toMark.push_back(f.doknr);
-        const std::vector<int> failed = finishPaymentOrder(*this, bg, unfinished, lines, toMark, &name);
+        const std::vector<int> failed = finishPaymentOrder(*this, bg, unfinished, lines, toMark, whyLeftOut, &name);
         QSet<int> inFile;
         for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
             inFile.insert(f.doknr);
@@ -581,14 +594,24 @@ int TData::SkapaAutoGiroUnderlag(platform::TDataSet& aInvoices)
     // Only now that the order is published and its invoices are marked.
     SendPaymentNotices();
 
+    if (leftOut.empty())
+        return count;
+    // Why, too: where the log cannot be written (a full disk), this is all that is read.
+    QStringList reasons;
+    for (const int nr : leftOut)
+        if (const QString why = whyLeftOut.value(nr); !why.isEmpty() && !reasons.contains(why))
+            reasons << why;
+    if (reasons.size() > kReasonsNamed) {
+        reasons.resize(kReasonsNamed);
+        reasons << QStringLiteral("…");
+    }
     if (leftOut.size() == 1)
         RapporteraFel(QString::fromUtf8("Fakturan %d kunde inte markeras som utskriven och togs inte med i något "
-                                        "betalningsunderlag."),
-                      {leftOut.front()});
-    if (!leftOut.empty())
-        RapporteraFel(QString::fromUtf8("Fakturorna %s kunde inte markeras som utskrivna och togs inte med i något "
-                                        "betalningsunderlag."),
-                      {invoiceList(leftOut)});
+                                        "betalningsunderlag.%s"),
+                      {leftOut.front(), reasonLines(reasons)});
+    RapporteraFel(QString::fromUtf8("Fakturorna %s kunde inte markeras som utskrivna och togs inte med i något "
+                                    "betalningsunderlag.%s"),
+                  {invoiceList(leftOut), reasonLines(reasons)});
     return count;
 }
 

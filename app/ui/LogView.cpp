@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -107,11 +106,16 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
     connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         FLastItem = nullptr;
         FFileRows = 0;
+        FLastRowAt = -1;
+        FRewriteLastRow = false;
     });
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parentIndex, int first, int last) {
                 if (parentIndex.isValid())
                     return;
+                // Which line a later row would rewrite is no longer known.
+                FLastRowAt = -1;
+                FRewriteLastRow = false;
                 if (last < FFileRows)
                     FFileRows -= last - first + 1;
                 else if (first < FFileRows)
@@ -129,11 +133,7 @@ TLogView::~TLogView()
     // The tree's own destructor removes the rows through the model: nothing of this
     // class may hear of it any more.
     disconnect(model(), nullptr, this, nullptr);
-    try {
-        WriteLogFile(true);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << e.what();
-    }
+    FinishLogFile();
 }
 
 void TLogView::doItemsLayout()
@@ -165,14 +165,6 @@ void TLogView::endOfTurn()
     // A hidden view is laid out when it is shown, not now.
     if (FLastItem && isVisible())
         scrollToItem(FLastItem);
-    try {
-        WriteLogFile(false);
-    } catch (const platform::Exception& e) {
-        // The process goes on; its end writes the rows again and reports a failure.
-        if (!FFileFailed)
-            qWarning().noquote() << e.message();
-        FFileFailed = true;
-    }
 }
 
 QStringList TLogView::rowLines(int From, int To) const
@@ -184,17 +176,57 @@ QStringList TLogView::rowLines(int From, int To) const
     return lines;
 }
 
-void TLogView::WriteLogFile(bool WithLastRow)
+void TLogView::writeRows()
 {
     const int rows = RowCount();
-    const int end = WithLastRow ? rows : rows - 1;
-    if (!LogFileName || end <= FFileRows)
+    if (!LogFileName || FFileRows >= rows)
         return;
-    const QString file = LogFileName();
-    QDir().mkpath(QFileInfo(file).path());   // a failure shows in the append below
-    platform::AppendLinesToFile(file, rowLines(FFileRows, end));
-    FFileRows = end;
-    FFileFailed = false;
+    if (FFile.Open(LogFileName())) {
+        // Another file under the name, or the first: nothing of it is known.
+        FLastRowAt = -1;
+        FEncoding.reset();
+    }
+    if (!FEncoding) {
+        const QByteArray head = FFile.Head(3);
+        if (!head.isEmpty())
+            FEncoding = platform::EncodingOfMark(head);
+    }
+    for (int r = FFileRows; r < rows; ++r) {
+        const QString line = TimeText(r) + QLatin1Char('\t') + MessageText(r) + QLatin1String("\r\n");
+        // A new file is begun as a whole log saved at once would be.
+        const QByteArray bytes =
+            FEncoding ? platform::EncodeTextToAppend(line, *FEncoding) : platform::EncodeText(line);
+        const bool rewrite = std::exchange(FRewriteLastRow, false) && FLastRowAt >= 0;
+        const qint64 rewriteAt = std::exchange(FLastRowAt, -1);
+        const qint64 at = rewrite ? FFile.Rewrite(rewriteAt, FLastRowEnd, bytes) : FFile.Append(bytes);
+        if (!FEncoding)
+            FEncoding = platform::EncodingOfMark(bytes.left(3));
+        FLastRowAt = at;
+        FLastRowEnd = at + bytes.size();
+        FFileRows = r + 1;
+        FFailureTold = false;
+    }
+}
+
+void TLogView::WriteLogFile()
+{
+    try {
+        writeRows();
+    } catch (const platform::Exception&) {
+        FFailureTold = true;
+        throw;
+    }
+}
+
+void TLogView::FinishLogFile()
+{
+    try {
+        writeRows();
+    } catch (const platform::Exception& e) {
+        if (!FFailureTold)
+            qWarning().noquote() << e.message();
+        FFailureTold = true;
+    }
 }
 
 void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
@@ -203,8 +235,9 @@ void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
         FLastItem = new QTreeWidgetItem(this);
         FLastItem->setData(0, kImageRole, -1);
     } else if (!Msg.isEmpty() && FFileRows == RowCount()) {
-        // The last row was written already: its new text goes to the file again.
+        // The last row is in the file already: its new text takes the place of its line.
         --FFileRows;
+        FRewriteLastRow = true;
     }
     // A row that cannot be drawn must not stop the process that logs it.
     try {
@@ -218,18 +251,21 @@ void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
     } catch (...) {
     }
     scheduleTurn();
+    try {
+        writeRows();
+    } catch (const platform::Exception&) {
+        // The row waits for the next write; the action's end tells the failure.
+    }
 }
 
 void TLogView::ClearLog()
 {
-    try {
-        WriteLogFile(true);
-    } catch (const platform::Exception& e) {
-        qWarning().noquote() << e.message();
-    }
+    FinishLogFile();
     clear();
     FLastItem = nullptr;
     FFileRows = 0;
+    FLastRowAt = -1;
+    FRewriteLastRow = false;
 }
 
 QString TLogView::TimeText(int Row) const

@@ -5,13 +5,19 @@
 // A row costs the same whatever the log's length. The tree lays out all its rows
 // whenever one is added, so the view is scrolled to the newest row once per turn of the
 // event loop, not per row, and a layout waits until ten times its own last cost has
-// passed: a long log is laid out less often, never more than a tenth of the time. The
-// rows finished since the last turn are then appended to the log file.
+// passed: a long log is laid out less often, never more than a tenth of the time.
+//
+// Each row goes to the log file as it is written, so that a process stopped on the way
+// leaves every row it showed; a row written again is rewritten in the file too.
+#include "platform/Ansi.h"
+#include "platform/SaveFile.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 
 namespace app {
 
@@ -26,7 +32,7 @@ class TLogView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TLogView(QWidget* parent = nullptr);
-    // Appends the rows the log file lacks; never raises.
+    // As FinishLogFile.
     ~TLogView() override;
 
     // The log file ("AutoGiro.log"); none when unset.
@@ -38,14 +44,17 @@ public:
     // Writes one message: a new row, or with UpdateLast the last row again (a new one when
     // there is none). The row takes the picture ImageIndex of LoggImages (none outside
     // it); a non-empty Msg also replaces its time, now as "ddddd tt", and its text (as
-    // LogRowText gives it). The row is scrolled into view. Never raises.
+    // LogRowText gives it). The row is scrolled into view and written to the log file;
+    // a row the file cannot take waits for the next write. Never raises.
     void WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg);
     // Removes every row, once the log file has them; the next message starts a new row.
     void ClearLog();
-    // Appends to the log file the rows it lacks: those a later row followed, and with
-    // WithLastRow the last row too. Raises platform::Exception when the file cannot be
-    // written; the rows are then tried again next time.
-    void WriteLogFile(bool WithLastRow);
+    // Appends to the log file the rows it lacks. Raises platform::Exception when the file
+    // cannot be written; the caller tells the user, and the rows are tried again next time.
+    void WriteLogFile();
+    // The end of an action: as WriteLogFile, but a failure is written to standard error
+    // unless the user was told of it since the log file last took a row. Never raises.
+    void FinishLogFile();
 
     int RowCount() const { return topLevelItemCount(); }
     QString TimeText(int Row) const;
@@ -66,11 +75,17 @@ private:
     void scheduleTurn();
     void endOfTurn();
     QStringList rowLines(int From, int To) const;
+    void writeRows();
 
     QTreeWidgetItem* FLastItem = nullptr;
-    int FFileRows = 0;          // rows 0 .. FFileRows - 1 are in the log file
+    platform::AppendingFile FFile;
+    std::optional<platform::TextEncoding> FEncoding;   // none while the file is empty
+    int FFileRows = 0;            // rows 0 .. FFileRows - 1 are in the log file
+    qint64 FLastRowAt = -1;       // where the line of row FFileRows - 1 begins in FFile, -1: unknown
+    qint64 FLastRowEnd = -1;
+    bool FRewriteLastRow = false; // row FFileRows (the last) replaces the line at FLastRowAt
     bool FTurnPending = false;
-    bool FFileFailed = false;   // told once, until a write succeeds again
+    bool FFailureTold = false;    // since the file last took a row
     QElapsedTimer FClock;
     qint64 FNextLayoutAt = 0;   // ms of FClock
     QTimer FLayoutTimer;        // the layout that had to wait

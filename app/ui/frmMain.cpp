@@ -331,8 +331,11 @@ void TMainForm::ExecuteAction(QAction* Action)
         RunAction(Action);
     } catch (...) {
         logError(std::current_exception(), logRows);
+        ui->LogView->FinishLogFile();
         ShowException(std::current_exception());
+        return;
     }
+    ui->LogView->FinishLogFile();
 }
 
 // The box goes away, the log stays: an error goes there too, unless the action logged
@@ -420,7 +423,7 @@ bool TMainForm::RunProcess(const TProcessSteps& Steps)
                 }
                 foundation::Breathe(true);
                 try {
-                    ui->LogView->WriteLogFile(true);
+                    ui->LogView->WriteLogFile();
                 } catch (const platform::Exception& e) {
                     // The work is done all the same: the run is judged by it.
                     foundation::SvMessageDlg(
@@ -636,11 +639,7 @@ void TMainForm::ProcessCommandLine()
 // The window closes at once: the reason must stay where it can be read.
 void TMainForm::appendLogForCommandLine()
 {
-    try {
-        ui->LogView->WriteLogFile(true);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << e.what();
-    }
+    ui->LogView->FinishLogFile();
 }
 
 void TMainForm::commandLineTaskFailed(const QString& Switch, QAction* Action)
@@ -671,6 +670,7 @@ void TMainForm::CmdLineTimerTimer()
     } catch (...) {
         FExitStatus = 1;
         logError(std::current_exception(), logRows);
+        ui->LogView->FinishLogFile();
         ShowException(std::current_exception());
         if (Unattended) {
             appendLogForCommandLine();

@@ -41,7 +41,12 @@ void TMainForm::SkapaMedgivandeunderlagExecute(QAction* Sender)
 void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
 {
     RunProcess({
-        .Ask = [&] { return chooseBankFiles(); },
+        .Ask = [&] {
+            // A mandate file is checked for the company's own bankgiro number before it is
+            // read: said before a file is chosen in vain.
+            Data->CheckBankgiroSetting();
+            return chooseBankFiles();
+        },
         .Run = [&] {
             const QStringList files = Data->OpenAutoGiroDialog.Files;
             checkEveryFile(*Data, files, bgc::agcMedgivandesvar);
@@ -87,6 +92,7 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
     RunProcess({
         .Ask = [&] {
             foundation::Breathe(true);
+            Data->CheckBankgiroSetting();
             return chooseBankFiles();
         },
         .Run = [&] {

@@ -198,10 +198,11 @@ void TPayTermsDialog::UpdatePayDaysExecute()
         ui->NumDaysEdit->selectAll();
         return;
     }
+    const QString days = n ? QString::number(*n) : QString();
     FTerms.Edit();
     try {
-        if (n)
-            field(kDays)->SetAsString(QString::number(*n));
+        if (!days.isEmpty())
+            field(kDays)->SetAsString(days);
         else
             field(kDays)->Clear();
         if (FTerms.Modified())

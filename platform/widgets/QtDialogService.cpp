@@ -16,7 +16,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <algorithm>
 
@@ -45,11 +47,20 @@ QMessageBox::ButtonRole roleOf(MsgDlgBtn b)
     }
     return QMessageBox::ActionRole;
 }
+
+// The texts come from files, servers and customers as well: shown as they are, never as
+// markup (a server's link or formatting), with their paragraphs.
+QString plainText(const QString& text)
+{
+    return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
 } // namespace
 
 MessageAnswer QtDialogService::message(const MessageRequest& r)
 {
-    QMessageBox box(iconOf(r.type), r.caption, r.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconOf(r.type), r.caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(plainText(r.text));
     std::vector<std::pair<QPushButton*, MsgDlgBtn>> made;
     for (const auto& [b, text] : r.buttonTexts) {
         QPushButton* pb = box.addButton(text, roleOf(b));
@@ -76,12 +87,52 @@ MessageAnswer QtDialogService::message(const MessageRequest& r)
 
 std::optional<QString> QtDialogService::input(const InputRequest& r)
 {
-    bool ok = false;
-    const QString v = QInputDialog::getText(QApplication::activeWindow(), r.caption, r.prompt,
-                                            r.password ? QLineEdit::Password : QLineEdit::Normal, r.value, &ok);
-    if (!ok)
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(r.caption);
+    dialog.setLabelText(plainText(r.prompt));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextEchoMode(r.password ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(r.value);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return v;
+    return dialog.textValue();
+}
+
+namespace {
+
+class QtWaiting : public Waiting {
+public:
+    QtWaiting(const WaitRequest& r, std::function<void()> onStop)
+        : m_dialog(QApplication::activeWindow())
+    {
+        m_dialog.setWindowTitle(QGuiApplication::applicationDisplayName());
+        m_dialog.setLabelText(plainText(r.text));
+        if (auto* label = m_dialog.findChild<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        m_dialog.setCancelButtonText(QStringLiteral("Avbryt"));
+        m_dialog.setRange(0, 0);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setMinimumDuration(0);
+        // Modal: while the caller's loop handles input, no other window takes it.
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        // "Avbryt" and closing the box cancel; Esc cancels or rejects, by how it arrives.
+        QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, onStop);
+        QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, onStop);
+        m_dialog.show();
+    }
+    ~QtWaiting() override { QObject::disconnect(&m_dialog, nullptr, &m_dialog, nullptr); }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+std::unique_ptr<Waiting> QtDialogService::beginWait(const WaitRequest& r, std::function<void()> onStop)
+{
+    return std::make_unique<QtWaiting>(r, std::move(onStop));
 }
 
 namespace {

@@ -10,6 +10,8 @@ public:
     std::optional<QString> input(const InputRequest& r) override;
     QStringList files(const FileRequest& r) override;
     void beep(MsgDlgType t) override;
+    // A window-modal box with "Avbryt": the button, Esc and closing it stop the wait.
+    std::unique_ptr<Waiting> beginWait(const WaitRequest& r, std::function<void()> onStop) override;
     bool interactive() const override { return true; }
 };
 

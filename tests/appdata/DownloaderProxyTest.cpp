@@ -1,7 +1,9 @@
-// The mandate download service's client against a SOAP endpoint on loopback: the
-// requests it sends, the results it reads and the faults it raises.
+// The mandate download service's client against a SOAP endpoint on loopback (HTTPS with a
+// certificate the test trusts): the requests it sends, the results it reads, the faults
+// it raises and where its credentials may go.
 #include "app/data/BankGiroCentralen_Intf.h"
 #include "tests/HttpTestServer.h"
+#include "tests/TlsTestCert.h"
 
 #include <QDomDocument>
 #include <QUrl>
@@ -9,6 +11,7 @@
 
 using namespace app;
 using agxtest::HttpTestServer;
+using agxtest::TlsTestCert;
 
 namespace {
 
@@ -61,7 +64,9 @@ SentCall parse(const QByteArray& body)
 
 class DownloaderProxyTest : public ::testing::Test {
 protected:
-    HttpTestServer server;
+    TlsTestCert cert;
+    TlsTestCert::TrustScope trust{cert};
+    HttpTestServer server{cert.serverConfiguration()};
     TDownloader_Proxy proxy{QString::fromUtf8(server.url(kPath))};
 };
 
@@ -174,6 +179,95 @@ TEST_F(DownloaderProxyTest, FaultsAndBrokenAnswersRaiseWithTheirReason)
             EXPECT_TRUE(e.message().contains("Downloader.Logon")) << e.message().toStdString();
         }
     }
+}
+
+// A result read before the document turned out broken is no result: a cut answer, junk
+// after it or an entity bomb gave "no mandates" as a success.
+TEST_F(DownloaderProxyTest, DamagedAnswerIsAnErrorCarryingTheParsersMessage)
+{
+    const QByteArray whole = response("Fetch", "&lt;medgivanden/&gt;");
+    const QByteArray bomb =
+        "<?xml version=\"1.0\"?><!DOCTYPE soap:Envelope [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchResponse xmlns=\""
+        + kDownloaderNamespace.toUtf8() + "\"><FetchResult>&e;</FetchResult></FetchResponse></soap:Body></soap:Envelope>";
+    const struct {
+        const char* what;
+        QByteArray body;   // sent whole, with its own length
+    } cases[] = {
+        {"cut inside the result", whole.left(whole.indexOf("<FetchResult>") + 20)},
+        {"cut after the result", whole.left(whole.indexOf("</FetchResult>") + 14)},
+        {"junk after the result", whole.left(whole.indexOf("</FetchResult>") + 14) + "<<junk"
+                                      + whole.mid(whole.indexOf("</FetchResult>") + 14)},
+        {"junk after the envelope", whole + "</soap:Envelope>"},
+        {"entity bomb", bomb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer(kPath, xmlAnswer(200, c.body));
+        try {
+            const QString result = proxy.Fetch();
+            ADD_FAILURE() << "no exception, the result \"" << result.left(40).toStdString() << "\"";
+        } catch (const ESOAPFault& e) {
+            EXPECT_TRUE(e.message().startsWith("Downloader.Fetch")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(u8"ingen felfri XML")) << e.message().toStdString();
+        }
+    }
+    server.answer(kPath, xmlAnswer(200, whole));
+    EXPECT_EQ(proxy.Fetch(), "<medgivanden/>");
+}
+
+// The user name and password leave only over TLS and only to the server they were meant
+// for: never over plain HTTP, never again after a redirect to another server.
+TEST_F(DownloaderProxyTest, LogonCredentialsGoOverHttpsToTheirOwnServerAlone)
+{
+    HttpTestServer plain;
+    plain.answer(kPath, xmlAnswer(200, response("Logon", "0")));
+    TDownloader_Proxy overHttp(QString::fromUtf8(plain.url(kPath)));
+    try {
+        overHttp.Logon(QStringLiteral("anna"), QStringLiteral("hemligt"));
+        ADD_FAILURE() << "logged on over plain HTTP";
+    } catch (const ESOAPFault& e) {
+        EXPECT_TRUE(e.message().contains(u8"Inloggningsuppgifter skickas bara över en krypterad förbindelse (https)"))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(plain.requests().isEmpty());
+    // What carries no credentials may still use it.
+    plain.answer(kPath, xmlAnswer(200, response("Query", "2")));
+    EXPECT_EQ(overHttp.Query(false), 2);
+
+    // The same certificate serves the other name, so only the redirect decides.
+    HttpTestServer other(cert.serverConfiguration());
+    other.answer(kPath, xmlAnswer(200, response("Logon", "0")));
+    const QByteArray elsewhere = "https://localhost:" + QByteArray::number(other.port()) + kPath;
+    server.answer(kPath, xmlAnswer(200, response("Logon", "5")));
+    const struct {
+        const char* what;
+        QByteArray location;
+        bool follows;
+    } cases[] = {
+        {"another server", elsewhere, false},
+        {"the same server", server.url(kPath), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer("/old", {307, "moved", "text/plain", -1, {"Location: " + c.location}});
+        const qsizetype before = server.countFor(kPath);
+        TDownloader_Proxy redirected(QString::fromUtf8(server.url("/old")));
+        try {
+            EXPECT_EQ(redirected.Logon(QStringLiteral("anna"), QStringLiteral("hemligt")), 5);
+            EXPECT_TRUE(c.follows) << "followed";
+        } catch (const ESOAPFault& e) {
+            EXPECT_FALSE(c.follows) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.location))) << e.message().toStdString();
+        }
+        EXPECT_EQ(server.countFor(kPath) - before, c.follows ? 1 : 0);
+        if (c.follows) {
+            EXPECT_EQ(parse(server.requests().back().body).params["password"], "hemligt");
+        }
+    }
+    EXPECT_TRUE(other.requests().isEmpty());
 }
 
 TEST(DownloaderProxyTransport, UnreachableServiceRaises)

@@ -138,13 +138,20 @@ TEST_F(WebUpdateTest, OnlyHttpsWithACertificateThatVerifiesIsFetched)
     HttpTestServer plain;
     TlsTestCert strangersCert;
     HttpTestServer stranger(strangersCert.serverConfiguration());
+    TlsTestCert otherNamesCert(QStringLiteral("DNS:other.example"));
+    TlsTestCert::TrustScope trustOtherName(otherNamesCert);
+    HttpTestServer misnamed(otherNamesCert.serverConfiguration());
     const struct {
         const char* what;
         HttpTestServer* server;
-        const char* reason;   // the message holds it
+        QStringList reasons;   // the message holds them: ours in Swedish, then Qt's detail
     } cases[] = {
-        {"plain HTTP", &plain, "hämtas inte: program och uppdateringar hämtas bara över en krypterad förbindelse (https)"},
-        {"certificate nobody trusts", &stranger, "Det gick inte att hämta \""},
+        {"plain HTTP", &plain, {u("hämtas inte: program och uppdateringar hämtas bara över en krypterad förbindelse (https)")}},
+        {"certificate nobody trusts", &stranger,
+         {u("Det gick inte att hämta \""), u("Serverns certifikat godtogs inte: certifikatet är självsignerat och inte betrott ("),
+          "self-signed"}},
+        {"certificate for another name", &misnamed,
+         {u("Serverns certifikat godtogs inte: certifikatet är utfärdat för ett annat namn än serverns ("), "host name"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +163,9 @@ TEST_F(WebUpdateTest, OnlyHttpsWithACertificateThatVerifiesIsFetched)
         } catch (const platform::Exception& e) {
             message = e.message();
         }
-        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+        for (const QString& reason : c.reasons)
+            EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+        EXPECT_FALSE(message.contains("SSL handshake failed")) << message.toStdString();
         EXPECT_TRUE(message.contains(url.toString())) << message.toStdString();
         EXPECT_EQ(c.server->countFor("/file.bin"), 0) << "no request reached the server";
         EXPECT_TRUE(folderFiles().isEmpty());
@@ -173,6 +182,49 @@ TEST_F(WebUpdateTest, OnlyWebAddressesAreFetched)
     EXPECT_THROW(DownloadFile(QUrl::fromLocalFile(dir.filePath("local.txt")), folder + "x", {}), platform::Exception);
     EXPECT_THROW(DownloadFile(QUrl("not an address"), folder + "x", {}), platform::Exception);
     EXPECT_FALSE(QFileInfo::exists(folder + "x"));
+}
+
+// A server that sends a byte now and then never lets the idle timer run out: the request
+// ends by its deadline or when the user stops it in the waiting state, and changes nothing.
+TEST_F(WebUpdateTest, SlowServerIsLeftByTheDeadlineOrTheUsersStop)
+{
+    server.answer("/slow.bin", {200, QByteArray(20, 's'), "application/octet-stream", -1, {}, 250});
+    const QUrl url(QString::fromUtf8(server.url("/slow.bin")));
+    const struct {
+        const char* what;
+        TDownloadLimits limits;
+        bool userStops;
+        QString reason;
+    } cases[] = {
+        {"deadline", {1 << 20, 2000}, false, u("Servern hade inte svarat färdigt efter 2 sekunder.")},
+        {"user stops", kProgramLimits, true, u("Hämtningen avbröts.")},
+    };
+    QStringList warnings;
+    static QStringList* caught = nullptr;
+    caught = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        *caught << m;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::WriteBytes(folder + "slow.bin", "old contents");
+        answers->waits.clear();
+        answers->pushWait(c.userStops);
+        QString message;
+        try {
+            DownloadFile(url, folder + "slow.bin", {}, c.limits, u("Hämtar det långsamma..."));
+        } catch (const platform::Exception& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, u("Det gick inte att hämta \"%1\": %2").arg(url.toString(), c.reason));
+        EXPECT_EQ(testenv::ReadBytes(folder + "slow.bin"), "old contents");
+        EXPECT_EQ(folderFiles(), QStringList({"slow.bin"}));
+        ASSERT_EQ(answers->waits.size(), 1u);
+        EXPECT_EQ(answers->waits[0].text, u("Hämtar det långsamma..."));
+    }
+    qInstallMessageHandler(previous);
+    // An aborted reply is not read.
+    EXPECT_TRUE(warnings.filter("not open").isEmpty()) << warnings.join('\n').toStdString();
 }
 
 // --- The update information ---------------------------------------------------------------
@@ -203,6 +255,22 @@ TEST_F(WebUpdateTest, UpdateInformationIsReadWithItsAddressesResolved)
     const TUpdateInfo none = updater.FetchUpdateInfo();
     EXPECT_FALSE(none.Program.has_value());
     EXPECT_FALSE(none.RemoteTool.has_value());
+}
+
+TEST_F(WebUpdateTest, InformationBeyondItsLimitIsRefusedAndTheKeptOneStays)
+{
+    offer("[AutoGiro]\r\nVersion=1.0\r\n");
+    TWebUpdater updater;
+    updater.URL = infoUrl();
+    updater.FetchUpdateInfo();
+    offer("[AutoGiro]\r\nVersion=2.0\r\n;" + QByteArray(600 * 1024, 'x') + "\r\n");
+    try {
+        updater.FetchUpdateInfo();
+        ADD_FAILURE() << "an information file of 600 kB was taken";
+    } catch (const platform::Exception& e) {
+        EXPECT_TRUE(e.message().contains(u("Svaret är större än 524288 byte."))) << e.message().toStdString();
+    }
+    EXPECT_EQ(testenv::ReadBytes(UpdateInfoFileName()), "[AutoGiro]\r\nVersion=1.0\r\n");
 }
 
 // --- The update check -----------------------------------------------------------------------
@@ -259,8 +327,8 @@ TEST_F(UpdateWizardTest, NothingIsFetchedOrStartedUnlessANewerCheckedVersionArri
          "Du har den senaste versionen av AutoGiro (1.0.0.1)."},
         {"older version", "0.9", sha(kProgram), platform::mrYes, false, false, "Du har den senaste versionen"},
         {"user declines", "2.0", sha(kProgram), platform::mrNo, true, false, "Version 2.0 av AutoGiro"},
-        {"no digest", "2.0", "", platform::mrYes, true, false, "Det gick inte att hämta den nya versionen.\r\n\r\n"
-                                                               "Uppdateringsinformationen anger"},
+        {"no digest", "2.0", "", platform::mrYes, false, false, "Det gick inte att hämta den nya versionen.\r\n\r\n"
+                                                                "Uppdateringsinformationen anger"},
         {"wrong digest", "2.0", sha(kTool), platform::mrYes, true, true, "Det gick inte att hämta den nya versionen."},
     };
     for (const auto& c : cases) {
@@ -307,6 +375,7 @@ TEST_F(UpdateWizardTest, InformationOverPlainHttpIsRefusedWithTheReason)
     plain.answer("/AutoGiro.tar.gz", {200, kProgram, "application/octet-stream", -1});
     answers->pushMessage(platform::mrYes);
     EXPECT_FALSE(run());
+    ASSERT_EQ(answers->messages.size(), 2u) << "refused before the question";
     EXPECT_TRUE(lastMessage().startsWith(u("Det gick inte att hämta den nya versionen."))) << lastMessage().toStdString();
     EXPECT_TRUE(plain.requests().isEmpty());
     EXPECT_TRUE(started.isEmpty());
@@ -323,6 +392,32 @@ TEST_F(UpdateWizardTest, UnreachableInformationIsReported)
                                          + infoUrl() + "\".\r\n\r\n"))
         << lastMessage().toStdString();
     EXPECT_TRUE(lastMessage().contains("404"));
+}
+
+// Only information that names a version no newer than ours says the program is the latest:
+// an empty or binary file, or a portal's page served in its place, says nothing.
+TEST_F(UpdateWizardTest, InformationThatNamesNoVersionIsReportedAsUnreadable)
+{
+    const QByteArray cases[] = {
+        "",
+        QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xfe[\x00", 15),
+        "<!DOCTYPE html><html><body><h1>Logga in på gästnätet</h1></body></html>",
+        "[AutoGiro]\r\nURL=AutoGiro.tar.gz\r\n",
+        "[AutoGiro]\r\nVersion=senaste\r\n",
+        "[AutoGiro]\r\nVersion=9.9.9.9<a href='https://evil.example/'>KLICKA</a>\r\n",
+        "[Fjarrhjalp]\r\nURL=/TeamViewerQS_sv.exe\r\n",
+    };
+    for (const QByteArray& body : cases) {
+        SCOPED_TRACE(body.toStdString());
+        answers->messages.clear();
+        offer(body);
+        EXPECT_FALSE(run());
+        ASSERT_EQ(answers->messages.size(), 1u);
+        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
+        EXPECT_EQ(lastMessage(), u("Informationen om uppdateringar från \"%1\" gick inte att läsa: den anger ingen "
+                                   "version av AutoGiro.")
+                                     .arg(infoUrl()));
+    }
 }
 
 // --- Remote assistance ----------------------------------------------------------------------
@@ -444,6 +539,8 @@ TEST_F(RemoteAssistanceTest, InformationOrToolOverPlainHttpIsNeverFetched)
                              }});
         ASSERT_EQ(answers->messages.size(), 1u);
         EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
+        // The refused address is no place to get the tool from.
+        EXPECT_EQ(answers->messages[0].text, warning(kRemoteToolUrl));
         EXPECT_TRUE(started.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(toolPath()));
     }

@@ -400,3 +400,252 @@ TEST_F(MandateProcesses, ADamagedInternetBankFileStaysAndLeavesNoXml)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(QDir(xmlFolder()).entryList(QDir::Files).isEmpty());
 }
+
+namespace {
+
+// The record with another payee's bankgiro number, 9999-9999, in its columns.
+QString ForPayee(QString line, int first)
+{
+    return line.replace(first - 1, 10, QStringLiteral("0099999999"));
+}
+
+} // namespace
+
+// Mended: a mandate file from Bankgirot for another payee was read straight through, its
+// answers and extract records written onto this company's customers of the same numbers.
+// Each kind, in each layout, is read only when the user says so: asked once naming both
+// numbers, its default (no, as without a display) leaves the file and every customer as
+// they were and fails the read naming both numbers.
+TEST_F(MandateProcesses, AMandateFileForAnotherPayeeIsReadOnlyWhenTheUserSaysSo)
+{
+    add({"5001", "Anna Ek", "BAG-V", "1234", "1111,1", "194001011230"});
+    const struct {
+        const char* what;
+        QStringList lines;
+        bool inetbank;
+    } cases[] = {
+        {"answers, new layout",
+         {ForPayee(NewAdviceOpening(), 71), ForPayee(NewAdvice("0000000000001234", "04", "32"), 3), AdviceEnd(1)},
+         false},
+        {"answers, old layout",
+         {Stripped(ForPayee(OldAdviceOpening(), 15)),
+          Stripped(ForPayee(OldAdvice("0000000000001234", "04", "32"), 3)), Stripped(AdviceEnd(1))},
+         false},
+        {"an extract", {ForPayee(NewExtract("194001011230", "0000000000001234", "8327000012345678"), 1)}, false},
+        {"internet-bank mandates",
+         {ForPayee(InetOpening(), 15), ForPayee(InetMandate("0000000000001234", "8327000012345678", "194001011230"), 3),
+          InetEnd(1)},
+         true},
+    };
+    app::TData& data = connectedData();
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        this->data->LoadXmlMedgivande(m);
+        return true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u("UPDATE kund SET betvillk = 'BAG-V', anm1 = '1111,1'"));
+        const QString file = put(fromBgc(), QStringLiteral("MEDGIV.txt"), c.lines);
+        const auto read = [&] {
+            if (c.inetbank)
+                data.LasInMedgivandeViaInternetbank(file, true);
+            else
+                data.BearbetaMedgivandesvar(file);
+        };
+        env->dialogs->messages.clear();
+        EXPECT_EQ(adktest::raised(read),
+                  u("Filen \"MEDGIV.txt\" har medgivanden för bankgironummer 9999-9999, inte för \"Vårt Bankgironr\" "
+                    "5050-1055. Den har inte lästs in och ligger kvar."));
+        ASSERT_EQ(env->dialogs->messages.size(), 1u);
+        EXPECT_EQ(env->dialogs->messages[0].text,
+                  u("Filen \"%1\" har medgivanden för bankgironummer 9999-9999, men \"Vårt Bankgironr\" i "
+                    "inställningarna är 5050-1055. Filen kan höra till ett annat företag, och dess medgivanden skulle "
+                    "då föras in på det här företagets kunder med samma nummer.\r\n\r\nVill du ändå läsa in filen?")
+                      .arg(file));
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(col("betvillk", "5001"), u("BAG-V"));
+        EXPECT_EQ(col("anm1", "5001"), u("1111,1"));
+        EXPECT_FALSE(QFileInfo::exists(xmlFolder() + u("Behandlade/MEDGINETB_240315_1.xml")));
+
+        // Yes reads it.
+        env->dialogs->messages.clear();
+        env->dialogs->pushMessage(platform::mrYes);
+        read();
+        EXPECT_EQ(env->dialogs->messages.size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_NE(col("betvillk", "5001"), u("BAG-V"));
+        QDir(processed()).removeRecursively();
+        QDir(xmlFolder()).removeRecursively();
+    }
+}
+
+// Mended: an answer naming another payee than its file's opening record was written onto
+// the customer holding its payer number. It is written onto nobody, named, and counted in
+// the read's last line; a file of several sections (one per payee, as the manual allows)
+// is refused naming their numbers, where the read said only that it went on after its end.
+TEST_F(MandateProcesses, AnswersOfAnotherPayeeThanTheirFileAreNotWritten)
+{
+    add({"5001", "Anna Ek", "BAG-V", "1234", ""});
+    add({"5002", "Bo Lind", "AG", "4711", ""});
+    const QString file =
+        put(fromBgc(), QStringLiteral("MEDAVI.txt"),
+            {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001234", "04", "32")),
+             Stripped(ForPayee(NewAdvice("0000000000004711", "03", "02"), 3)), Stripped(AdviceEnd(2))});
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
+    EXPECT_FALSE(data.LastAnswerFileComplete());
+    EXPECT_EQ(col("betvillk", "5001"), u("AG"));
+    EXPECT_EQ(col("betvillk", "5002"), u("AG"));
+    EXPECT_TRUE(texts(app::kLogError)
+                    .contains(u("Medgivandesvaret för betalarnummer \"4711\" gäller bankgironummer 9999-9999, inte "
+                                "filens 5050-1055. Det har inte förts in på någon kund.")))
+        << allTexts().join(u'\n').toStdString();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
+                                 "har förts in på en kund. Införda poster: 1. Poster för ett annat bankgironummer: 1."));
+
+    const struct {
+        const char* what;
+        QStringList lines;
+        bool inetbank;
+    } sections[] = {
+        {"answers",
+         {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"), AdviceEnd(1), ForPayee(NewAdviceOpening(), 71),
+          ForPayee(NewAdvice("0000000000004711", "03", "02"), 3), AdviceEnd(1)},
+         false},
+        {"internet-bank mandates",
+         {InetOpening(), InetMandate("0000000000001234", "8327000012345678", "194001011230"), InetEnd(1),
+          ForPayee(InetOpening(), 15), ForPayee(InetMandate("0000000000004711", "8327000012345678", ""), 3),
+          InetEnd(1)},
+         true},
+    };
+    for (const auto& c : sections) {
+        SCOPED_TRACE(c.what);
+        exec(u("UPDATE kund SET betvillk = 'BAG-V'"));
+        const QString two = put(fromBgc(), QStringLiteral("TVA.txt"), c.lines);
+        const QString says = adktest::raised([&] {
+            if (c.inetbank)
+                data.LasInMedgivandeViaInternetbank(two, true);
+            else
+                data.BearbetaMedgivandesvar(two);
+        });
+        EXPECT_TRUE(says.contains(u("Filen innehåller flera avsnitt, ett för vart och ett av bankgironumren 5050-1055 "
+                                    "och 9999-9999. Den kan bara läsas in med ett avsnitt.")))
+            << says.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(two));
+        EXPECT_EQ(col("betvillk", "5001"), u("BAG-V"));
+        EXPECT_EQ(col("betvillk", "5002"), u("BAG-V"));
+    }
+}
+
+// Mended: an answer file kept for the next read (a customer's change refused) was read
+// again as new: its records chose their customers again on terms the first read had
+// changed. Here 1001 and 1002 share payer number 555, and only 1001 waits; the database
+// refuses 1003's change. Between the reads 1002 comes to wait too: the second read
+// writes only 1003's answer, and 1002 is approved without a mandate of its own neither
+// then nor by a read killed part-way (InterruptedRunTest). The log never calls the
+// refused customer's mandate approved.
+TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustomersItChose)
+{
+    add({"1001", "Anna Ek", "BAG-V", "555", ""});
+    add({"1002", "Bo Lind", "BAG", "555", ""});
+    add({"1003", "Cilla Ås", "BAG-V", "777", ""});
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
+                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
+                              Stripped(NewAdvice("0000000000000555", "04", "32")), Stripped(AdviceEnd(2))});
+    app::TData& data = connectedData();
+    inject("AdkUpdate", 1);   // the database refuses the first change: 1003's
+    EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }),
+              u("ConvertFile(): Fel uppstod: Kunden 1003 kunde inte uppdateras med sitt medgivandesvar. Läs in filen "
+                "igen när felet är åtgärdat."));
+    EXPECT_EQ(col("betvillk", "1001"), u("AG"));
+    EXPECT_EQ(col("betvillk", "1003"), u("BAG-V"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(texts(app::kLogDone).contains(u("Anna Ek (1001): Medgivandet godkänt.")));
+    EXPECT_TRUE(allTexts().filter(u("(1003): Medgivandet godkänt")).isEmpty()) << allTexts().join(u'\n').toStdString();
+
+    exec(u("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '1002'"));   // as after a new request
+    log.clear();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
+    EXPECT_TRUE(data.LastAnswerFileComplete());
+    EXPECT_EQ(col("betvillk", "1003"), u("AG"));
+    EXPECT_EQ(col("betvillk", "1002"), u("BAG-V")) << "approved from another customer's answer";
+    EXPECT_EQ(col("betvillk", "1001"), u("AG"));
+    EXPECT_TRUE(allTexts().filter(u("Flera kunder")).isEmpty()) << allTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(texts(app::kLogWarning)
+                    .contains(u("Inläsningen av filen \"MEDAVI.txt\" avbröts tidigare med 1 av dess 2 poster införda. "
+                                "De övriga förs in nu på de kunder som valdes då.")))
+        << allTexts().join(u'\n').toStdString();
+    EXPECT_EQ(filesIn(processed()), QStringList{u("MEDAVI.txt")});
+    EXPECT_TRUE(filesIn(fromBgc()).isEmpty()) << filesIn(fromBgc()).join(u' ').toStdString();
+}
+
+// Mended: every extract rewrote an account or payer number the customer held in another
+// form of the same ("8428,090737055" lost its zero, Swedbank's "83279,…" its fifth digit,
+// "19840127-8711" its century and dash), logging each; and a record whose payer number no
+// customer holds did not find the customer holding its personal number in the ten-digit
+// form. What agrees stays as the customer wrote it, unlogged; what differs is written.
+TEST_F(MandateProcesses, AnExtractRewritesOnlyWhatDiffersAndFindsEveryFormOfThePersonalNumber)
+{
+    const struct {
+        Kund kund;
+        const char* id12;
+        const char* payer16;
+        const char* account16;
+        const char* anm2;   // afterwards
+        const char* anm1;
+    } cases[] = {
+        {{"6001", "A", "BAG-V", "6001", "8428,090737055"}, "", "0000000000006001", "8428000090737055", "6001",
+         "8428,090737055"},
+        {{"6002", "B", "BAG-V", "6002", "83279,1234567890"}, "", "0000000000006002", "8327001234567890", "6002",
+         "83279,1234567890"},
+        {{"6003", "C", "BAG-V", "19840127-8711", "3300,8401278711"}, "198401278711", "0000198401278711",
+         "3300008401278711", "19840127-8711", "3300,8401278711"},
+        {{"6004", "D", "BAG-V", "", "", "640823-3234"}, "196408233234", "0000000000009999", "8327000012345678", "9999",
+         "8327,12345678"},
+        {{"6005", "E", "BAG-V", "6005", "1111,1"}, "", "0000000000006005", "8327000012345678", "6005", "8327,12345678"},
+        {{"6006", "F", "BAG-V", "", "", "20120101-1234"}, "191201011234", "0000000000009998", "8327000012345678", "",
+         ""},   // born a century before: not the customer
+    };
+    QStringList lines;
+    for (const auto& c : cases) {
+        add(c.kund);
+        lines << Stripped(NewExtract(c.id12, c.payer16, c.account16));
+    }
+    const QString file = put(fromBgc(), QStringLiteral("UTDRAG.txt"), lines);
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), int(lines.size()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kund.kundnr);
+        EXPECT_EQ(col("anm2", u(c.kund.kundnr)), u(c.anm2));
+        EXPECT_EQ(col("anm1", u(c.kund.kundnr)), u(c.anm1));
+        const bool rewritten = QByteArray(c.kund.anm1) != c.anm1;
+        EXPECT_EQ(allTexts().filter(u("Uppdaterar kontonummer på kund \"%1\"").arg(u(c.kund.namn))).size(),
+                  rewritten ? 1 : 0);
+        EXPECT_EQ(allTexts().filter(u("Uppdaterar betalarnummer på kund \"%1\"").arg(u(c.kund.namn))).size(),
+                  QByteArray(c.kund.anm2) != c.anm2 ? 1 : 0);
+    }
+    EXPECT_EQ(col("betvillk", "6004"), u("AG"));
+    EXPECT_EQ(col("betvillk", "6006"), u("BAG-V"));
+}
+
+// Mended: approving an internet-bank mandate for a customer holding the same account
+// dropped the account number's leading zero (9045,064849803 became 9045,64849803).
+TEST_F(MandateProcesses, AnInternetBankApprovalKeepsTheCustomersFormOfTheSameAccount)
+{
+    add({"4001", "Anna Ek", "PAG", "1234", "9045,064849803"});
+    add({"4002", "Bo Lind", "PAG", "5678", "9045,064849803"});
+    const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
+                             {InetOpening(), InetMandate("0000000000001234", "9045000064849803", ""),
+                              InetName("Anna Ek", ""), InetMandate("0000000000005678", "9045000064849804", ""),
+                              InetName("Bo Lind", ""), InetEnd(4)});
+    app::TData& data = connectedData();
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        this->data->LoadXmlMedgivande(m);
+        return true;
+    });
+    data.LasInMedgivandeViaInternetbank(file, true);
+    EXPECT_EQ(col("anm1", "4001"), u("9045,064849803"));
+    EXPECT_EQ(col("anm1", "4002"), u("9045,64849804")) << "another account is written";
+    EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+}

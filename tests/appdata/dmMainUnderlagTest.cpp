@@ -399,8 +399,8 @@ TEST_F(FaktureraTest, TheDebugSwitchWritesTheSelectionBesideTheProgram)
 // --- The marks and the file always agree ------------------------------------------------
 
 // A mark that fails takes its invoice out of the file (a split invoice's two records
-// alike); the file is published with the rest and the run fails naming the invoice, which
-// the next run places.
+// alike); the file is published with the rest and the run fails naming the invoice and
+// why (the log may be on the same full disk), and the next run places the invoice.
 TEST_F(FaktureraTest, AnInvoiceWhoseMarkFailsIsTakenOutOfTheFileAndTheRunFails)
 {
     app::TData& data = d();
@@ -412,11 +412,17 @@ TEST_F(FaktureraTest, AnInvoiceWhoseMarkFailsIsTakenOutOfTheFileAndTheRunFails)
     inject("AdkUpdate", 112);   // the first mark
     const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*invoices); });
     const QRegularExpression named(u("^Fakturan (\\d+) kunde inte markeras som utskriven och togs inte med i något "
-                                     "betalningsunderlag\\.$"));
+                                     "betalningsunderlag\\.\r\n(.+)$"),
+                                   QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = named.match(failure);
     ASSERT_TRUE(m.hasMatch()) << failure.toStdString();
     const QString left = m.captured(1);
     EXPECT_TRUE(selected.contains(left));
+    const QStringList all = allTexts();
+    const qsizetype told =
+        all.indexOf(u("Det gick inte att markera faktura \"%1\" som utskriven på grund av följande fel:").arg(left));
+    ASSERT_GE(told, 0);
+    EXPECT_EQ(m.captured(2), all.value(told + 1)) << "the reason the log gave";
 
     ASSERT_EQ(filesIn(toBgc()), QStringList({"BET_240315_1.txt"}));
     const QStringList inFile = invoicesOfPaymentOrder(paymentOrder("BET_240315_1.txt"));
@@ -455,8 +461,8 @@ TEST_F(FaktureraTest, ADatabaseLockedWhileTheMarksRunLeavesTheirInvoicesOut)
         });
         app::TADOQuery* invoices = data.GetInvoicesInNumberInterval(1001, 1010);
         const QString failure = failureOf([&] { data.SkapaAutoGiroUnderlag(*invoices); });
-        EXPECT_TRUE(failure.endsWith(u("kunde inte markeras som utskriven och togs inte med i något "
-                                       "betalningsunderlag.")))
+        EXPECT_TRUE(failure.contains(u("kunde inte markeras som utskriven och togs inte med i något "
+                                       "betalningsunderlag.\r\n")))
             << failure.toStdString();
         other.close();
     }
@@ -604,8 +610,9 @@ TEST_F(FaktureraTest, AnUnfinishedPaymentOrderIsFinishedFirst)
         finished.removeAll(failed);
         EXPECT_EQ(failure.isEmpty(), !c.selectNothing);
         if (!failure.isEmpty()) {
-            EXPECT_EQ(failure, u("Fakturan %1 kunde inte markeras som utskriven och togs inte med i något "
-                                 "betalningsunderlag.").arg(failed));
+            EXPECT_TRUE(failure.startsWith(u("Fakturan %1 kunde inte markeras som utskriven och togs inte med i något "
+                                             "betalningsunderlag.\r\n").arg(failed)))
+                << failure.toStdString();
         }
         ASSERT_TRUE(QFile::exists(toBgc() + "BET_240315_1.txt"));
         EXPECT_FALSE(QFile::exists(toBgc() + "BET_240315_1.txt.ofullbordad"));

@@ -323,7 +323,8 @@ TEST_F(InterruptedRun, TwoCompaniesSharingTheFilesFolderAtOnceEachPublishTheirOw
 // "Läs in betalningar" of the demo's report killed while it books: before the first
 // booking, between a booking and its record (then again while the next read finishes it),
 // and after the last booking. The read that ends books what is missing, without asking,
-// so that every approved payment is booked once and the file goes to "Behandlade".
+// so that every approved payment is booked once and the file goes to "Behandlade". Each
+// killed run leaves the row of every booking it made in the log file, the last one too.
 TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNextRead)
 {
     const struct {
@@ -347,8 +348,14 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
         size_t booked = 0;
         for (const int kill : c.kills) {
             const int at = kill >= 0 ? kill : int(approved.size() - booked);
+            const qsizetype logBefore = log().size();
             const Outcome o = run("AGX_FAULT_KILL_AFTER_BOOKINGS", at, "/betalningar", report);
             EXPECT_TRUE(o.killed);
+            const QStringList rows = log().mid(logBefore).split("\r\n", Qt::SkipEmptyParts);
+            EXPECT_EQ(rows.filter(u("\tInbetalning gjort för \"")).size(), at) << rows.join('\n').toStdString();
+            if (at > 0) {
+                EXPECT_TRUE(rows.value(rows.size() - 1).contains(u("Inbetalning gjort för"))) << "the run's last row";
+            }
             booked += size_t(at);
             EXPECT_EQ(bookedSince(before).size(), booked);
             EXPECT_TRUE(QFileInfo::exists(report));
@@ -625,6 +632,7 @@ TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenSaysTheWorkWasDone)
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0) << errors.toStdString();
     EXPECT_TRUE(errors.contains(u("Arbetet är utfört, men loggfilen kunde inte skrivas."))) << errors.toStdString();
+    EXPECT_EQ(errors.count(u("Kan inte skriva filen ") + m_work + "/AutoGiro.log"), 1) << "said once" << errors.toStdString();
     const QString order = published();
     ASSERT_FALSE(order.isEmpty());
     EXPECT_EQ(newlyPrinted(), sorted(invoicesIn(order)));
@@ -853,6 +861,56 @@ TEST_F(InterruptedRun, MandateAnswersNoSingleCustomerTookFailTheRun)
                                 "har förts in på en kund. Införda poster: 1. Poster utan kund: 1. Poster med flera "
                                 "möjliga kunder: 1.")))
         << text.toStdString();
+}
+
+// "Läs in medgivandesvar" killed while it writes the answers (before the first, between a
+// change and its record, after the last): the next read writes the rest onto the
+// customers the killed read chose, and ends as an uninterrupted read would. Meanwhile a
+// customer sharing the first answer's payer number has come to wait: chosen again, it
+// would take that answer.
+TEST_F(InterruptedRun, AMandateAnswerReadKilledPartWayIsFinishedOntoTheCustomersItChose)
+{
+    for (const int kill : {1, 3}) {
+        SCOPED_TRACE(kill);
+        makeDemo(QStringLiteral("answers%1").arg(kill));
+        const QStringList nr = firstCustomers(4);
+        ASSERT_EQ(nr.size(), 4);
+        exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2', '%3')").arg(nr[0], nr[1], nr[2]));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'AG', anm2 = '%1' WHERE kundnr = '%2'").arg(nr[0], nr[3]));
+        const auto terms = [&](const QString& kundnr) {
+            QSqlQuery t(QSqlDatabase::database(m_sql));
+            EXPECT_TRUE(t.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(kundnr)) && t.next());
+            return t.value(0).toString();
+        };
+        QStringList lines = {mandatelayout::Stripped(mandatelayout::NewAdviceOpening())};
+        for (int i = 0; i < 3; ++i)
+            lines << mandatelayout::Stripped(
+                mandatelayout::NewAdvice(nr[i].rightJustified(16, u'0').toLatin1().constData(), "04", "32"));
+        lines << mandatelayout::Stripped(mandatelayout::AdviceEnd(3));
+        const QString file = fromBgc() + u("MEDAVI.txt");
+        platform::SaveLinesToFile(file, lines);
+
+        const Outcome killed = run("AGX_FAULT_KILL_AFTER_ANSWERS", kill, "/medgivandesvar", file);
+        EXPECT_TRUE(killed.killed);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(QFileInfo::exists(file + ".inforing"));
+        for (int i = 0; i < kill; ++i)
+            EXPECT_NE(terms(nr[i]), QStringLiteral("BAG-V")) << i;
+
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '%1'").arg(nr[3]));
+        const Outcome o = run(nullptr, 0, "/medgivandesvar", file);
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0) << log().toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(terms(nr[i]), terms(nr[0])) << i;
+        EXPECT_NE(terms(nr[0]), QStringLiteral("BAG-V"));
+        EXPECT_EQ(terms(nr[3]), QStringLiteral("BAG-V")) << "approved from another customer's answer";
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(file + ".inforing"));
+        EXPECT_TRUE(QFileInfo::exists(fromBgc() + u("Behandlade/MEDAVI.txt")));
+        EXPECT_FALSE(log().contains(u("Flera kunder"))) << log().toStdString();
+    }
 }
 
 // Without a display and without a file named for its dialog, a read switch reads nothing:

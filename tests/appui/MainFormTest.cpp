@@ -254,13 +254,13 @@ TEST_F(MainFormTest, HowAProcessEndsDecidesBeepLogPageAndLogFile)
         bool asked;                 // Ask's answer
         TProcessEnd end;
         std::vector<MsgDlgType> beeps;
-        bool logFileWritten;
+        bool logFileWritten;        // the row the run logged, however it ended
         bool logInFront;
     };
     const Case cases[] = {
         {"done", true, TProcessEnd::peDone, {MsgDlgType::mtInformation}, true, true},
         {"nothing done", true, TProcessEnd::peNothingDone, {MsgDlgType::mtWarning}, true, true},
-        {"stopped", true, TProcessEnd::peStopped, {}, false, false},
+        {"stopped", true, TProcessEnd::peStopped, {}, true, false},
         {"file dialog cancelled", false, TProcessEnd::peDone, {}, false, false},
     };
     for (const Case& c : cases) {
@@ -277,7 +277,7 @@ TEST_F(MainFormTest, HowAProcessEndsDecidesBeepLogPageAndLogFile)
             },
             .CleanUp = [&] {
                 steps.push_back("clean-up");
-                EXPECT_EQ(QFileInfo::exists(logFile()), c.logFileWritten) << "the log is appended before clean-up";
+                EXPECT_EQ(QFileInfo::exists(logFile()), c.logFileWritten) << "the log is in its file before clean-up";
             },
         }));
         const std::vector<std::string> expected = c.asked ? std::vector<std::string>{"ask", "run", "clean-up"}
@@ -291,7 +291,7 @@ TEST_F(MainFormTest, HowAProcessEndsDecidesBeepLogPageAndLogFile)
     }
 }
 
-TEST_F(MainFormTest, AFailedProcessCleansUpSkipsBeepAndLogFileAndShowsItsError)
+TEST_F(MainFormTest, AFailedProcessCleansUpSkipsTheBeepAndShowsItsErrorLoggedInTheFile)
 {
     start();
     bool cleaned = false;
@@ -317,11 +317,12 @@ TEST_F(MainFormTest, AFailedProcessCleansUpSkipsBeepAndLogFileAndShowsItsError)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form->StatusText(0), "");
     EXPECT_EQ(answers->beeps, std::vector<MsgDlgType>{MsgDlgType::mtError}) << "the error box's own only";
-    EXPECT_FALSE(QFileInfo::exists(logFile()));
     ASSERT_EQ(answers->messages.size(), 1u);
     EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtError);
     EXPECT_EQ(answers->messages[0].text,
               u("Det går inte att komma åt mappen som angetts för Visma Administrationföretaget \"/data/Företag AB\"."));
+    EXPECT_EQ(platform::SplitLines(platform::AnsiToString(readAll(logFile()))),
+              QStringList({"2024-03-05 14:07:09\t" + answers->messages[0].text}));
     EXPECT_TRUE(action("LasInMedgivandesvar")->isEnabled());
 
     // An error of the clean-up alone is the process's error.

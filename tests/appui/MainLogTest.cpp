@@ -283,20 +283,25 @@ TEST_F(MainFormTest, TheLogFileGetsEachRowOnceAsTheRowsCome)
     EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tProcess 1\r\n"
                                   "2024-03-05 14:07:09\tProcess 2\r\n");
 
-    // Within a process, a row is in the file by the next turn of the event loop once a
-    // later row followed it: a run stopped on the way leaves what it logged.
+    // Within a process, a row is in the file as soon as it is shown, the last one too,
+    // without a turn of the event loop: a run stopped on the way leaves what it showed.
+    // A row written again takes its line's place, longer or shorter; a file removed on
+    // the way is begun again.
     QFile::remove(logFile());
     data->DoLogMessage(kLogInfo, false, u("Första"));
-    data->DoLogMessage(kLogInfo, false, u("Räknar %d"), {1});
-    data->DoLogMessage(kLogInfo, true, u("Räknar %d"), {2});
-    EXPECT_FALSE(QFile::exists(logFile()));
-    QCoreApplication::processEvents();
     EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tF\xF6rsta\r\n");
-    // The row still being rewritten follows when it is finished.
-    data->DoLogMessage(kLogInfo, false, "Sist");
-    QCoreApplication::processEvents();
+    data->DoLogMessage(kLogInfo, false, u("Räknar %d"), {1});
+    data->DoLogMessage(kLogInfo, true, u("Räknar %d"), {10});
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tF\xF6rsta\r\n"
+                                  "2024-03-05 14:07:09\tR\xE4knar 10\r\n");
+    data->DoLogMessage(kLogInfo, true, u("Räknar %d"), {2});
+    form->LoggaMeddelande(data.get(), kLogWarning, true, {});   // the picture alone
     EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tF\xF6rsta\r\n"
                                   "2024-03-05 14:07:09\tR\xE4knar 2\r\n");
+    data->DoLogMessage(kLogInfo, false, "Sist");
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tF\xF6rsta\r\n"
+                                  "2024-03-05 14:07:09\tR\xE4knar 2\r\n"
+                                  "2024-03-05 14:07:09\tSist\r\n");
     // Clearing the log, and closing the window, lose nothing.
     answers->pushMessage(platform::mrNo);
     form->RensaLoggenExecute(action("RensaLoggen"));

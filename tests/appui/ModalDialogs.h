@@ -3,6 +3,8 @@
 // its controls by name.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,6 +33,19 @@ void whenShown(std::function<void(D&)> act, bool* shown = nullptr, int waitMs = 
         if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
             dialog->reject();
     });
+}
+
+// What a person reads on a label: its text as it stands, or, when the label takes it as
+// markup, what the markup shows.
+inline QString readOn(const QLabel& label)
+{
+    const bool markup = label.textFormat() == Qt::RichText
+                        || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (!markup)
+        return label.text();
+    QTextDocument shown;
+    shown.setHtml(label.text());
+    return shown.toPlainText();
 }
 
 template <class W>
@@ -82,7 +97,9 @@ public:
         }
         auto shown = std::make_shared<bool>(false);
         whenShown<QMessageBox>(
-            [r, answer](QMessageBox& box) {
+            [this, r, answer](QMessageBox& box) {
+                if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    read.push_back(readOn(*label));
                 int wanted = answer ? answer->modalResult : platform::ModalResultOf(r.buttonTexts.front().first);
                 if (!answer && r.buttonTexts.size() != 1)
                     wanted = platform::mrCancel;
@@ -153,6 +170,8 @@ public:
     bool allAnswered() const { return m_messages.empty() && m_files.empty() && m_inputs.empty(); }
 
     std::vector<platform::MessageRequest> messages;
+    // What the person read in each message box.
+    std::vector<QString> read;
     std::vector<platform::InputRequest> inputs;
     std::vector<platform::FileRequest> fileRequests;
     std::vector<platform::MsgDlgType> beeps;

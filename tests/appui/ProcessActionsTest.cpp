@@ -542,6 +542,40 @@ TEST_F(AtTheScreen, AFailureInAnEventHandlerIsShownAndTheProgramGoesOn)
     foundation::ApplicationHelpFile = savedHelp;
 }
 
+// An action that ends in an error box has every row it showed in the log file, the
+// error's too, by the time the box is answered: "Konvertera" of an empty file, and a
+// BgMax file read as Bankgirot's report.
+TEST_F(AtTheScreen, AnActionEndingInAnErrorBoxLeavesEveryRowInTheLogFile)
+{
+    const struct {
+        const char* action;
+        const char* file;
+        QStringList lines;
+    } cases[] = {
+        {"KonvAutoGiro", "tom.txt", {}},
+        {"HandleAGReport", "bgmax.txt", DemoBgMax()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        person->messages.clear();
+        person->pushFiles({write(fromBgc() + c.file, c.lines)});
+        run(c.action);
+        expectEveryDialogShown();
+        ASSERT_FALSE(person->messages.empty());
+        EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError);
+        const QString error = app::LogRowText(person->messages.back().text);
+        EXPECT_TRUE(logRows().contains(error)) << logRows().join("\n").toStdString();
+
+        QFile f(data->LogFileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = platform::SplitLines(platform::AnsiToString(f.readAll()));
+        const app::TLogView& view = *form->LogView();
+        ASSERT_GE(lines.size(), view.RowCount());
+        for (int r = 0; r < view.RowCount(); ++r)
+            EXPECT_EQ(lines.at(lines.size() - view.RowCount() + r), view.TimeText(r) + "\t" + view.MessageText(r));
+    }
+}
+
 // A line of an invoice-number file that is no number stops the run in an error box, in
 // Swedish and naming the field; the log keeps it too, and nothing is written.
 TEST_F(AtTheScreen, AnInvoiceNumberThatIsNoNumberIsShownAndLogged)

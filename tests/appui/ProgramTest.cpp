@@ -694,10 +694,11 @@ TEST_F(InvoicingTest, AReportReadInPartOrNotAtAllEndsTheSwitchRunWithAnErrorStat
 }
 
 // A company added under "Flera företag" has no "Vårt Bankgironr" yet: reading or converting
-// a report stops before a file is chosen, naming the setting, as invoicing does. Without
-// the number no report could be checked for the company's own bankgiro, and one for
-// another payee would be booked on this company's invoices of the same numbers.
-TEST_F(InvoicingTest, WithoutOurBankgiroNumberNoReportIsReadOrConverted)
+// a report, or reading mandate answers or internet-bank mandates, stops before a file is
+// chosen, naming the setting, as invoicing does. Without the number no file could be
+// checked for the company's own bankgiro, and one for another payee would be booked on this
+// company's invoices, or given to its customers, of the same numbers.
+TEST_F(InvoicingTest, WithoutOurBankgiroNumberNoReportOrMandateFileIsRead)
 {
     using reportfiles::Debit;
     const QString file = filesRoot() + u("Från BGC/annan.txt");
@@ -710,25 +711,33 @@ TEST_F(InvoicingTest, WithoutOurBankgiroNumberNoReportIsReadOrConverted)
     const int payments = value("select count(*) from kundinbet").toInt();
     const QString why = u("Vårt Bankgironr är inte ifyllt i inställningarna. Fyll i det under Alternativ, Inställningar.");
 
-    // The switch, without a display.
-    env->dialogs->pushFiles({file});
-    window({"/nosplash", "/ftg", company(), "/betalningar"});
-    form->Unattended = true;
-    form->show();
-    form->CmdLineTimerTimer();
-    EXPECT_EQ(form->ExitStatus(), 1);
-    EXPECT_TRUE(env->dialogs->fileRequests.empty()) << "stopped before a file was chosen";
-    EXPECT_TRUE(logTexts().contains(why)) << logTexts().join("\n").toStdString();
+    // The switches, without a display.
+    for (const char* sw : {"/betalningar", "/medgivandesvar"}) {
+        SCOPED_TRACE(sw);
+        env->dialogs->fileRequests.clear();
+        env->dialogs->pushFiles({file});
+        window({"/nosplash", "/ftg", company(), sw});
+        form->Unattended = true;
+        form->show();
+        form->CmdLineTimerTimer();
+        EXPECT_EQ(form->ExitStatus(), 1);
+        EXPECT_TRUE(env->dialogs->fileRequests.empty()) << "stopped before a file was chosen";
+        EXPECT_TRUE(logTexts().contains(why)) << logTexts().join("\n").toStdString();
+    }
 
-    // "Konvertera" at the window.
-    env->dialogs->fileRequests.clear();
-    window();
-    form->show();
-    action("KonvAutoGiro")->trigger();
-    EXPECT_TRUE(env->dialogs->fileRequests.empty()) << "stopped before a file was chosen";
-    ASSERT_FALSE(env->dialogs->messages.empty());
-    EXPECT_EQ(env->dialogs->messages.back().text, why);
-    EXPECT_EQ(env->dialogs->messages.back().type, platform::MsgDlgType::mtError);
+    // The actions at the window.
+    for (const char* name : {"KonvAutoGiro", "LasInMedgivandesvar", "LasInMedgivandeViaInetbankA"}) {
+        SCOPED_TRACE(name);
+        env->dialogs->fileRequests.clear();
+        env->dialogs->messages.clear();
+        window();
+        form->show();
+        action(name)->trigger();
+        EXPECT_TRUE(env->dialogs->fileRequests.empty()) << "stopped before a file was chosen";
+        ASSERT_FALSE(env->dialogs->messages.empty());
+        EXPECT_EQ(env->dialogs->messages.back().text, why);
+        EXPECT_EQ(env->dialogs->messages.back().type, platform::MsgDlgType::mtError);
+    }
 
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(value("select count(*) from kundinbet").toInt(), payments);

@@ -2,6 +2,7 @@
 // folder, remote assistance and the update check (against an HTTPS server on loopback
 // whose certificate the test trusts).
 #include "tests/appui/MainFormFixture.h"
+#include "tests/appui/ModalDialogs.h"
 
 #include "app/data/RemoteAssistance.h"
 #include "app/data/WebUpdate.h"
@@ -17,6 +18,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QtTest/QTest>
 
 using namespace app;
 using namespace apptest;
@@ -194,6 +198,74 @@ TEST_F(UtilityActionsTest, AForcedPlainHttpAddressIsRefusedWithTheReason)
         << answers->messages[0].text.toStdString();
     EXPECT_TRUE(plain.requests().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// A server that sends a byte every now and then kept the check waiting for minutes with no
+// way out; the user stops it in the waiting box, and the information kept stays.
+TEST_F(UtilityActionsTest, ASlowUpdateCheckIsStoppedInItsWaitingBox)
+{
+    server.answer("/ag21.INF", {200, "[AutoGiro]\r\nVersion=99.0\r\nURL=a.tar.gz\r\nSHA256=" + QByteArray(64, 'a'),
+                                "text/plain", -1, {}, 200});
+    start();
+    setForcedUrl(QString::fromUtf8(server.url("/ag21.INF")));
+    auto person = std::make_shared<PersonAtScreen>();
+    platform::setDialogService(person);
+    const struct {
+        const char* what;
+        std::function<void(QProgressDialog&)> stop;
+    } cases[] = {
+        {"Esc", [](QProgressDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"Avbryt", [](QProgressDialog& box) {
+             for (QPushButton* b : box.findChildren<QPushButton*>())
+                 if (b->text() == "Avbryt")
+                     b->click();
+         }},
+        {"closed", [](QProgressDialog& box) { box.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::WriteBytes(UpdateInfoFileName(), "[AutoGiro]\r\nVersion=1.0\r\n");
+        person->messages.clear();
+        bool waited = false;
+        QString said;
+        whenShown<QProgressDialog>(
+            [&](QProgressDialog& box) {
+                said = box.labelText();
+                EXPECT_EQ(form->StatusText(0), u("Letar efter uppdateringar på Internet..."));
+                c.stop(box);
+                EXPECT_FALSE(box.isVisible());
+            },
+            &waited, PersonAtScreen::kWaitMs);
+        action("LetaUppdatering")->trigger();
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(said, u("Letar efter uppdateringar på Internet..."));
+        ASSERT_FALSE(person->messages.empty());
+        EXPECT_EQ(person->messages[0].text, u("Det gick inte att hämta information om uppdateringar från \"%1\".\r\n\r\n"
+                                              "Det gick inte att hämta \"%1\": Hämtningen avbröts.")
+                                                .arg(QString::fromUtf8(server.url("/ag21.INF"))));
+        EXPECT_EQ(testenv::ReadBytes(UpdateInfoFileName()), "[AutoGiro]\r\nVersion=1.0\r\n");
+        EXPECT_EQ(form->StatusText(0), "");
+    }
+}
+
+// An information file's text is shown as text: a link or markup in it shows as written,
+// never as a live link or bold type.
+TEST_F(UtilityActionsTest, TheUpdateQuestionShowsTheServersTextAsText)
+{
+    const QByteArray info = "<a href='https://evil.example/'><b>KLICKA HÄR</b></a> och <b>fet</b>";
+    server.answer("/ag21.INF", {200, "[AutoGiro]\r\nVersion=99.0\r\nURL=a.tar.gz\r\nSHA256=" + QByteArray(64, 'a')
+                                         + "\r\nInfo=" + info + "\r\n",
+                                "text/plain", -1});
+    start();
+    setForcedUrl(QString::fromUtf8(server.url("/ag21.INF")));
+    auto person = std::make_shared<PersonAtScreen>();
+    platform::setDialogService(person);
+    person->pushMessage(platform::mrNo);
+    action("LetaUppdatering")->trigger();
+    ASSERT_FALSE(person->read.empty());
+    EXPECT_EQ(person->read[0], u("Version 99.0 av AutoGiro finns att hämta (du har version " AGX_PROJECT_VERSION ").\n\n")
+                                   + QString::fromUtf8(info) + u("\n\nVill du hämta och installera den nu?"));
+    EXPECT_EQ(server.countFor("/a.tar.gz"), 0);
 }
 
 TEST_F(UtilityActionsTest, BetaProgramsReadTheBetaUpdateInformationOnce)

@@ -12,6 +12,8 @@
 #include "app/ui/frmSearchForCustomer.h"
 #include "platform/Ansi.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -232,6 +234,68 @@ TEST_F(XmlMandateDialogs, AMatchedMandateApprovedThroughTheDialogWritesWhatTheUs
     EXPECT_EQ(col("betvillk", "4001"), u("BAG"));
     EXPECT_EQ(col("info", "4001"), u("\r\nRing först\r\nGärna kväll")) << "the notes keep their line breaks";
     EXPECT_EQ(customers(), 1);
+}
+
+// Mended: "Godkänn" with the dialog's defaults erased what a mandate lacks (a web-page
+// mandate without an address, an internet-bank one with only its name line), and a
+// customer without a payer number kept none and could never be requested. A value the
+// mandate lacks starts locked where the customer has one; the payer number starts open
+// where the customer has none. The user can still open a locked row.
+TEST_F(XmlMandateDialogs, ApprovingWithTheDefaultsErasesNothingTheCustomerHas)
+{
+    const struct {
+        const char* what;
+        Kund kund;
+        QString xml;
+        const char* locked[6];   // the rows that start locked, by their boxes
+        const char* anm2;        // the payer number afterwards
+    } cases[] = {
+        {"a web-page mandate without address",
+         {"1001", "Anna Ek", "PAG", "1234", "8327,1", "194001011230"},
+         mandate({{"Betalarnummer_x002F_Kundnummer", "1234"},
+                  {"Kontoinnehavarens_x0020_personnr", "4001011230"},
+                  {"Betalares_x0020_Namn", "Anna Ek"},
+                  {"Clearingnr", "8327"},
+                  {"Kontonr", "12"}}),
+         {"BetalarnrLasCB", "PersOrgnrLasCB", "Adress1LasCB", "PostnrLasCB", "OrtLasCB", nullptr},
+         "1234"},
+        {"an internet-bank mandate with its name line only, for a customer without a payer number",
+         {"1002", "Bo Lind", "PAG", "", "", "197505050042"},
+         mandate({{"Betalarnummer_x002F_Kundnummer", "5678"},
+                  {"Clearingnr", "8327"},
+                  {"Kontonr", "12"},
+                  {"Kontoinnehavarens_x0020_personnr", "7505050042"},
+                  {"Namn_adress ID=\"1\"", "Bo Lind"},
+                  {"Namn_adress ID=\"2\"", ""}}),
+         {"PersOrgnrLasCB", "Adress1LasCB", "PostnrLasCB", "OrtLasCB", nullptr, nullptr},
+         "5678"},
+    };
+    const char* const locks[] = {"NamnLasCB",   "Adress1LasCB",   "Adress2LasCB", "PostnrLasCB",
+                                 "OrtLasCB",    "BetalarnrLasCB", "PersOrgnrLasCB", "KontonrLasCB"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM kund"));
+        add(c.kund);
+        exec(u("UPDATE kund SET postadr = 'Sjövägen 57', postnr = '12345', ort = 'Lund'"));
+        ASSERT_TRUE(import(document({c.xml}), {[&](TCompareCustWXmlInfoDialog& dlg) {
+                               for (const char* lock : locks) {
+                                   const bool expected = std::any_of(std::begin(c.locked), std::end(c.locked),
+                                                                     [&](const char* l) { return l && !qstrcmp(l, lock); });
+                                   EXPECT_EQ(control<QCheckBox>(dlg, lock)->isChecked(), expected) << lock;
+                               }
+                               // Still the user's to change.
+                               control<QCheckBox>(dlg, "OrtLasCB")->click();
+                               EXPECT_TRUE(control<QComboBox>(dlg, "OrtCB")->isEnabled());
+                               control<QCheckBox>(dlg, "OrtLasCB")->click();
+                               control<QPushButton>(dlg, "GodkannBtn")->click();
+                           }}));
+        EXPECT_EQ(col("postadr", u(c.kund.kundnr)), u("Sjövägen 57"));
+        EXPECT_EQ(col("postnr", u(c.kund.kundnr)), u("12345"));
+        EXPECT_EQ(col("ort", u(c.kund.kundnr)), u("Lund"));
+        EXPECT_EQ(col("anm2", u(c.kund.kundnr)), u(c.anm2));
+        EXPECT_EQ(col("anm1", u(c.kund.kundnr)), u("8327,12"));
+        EXPECT_EQ(col("betvillk", u(c.kund.kundnr)), u("BAG"));
+    }
 }
 
 TEST_F(XmlMandateDialogs, ApprovingWithoutClearingOrAccountNumberNeedsAYes)

@@ -568,7 +568,7 @@ TEST_F(Mandates, ExtractsInBothLayoutsBringAccountAndPayerNumberUpToDate)
         exec(QStringLiteral("DELETE FROM kund"));
         add({"5001", "Anna Ek", "BAG-V", "12-34", "9999,1"});
         add({"5002", "Bo Lind", "PAG", "", "", "", "", "19400101-1230"});
-        add({"5003", "Cilla Ås", "PAG", "", "", "", "", "4001011230"});   // the short form is no match
+        add({"5003", "Cilla Ås", "PAG", "", "", "", "", "20400101-1230"});   // born a century later: no match
         QStringList file;
         const auto line = [&](const char* id, const char* payer, const char* account) {
             return oldLayout ? OldExtract(id, payer, account) : NewExtract(id, payer, account);
@@ -581,7 +581,7 @@ TEST_F(Mandates, ExtractsInBothLayoutsBringAccountAndPayerNumberUpToDate)
         EXPECT_EQ(e.FLasInMedgivandesvar(file), 2);
         EXPECT_EQ(betvillk("5001"), QStringLiteral("AG"));
         EXPECT_EQ(column("anm1", "5001"), QStringLiteral("3300,12345678"));
-        EXPECT_EQ(column("anm2", "5001"), QStringLiteral("1234"));
+        EXPECT_EQ(column("anm2", "5001"), QStringLiteral("12-34")) << "the same payer number stays as written";
         EXPECT_EQ(betvillk("5002"), QStringLiteral("AG")) << "matched on the personal number";
         EXPECT_EQ(column("anm1", "5002"), QString()) << "an all-zero account is left alone";
         EXPECT_EQ(column("anm2", "5002"), QStringLiteral("7777"));

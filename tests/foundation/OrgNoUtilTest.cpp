@@ -88,6 +88,8 @@ TEST(OrgNoUtil, EveryFormOfANumberHasOneKey)
         {"19641223-9391", "6412239391"},
         {" 19641223-9391 ", "6412239391"},
         {"556036-0793", "5560360793"},
+        {"641223+9391", "6412239391"},   // a person of a hundred years or more
+        {"19641223+9391", ""},
         {"", ""},
         {"64122-39391", ""},          // a dash that stands after no date
         {"64122393911", ""},
@@ -97,6 +99,28 @@ TEST(OrgNoUtil, EveryFormOfANumberHasOneKey)
     };
     for (const auto& [text, key] : cases)
         EXPECT_EQ(OrgNoKey(text), key) << text.toStdString();
+}
+
+TEST(OrgNoUtil, TwoFormsAreOnePersonWhenTheirDigitsAndAnyTwoCenturiesAgree)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"840127-8711", "198401278711", true},
+        {"8401278711", "19840127-8711", true},
+        {"840127+8711", "198401278711", true},
+        {"19840127-8711", "198401278711", true},
+        {"19840127-8711", "20840127-8711", false},   // born a century apart
+        {"840127-8711", "840127-8712", false},
+        {"", "", false},
+        {"hej", "hej", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameOrgNo(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(SameOrgNo(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), c.same) << c.b << " " << c.a;
+    }
 }
 
 TEST(OrgNoUtil, BankgiroNumbers)

@@ -195,6 +195,98 @@ TEST(AppendFile, AFullDiskRaisesWithItsReason)
     EXPECT_EQ(ReadBytes(name), "a\r\n") << "what the failed append wrote is taken back";
 }
 
+// A log's last line is rewritten in place while it is the file's end; once another
+// writer appended after it, the new text follows instead and nothing of the other's is cut.
+TEST(AppendingFile, TheLastPieceIsRewrittenOnlyWhileItEndsTheFile)
+{
+    struct Case { const char* what; QByteArray other; QByteArray rewritten; QByteArray expected; };
+    const Case cases[] = {
+        {"shorter", {}, "R\xE4knar 2\r\n", "a\r\nR\xE4knar 2\r\n"},
+        {"longer", {}, "R\xE4knar 1000\r\n", "a\r\nR\xE4knar 1000\r\n"},
+        {"another writer's line after it", "annan\r\n", "R\xE4knar 2\r\n",
+         "a\r\nR\xE4knar 10\r\nannan\r\nR\xE4knar 2\r\n"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("AutoGiro.log");
+        WriteBytes(name, "a\r\n");
+        AppendingFile f;
+        EXPECT_TRUE(f.Open(name));
+        const QByteArray line = "R\xE4knar 10\r\n";
+        const qint64 at = f.Append(line);
+        EXPECT_EQ(at, 3) << c.what;
+        if (!c.other.isEmpty())
+            AppendBytesToFile(name, c.other);
+        const qint64 again = f.Rewrite(at, at + line.size(), c.rewritten);
+        EXPECT_EQ(ReadBytes(name), c.expected) << c.what;
+        EXPECT_EQ(again, c.expected.size() - c.rewritten.size()) << c.what;
+    }
+}
+
+// The file stays open while its name stands for it; removed or replaced, the name gets
+// the next piece in a file of its own, its folder made again when it went too.
+TEST(AppendingFile, AFileRemovedOrReplacedUnderItsNameIsBegunAgain)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("work/AutoGiro.log");
+    AppendingFile f;
+    EXPECT_TRUE(f.Open(name));
+    f.Append("1\r\n");
+    EXPECT_FALSE(f.Open(name));
+    f.Append("2\r\n");
+    EXPECT_EQ(ReadBytes(name), "1\r\n2\r\n");
+
+    ASSERT_TRUE(QFile::rename(name, dir.filePath("gammal.log")));
+    WriteBytes(name, "ny\r\n");
+    EXPECT_TRUE(f.Open(name));
+    f.Append("3\r\n");
+    EXPECT_EQ(ReadBytes(name), "ny\r\n3\r\n");
+    EXPECT_EQ(ReadBytes(dir.filePath("gammal.log")), "1\r\n2\r\n");
+
+    ASSERT_TRUE(QDir(dir.filePath("work")).removeRecursively());
+    EXPECT_TRUE(f.Open(name));
+    EXPECT_EQ(f.Append("4\r\n"), 0);
+    EXPECT_EQ(ReadBytes(name), "4\r\n");
+}
+
+// A full disk: an append leaves the file as it was; a rewrite that does not fit leaves it
+// ending before the line rewritten, never with half a line. Either says why.
+TEST(AppendingFile, AFullDiskRaisesWithItsReasonAndLeavesNoHalfLine)
+{
+    const QString reason = QString::fromUtf8("Filen blir större än vad som tillåts.");
+    struct Case { const char* what; bool rewrite; };
+    const Case cases[] = {{"append", false}, {"rewrite", true}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("AutoGiro.log");
+        WriteBytes(name, "a\r\nkort\r\n");
+        const int verdict = testenv::RunWithFileSizeLimit(4096, [&] {
+            AppendingFile f;
+            f.Open(name);
+            const QByteArray big = QByteArray(8192, 'x') + "\r\n";
+            return expectSaveFails([&] { c.rewrite ? f.Rewrite(3, 9, big) : f.Append(big); }, name, reason);
+        });
+        EXPECT_EQ(verdict, 0) << c.what;
+        EXPECT_EQ(ReadBytes(name), c.rewrite ? QByteArray("a\r\n") : QByteArray("a\r\nkort\r\n")) << c.what;
+    }
+}
+
+// A folder's names that cannot be forced to the disk are reported in the program's words.
+TEST(SyncToDisk, AFailureSaysWhyInSwedish)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("saknas");
+    try {
+        SyncFolderToDisk(missing);
+        ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  QString::fromUtf8("Mappen \"%1\" kunde inte skrivas till disken.\r\nMappen finns inte.")
+                      .arg(missing)
+                      .toStdString());
+    }
+}
+
 // Processes creating the same new name at once: exactly one gets it, with its whole
 // content; the others are told it is taken and leave nothing behind.
 TEST(CreateNewFile, OfProcessesChoosingOneNameAtOnceOneGetsItWhole)

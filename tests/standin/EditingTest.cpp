@@ -108,8 +108,9 @@ TEST_F(StandinEditing, ACustomerPaymentTakesItsInvoicesCustomerAndLowersItsBalan
         AdkPtr pay = data(tKundinbet);
         ASSERT_EQ(setStr(pay, 1, c.invoice), 0);
         ASSERT_EQ(setNum(pay, c.amountField, c.amount), 0);
-        if (c.rate > 0)
+        if (c.rate > 0) {
             ASSERT_EQ(setNum(pay, 6, c.rate), 0);
+        }
         ASSERT_EQ(rc(adk->Add, pay), 0);
         const double number = num(pay, 25);
         const QString customer = sql.value("select kundnr from oof where doktyp = 'F' and doknr = ?", {c.invoice}).toString();
@@ -132,11 +133,12 @@ TEST_F(StandinEditing, ACustomerPaymentTakesItsInvoicesCustomerAndLowersItsBalan
     // written.
     const QVariant payments = sql.value("select count(*) from kundinbet");
     const QVariant balances = sql.value("select sum(saldo) from oof");
-    for (const QString missing : {QString("99999"), QString("100001"), QString()}) {
+    for (const QString& missing : {QString("99999"), QString("100001"), QString()}) {
         SCOPED_TRACE(missing.toStdString());
         AdkPtr p = data(tKundinbet);
-        if (!missing.isEmpty())
+        if (!missing.isEmpty()) {
             ASSERT_EQ(setStr(p, 1, missing), 0);
+        }
         ASSERT_EQ(setNum(p, 19, 10), 0);
         AdkErrorRec e{};
         adk->Add(&e, p);
