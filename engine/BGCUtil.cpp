@@ -20,8 +20,12 @@ void TBankGiroObject::Log(TAGLogType MsgType, bool UpdateLastMsg, const QString&
 {
     if (FOnLog)
         FOnLog(MsgType, UpdateLastMsg, Msg, Args);
-    if (RaiseException)
-        throw platform::Exception(platform::Format(Msg, Args));
+    if (RaiseException) {
+        const QString text = platform::Format(Msg, Args);
+        if (FOnLog)
+            throw platform::ELoggedError(text);
+        throw platform::Exception(text);
+    }
 }
 
 void TBankGiroObject::LogMsg(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args)
@@ -40,7 +44,8 @@ void TBankGiroObject::NotBooked(TOre Belopp, TAGLogType MsgType, const QString& 
 void TBankGiroObject::LogAndRaise(TAGLogType MsgType, const QString& Msg, const platform::FmtArgs& Args)
 {
     Log(MsgType, false, Msg, Args, true);
-    // An override of Log that does not raise must not let the caller go on.
+    // An override of Log that does not raise must not let the caller go on; whether it
+    // logged is not known.
     throw platform::Exception(platform::Format(Msg, Args));
 }
 

@@ -88,7 +88,8 @@ public:
     // ---- Virtual operations, in slot order --------------------------------------------------
 
     // Passes the message unformatted to OnLogMsg when assigned; then, with RaiseException,
-    // raises platform::Exception with Msg formatted with Args (also without a handler). A
+    // raises platform::Exception with Msg formatted with Args (also without a handler;
+    // platform::ELoggedError when the handler had it). A
     // format text that does not match its arguments raises EConvertError. The engine
     // itself calls it through the helpers below.
     virtual void Log(TAGLogType MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args,

@@ -21,6 +21,13 @@ private:
     QByteArray m_utf8;
 };
 
+// An error its raiser has written to the log already: whoever reports it, in a text of
+// its own or not, does not log it again.
+class ELoggedError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A text that does not convert (integers, floats, dates, format arguments).
 class EConvertError : public Exception {
 public:

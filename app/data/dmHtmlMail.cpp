@@ -13,6 +13,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace app {
 
@@ -435,6 +436,21 @@ void TMailModule::LoadEInvoiceTemplate(const QString& aFile)
     }
 }
 
+namespace {
+
+// The money fields of the invoice (6) and its rows (7): the totals, VAT, freight, fees,
+// balances, prices, discounts in kronor and the sums; not the rate, percentages,
+// quantities or the weight.
+bool isAmount(int table, int field)
+{
+    static const QSet<int> invoice = {52, 53, 54, 55, 56, 58, 60, 61, 62, 65, 66, 67, 68, 69, 70, 71, 72, 73,
+                                      78, 96, 97, 98, 99, 100, 101, 129, 130, 135};
+    static const QSet<int> row = {5, 6, 8, 9, 10, 21};
+    return (table == 6 && invoice.contains(field)) || (table == 7 && row.contains(field));
+}
+
+} // namespace
+
 QString TMailModule::fieldText(const Mapping& aMapping) const
 {
     const adk::TAdkDataSet* ds = nullptr;
@@ -448,7 +464,12 @@ QString TMailModule::fieldText(const Mapping& aMapping) const
     if (!ds->Active() || ds->IsEmpty())
         return {};
     try {
-        return ds->FieldByAdkIndex(aMapping.field)->AsString();
+        const platform::TField* f = ds->FieldByAdkIndex(aMapping.field);
+        // A sum shows its öre ("116,10", not "116,1"); a price kept with four decimals
+        // shows them.
+        if (isAmount(aMapping.table, aMapping.field) && !f->IsNull())
+            return platform::FormatFloat(QStringLiteral("0.00##"), f->AsFloat());
+        return f->AsString();
     } catch (const platform::Exception&) {
         // A field this version of the accounting program does not have.
         return {};

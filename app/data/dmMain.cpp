@@ -143,7 +143,19 @@ void TData::DoLogMessage(int MsgType, bool UpdateLastMsg, const QString& Msg, co
 void TData::RapporteraFel(const QString& Msg, const platform::FmtArgs& Args)
 {
     DoLogMessage(kLogError, false, Msg, Args);
-    throw platform::Exception(platform::Format(Msg, Args));
+    const QString text = platform::Format(Msg, Args);
+    if (FOnLogMsg)
+        throw platform::ELoggedError(text);
+    throw platform::Exception(text);
+}
+
+void TData::RapporteraFelOm(const QString& Msg, const std::exception& Inner)
+{
+    const auto* known = dynamic_cast<const platform::Exception*>(&Inner);
+    const QString inner = known ? known->message() : QString::fromUtf8(Inner.what());
+    if (dynamic_cast<const platform::ELoggedError*>(&Inner))
+        throw platform::ELoggedError(platform::Format(Msg, {inner}));
+    RapporteraFel(Msg, {inner});
 }
 
 QString TData::BankWebAddress() const

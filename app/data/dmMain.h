@@ -122,8 +122,12 @@ public:
     // happens, not even the formatting. Also the engine's log handler. A format text
     // that does not fit its arguments raises platform::EConvertError.
     void DoLogMessage(int MsgType, bool UpdateLastMsg, const QString& Msg, const platform::FmtArgs& Args = {});
-    // Logs Msg as an error and raises platform::Exception with the same text.
+    // Logs Msg as an error and raises platform::Exception with the same text
+    // (platform::ELoggedError when a handler had it).
     [[noreturn]] void RapporteraFel(const QString& Msg, const platform::FmtArgs& Args = {});
+    // As RapporteraFel with Inner's text for Msg's one "%s"; an Inner logged already is
+    // not logged again, so that the log has each error once.
+    [[noreturn]] void RapporteraFelOm(const QString& Msg, const std::exception& Inner);
 
     // "AutoGiro.log" in the work folder for that name; the folder is created when
     // missing (a failure is logged and the name returned all the same).

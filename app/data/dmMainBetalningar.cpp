@@ -347,8 +347,7 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
         }
         foundation::Breathe(true);
     } catch (const std::exception& e) {
-        const auto* pe = dynamic_cast<const platform::Exception*>(&e);
-        RapporteraFel(QStringLiteral("ConvertFile(): Fel uppstod: %s"), {pe ? pe->message() : QString::fromUtf8(e.what())});
+        RapporteraFelOm(QStringLiteral("ConvertFile(): Fel uppstod: %s"), e);
     }
     return true;
 }

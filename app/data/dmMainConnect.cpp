@@ -274,7 +274,7 @@ void TData::MoveProcessedFile(const QString& aFile)
         if (!platform::RenameNoReplace(aFile, target))
             RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
     } catch (const platform::Exception& e) {
-        RapporteraFel(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), {e.message()});
+        RapporteraFelOm(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), e);
     }
 }
 

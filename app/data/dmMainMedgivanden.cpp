@@ -586,7 +586,7 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         }
         return result;
     } catch (const platform::Exception& e) {
-        RapporteraFel(QStringLiteral("ConvertFile(): Fel uppstod: %s"), {e.message()});
+        RapporteraFelOm(QStringLiteral("ConvertFile(): Fel uppstod: %s"), e);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui_frmMain.h"
 
+#include <QCoreApplication>
+
 #include "adklink/AdkMnu.h"
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
@@ -337,9 +339,15 @@ void TMainForm::ExecuteAction(QAction* Action)
 }
 
 // The box goes away, the log stays: an error goes there too, unless the action logged
-// it already (a process's RapporteraFel).
+// it already (a process's RapporteraFel, or the engine's, that a process wrapped).
 void TMainForm::logError(const std::exception_ptr& Error, int LogRowsBefore)
 {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const platform::ELoggedError&) {
+        return;
+    } catch (...) {
+    }
     const QString text = ExceptionText(Error);
     const QString row = LogRowText(text);
     for (int r = LogRowsBefore <= ui->LogView->RowCount() ? LogRowsBefore : 0; r < ui->LogView->RowCount(); ++r)
@@ -509,7 +517,11 @@ void TMainForm::RensaLoggenExecute(QAction* Sender)
 
 void TMainForm::UpdateCaptionAndActions()
 {
-    QString caption = foundation::GetAppTitleAndVersion();
+    // The program file's whole version, as "Om" shows it: one version wherever it is seen.
+    QString caption = QCoreApplication::applicationName();
+    const QString version = foundation::GetFileVersionText(foundation::ApplicationExeName());
+    if (!version.isEmpty())
+        caption += QLatin1Char(' ') + version;
     const QString company = FLinks.CompanyName ? FLinks.CompanyName() : QString();
     if (!company.isEmpty())
         caption += QStringLiteral(" - ") + company;

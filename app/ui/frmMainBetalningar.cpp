@@ -75,20 +75,20 @@ void TMainForm::WashRefsInFileExecute(QAction* Sender)
         .Run = [&] {
             // The lookups read the company over SQL: connected as the other processes are.
             connectForProcess(*this, *Data, kConnecting);
-            // One file is checked per run; the others are named, so that none is taken
-            // for checked, and the run is no success.
+            // A file whose references could not be checked stays where it is, and the run
+            // is no success.
             const QStringList files = dialog.Files;
+            const bool checked = Data->CheckRefsInFile(files.first());
+            if (checked)
+                Data->MoveProcessedFile(files.first());
+            // One file is checked per run; the others are named last, under the run's
+            // heading, so that none is taken for checked, and the run is no success.
             for (const QString& file : files.mid(1))
                 LoggaMeddelande(this, kLogWarning, false,
                                 platform::Format(QString::fromUtf8("Filen \"%s\" kontrollerades inte: referenserna "
                                                                    "kontrolleras i en fil i taget. Välj den igen."),
                                                  {file}));
-            // A file whose references could not be checked stays where it is, and the run
-            // is no success.
-            if (!Data->CheckRefsInFile(files.first()))
-                return TProcessEnd::peNothingDone;
-            Data->MoveProcessedFile(files.first());
-            return files.size() > 1 ? TProcessEnd::peNothingDone : TProcessEnd::peDone;
+            return checked && files.size() == 1 ? TProcessEnd::peDone : TProcessEnd::peNothingDone;
         },
     });
 }

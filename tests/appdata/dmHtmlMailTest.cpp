@@ -385,6 +385,29 @@ TEST_F(MailTest, TheNoticeFillsTheHeadAndOneTemplatePerRowInTheRowsOrder)
     EXPECT_EQ(mail.AdkCustomer()->FieldByAdkIndex(0)->AsString(), customer);
 }
 
+// Mended: a sum showed as the accounting program's float text ("116,1"). Sums and prices
+// show their öre, a four-decimal price all four; rates, percentages and quantities stay
+// as they are.
+TEST_F(MailTest, SumsInTheNoticeShowTheirOre)
+{
+    const int nr = invoiceWithRows(u("Nilsson"));
+    const QVariant id = value("SELECT id FROM oof WHERE doktyp = 'F' AND doknr = ?", {nr});
+    exec("UPDATE oof SET totalt = 116.1, moms1 = 23.2, saldo = 116, valkurs = 10.5, fktrab = 12.5 WHERE id = ?", {id});
+    exec("UPDATE oor SET summa = 1160.1, pris = 12.3456, bestant = 2.5, rabatt = 7.5 WHERE huvud_id = ? AND artnr = 'A1'",
+         {id});
+    exec("UPDATE oor SET summa = -40, pris = 0.1, bestant = 3, rabatt = 0 WHERE huvud_id = ? AND artnr = 'B2'", {id});
+    writeBytes(templates + "head.htm", "<p>&lt;Totalt&gt; &lt;Moms 1&gt; &lt;Saldo/kundfordran&gt; &lt;Valutakurs&gt; "
+                                       "&lt;Fakturarabatt %&gt;</p>&lt;fakturarader&gt;");
+    writeBytes(templates + "row.htm",
+               platform::StringToAnsi(u("<p>&lt;Summa&gt; &lt;á pris&gt; &lt;Beställt antal&gt; &lt;Rabatt&gt;</p>")));
+    app::TData& data = connectedData();
+    app::TMailModule mail(data);
+    ASSERT_TRUE(mail.PrepareHtmlInvoice(nr));
+    EXPECT_EQ(mail.Html()->Html().toStdString(),
+              "<p>116,10 23,20 116,00 10,5 12,5</p><p>1160,10 12,3456 2,5 7,5</p>\r\n"
+              "<tr><td colspan=\"3\"><i>Gäller mars</i></td></tr>\r\n<p>-40,00 0,10 3 0</p>\r\n\r\n");
+}
+
 TEST_F(MailTest, SwitchedOffNothingIsReadAndNothingIsSent)
 {
     writeIni("Mail Template", "Invoice Send Mail", "0");

@@ -361,7 +361,7 @@ TEST_F(SettingsTest, AMoveNeverReplacesAFile)
     } catch (const platform::Exception& e) {
         const QString inner = u("Kunde inte döpa om filen \"%1\" till \"%2\"").arg(from + "/rapport.txt", moved);
         EXPECT_EQ(e.message(), "MoveProcessedFile(): Fel uppstod: " + inner);
-        EXPECT_EQ(texts(app::kLogError), QStringList({inner, e.message()}));
+        EXPECT_EQ(texts(app::kLogError), QStringList{inner}) << "logged once";
     }
     QFile kept(moved), left(from + "/rapport.txt");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

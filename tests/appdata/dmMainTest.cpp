@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -120,14 +121,27 @@ TEST_F(DataLogTest, RapporteraFelLogsAnErrorAndRaisesTheSameText)
         FAIL() << "no exception";
     } catch (const platform::Exception& e) {
         EXPECT_EQ(e.message(), expected);
-        // A process that wraps the error logs it again inside its own text.
-        EXPECT_THROW(data.RapporteraFel("MoveProcessedFile(): Fel uppstod: %s", {e.message()}), platform::Exception);
+        // A process that wraps the error raises its own text and does not log it again.
+        try {
+            data.RapporteraFelOm("MoveProcessedFile(): Fel uppstod: %s", e);
+            FAIL() << "no exception";
+        } catch (const platform::ELoggedError& wrapped) {
+            EXPECT_EQ(wrapped.message(), "MoveProcessedFile(): Fel uppstod: " + expected);
+        }
     }
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].icon, kLogError);
     EXPECT_FALSE(rows[0].updateLast);
     EXPECT_EQ(rows[0].msg, expected);
-    EXPECT_EQ(rows[1].msg, "MoveProcessedFile(): Fel uppstod: " + expected);
+    // An error nobody logged is logged when it is wrapped.
+    try {
+        data.RapporteraFelOm("ConvertFile(): Fel uppstod: %s", std::runtime_error("disken är full"));
+        FAIL() << "no exception";
+    } catch (const platform::ELoggedError& wrapped) {
+        EXPECT_EQ(wrapped.message(), u("ConvertFile(): Fel uppstod: disken är full"));
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].msg, u("ConvertFile(): Fel uppstod: disken är full"));
 
     data.setOnLogMessage({});
     try {
@@ -135,6 +149,7 @@ TEST_F(DataLogTest, RapporteraFelLogsAnErrorAndRaisesTheSameText)
         FAIL() << "no exception";
     } catch (const platform::Exception& e) {
         EXPECT_EQ(e.message(), "Fel 7");
+        EXPECT_EQ(dynamic_cast<const platform::ELoggedError*>(&e), nullptr) << "no log had it";
     }
     EXPECT_THROW(data.RapporteraFel("%d", {}), platform::EConvertError);
 }

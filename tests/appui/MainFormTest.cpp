@@ -388,10 +388,10 @@ TEST_F(MainFormTest, TheFirstSizeShowsEveryTileWithItsLabel)
 }
 
 
+// Mended: the caption showed three parts of the version while "Om" showed all four.
 TEST_F(MainFormTest, CaptionShowsTitleVersionCompanyAndDebugMode)
 {
-    const QString title = QCoreApplication::applicationName() + " " +
-                          QString(AGX_PROJECT_VERSION).section('.', 0, 2);
+    const QString title = QCoreApplication::applicationName() + " " + AGX_PROJECT_VERSION;
     struct Case {
         QStringList args;
         QString company;

@@ -597,6 +597,8 @@ TEST_F(AtTheScreen, AnInvoiceNumberThatIsNoNumberIsShownAndLogged)
 
 // "Kontrollera referenser i fil" checks one file per run: with several chosen, the first
 // is checked and the others are named in the log as not checked, and stay where they are.
+// Mended: they were named above the run's heading, and the log ended with the check's
+// success; it ends with them, as warnings.
 TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
 {
     const QStringList bgmax = DemoBgMax();
@@ -615,6 +617,15 @@ TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
             << logRows().join("\n").toStdString();
     }
     EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "not every file given was checked";
+    const QStringList rows = logRows();
+    const int heading = rows.indexOf(u("--- Kontrollerar referenser ---"));
+    ASSERT_GE(heading, 0) << rows.join("\n").toStdString();
+    const QStringList last = rows.mid(rows.size() - 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(last[i].startsWith(u("Filen \"%1\" kontrollerades inte").arg(i == 0 ? second : third)))
+            << rows.join("\n").toStdString();
+    for (int r = rows.size() - 2; r < rows.size(); ++r)
+        EXPECT_EQ(form->LogView()->ImageIndex(r), app::kLogWarning);
 }
 
 // Mended: "Läs in medgivandesvar" with answers that found no customer, or no single one,
@@ -647,6 +658,51 @@ TEST_F(AtTheScreen, AnswersNoSingleCustomerTookEndTheReadWithAWarning)
     EXPECT_EQ(rows.back(), u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den har "
                              "förts in på en kund. Införda poster: 1. Poster utan kund: 1."));
     EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "less was written than given";
+}
+
+// Mended: a file whose error its reading logged, and which the process then reported
+// inside its own text, had the error twice in the log. Each error ends the run in one box
+// and stands once in the log, also one that only the process logged.
+TEST_F(AtTheScreen, AFileThatEndsTheRunHasItsErrorOnceInTheLog)
+{
+    using namespace mandatelayout;
+    struct Case {
+        const char* action;
+        std::function<QString()> file;
+        const char* why;
+    } cases[] = {
+        {"LasInMedgivandesvar",
+         [this] {
+             return write(fromBgc() + "MEDAVI.txt",
+                            {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001234", "04", "32"))});
+         },
+         "Medgivandesvarfilen saknar slutpost och är troligen inte komplett. Ingen kund har uppdaterats."},
+        {"HandleAGReport",
+         [this] {
+             const QString report = reportOfAnOrder();
+             QStringList lines = platform::LoadLinesFromFile(report);
+             lines.removeLast();
+             useTheOfferedRate();
+             return write(report, lines);
+         },
+         "Rapporten saknar slutpost (transaktionskod 09) och kan vara avkortad."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString file = c.file();
+        const int rowsBefore = form->LogView()->RowCount();
+        person->messages.clear();
+        person->pushFiles({file});
+        run(c.action);
+        expectEveryDialogShown();
+        ASSERT_EQ(person->messages.size(), 1u);
+        EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+        EXPECT_TRUE(person->messages[0].text.contains(u(c.why))) << person->messages[0].text.toStdString();
+        const QStringList rows = logRows().mid(rowsBefore);
+        EXPECT_EQ(rows.filter(u(c.why)).size(), 1) << rows.join("\n").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_FALSE(form->WorkingGuard());
+    }
 }
 
 // Mended: an interval that begins after its end selected nothing, and the run said only
