@@ -141,7 +141,7 @@ void TPaymentJournal::Save() const
         out += kPaymentTag + QByteArray::number(p.Fakturanr) + ' ' + number(p.Datum) + ' ' + QByteArray::number(p.Ore)
             + ' ' + number(p.Valutakurs) + ' ' + (p.Utbetalning ? '1' : '0') + ' ' + QByteArray::number(p.HeldBefore)
             + '\n';
-    out += kCountTag + QByteArray::number(qint64(FPayments.size())) + '\n';
+    out += JournalLine(kCountTag, qint64(FPayments.size()));
     for (std::size_t i = 0; i < FPayments.size(); ++i)
         if (FPayments[i].Booked)
             out += JournalLine(kBookedTag, qint64(i));
