@@ -601,7 +601,7 @@ bool TMailModule::MailInvoice(const QString& aSubject, const QString& aInvoice, 
             FMailMsg.Attachments << file;
 
     TSmtpSender smtp = MailSender();
-    smtp.BeforeMessageText = FBeforeMessageText;
+    smtp.BeforeMessageEnd = FBeforeMessageEnd;
     if (smtp.Host.trimmed().isEmpty())
         throw platform::Exception(
             QString::fromUtf8("Ingen server för att skicka e-post har angetts i inställningarna."));

@@ -73,9 +73,9 @@ public:
     bool MailInvoice(const QString& aSubject, const QString& aInvoice, const QStringList& aAttatchFiles);
     // The SMTP client as the settings describe it.
     TSmtpSender MailSender() const;
-    // Called by MailInvoice right before the message's text starts to go to the server
-    // (TSmtpSender::BeforeMessageText); none by default.
-    void setBeforeMessageText(std::function<void()> v) { FBeforeMessageText = std::move(v); }
+    // Called by MailInvoice right before the end of the message's text goes to the server
+    // (TSmtpSender::BeforeMessageEnd); none by default.
+    void setBeforeMessageEnd(std::function<void()> v) { FBeforeMessageEnd = std::move(v); }
     const TMailMessage& MailMsg() const { return FMailMsg; }
 
     THTMLTemplate* Html() { return &FHtml; }
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<adk::TAdkDataSet> FAdkCustomer;
     std::unique_ptr<adk::TAdkDataSet> FAdkPrm;
     TMailMessage FMailMsg;
-    std::function<void()> FBeforeMessageText;
+    std::function<void()> FBeforeMessageEnd;
 };
 
 // The mail module of the running program: the first one created, until it is freed.

@@ -1,6 +1,7 @@
 // The mail module's message (MIME composed here) and its SMTP client over libcurl.
 #include "app/data/dmHtmlMailSmtp.h"
 
+#include "app/data/UnfinishedFile.h"
 #include "app/data/htmltemplate.h"
 #include "foundation/BreatheUnit.h"
 #include "platform/Ansi.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <curl/curl.h>
 #include <exception>
 #include <memory>
@@ -100,31 +102,47 @@ QByteArray charsetOf(const QByteArray& aContent)
 
 std::once_flag curlInit;
 
+// Test switch: the process is killed when the n-th message it sends has been handed over
+// all but its end, as a crash at that moment would stop it.
+const char* const kKillBeforeMailEnd = "AGX_FAULT_KILL_BEFORE_MAIL_END";
+std::atomic<qint64> mailsNearTheirEnd{0};
+
+// The message goes in two parts: its text up to its last line, then that line on a read of
+// its own. libcurl sends each read before asking for the next and adds the final "." only
+// after the last, so when the last line is asked for, everything else has gone and nothing
+// the server would keep.
 struct Upload {
     const QByteArray& data;
-    const std::function<void()>& beforeText;
+    const std::function<void()>& beforeEnd;
+    qsizetype end = 0;   // where the last line begins
     qsizetype pos = 0;
-    bool started = false;
+    bool endHandedOver = false;
     std::exception_ptr failed;
 };
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* user)
 {
     auto* up = static_cast<Upload*>(user);
-    // Asked for the first bytes once the server has taken the envelope and the DATA
-    // command: up to here nothing of the message has reached it.
-    if (!up->started) {
-        up->started = true;
-        if (up->beforeText) {
+    const qsizetype room = qsizetype(size * count);
+    if (up->pos < up->end) {
+        const qsizetype n = std::min(room, up->end - up->pos);
+        memcpy(buffer, up->data.constData() + up->pos, size_t(n));
+        up->pos += n;
+        return size_t(n);
+    }
+    if (!up->endHandedOver) {
+        up->endHandedOver = true;
+        TKillSwitch(kKillBeforeMailEnd).Reached(++mailsNearTheirEnd);
+        if (up->beforeEnd) {
             try {
-                up->beforeText();
+                up->beforeEnd();
             } catch (...) {
                 up->failed = std::current_exception();
                 return CURL_READFUNC_ABORT;
             }
         }
     }
-    const qsizetype n = std::min<qsizetype>(qsizetype(size * count), up->data.size() - up->pos);
+    const qsizetype n = std::min(room, up->data.size() - up->pos);
     memcpy(buffer, up->data.constData() + up->pos, size_t(n));
     up->pos += n;
     return size_t(n);
@@ -364,7 +382,10 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     const QByteArray from = aMessage.From ? '<' + aMessage.From->Address.trimmed().toLatin1() + '>' : QByteArray("<>");
     const QByteArray user = Username.toUtf8();
     const QByteArray password = Password.toUtf8();
-    Upload upload{payload, BeforeMessageText, 0, false, nullptr};
+    // The last line starts after the CR LF before the final one (the whole message when it
+    // is a single line).
+    const qsizetype lastBreak = payload.size() >= 4 ? payload.lastIndexOf("\r\n", payload.size() - 3) : -1;
+    Upload upload{payload, BeforeMessageEnd, lastBreak < 0 ? 0 : lastBreak + 2, 0, false, nullptr};
     char error[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(c, CURLOPT_URL, url.constData());

@@ -69,10 +69,11 @@ public:
     QString Password;   // never logged, never part of a message text
     int ConnectTimeoutSeconds = 30;   // the greeting included
     int ResponseTimeoutSeconds = 60;  // for each answer, the one to the message's end too
-    // Called once the server has taken the envelope, right before the first byte of the
-    // message's text goes to it; what it raises ends the sending there, nothing of the
-    // text sent, and leaves Send.
-    std::function<void()> BeforeMessageText;
+    // Called when all of the message's text but its last line has gone to the server,
+    // right before that line and the final "." follow: a message counts as delivered only
+    // after its ".", so from here on it may have reached its recipient, and before here it
+    // cannot have. What it raises ends the sending there, the end unsent, and leaves Send.
+    std::function<void()> BeforeMessageEnd;
 
     // "smtp://host:port" (or "smtps://" on port 465).
     QString Url() const;

@@ -8,8 +8,10 @@
 // a time. Companies sharing the files folder may have the same invoice numbers: in a
 // folder of its order's own, no notice is replaced by, nor mailed as, another company's.
 // The next "Fakturera" goes on from what the journal says: a notice not yet sent is sent
-// then; one whose text a kill cut off while it went to the server may have reached it,
-// and is logged instead of sent again.
+// then. A mail counts as delivered once its final "." has gone: a notice is recorded as
+// possibly sent (on disk) right before the end of its text goes to the server, and from
+// then on it is never sent again, whether the server answers, fails, stays silent or the
+// run is stopped; the log names it instead.
 #include "app/data/dmMain.h"
 
 #include "app/data/UnfinishedFile.h"
@@ -58,7 +60,7 @@ const QString kInvoice = QStringLiteral("Faktura");             // + invoice
 const QString kStarted = QString::fromUtf8("Påbörjad");         // the order was published
 const QString kPublishedAs = QStringLiteral("Publiceras");      // + the order's name, when another
 const QString kPrepared = QString::fromUtf8("Förberedd");       // + invoice, customer: Inv<n>.html saved
-const QString kSending = QStringLiteral("Skickas");             // + invoice: its text goes to the server
+const QString kSending = QStringLiteral("Skickas");             // + invoice: the end of its text goes to the server
 const QString kSent = QStringLiteral("Skickad");                // + invoice: the server took it
 const QString kWaiting = QString::fromUtf8("Väntar");           // + invoice: not sent, tried again later
 const QString kNotSent = QStringLiteral("Ej skickad");          // + invoice: never to be sent
@@ -384,15 +386,15 @@ void TData::SendPaymentNotices()
                     }
                     const QString address = mail.CustomerMailAddress();
                     DoLogMessage(kLogInfo, false, QStringLiteral("Skickar e-faktura \"%d\" till \"%s\""), {nr, address});
-                    // Only what has started to reach the server may have been sent: a
-                    // stop before (connecting, the envelope) leaves it to the next run.
-                    mail.setBeforeMessageText([&j, nr] {
+                    // Only a notice whose end has gone to the server may have been
+                    // delivered: a stop or failure before leaves it to the next run.
+                    mail.setBeforeMessageEnd([&j, nr] {
                         record(j, {kSending, QString::number(nr)}, true);
                         j.state[nr] = TNotice::Sending;
                     });
                     struct NoHook {
                         TMailModule& mail;
-                        ~NoHook() { mail.setBeforeMessageText({}); }
+                        ~NoHook() { mail.setBeforeMessageEnd({}); }
                     } noHook{mail};
                     bool sent = false;
                     try {
@@ -401,11 +403,25 @@ void TData::SendPaymentNotices()
                         throw;
                     } catch (const std::exception& e) {
                         silent = dynamic_cast<const ESmtpNoAnswer*>(&e) != nullptr;
+                        failed = true;
+                        if (j.state.value(nr) == TNotice::Sending) {
+                            // Its end went out: the server may have kept it, whatever it
+                            // said or did not say after.
+                            record(j, {kNotSent, QString::number(nr)});
+                            j.state[nr] = TNotice::Done;
+                            DoLogMessage(kLogError, true, cannotSend, {nr, address});
+                            DoLogMessage(kLogError, false, QStringLiteral("%s"), {messageOf(e)});
+                            DoLogMessage(kLogWarning, false,
+                                         QString::fromUtf8("E-aviseringen för faktura \"%d\" kan ha skickats till "
+                                                           "\"%s\" och skickas inte igen."),
+                                         {nr, address});
+                            handled();
+                            continue;
+                        }
                         record(j, {kWaiting, QString::number(nr)});
                         j.state[nr] = TNotice::Prepared;
                         DoLogMessage(kLogError, true, cannotSend, {nr, address});
                         DoLogMessage(kLogError, false, QStringLiteral("%s"), {messageOf(e)});
-                        failed = true;
                         handled();
                         continue;
                     }

@@ -63,10 +63,11 @@ private:
 
 class SmtpServer : public ScriptServer {
 public:
-    // mode: "accept", "refuse" (550 to every recipient), "drop" (the connection cut once
-    // the message data arrived), "silent" (connections accepted, never answered) or
-    // "stall" (the message data taken, never answered), "silent-from-<n>" (as "accept" up
-    // to the n-th connection, which is never greeted). With a user, AUTH is required.
+    // mode: "accept", "refuse" (550 to every recipient), "drop" (the connection cut at the
+    // DATA command, before any of the text), "drop-after-end" (the message taken whole and
+    // kept, then the connection cut before any answer), "silent" (connections accepted,
+    // never answered), "stall" (the message taken whole and kept, never answered) or
+    // "silent-from-<n>" (as "accept" up to the n-th connection, which is never greeted). With a user, AUTH is required.
     // With a certificate and its key (PEM files), STARTTLS is offered with them.
     explicit SmtpServer(const QString& mode = QStringLiteral("accept"), const QString& user = {},
                         const QString& password = {}, const QString& certFile = {}, const QString& keyFile = {})
@@ -101,7 +102,9 @@ private:
 };
 
 // A bare SMTP server (fixtures/rawsmtpd.py) that never encrypts and writes down every
-// line it receives: mode "plain" offers no STARTTLS, "refuse-tls" answers it 454.
+// line it receives: mode "plain" offers no STARTTLS, "refuse-tls" answers it 454,
+// "drop-in-text" resets the connection after the first line of the text, "stall" never
+// answers the final ".".
 class RawSmtpServer : public ScriptServer {
 public:
     explicit RawSmtpServer(const QString& mode) : ScriptServer(QStringLiteral("rawsmtpd.py"), {mode}) {}

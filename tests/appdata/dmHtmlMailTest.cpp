@@ -9,7 +9,10 @@
 #include "platform/Ansi.h"
 #include "platform/SysUtils.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTemporaryDir>
+#include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -245,6 +248,78 @@ TEST(MailMessage, APasswordGoesOutOnlyOverAnEncryptedConnection)
                                  .arg(server.port()));
             EXPECT_FALSE(got.contains("MAIL FROM")) << "nothing of the message goes either";
         }
+    }
+}
+
+// A mail counts as delivered once its final "." has gone. The hook before the end runs
+// when all of the text but its last line has reached the server, and not at all when the
+// sending fails before; what it raises keeps the end, and so the message, from the server.
+TEST(MailMessage, TheHookBeforeTheEndRunsOnceAllButTheEndHasGone)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        const char* mode;      // of the raw server
+        qsizetype attached;    // bytes
+        bool hookRaises;
+        const char* error;     // part of Send's error; "no exception"
+        bool hookRuns;
+        bool endArrives;       // the final "."
+    } cases[] = {
+        {"accepted", "plain", 3000, false, "no exception", true, true},
+        {"the hook raises", "plain", 3000, true, "Avbruten.", true, false},
+        {"reset in the middle of the text", "drop-in-text", qsizetype(24) << 20, false, "Det gick inte att skicka e-post via",
+         false, false},
+        {"silent after the end", "stall", 3000, false, "servern svarade inte i tid", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawSmtpServer server(QString::fromLatin1(c.mode));
+        ASSERT_GT(server.port(), 0);
+        // The attachment is the message's last part: its last line comes right before the end.
+        QByteArray content(c.attached, 'x');
+        content.replace(0, 8, "Faktura\n");
+        const QString file = dir.filePath(QStringLiteral("Inv%1.txt").arg(&c - cases));
+        writeBytes(file, content);
+        const QByteArray b64 = content.toBase64();
+        const QByteArray lastBeforeEnd = b64.mid((b64.size() - 1) / 76 * 76) + "\r\n";
+
+        app::TMailMessage msg;
+        msg.From = app::TMailAddress{QStringLiteral("avisering@foretaget.se"), QString()};
+        msg.Recipients.push_back({QStringLiteral("anna@example.se"), QString()});
+        msg.Subject = QStringLiteral("Avisering");
+        msg.HtmlBody = QStringLiteral("<p>Faktura</p>");
+        msg.Attachments << file;
+        app::TSmtpSender smtp;
+        smtp.Host = QStringLiteral("127.0.0.1");
+        smtp.Port = server.port();
+        smtp.ResponseTimeoutSeconds = 1;
+        int hooked = 0;
+        QByteArray atHook;
+        smtp.BeforeMessageEnd = [&] {
+            ++hooked;
+            QElapsedTimer clock;
+            clock.start();
+            while (!server.received().contains(lastBeforeEnd) && clock.elapsed() < 10000)
+                QThread::msleep(10);
+            atHook = server.received();
+            if (c.hookRaises)
+                throw platform::Exception(QStringLiteral("Avbruten."));
+        };
+        const QString error = adktest::raised([&] { smtp.Send(msg); });
+        EXPECT_TRUE(error.contains(u(c.error))) << error.toStdString();
+        EXPECT_EQ(hooked, c.hookRuns ? 1 : 0);
+        if (c.hookRuns) {
+            EXPECT_TRUE(atHook.contains("Subject: Avisering\r\n")) << "the text went before";
+            EXPECT_TRUE(atHook.contains(lastBeforeEnd)) << "all of it but the end";
+            EXPECT_FALSE(atHook.contains("--\r\n")) << "the closing line is the end";
+            EXPECT_FALSE(atHook.contains("\r\n.\r\n"));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (!server.received().contains("\r\n.\r\n") && clock.elapsed() < (c.endArrives ? 5000 : 500))
+            QThread::msleep(10);
+        EXPECT_EQ(server.received().contains("\r\n.\r\n"), c.endArrives);
     }
 }
 
@@ -669,6 +744,39 @@ TEST_F(MailTest, ANoticeThatFailsWaitsForTheNextRunAndThePaymentOrderIsWrittenAl
     EXPECT_EQ(times, expected);
     EXPECT_TRUE(texts(app::kLogError).isEmpty()) << texts(app::kLogError).join('\n').toStdString();
     EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
+}
+
+// A server that takes each notice whole, its final "." too, and keeps it, but cuts the
+// connection before it answers: each notice may have reached its customer, so none is
+// sent again, none counted as waiting, and the log names each invoice.
+TEST_F(MailTest, ANoticeWhoseEndReachedTheServerIsNeverSentAgain)
+{
+    SmtpServer cutting(QStringLiteral("drop-after-end"));
+    useServer(cutting);
+    app::TData& data = connectedData();
+    const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
+    ASSERT_GT(count, 0);
+    QStringList withMail;
+    for (const QString& nr : invoicesOf(filesIn(toBgc()).last()))
+        if (!mailOf(nr).isEmpty())
+            withMail << nr;
+    ASSERT_FALSE(withMail.isEmpty());
+    EXPECT_EQ(cutting.messages().size(), withMail.size()) << "the server kept each";
+    const QStringList warnings = texts(app::kLogWarning);
+    for (const QString& nr : withMail)
+        EXPECT_TRUE(warnings.contains(
+            u("E-aviseringen för faktura \"%1\" kan ha skickats till \"%2\" och skickas inte igen.").arg(nr, mailOf(nr))))
+            << warnings.join('\n').toStdString();
+    EXPECT_FALSE(allTexts().join('\n').contains(u("skickas vid nästa fakturering"))) << allTexts().join('\n').toStdString();
+    EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
+
+    SmtpServer server;
+    useServer(server);
+    log.clear();
+    app::TData& next = create();
+    ASSERT_TRUE(next.ConnectToAdmin({}, {}, {}));
+    EXPECT_EQ(next.SkapaAutoGiroUnderlag(*next.GetInvoicesInNumberInterval(1, 0)), 0);
+    EXPECT_TRUE(server.messages().isEmpty()) << "none a second time";
 }
 
 // A payment order under the name of an earlier one (whose file has gone to the bank, maybe

@@ -377,7 +377,8 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
 // Killed while its notices go out, or before its order is published: the next run sends
 // every notice of the order that the killed one did not, none twice. The notice the server
 // took just before the kill, before the run could record it, is not sent again: the log
-// names it.
+// names it. One whose text had gone all but its end never reached anyone: the next run
+// sends it.
 TEST_F(InterruptedRun, KilledAroundTheNoticesTheNextRunSendsTheRestAndNoneTwice)
 {
     const struct {
@@ -385,9 +386,11 @@ TEST_F(InterruptedRun, KilledAroundTheNoticesTheNextRunSendsTheRestAndNoneTwice)
         const char* fault;
         int at;
         int sentBeforeKill;
+        bool lastMaybeSent;   // the last notice the killed run sent is not sent again
     } cases[] = {
-        {"while mailing", "AGX_FAULT_KILL_AFTER_NOTICES", 2, 2},
-        {"before the order was published", "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE", 1, 0},
+        {"while mailing", "AGX_FAULT_KILL_AFTER_NOTICES", 2, 2, true},
+        {"before the order was published", "AGX_FAULT_KILL_AFTER_UNFINISHED_SAVE", 1, 0, false},
+        {"before the end of a notice's text", "AGX_FAULT_KILL_BEFORE_MAIL_END", 3, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,11 +411,13 @@ TEST_F(InterruptedRun, KilledAroundTheNoticesTheNextRunSendsTheRestAndNoneTwice)
         ASSERT_GE(inFile.size(), 6);
         EXPECT_EQ(newlyPrinted(), sorted(inFile));
         EXPECT_EQ(noticed(server), inFile) << "each invoice of the order once, in its order";
-        if (c.sentBeforeKill > 0) {
+        if (c.lastMaybeSent) {
             EXPECT_TRUE(log().contains(u("E-aviseringen för faktura \"%1\" kan ha skickats när programmet avbröts och "
                                          "skickas inte igen.")
                                            .arg(inFile[c.sentBeforeKill - 1])))
                 << log().toStdString();
+        } else {
+            EXPECT_FALSE(log().contains(u("kan ha skickats"))) << log().toStdString();
         }
         EXPECT_EQ(QDir(m_demo + "/files/e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList())
             << "nothing left to send";
@@ -639,9 +644,10 @@ TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenSaysTheWorkWasDone)
     EXPECT_EQ(noticed(server), invoicesIn(order));
 }
 
-// A server that takes the connection and never answers, and one that never answers the
-// message: the order is published within seconds, the run ends within two minutes after
-// one try, and the next run sends what waited.
+// A server that takes the connection and never answers, and one that takes the message
+// whole and keeps it but never answers it: the order is published within seconds, the run
+// ends within two minutes after one try, and the next run sends what waited. The kept
+// notice may have reached its customer: the log names it and it is not sent again.
 class SilentServer : public InterruptedRun, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SilentServer, HoldsNeitherTheOrderNorTheRun)
@@ -664,20 +670,58 @@ TEST_P(SilentServer, HoldsNeitherTheOrderNorTheRun)
     EXPECT_LT(publishedAfter, 15000);
     EXPECT_LT(endedAfter, 120000);
     EXPECT_EQ(server->connections(), 1) << "no notice tried after the first";
-    EXPECT_TRUE(server->messages().isEmpty());
+    const bool kept = QByteArray(GetParam()) == "stall";
+    QStringList sent = noticed(*server);
+    EXPECT_EQ(sent.size(), kept ? 1 : 0);
 
     const QStringList inFile = invoicesIn(published());
     ASSERT_GE(inFile.size(), 6);
     EXPECT_EQ(newlyPrinted(), sorted(inFile));
     EXPECT_TRUE(log().contains(u("E-postservern svarade inte. %1 e-aviseringar skickas vid nästa fakturering.")
-                                   .arg(inFile.size())))
+                                   .arg(inFile.size() - sent.size())))
+        << log().toStdString();
+    EXPECT_EQ(log().contains(u("E-aviseringen för faktura \"%1\" kan ha skickats till \"kund").arg(inFile[0])), kept)
         << log().toStdString();
 
     server = std::make_unique<SmtpServer>();
     platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
     const Outcome next = run();
     EXPECT_EQ(next.status, 0);
-    EXPECT_EQ(noticed(*server), inFile);
+    sent += noticed(*server);
+    EXPECT_EQ(sent, inFile) << "each invoice of the order once, in its order";
+}
+
+// Killed while the server holds a notice's whole text and its final "." unanswered: the
+// notice may have reached its customer (here it did), so the next run names it and sends
+// only the rest.
+TEST_F(InterruptedRun, KilledWhileTheServerHoldsANoticesEndTheNextRunDoesNotSendItAgain)
+{
+    makeDemo("held");
+    auto server = std::make_unique<SmtpServer>("stall");
+    mailNotices(server->port());
+    const std::unique_ptr<QProcess> p = start();
+    QElapsedTimer clock;
+    clock.start();
+    while (server->messages().isEmpty() && clock.elapsed() < 120000 && !p->waitForFinished(20)) {
+    }
+    ASSERT_EQ(server->messages().size(), 1);
+    p->kill();
+    ASSERT_TRUE(p->waitForFinished(10000));
+    QStringList sent = noticed(*server);
+
+    server = std::make_unique<SmtpServer>();
+    platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
+    const Outcome next = run();
+    EXPECT_FALSE(next.killed);
+    EXPECT_EQ(next.status, 0);
+    sent += noticed(*server);
+    const QStringList inFile = invoicesIn(published());
+    ASSERT_GE(inFile.size(), 6);
+    EXPECT_EQ(sent, inFile) << "each invoice of the order once, in its order";
+    EXPECT_TRUE(log().contains(u("E-aviseringen för faktura \"%1\" kan ha skickats när programmet avbröts och "
+                                 "skickas inte igen.")
+                                   .arg(inFile[0])))
+        << log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, SilentServer, ::testing::Values("silent", "stall"));
