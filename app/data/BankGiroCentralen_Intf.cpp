@@ -13,11 +13,24 @@ const QString kDownloaderInterfaceName = QStringLiteral("Downloader");
 const QString kDownloaderLibraryName = QStringLiteral("BankGiroCentralen");
 const QString kDownloaderNamespace = QStringLiteral("http://www.bankgirot.se/webservices/");
 const QString kDownloaderLocation = QStringLiteral("https://ws.bankgirot.se/MvHWS/Downloader.asmx");
+const qint64 kDownloaderMaxBytes = qint64(16) << 20;
+const int kDownloaderQuotedChars = 200;
 
 namespace {
 
 const QString kSoapEnvelope = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString kWsdlFile = QStringLiteral("Downloader.wsdl");
+
+// The start of a server's text for a message: a whole answer would flood the log.
+QString quoted(const QString& text)
+{
+    if (text.size() <= kDownloaderQuotedChars)
+        return text;
+    qsizetype n = kDownloaderQuotedChars;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n) + QString::fromUtf8("…");
+}
 
 QString valueOf(const TMessageProperties& props, const QString& name)
 {
@@ -158,13 +171,14 @@ QString TDownloader_Proxy::call(const QString& Operation, const QVector<QPair<QS
     };
     request.body = requestEnvelope(valueOf(props, QStringLiteral("SOAPInputNameOverride")), ns, Params);
     request.carriesCredentials = Operation == QLatin1String("Logon");
+    request.maxBytes = kDownloaderMaxBytes;
     request.waitText = QString::fromUtf8("Väntar på svar från Bankgirots tjänst för medgivanden...");
     const THttpResult reply = HttpTransfer(request);
 
     const QString where = QStringLiteral("%1.%2 (%3)").arg(kDownloaderInterfaceName, Operation, FLocation);
     const TSoapAnswer answer = ReadSoapAnswer(reply.body, ns, responseElement, resultElement);
     if (answer.fault)
-        throw ESOAPFault(QStringLiteral("%1: %2 [%3]").arg(where, answer.faultString, answer.faultCode));
+        throw ESOAPFault(QStringLiteral("%1: %2 [%3]").arg(where, quoted(answer.faultString), quoted(answer.faultCode)));
     if (!reply.ok())
         throw ESOAPFault(QStringLiteral("%1: %2").arg(where, reply.errorText));
     if (!answer.parseError.isEmpty())
@@ -182,7 +196,7 @@ int integerResult(const QString& operation, const QString& text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw ESOAPFault(QStringLiteral("%1.%2: svaret \"%3\" är inget heltal.").arg(kDownloaderInterfaceName, operation, text));
+        throw ESOAPFault(QStringLiteral("%1.%2: svaret \"%3\" är inget heltal.").arg(kDownloaderInterfaceName, operation, quoted(text)));
     return value;
 }
 

@@ -32,6 +32,11 @@ extern const QString kDownloaderInterfaceName;  // "Downloader"
 extern const QString kDownloaderLibraryName;    // "BankGiroCentralen"
 extern const QString kDownloaderNamespace;      // the target namespace, ends in "/webservices/"
 extern const QString kDownloaderLocation;       // HTTPS, path "/MvHWS/Downloader.asmx"
+// The largest answer a call takes (a mandate file of some 200 000 records); a larger one
+// fails the call.
+extern const qint64 kDownloaderMaxBytes;
+// How much of an answer's text an error message quotes.
+extern const int kDownloaderQuotedChars;
 
 // The message properties of one call, in the order they are set.
 using TMessageProperties = QVector<QPair<QString, QString>>;

@@ -165,6 +165,16 @@ TEST_F(DownloaderProxyTest, FaultsAndBrokenAnswersRaiseWithTheirReason)
          xmlAnswer(200, envelope("<LogonResponse xmlns=\"urn:other\"><LogonResult>0</LogonResult></LogonResponse>")),
          "LogonResult"},
         {"no integer", xmlAnswer(200, response("Logon", "OK")), "inget heltal"},
+        // What a server says is quoted by its start alone.
+        {"a long text for an integer", xmlAnswer(200, response("Logon", "OK" + QByteArray(1 << 20, 'x'))),
+         "svaret \"OKxxx"},
+        {"a long fault",
+         xmlAnswer(500, envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Fel"
+                                 + QByteArray(1 << 20, 'y') + "</faultstring></soap:Fault>")),
+         "Downloader.Logon"},
+        {"an answer beyond the limit",
+         xmlAnswer(200, response("Logon", "0" + QByteArray(kDownloaderMaxBytes, ' '))),
+         "Svaret är större än 16777216 byte."},
         {"not XML", xmlAnswer(200, "<html>proxy error"), "LogonResult"},
         {"cut off", {200, response("Logon", "0"), "text/xml", 40}, "Downloader.Logon"},
     };
@@ -177,6 +187,7 @@ TEST_F(DownloaderProxyTest, FaultsAndBrokenAnswersRaiseWithTheirReason)
         } catch (const ESOAPFault& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains("Downloader.Logon")) << e.message().toStdString();
+            EXPECT_LT(e.message().size(), 1000) << e.message().left(1000).toStdString();
         }
     }
 }
@@ -241,6 +252,9 @@ TEST_F(DownloaderProxyTest, LogonCredentialsGoOverHttpsToTheirOwnServerAlone)
     HttpTestServer other(cert.serverConfiguration());
     other.answer(kPath, xmlAnswer(200, response("Logon", "0")));
     const QByteArray elsewhere = "https://localhost:" + QByteArray::number(other.port()) + kPath;
+    // Another name on the same scheme and port: only the host tells it from this server
+    // (here it even reaches this server).
+    const QByteArray otherName = "https://localhost:" + QByteArray::number(server.port()) + kPath;
     server.answer(kPath, xmlAnswer(200, response("Logon", "5")));
     const struct {
         const char* what;
@@ -248,6 +262,7 @@ TEST_F(DownloaderProxyTest, LogonCredentialsGoOverHttpsToTheirOwnServerAlone)
         bool follows;
     } cases[] = {
         {"another server", elsewhere, false},
+        {"another host on the same port", otherName, false},
         {"the same server", server.url(kPath), true},
     };
     for (const auto& c : cases) {
