@@ -538,6 +538,51 @@ TEST_F(MandateProcesses, AnswersOfAnotherPayeeThanTheirFileAreNotWritten)
     }
 }
 
+// Mended: comment codes 29 and 30 answer a request whose payee number was wrong or is
+// closed, and Bankgirot echoes that number (zeros when it was missing): such answers were
+// set aside as another payee's, their customers left waiting without a word. They are
+// this company's answers: the customer gets "PAG" and the code's text. Any other answer
+// naming another payee is still written onto nobody.
+TEST_F(MandateProcesses, AnswersSayingOurPayeeNumberWasWrongReachTheirCustomers)
+{
+    const struct {
+        const char* kundnr;
+        QString record;
+        const char* terms;   // afterwards
+        const char* logged;
+    } cases[] = {
+        {"1022", NewAdvice("0000000000001022", "04", "29").replace(2, 10, QStringLiteral("0000000000")), "PAG",
+         "Felaktigt mottagande bankgironummer. Kontrollera inställningarna i programmet."},
+        {"1023", ForPayee(NewAdvice("0000000000001023", "04", "29"), 3), "PAG",
+         "Felaktigt mottagande bankgironummer. Kontrollera inställningarna i programmet."},
+        {"1028", ForPayee(NewAdvice("0000000000001028", "04", "30"), 3), "PAG",
+         "Mottagande bankgironummer saknas. Kontrollera inställningarna i programmet."},
+        {"1029", NewAdvice("0000000000001029", "03", "30"), "PAG",
+         "Mottagande bankgironummer saknas. Kontrollera inställningarna i programmet."},
+        {"1030", ForPayee(NewAdvice("0000000000001030", "04", "32"), 3), "BAG-V", nullptr},
+    };
+    QStringList lines = {Stripped(NewAdviceOpening())};
+    for (const auto& c : cases) {
+        add({c.kundnr, "Kund", "BAG-V", c.kundnr, ""});
+        lines << Stripped(c.record);
+    }
+    lines << Stripped(AdviceEnd(int(std::size(cases))));
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"), lines);
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), int(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kundnr);
+        EXPECT_EQ(col("betvillk", u(c.kundnr)), u(c.terms));
+        if (c.logged) {
+            EXPECT_EQ(allTexts().filter(u("(%1): %2").arg(u(c.kundnr), u(c.logged))).size(), 1)
+                << allTexts().join(u'\n').toStdString();
+        }
+    }
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
+                                 "har förts in på en kund. Införda poster: 4. Poster för ett annat bankgironummer: 1."));
+}
+
 // Mended: an answer file kept for the next read (a customer's change refused) was read
 // again as new: its records chose their customers again on terms the first read had
 // changed. Here 1001 and 1002 share payer number 555, and only 1001 waits; the database
