@@ -78,8 +78,9 @@ TEST_F(MandateProcesses, AnswersAreWrittenAndTheFileMovedUnderItsOwnName)
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI.txt")));
 
-    // The same name again: the time stamp makes room.
+    // The same name again, read again when the user says so: the time stamp makes room.
     put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    env->dialogs->pushMessage(platform::mrYes);
     data.BearbetaMedgivandesvar(file);
     EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI 20240315_100000.txt")));
 }
@@ -114,8 +115,10 @@ TEST_F(MandateProcesses, AnAnswerFileWhoseCustomersCannotBeChangedStaysToBeReadA
     EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
     EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30"));
     EXPECT_EQ(filesIn(processed()), QStringList{QStringLiteral("MEDAVI.txt")});
-    // The same answers once more: they set the states they set before.
+    // The same answers once more, read again when the user says so: they set the states
+    // they set before.
     put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    env->dialogs->pushMessage(platform::mrYes);
     EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
     EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
     EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30"));
