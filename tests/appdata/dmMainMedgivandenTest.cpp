@@ -628,6 +628,41 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
     EXPECT_TRUE(filesIn(fromBgc()).isEmpty()) << filesIn(fromBgc()).join(u' ').toStdString();
 }
 
+// Mended: an answer file or extract read again under another name wrote everything again,
+// undoing what was changed on the customers since. Without a person the question's
+// default holds: the read fails saying when and as what the file was read, changes
+// nothing, and leaves the file.
+TEST_F(MandateProcesses, AMandateFileWhoseContentWasReadIsNotReadAgainByDefault)
+{
+    add({"7001", "Anna Ek", "BAG-V", "7001", "8327,12345678"});
+    const struct {
+        const char* what;
+        QStringList lines;
+    } cases[] = {
+        {"answers", {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000007001", "04", "32")),
+                     Stripped(AdviceEnd(1))}},
+        {"an extract", {Stripped(NewExtract("", "0000000000007001", "8327000012345678"))}},
+    };
+    app::TData& data = connectedData();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u("UPDATE kund SET betvillk = 'BAG-V'"));
+        EXPECT_EQ(data.BearbetaMedgivandesvar(put(fromBgc(), QStringLiteral("FIL.txt"), c.lines)), 1);
+        ASSERT_EQ(col("betvillk", "7001"), u("AG"));
+        exec(u("UPDATE kund SET betvillk = 'MAG'"));
+        const QString again = put(fromBgc(), QStringLiteral("FIL igen.txt"), c.lines);
+        env->dialogs->messages.clear();
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
+                  u("Filen \"FIL igen.txt\" har redan lästs in 2024-03-15 10:00 (som \"FIL.txt\") och har inte lästs "
+                    "in igen. Ingen kund har uppdaterats, och filen ligger kvar."));
+        EXPECT_EQ(env->dialogs->messages.size(), 1u);
+        EXPECT_EQ(col("betvillk", "7001"), u("MAG"));
+        EXPECT_TRUE(QFileInfo::exists(again));
+        QFile::remove(again);
+        QDir(processed()).removeRecursively();
+    }
+}
+
 // Mended: every extract rewrote an account or payer number the customer held in another
 // form of the same ("8428,090737055" lost its zero, Swedbank's "83279,…" its fifth digit,
 // "19840127-8711" its century and dash), logging each; and a record whose payer number no
