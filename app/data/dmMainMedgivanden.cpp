@@ -24,6 +24,7 @@
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -507,7 +508,8 @@ std::optional<TAnswerJournal> unfinishedAnswers(TData& aData, const QString& aFi
 
 // A file whose content this company has read before is read again only when the user
 // says so (no by default, and without a display): its answers would undo what has been
-// changed on the customers since.
+// changed on the customers since. A file read before the list was kept is known by its
+// copy in "Behandlade".
 void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& aFile, const QByteArray& aIdentity)
 {
     std::optional<TEarlierRead> earlier;
@@ -516,25 +518,39 @@ void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& a
     } catch (const platform::Exception& e) {
         aData.RapporteraFel(QString::fromUtf8("%s\r\nIngen kund har uppdaterats."), {e.message()});
     }
-    if (!earlier)
+    QString read;   // when and as what, or where its copy is
+    if (earlier) {
+        read = platform::Format(QString::fromUtf8("%s (som \"%s\")"), {earlier->when, earlier->name});
+    } else {
+        const QString beside = QFileInfo(aFile).absolutePath() + QLatin1Char('/') + kFolderProcessed;
+        const QString processed = aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/') + kFolderProcessed;
+        for (const QString& folder : {beside, processed}) {
+            if (const QString copy = CopyWithContentIn(folder, aFile); !copy.isEmpty()) {
+                read = platform::Format(QString::fromUtf8("(\"%s\" i mappen \"%s\")"),
+                                        {copy, QDir::toNativeSeparators(folder)});
+                break;
+            }
+        }
+    }
+    if (read.isEmpty())
         return;
     const QString name = QFileInfo(aFile).fileName();
     const QString question = platform::Format(
-        QString::fromUtf8("Filen \"%s\" har redan lästs in %s (som \"%s\"). Läses den in igen förs dess medgivanden "
-                          "in på kunderna en gång till, och det som har ändrats på dem sedan dess, till exempel en "
+        QString::fromUtf8("Filen \"%s\" har redan lästs in %s. Läses den in igen förs dess medgivanden in på "
+                          "kunderna en gång till, och det som har ändrats på dem sedan dess, till exempel en "
                           "makulering, går förlorat.\r\n\r\nVill du ändå läsa in filen?"),
-        {aFile, earlier->when, earlier->name});
+        {aFile, read});
     if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
                                           platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
         == platform::mrYes) {
         aData.DoLogMessage(kLogWarning, false,
-                           QString::fromUtf8("Filen \"%s\" läses in igen trots att den redan lästes in %s (som \"%s\")."),
-                           {name, earlier->when, earlier->name});
+                           QString::fromUtf8("Filen \"%s\" läses in igen trots att den redan har lästs in %s."),
+                           {name, read});
         return;
     }
-    aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har redan lästs in %s (som \"%s\") och har inte lästs in igen. "
-                                          "Ingen kund har uppdaterats, och filen ligger kvar."),
-                        {name, earlier->when, earlier->name});
+    aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har redan lästs in %s och har inte lästs in igen. Ingen kund "
+                                          "har uppdaterats, och filen ligger kvar."),
+                        {name, read});
 }
 
 } // namespace

@@ -630,8 +630,9 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
 
 // Mended: an answer file or extract read again under another name wrote everything again,
 // undoing what was changed on the customers since. Without a person the question's
-// default holds: the read fails saying when and as what the file was read, changes
-// nothing, and leaves the file.
+// default holds: the read fails saying when and as what the file was read (or where its
+// copy is, for a file read before the list of files read was kept), changes nothing, and
+// leaves the file.
 TEST_F(MandateProcesses, AMandateFileWhoseContentWasReadIsNotReadAgainByDefault)
 {
     add({"7001", "Anna Ek", "BAG-V", "7001", "8327,12345678"});
@@ -658,6 +659,13 @@ TEST_F(MandateProcesses, AMandateFileWhoseContentWasReadIsNotReadAgainByDefault)
         EXPECT_EQ(env->dialogs->messages.size(), 1u);
         EXPECT_EQ(col("betvillk", "7001"), u("MAG"));
         EXPECT_TRUE(QFileInfo::exists(again));
+        // Read before the list of files read was kept: known by its copy in "Behandlade".
+        ASSERT_TRUE(QFile::remove(filesRoot() + u("Inlästa medgivandefiler.txt")));
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
+                  u("Filen \"FIL igen.txt\" har redan lästs in (\"FIL.txt\" i mappen \"%1\") och har inte lästs in "
+                    "igen. Ingen kund har uppdaterats, och filen ligger kvar.")
+                      .arg(processed().chopped(1)));
+        EXPECT_EQ(col("betvillk", "7001"), u("MAG"));
         QFile::remove(again);
         QDir(processed()).removeRecursively();
     }
