@@ -566,9 +566,12 @@ std::vector<TAdkBankGiro::TAnswerChoice> TAdkBankGiro::chooseAnswerCustomers(con
     const QString filePayee = BankgiroText(aFilePayee);
     for (const auto& [key, holder] : FMedsvar) {
         // An answer for another payee is no answer to this company's request, whoever
-        // holds its payer number here.
+        // holds its payer number here. Comment codes 29 and 30 say that the payee number
+        // of our own request was wrong or is closed: Bankgirot then echoes that number,
+        // and the answer is ours.
+        const int comment = int(ReadInteger(holder->Svar().kommentarskod, 0));
         if (const QString payee = BankgiroText(holder->Svar().mottagarensbg);
-            !filePayee.isEmpty() && payee != filePayee) {
+            comment != 29 && comment != 30 && !filePayee.isEmpty() && payee != filePayee) {
             LogMsg(kLogError,
                    QStringLiteral("Medgivandesvaret för betalarnummer \"%s\" gäller bankgironummer %s, inte filens %s. "
                                   "Det har inte förts in på någon kund."),

@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,6 +26,29 @@ QByteArray JournalFileIdentity(const QString& aFile)
         throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"),
                                                    {aFile, f.errorString()}));
     return QByteArray::number(f.size()) + ' ' + hash.result().toHex();
+}
+
+QString CopyWithContentIn(const QString& aFolder, const QString& aFile)
+{
+    const QFileInfo file(aFile);
+    const QFileInfoList kept = QDir(aFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    QByteArray bytes;
+    bool read = false;
+    for (const QFileInfo& k : kept) {
+        if (k.size() != file.size() || k.absoluteFilePath() == file.absoluteFilePath())
+            continue;
+        if (!read) {
+            QFile f(aFile);
+            if (!f.open(QIODevice::ReadOnly))
+                return {};
+            bytes = f.readAll();
+            read = true;
+        }
+        QFile f(k.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+            return k.fileName();
+    }
+    return {};
 }
 
 QByteArray JournalHead(const QByteArray& aKind, const QByteArray& aIdentity, const QString& aCompany)

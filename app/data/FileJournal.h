@@ -19,6 +19,10 @@ QByteArray JournalFileIdentity(const QString& aFile);
 // The journal's first lines: its kind, the file's identity and the company's record.
 QByteArray JournalHead(const QByteArray& aKind, const QByteArray& aIdentity, const QString& aCompany);
 
+// The name of a file in aFolder with the very content of aFile; empty when there is none
+// (or aFile cannot be read).
+QString CopyWithContentIn(const QString& aFolder, const QString& aFile);
+
 // A tag and a number as one line.
 QByteArray JournalLine(const QByteArray& aTag, qint64 aNumber);
 

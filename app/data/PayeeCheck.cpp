@@ -38,7 +38,12 @@ void CheckMandateFilePayee(TData& aData, const QString& aFile, const QStringList
     if (aInetbank ? bgc::CheckInetbankFile(aLines).has_value()
                   : bgc::CheckMandateFile(aLines, bgc::agvAutogiro2009, file).has_value())
         return;
-    const QStringList others = OtherPayees(bgc::MandateFilePayees(aLines),
+    CheckMandatePayees(aData, aFile, bgc::MandateFilePayees(aLines));
+}
+
+void CheckMandatePayees(TData& aData, const QString& aFile, const QStringList& aPayees)
+{
+    const QStringList others = OtherPayees(aPayees,
                                            aData.AutoGiroInstallningar()->FieldByName(QStringLiteral("BankGironr"))->AsString());
     if (others.isEmpty())
         return;

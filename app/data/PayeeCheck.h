@@ -25,4 +25,8 @@ bool ReadForOtherPayee(TData& aData, const QString& aQuestion, const QString& aR
 // refuse is not asked about: the read refuses it.
 void CheckMandateFilePayee(TData& aData, const QString& aFile, const QStringList& aLines, bool aInetbank);
 
+// The same for the mandates of aFile whose payees' bankgiro numbers are aPayees (an XML
+// mandate document names the payee in each mandate).
+void CheckMandatePayees(TData& aData, const QString& aFile, const QStringList& aPayees);
+
 } // namespace app

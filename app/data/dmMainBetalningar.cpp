@@ -3,6 +3,7 @@
 // questions and the lookup that turns a payment reference into an invoice number.
 #include "app/data/dmMain.h"
 #include "app/data/CompanyIdentity.h"
+#include "app/data/FileJournal.h"
 #include "app/data/UnfinishedFile.h"
 
 #include "app/data/PayeeCheck.h"
@@ -491,26 +492,7 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
 // converted before. Empty when there is none.
 QString processedCopyOf(const QString& aFile)
 {
-    const QFileInfo report(aFile);
-    const QFileInfoList kept = QDir(report.absolutePath() + QLatin1Char('/') + kFolderProcessed)
-                                   .entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    QByteArray bytes;
-    bool read = false;
-    for (const QFileInfo& k : kept) {
-        if (k.size() != report.size())
-            continue;
-        if (!read) {
-            QFile f(aFile);
-            if (!f.open(QIODevice::ReadOnly))
-                return {};
-            bytes = f.readAll();
-            read = true;
-        }
-        QFile f(k.absoluteFilePath());
-        if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
-            return k.fileName();
-    }
-    return {};
+    return CopyWithContentIn(QFileInfo(aFile).absolutePath() + QLatin1Char('/') + kFolderProcessed, aFile);
 }
 
 // A report converted before has been reconciled by the accounting program once its file

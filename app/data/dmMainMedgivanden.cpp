@@ -6,6 +6,7 @@
 #include "app/data/CompanyIdentity.h"
 #include "app/data/FileJournal.h"
 #include "app/data/PayeeCheck.h"
+#include "app/data/ReadMandateFiles.h"
 #include "app/data/UnfinishedFile.h"
 #include "platform/SaveFile.h"
 
@@ -16,12 +17,14 @@
 #include "foundation/AppStartup.h"
 #include "foundation/BreatheUnit.h"
 #include "foundation/DataSetIE.h"
+#include "foundation/Dialogs_svSE.h"
 #include "foundation/OrgNoUtil.h"
 #include "foundation/StrUtil.h"
 #include "platform/Ansi.h"
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -503,6 +506,53 @@ std::optional<TAnswerJournal> unfinishedAnswers(TData& aData, const QString& aFi
     return journal;
 }
 
+// A file whose content this company has read before is read again only when the user
+// says so (no by default, and without a display): its answers would undo what has been
+// changed on the customers since. A file read before the list was kept is known by its
+// copy in "Behandlade".
+void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& aFile, const QByteArray& aIdentity)
+{
+    std::optional<TEarlierRead> earlier;
+    try {
+        earlier = EarlierMandateRead(aData, aList, aIdentity);
+    } catch (const platform::Exception& e) {
+        aData.RapporteraFel(QString::fromUtf8("%s\r\nIngen kund har uppdaterats."), {e.message()});
+    }
+    QString read;   // when and as what, or where its copy is
+    if (earlier) {
+        read = platform::Format(QString::fromUtf8("%s (som \"%s\")"), {earlier->when, earlier->name});
+    } else {
+        const QString beside = QFileInfo(aFile).absolutePath() + QLatin1Char('/') + kFolderProcessed;
+        const QString processed = aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/') + kFolderProcessed;
+        for (const QString& folder : {beside, processed}) {
+            if (const QString copy = CopyWithContentIn(folder, aFile); !copy.isEmpty()) {
+                read = platform::Format(QString::fromUtf8("(\"%s\" i mappen \"%s\")"),
+                                        {copy, QDir::toNativeSeparators(folder)});
+                break;
+            }
+        }
+    }
+    if (read.isEmpty())
+        return;
+    const QString name = QFileInfo(aFile).fileName();
+    const QString question = platform::Format(
+        QString::fromUtf8("Filen \"%s\" har redan lästs in %s. Läses den in igen förs dess medgivanden in på "
+                          "kunderna en gång till, och det som har ändrats på dem sedan dess, till exempel en "
+                          "makulering, går förlorat.\r\n\r\nVill du ändå läsa in filen?"),
+        {aFile, read});
+    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
+                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+        == platform::mrYes) {
+        aData.DoLogMessage(kLogWarning, false,
+                           QString::fromUtf8("Filen \"%s\" läses in igen trots att den redan har lästs in %s."),
+                           {name, read});
+        return;
+    }
+    aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har redan lästs in %s och har inte lästs in igen. Ingen kund "
+                                          "har uppdaterats, och filen ligger kvar."),
+                        {name, read});
+}
+
 } // namespace
 
 int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void(int)>& DisplayProgress)
@@ -522,8 +572,19 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
     // The records an earlier read of this file chose customers for, and wrote, before it
     // stopped; that read was asked about the payee already.
     std::optional<TAnswerJournal> journal = unfinishedAnswers(*this, aFile);
-    if (!journal)
+    const QString readList = ReadMandateFilesList(FilesRootDir());
+    QByteArray identity;
+    if (journal) {
+        identity = journal->FileIdentity();
+    } else {
+        try {
+            identity = JournalFileIdentity(aFile);
+        } catch (const platform::Exception& e) {
+            RapporteraFel(QStringLiteral("ConvertFile(): Fel uppstod: %s"), {e.message()});
+        }
+        readAgainOnlyWhenAsked(*this, readList, aFile, identity);
         CheckMandateFilePayee(*this, aFile, lines, false);
+    }
     struct Unhook {
         bgc::TAdkBankGiro& bg;
         ~Unhook()
@@ -555,6 +616,9 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         PrepareBetalarnrKund();
         bg.setHittaBetnr(&mandates().betalarnrKund);
         const int result = bg.FLasInMedgivandesvar(lines);
+        // Recorded before the file leaves: a stop in between leaves the journal, whose
+        // next read finishes without asking.
+        RecordMandateRead(*this, readList, identity, aFile);
         // Only a file read to its end goes to "Behandlade". A record no customer took is
         // named in the log and would find none the next time either: an answer sets a
         // state, so moving the file loses nothing, but the run says what it left undone.

@@ -1,6 +1,7 @@
 // TData: XML e-mandates (from a web page, or an internet-bank file turned into XML)
 // matched to the customers, shown to the user and written onto the customers approved.
 #include "app/data/dmMain.h"
+#include "app/data/PayeeCheck.h"
 
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCRecords.h"
@@ -73,6 +74,21 @@ QDomDocument readMandateDocument(const QString& aXml)
     return doc;
 }
 
+// The payees' bankgiro numbers the document's mandates name (Bankgirot's web form writes
+// the payee's "Bankgironr" into each); element names compared without regard to case.
+QStringList payeesOf(const QDomDocument& doc)
+{
+    QStringList payees;
+    for (QDomElement m = doc.documentElement().firstChildElement(); !m.isNull(); m = m.nextSiblingElement()) {
+        if (!isMandate(m))
+            continue;
+        for (QDomElement n = m.firstChildElement(); !n.isNull(); n = n.nextSiblingElement())
+            if (n.tagName().compare(QLatin1String("Bankgironr"), Qt::CaseInsensitive) == 0)
+                payees << Trim(n.text());
+    }
+    return payees;
+}
+
 int mandateCount(const QDomDocument& doc)
 {
     int n = 0;
@@ -129,6 +145,10 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
         documents.push_back(readMandateDocument(item));
         mandates += mandateCount(documents.back());
     }
+    // Another payee's mandates would create or change this company's customers: asked
+    // about before the first document is imported.
+    for (qsizetype i = 0; i < aList.size(); ++i)
+        CheckMandatePayees(*this, aList[i], payeesOf(documents[size_t(i)]));
     DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {mandates});
     for (qsizetype i = 0; i < aList.size(); ++i) {
         importXmlMandates(documents[size_t(i)], aApprovedOnBGCOnline);

@@ -78,8 +78,9 @@ TEST_F(MandateProcesses, AnswersAreWrittenAndTheFileMovedUnderItsOwnName)
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI.txt")));
 
-    // The same name again: the time stamp makes room.
+    // The same name again, read again when the user says so: the time stamp makes room.
     put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    env->dialogs->pushMessage(platform::mrYes);
     data.BearbetaMedgivandesvar(file);
     EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI 20240315_100000.txt")));
 }
@@ -114,8 +115,10 @@ TEST_F(MandateProcesses, AnAnswerFileWhoseCustomersCannotBeChangedStaysToBeReadA
     EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
     EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30"));
     EXPECT_EQ(filesIn(processed()), QStringList{QStringLiteral("MEDAVI.txt")});
-    // The same answers once more: they set the states they set before.
+    // The same answers once more, read again when the user says so: they set the states
+    // they set before.
     put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    env->dialogs->pushMessage(platform::mrYes);
     EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
     EXPECT_EQ(col("betvillk", "3001"), QStringLiteral("AG"));
     EXPECT_EQ(col("betvillk", "3002"), QStringLiteral("30"));
@@ -538,13 +541,59 @@ TEST_F(MandateProcesses, AnswersOfAnotherPayeeThanTheirFileAreNotWritten)
     }
 }
 
+// Mended: comment codes 29 and 30 answer a request whose payee number was wrong or is
+// closed, and Bankgirot echoes that number (zeros when it was missing): such answers were
+// set aside as another payee's, their customers left waiting without a word. They are
+// this company's answers: the customer gets "PAG" and the code's text. Any other answer
+// naming another payee is still written onto nobody.
+TEST_F(MandateProcesses, AnswersSayingOurPayeeNumberWasWrongReachTheirCustomers)
+{
+    const struct {
+        const char* kundnr;
+        QString record;
+        const char* terms;   // afterwards
+        const char* logged;
+    } cases[] = {
+        {"1022", NewAdvice("0000000000001022", "04", "29").replace(2, 10, QStringLiteral("0000000000")), "PAG",
+         "Felaktigt mottagande bankgironummer. Kontrollera inställningarna i programmet."},
+        {"1023", ForPayee(NewAdvice("0000000000001023", "04", "29"), 3), "PAG",
+         "Felaktigt mottagande bankgironummer. Kontrollera inställningarna i programmet."},
+        {"1028", ForPayee(NewAdvice("0000000000001028", "04", "30"), 3), "PAG",
+         "Mottagande bankgironummer saknas. Kontrollera inställningarna i programmet."},
+        {"1029", NewAdvice("0000000000001029", "03", "30"), "PAG",
+         "Mottagande bankgironummer saknas. Kontrollera inställningarna i programmet."},
+        {"1030", ForPayee(NewAdvice("0000000000001030", "04", "32"), 3), "BAG-V", nullptr},
+    };
+    QStringList lines = {Stripped(NewAdviceOpening())};
+    for (const auto& c : cases) {
+        add({c.kundnr, "Kund", "BAG-V", c.kundnr, ""});
+        lines << Stripped(c.record);
+    }
+    lines << Stripped(AdviceEnd(int(std::size(cases))));
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"), lines);
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), int(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kundnr);
+        EXPECT_EQ(col("betvillk", u(c.kundnr)), u(c.terms));
+        if (c.logged) {
+            EXPECT_EQ(allTexts().filter(u("(%1): %2").arg(u(c.kundnr), u(c.logged))).size(), 1)
+                << allTexts().join(u'\n').toStdString();
+        }
+    }
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
+                                 "har förts in på en kund. Införda poster: 4. Poster för ett annat bankgironummer: 1."));
+}
+
 // Mended: an answer file kept for the next read (a customer's change refused) was read
 // again as new: its records chose their customers again on terms the first read had
 // changed. Here 1001 and 1002 share payer number 555, and only 1001 waits; the database
 // refuses 1003's change. Between the reads 1002 comes to wait too: the second read
 // writes only 1003's answer, and 1002 is approved without a mandate of its own neither
-// then nor by a read killed part-way (InterruptedRunTest). The log never calls the
-// refused customer's mandate approved.
+// then nor by a read killed part-way (InterruptedRunTest); 1001, whose cancellation the
+// user has asked for since, keeps it. The log never calls the refused customer's mandate
+// approved.
 TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustomersItChose)
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
@@ -565,12 +614,13 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
     EXPECT_TRUE(allTexts().filter(u("(1003): Medgivandet godkänt")).isEmpty()) << allTexts().join(u'\n').toStdString();
 
     exec(u("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '1002'"));   // as after a new request
+    exec(u("UPDATE kund SET betvillk = 'MAG' WHERE kundnr = '1001'"));     // a cancellation to request
     log.clear();
     EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
     EXPECT_TRUE(data.LastAnswerFileComplete());
     EXPECT_EQ(col("betvillk", "1003"), u("AG"));
     EXPECT_EQ(col("betvillk", "1002"), u("BAG-V")) << "approved from another customer's answer";
-    EXPECT_EQ(col("betvillk", "1001"), u("AG"));
+    EXPECT_EQ(col("betvillk", "1001"), u("MAG")) << "an answer written by the first read was written again";
     EXPECT_TRUE(allTexts().filter(u("Flera kunder")).isEmpty()) << allTexts().join(u'\n').toStdString();
     EXPECT_TRUE(texts(app::kLogWarning)
                     .contains(u("Inläsningen av filen \"MEDAVI.txt\" avbröts tidigare med 1 av dess 2 poster införda. "
@@ -578,6 +628,49 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
         << allTexts().join(u'\n').toStdString();
     EXPECT_EQ(filesIn(processed()), QStringList{u("MEDAVI.txt")});
     EXPECT_TRUE(filesIn(fromBgc()).isEmpty()) << filesIn(fromBgc()).join(u' ').toStdString();
+}
+
+// Mended: an answer file or extract read again under another name wrote everything again,
+// undoing what was changed on the customers since. Without a person the question's
+// default holds: the read fails saying when and as what the file was read (or where its
+// copy is, for a file read before the list of files read was kept), changes nothing, and
+// leaves the file.
+TEST_F(MandateProcesses, AMandateFileWhoseContentWasReadIsNotReadAgainByDefault)
+{
+    add({"7001", "Anna Ek", "BAG-V", "7001", "8327,12345678"});
+    const struct {
+        const char* what;
+        QStringList lines;
+    } cases[] = {
+        {"answers", {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000007001", "04", "32")),
+                     Stripped(AdviceEnd(1))}},
+        {"an extract", {Stripped(NewExtract("", "0000000000007001", "8327000012345678"))}},
+    };
+    app::TData& data = connectedData();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u("UPDATE kund SET betvillk = 'BAG-V'"));
+        EXPECT_EQ(data.BearbetaMedgivandesvar(put(fromBgc(), QStringLiteral("FIL.txt"), c.lines)), 1);
+        ASSERT_EQ(col("betvillk", "7001"), u("AG"));
+        exec(u("UPDATE kund SET betvillk = 'MAG'"));
+        const QString again = put(fromBgc(), QStringLiteral("FIL igen.txt"), c.lines);
+        env->dialogs->messages.clear();
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
+                  u("Filen \"FIL igen.txt\" har redan lästs in 2024-03-15 10:00 (som \"FIL.txt\") och har inte lästs "
+                    "in igen. Ingen kund har uppdaterats, och filen ligger kvar."));
+        EXPECT_EQ(env->dialogs->messages.size(), 1u);
+        EXPECT_EQ(col("betvillk", "7001"), u("MAG"));
+        EXPECT_TRUE(QFileInfo::exists(again));
+        // Read before the list of files read was kept: known by its copy in "Behandlade".
+        ASSERT_TRUE(QFile::remove(filesRoot() + u("Inlästa medgivandefiler.txt")));
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
+                  u("Filen \"FIL igen.txt\" har redan lästs in (\"FIL.txt\" i mappen \"%1\") och har inte lästs in "
+                    "igen. Ingen kund har uppdaterats, och filen ligger kvar.")
+                      .arg(processed().chopped(1)));
+        EXPECT_EQ(col("betvillk", "7001"), u("MAG"));
+        QFile::remove(again);
+        QDir(processed()).removeRecursively();
+    }
 }
 
 // Mended: every extract rewrote an account or payer number the customer held in another

@@ -957,6 +957,51 @@ TEST_F(InterruptedRun, AMandateAnswerReadKilledPartWayIsFinishedOntoTheCustomers
     }
 }
 
+// Mended: an answer file read once and read again from the command line under another
+// name (copied back from "Behandlade") approved its customer again, undoing the
+// cancellation requested since, and ended with exit status 0. Without a display the
+// question's default holds: nothing changes, the file stays, and the run fails saying
+// why, in the log and on standard error.
+TEST_F(InterruptedRun, AMandateFileReadBeforeIsNotReadAgainWithoutAPerson)
+{
+    makeDemo(QStringLiteral("again"));
+    const QStringList nr = firstCustomers(1);
+    ASSERT_EQ(nr.size(), 1);
+    exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+    exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '%1'").arg(nr[0]));
+    const auto terms = [&] {
+        QSqlQuery t(QSqlDatabase::database(m_sql));
+        EXPECT_TRUE(t.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(nr[0])) && t.next());
+        return t.value(0).toString();
+    };
+    QStringList lines;
+    for (const QString& l : {mandatelayout::NewAdviceOpening(),
+                             mandatelayout::NewAdvice(nr[0].rightJustified(16, u'0').toLatin1().constData(), "04", "32"),
+                             mandatelayout::AdviceEnd(1)})
+        lines << mandatelayout::Stripped(l);
+    const QString file = fromBgc() + u("MEDAVI.txt");
+    platform::SaveLinesToFile(file, lines);
+    ASSERT_EQ(run(nullptr, 0, "/medgivandesvar", file).status, 0) << log().toStdString();
+    ASSERT_EQ(terms(), QStringLiteral("AG"));
+    exec(QStringLiteral("UPDATE kund SET betvillk = 'MAG' WHERE kundnr = '%1'").arg(nr[0]));
+
+    const QString copy = fromBgc() + u("svar 2.txt");
+    ASSERT_TRUE(QFile::copy(fromBgc() + u("Behandlade/MEDAVI.txt"), copy));
+    const std::unique_ptr<QProcess> p =
+        start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/medgivandesvar"}, copy);
+    ASSERT_TRUE(p->waitForFinished(180000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p->exitCode(), 0);
+    EXPECT_EQ(terms(), QStringLiteral("MAG")) << "the user's cancellation is gone";
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    const QRegularExpression why(u("Filen \"svar 2.txt\" har redan lästs in \\d{4}-\\d\\d-\\d\\d [^(]+ \\(som "
+                                   "\"MEDAVI.txt\"\\) och har inte lästs in igen. Ingen kund har uppdaterats, och filen "
+                                   "ligger kvar."));
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_TRUE(why.match(err).hasMatch()) << err.toStdString();
+    EXPECT_TRUE(why.match(log()).hasMatch()) << log().toStdString();
+}
+
 // Without a display and without a file named for its dialog, a read switch reads nothing:
 // it says so on standard error (with the dialog's caption) and in the log, and fails.
 TEST_F(InterruptedRun, AReadSwitchWithoutAChosenFileSaysSoAndFails)

@@ -828,3 +828,64 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
         }
     }
 }
+
+// Mended: an answer file read again under another name (copied back from "Behandlade",
+// renamed) wrote every answer again without a word, undoing what the user had done since:
+// here the cancellation requested after the approval. A file whose content was read is
+// read again only when the user says so, asked naming when it was read and as what; "Nej"
+// leaves the file and the customer and ends the run with the warning beep; "Ja" reads it
+// as any file, from whichever folder.
+TEST_F(ProcessActions, AMandateFileReadBeforeUnderAnotherNameIsReadAgainOnlyWhenTheUserSaysSo)
+{
+    const QString kundnr = strings("select kundnr from kund where betvillk = 'BAG' order by kundnr").value(0);
+    ASSERT_FALSE(kundnr.isEmpty());
+    exec("UPDATE kund SET anm2 = kundnr, betvillk = 'BAG-V' WHERE kundnr = ?", {kundnr});
+    const QByteArray payer = kundnr.rightJustified(16, '0').toLatin1();
+    const QStringList answers = {mandatelayout::Stripped(mandatelayout::NewAdviceOpening()),
+                                 mandatelayout::Stripped(mandatelayout::NewAdvice(payer.constData(), "04", "32")),
+                                 mandatelayout::Stripped(mandatelayout::AdviceEnd(1))};
+    const QString file = write(fromBgc() + "MEDAVI.txt", answers);
+    person->pushFiles({file});
+    run("LasInMedgivandesvar");
+    expectRanCleanly();
+    ASSERT_EQ(col("betvillk", kundnr), "AG");
+    exec("UPDATE kund SET betvillk = 'MAG' WHERE kundnr = ?", {kundnr});   // a cancellation to request
+
+    const QString renamed = fromBgc() + "MEDAVI kopia.txt";
+    ASSERT_TRUE(QFile::copy(fromBgc() + "Behandlade/MEDAVI.txt", renamed));
+    const QString elsewhere = path("Hämtade") + "/svar.txt";
+    write(elsewhere, answers);
+    const struct {
+        const char* what;
+        QString file;
+        int answer;
+    } reads[] = {{"renamed beside it, no", renamed, platform::mrNo}, {"in another folder, yes", elsewhere, platform::mrYes}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.what);
+        person->messages.clear();
+        person->pushFiles({r.file});
+        person->pushMessage(r.answer);
+        run("LasInMedgivandesvar");
+        expectEveryDialogShown();
+        ASSERT_FALSE(person->messages.empty());
+        EXPECT_EQ(person->messages[0].text,
+                  u("Filen \"%1\" har redan lästs in 2024-03-15 10:00 (som \"MEDAVI.txt\"). Läses den in igen förs dess "
+                    "medgivanden in på kunderna en gång till, och det som har ändrats på dem sedan dess, till exempel en "
+                    "makulering, går förlorat.\r\n\r\nVill du ändå läsa in filen?")
+                      .arg(r.file));
+        EXPECT_EQ(person->messages[0].defaultButton, std::optional(platform::mbNo));
+        EXPECT_FALSE(form->WorkingGuard());
+        if (r.answer == platform::mrNo) {
+            EXPECT_EQ(col("betvillk", kundnr), "MAG") << "the user's cancellation is gone";
+            EXPECT_TRUE(QFileInfo::exists(r.file));
+            EXPECT_NE(person->beeps.back(), platform::MsgDlgType::mtInformation) << "no success";
+            EXPECT_TRUE(logRows().contains(u("Filen \"MEDAVI kopia.txt\" har redan lästs in 2024-03-15 10:00 (som "
+                                             "\"MEDAVI.txt\") och har inte lästs in igen. Ingen kund har uppdaterats, "
+                                             "och filen ligger kvar.")))
+                << logRows().join("\n").toStdString();
+        } else {
+            EXPECT_EQ(col("betvillk", kundnr), "AG");
+            EXPECT_TRUE(processed(r.file));
+        }
+    }
+}

@@ -597,6 +597,87 @@ TEST_F(MandateActions, WebPageMandatesAreAskedAboutAndImportedFromTheirFolder)
     EXPECT_FALSE(form->WorkingGuard());
 }
 
+// Mended: a web-form document for another payee (its mandates name the payee's bankgiro
+// and organisation number) was imported without a word, its mandates changing this
+// company's customers of the same numbers. It is imported only when the user says so,
+// asked naming both numbers; "Nej", like a run without a person, shows no mandate,
+// changes nothing, leaves the file and ends the run with an error. A document naming our
+// own number, in any form, is not asked about.
+TEST_F(MandateActions, AnotherPayeesWebFormMandatesAreImportedOnlyWhenTheUserSaysSo)
+{
+    add({"4001", "Anna Ek", "PAG", "1234"});
+    const auto webForm = [&](const char* bankgiro) {
+        return write(xmlFolder(), u("webb.xml"),
+                     document({mandate({{"Bankgironr", bankgiro},
+                                        {"Organisationsnr", "556036-0793"},
+                                        {"Betalarnummer_x002F_Kundnummer", "1234"},
+                                        {"Clearingnr", "8327"},
+                                        {"Kontonr", "12345"}})})
+                         .toUtf8());
+    };
+    const QString question =
+        u("Filen \"%1\" har medgivanden för bankgironummer 5805-6201, men \"Vårt Bankgironr\" i inställningarna är "
+          "5050-1055. Filen kan höra till ett annat företag, och dess medgivanden skulle då föras in på det här "
+          "företagets kunder med samma nummer.\r\n\r\nVill du ändå läsa in filen?");
+    const QString refused = u("Filen \"webb.xml\" har medgivanden för bankgironummer 5805-6201, inte för \"Vårt "
+                              "Bankgironr\" 5050-1055. Den har inte lästs in och ligger kvar.");
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    const auto logged = [&](const QString& text) {
+        for (int i = 0; i < form->LogView()->RowCount(); ++i)
+            if (form->LogView()->MessageText(i) == text)
+                return true;
+        return false;
+    };
+
+    // "Nej" at the screen, then the default of a run without a person.
+    const std::shared_ptr<platform::ScriptedDialogService> answerers[] = {person, env->dialogs};
+    for (const auto& answerer : answerers) {
+        platform::setDialogService(answerer);
+        const QString file = webForm("5805-6201");
+        answerer->messages.clear();
+        answerer->pushFiles({file});
+        answerer->pushMessage(platform::mrYes);   // approved in Bankgirot's service
+        if (answerer == person)
+            answerer->pushMessage(platform::mrNo);
+        int shown = 0;
+        d().setCompareXmlMandate([&shown](const QDomElement&) {
+            ++shown;
+            return false;
+        });
+        action("LasInXmlMedgivandeA")->trigger();
+        EXPECT_EQ(shown, 0) << "a mandate was shown";
+        ASSERT_GE(answerer->messages.size(), 2u);
+        EXPECT_EQ(answerer->messages[1].text, question.arg(file));
+        EXPECT_EQ(answerer->messages[1].defaultButton, platform::mbNo);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+        EXPECT_EQ(col("anm1", "4001"), u(""));
+        EXPECT_TRUE(logged(refused));
+        EXPECT_FALSE(form->WorkingGuard());
+    }
+    platform::setDialogService(person);
+    d().setCompareXmlMandate([this](const QDomElement& m) { return TCompareCustWXmlInfoDialog::Execute(d(), m); });
+
+    // "Ja", and a document naming our own number: imported.
+    for (const char* bankgiro : {"5805-6201", "0050501055"}) {
+        SCOPED_TRACE(bankgiro);
+        exec(u("UPDATE kund SET betvillk = 'PAG', anm1 = ''"));
+        const QString file = webForm(bankgiro);
+        person->messages.clear();
+        person->pushFiles({file});
+        person->pushMessage(platform::mrYes);
+        if (QByteArray(bankgiro) == "5805-6201")
+            person->pushMessage(platform::mrYes);
+        approveNext();
+        action("LasInXmlMedgivandeA")->trigger();
+        EXPECT_EQ(person->messages.size(), QByteArray(bankgiro) == "5805-6201" ? 2u : 1u);
+        EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+        EXPECT_EQ(col("anm1", "4001"), u("8327,12345"));
+        EXPECT_FALSE(QFileInfo::exists(file));
+        QDir(xmlFolder() + u("Behandlade")).removeRecursively();
+    }
+}
+
 TEST_F(MandateActions, InternetBankMandatesBecomeCustomersThroughTheDialog)
 {
     using namespace mandatelayout;
