@@ -559,20 +559,31 @@ TEST_F(AtTheScreen, AnActionEndingInAnErrorBoxLeavesEveryRowInTheLogFile)
         SCOPED_TRACE(c.action);
         person->messages.clear();
         person->pushFiles({write(fromBgc() + c.file, c.lines)});
+        // The file as it stands while the box is open, with the rows the window shows then.
+        QStringList lines, shown;
+        person->whileOpen = [&](const platform::MessageRequest& r) {
+            if (r.type != platform::MsgDlgType::mtError)
+                return;
+            QFile f(data->LogFileName());
+            lines = f.open(QIODevice::ReadOnly) ? platform::SplitLines(platform::AnsiToString(f.readAll()))
+                                                : QStringList{QStringLiteral("(no log file)")};
+            const app::TLogView& view = *form->LogView();
+            shown.clear();
+            for (int r = 0; r < view.RowCount(); ++r)
+                shown << view.TimeText(r) + "\t" + view.MessageText(r);
+        };
         run(c.action);
+        person->whileOpen = nullptr;
         expectEveryDialogShown();
         ASSERT_FALSE(person->messages.empty());
         EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError);
         const QString error = app::LogRowText(person->messages.back().text);
         EXPECT_TRUE(logRows().contains(error)) << logRows().join("\n").toStdString();
 
-        QFile f(data->LogFileName());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList lines = platform::SplitLines(platform::AnsiToString(f.readAll()));
-        const app::TLogView& view = *form->LogView();
-        ASSERT_GE(lines.size(), view.RowCount());
-        for (int r = 0; r < view.RowCount(); ++r)
-            EXPECT_EQ(lines.at(lines.size() - view.RowCount() + r), view.TimeText(r) + "\t" + view.MessageText(r));
+        ASSERT_FALSE(shown.isEmpty()) << "the error box was not open";
+        EXPECT_TRUE(shown.last().endsWith("\t" + error)) << shown.join("\n").toStdString();
+        ASSERT_GE(lines.size(), shown.size()) << lines.join("\n").toStdString();
+        EXPECT_EQ(lines.mid(lines.size() - shown.size()), shown);
     }
 }
 
