@@ -2,6 +2,7 @@
 
 #include "platform/SystemErrorText.h"
 
+#include <cerrno>
 #include <string>
 
 namespace adkstandin {
@@ -11,10 +12,17 @@ namespace adkstandin {
 // only where no cause a user can act on is known.
 std::string DbErrorText(sqlite3* db, int code, const std::string& english)
 {
+    // SQLite keeps the system error only for some failures (not for a commit whose write
+    // fails): the call's own errno, read before anything else, is the one behind it then,
+    // when it is one a write gives (a lookup that found no file leaves ENOENT behind).
+    const int lastErrno = errno;
+    const bool writeError =
+        lastErrno == ENOSPC || lastErrno == EDQUOT || lastErrno == EFBIG || lastErrno == EIO || lastErrno == EROFS;
     // A trigger's refusal is worded by whoever wrote the trigger.
     if (code == SQLITE_CONSTRAINT_TRIGGER)
         return english;
-    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    const int kept = db ? sqlite3_system_errno(db) : 0;
+    const int systemError = kept ? kept : writeError ? lastErrno : 0;
     const char* cause = systemError ? platform::SwedishSystemErrorText(systemError) : nullptr;
     switch (code & 0xff) {
     case SQLITE_FULL: return "Disken är full.";
