@@ -1014,6 +1014,11 @@ exit $status
 // SQLite's English; the payments left are named with it and booked by the next read.
 TEST_F(InterruptedRun, AFullDiskIsToldOnceAndInSwedish)
 {
+    QProcess mountNamespace;
+    mountNamespace.start("unshare", {"-m", "--propagation", "private", "true"});
+    if (!mountNamespace.waitForFinished(30000) || mountNamespace.exitStatus() != QProcess::NormalExit
+        || mountNamespace.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace of its own can be made here";
     makeDemo("full");
     const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
     ASSERT_EQ(reports.size(), 1);
