@@ -132,6 +132,8 @@ public:
     int KontonrFaltAdkIndex() const { return FKontonrFaltAdkIndex; }
     void setKontonrFaltAdkIndex(int v) { FKontonrFaltAdkIndex = v; }
     const QString& KundInbetBetKod() const { return FKundInbetBetKod; }
+    // The company's answer to the last payment it refused, empty when it refused none.
+    const QString& LastRefusal() const { return FLastRefusal; }
     void setKundInbetBetKod(const QString& v) { FKundInbetBetKod = v; }
     bool MarkeraFakturaUtsk() const { return FMarkFaktUtsk; }
     void setMarkeraFakturaUtsk(bool v) { FMarkFaktUtsk = v; }
@@ -340,6 +342,7 @@ protected:
     QString FKontonrBeskr;
     int FKontonrFaltAdkIndex = 0;
     QString FKundInbetBetKod;
+    QString FLastRefusal;
     bool FTillatBGSomBetnr = false;
     TBGPaymentEvent FAfterPaymentAdded;
     QPointer<TXMLDocument> FXmlDoc;

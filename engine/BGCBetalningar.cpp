@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 
 #include <limits>
+#include <utility>
 
 namespace bgc {
 
@@ -217,6 +218,9 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach)
         ~DropDone() { list.erase(list.begin(), list.begin() + std::ptrdiff_t(done)); }
     } drop{FKundInbet, done};
     EmptyAfter empty{ds};
+    FLastRefusal.clear();
+    // Refusals in a row for one cause (a full disk) say it once.
+    QString saidLast;
 
     while (done < FKundInbet.size()) {
         const TInbetUppg& p = *FKundInbet[done];
@@ -242,7 +246,9 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach)
         } catch (const platform::Exception& e) {
             ds.Cancel();
             ++done;
-            LogMsg(kLogError, QStringLiteral("%s"), {e.message()});
+            FLastRefusal = e.message();
+            if (std::exchange(saidLast, FLastRefusal) != FLastRefusal)
+                LogMsg(kLogError, QStringLiteral("%s"), {FLastRefusal});
             LogMsg(kLogHeading, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
                    {p.Fakturanr(), amount});
             if (AfterEach && !AfterEach(done - 1, false))
@@ -253,6 +259,7 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach)
             throw;
         }
         ++done;
+        saidLast.clear();
         LogMsg(kLogHeading, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
                {QString::number(p.Fakturanr()), amount});
         if (AfterEach && !AfterEach(done - 1, true))

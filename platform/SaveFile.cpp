@@ -1,6 +1,7 @@
 #include "platform/SaveFile.h"
 
 #include "platform/SysUtils.h"
+#include "platform/SystemErrorText.h"
 
 #include <QFile>
 #include <QDir>
@@ -25,22 +26,9 @@ namespace {
 // words them.
 QString reasonText(int code)
 {
-    switch (code) {
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("Disken är full.");
-    case EFBIG: return QStringLiteral("Filen blir större än vad som tillåts.");
-    case EACCES:
-    case EPERM: return QStringLiteral("Åtkomst nekad.");
-    case EROFS: return QStringLiteral("Disken är skrivskyddad.");
-    case ENOENT: return QStringLiteral("Mappen finns inte.");
-    case ENOTDIR: return QStringLiteral("En del av sökvägen är ingen mapp.");
-    case EISDIR: return QStringLiteral("Det finns en mapp med det namnet.");
-    case ENAMETOOLONG: return QStringLiteral("Namnet är för långt.");
-    case EIO: return QStringLiteral("Disken kunde inte läsas eller skrivas (I/O-fel).");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("För många öppna filer.");
-    default: return QStringLiteral("%1 (fel %2).").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code);
-    }
+    if (const char* text = SwedishSystemErrorText(code))
+        return QString::fromUtf8(text);
+    return QStringLiteral("%1 (fel %2).").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code);
 }
 
 [[noreturn]] void fail(const char* what, const QString& fileName, int code)

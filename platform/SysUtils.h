@@ -28,6 +28,13 @@ public:
     using Exception::Exception;
 };
 
+// An error its raiser has logged and shown already: it ends the work under way and is
+// not told again.
+class EShownError : public ELoggedError {
+public:
+    using ELoggedError::ELoggedError;
+};
+
 // A text that does not convert (integers, floats, dates, format arguments).
 class EConvertError : public Exception {
 public:

@@ -213,8 +213,15 @@ public:
     // sets, and adds missing Autogiro payment terms. An empty aFolder keeps the company
     // path, an empty aUser the user and password. False without a message when the
     // folder cannot be reached; other errors are logged and shown. The result tells
-    // whether the company is connected.
-    bool ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword);
+    // whether the company is connected. With aReport false an error is only kept: a
+    // connect that merely chooses the company leaves the telling to the work that follows.
+    bool ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword,
+                        bool aReport = true);
+    // The error of the last connect ("Ett fel uppstod när programmet skulle ansluta …"),
+    // empty when it raised none (an unreachable folder raises none).
+    QString ConnectError() const { return FConnectError; }
+    // Logs and shows the error of a connect that only kept it; once.
+    void ReportConnectError();
     // Closes the company (the SQL connection with it); nothing when not connected.
     void DisconnectFromAdmin();
     // Logs the company in use, and warns when the accounting program last used another.
@@ -504,6 +511,8 @@ private:
     QString FBaseOrgNo;
     QString FCompanyName;
     QString FCompanyAdminFolder;
+    QString FConnectError;
+    bool FConnectErrorTold = false;
     QString FOpenAutoGiroDialogDir;
     bool FInvoiceSendMail = false;
     bool FLastAnswerFileComplete = true;   // see LastAnswerFileComplete

@@ -451,10 +451,14 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
     kill.Reached(0);
     qint64 booked = 0;
     int refusedInARow = 0;
+    QStringList causes;   // the company's answers to the payments it refused
     try {
         bg.SkrivBetalningarTillAdmin([&](std::size_t aAt, bool aBooked) {
-            if (!aBooked)
+            if (!aBooked) {
+                if (!causes.contains(bg.LastRefusal()))
+                    causes << bg.LastRefusal();
                 return ++refusedInARow < kRefusalsInARow;
+            }
             refusedInARow = 0;
             kill.Reached(++booked);
             aJournal.RecordBooked(journalIndex[aAt]);
@@ -478,14 +482,19 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
                            QString::fromUtf8("Visma Administration tog inte emot %d inbetalningar i följd. Filens "
                                              "övriga inbetalningar har inte prövats."),
                            {refusedInARow});
+    // Why they are left: the one cause the company gave, or the one that stopped the run.
+    const QString cause = refusedInARow >= kRefusalsInARow ? bg.LastRefusal()
+                          : causes.size() == 1             ? causes.front()
+                                                           : QString();
+    const QString why = cause.isEmpty() ? QString() : QString::fromUtf8(" Orsak: %1").arg(cause);
     if (left.size() == 1)
-        aData.RapporteraFel(QString::fromUtf8("Inbetalningen för faktura %s i filen \"%s\" har inte bokförts. Filen "
+        aData.RapporteraFel(QString::fromUtf8("Inbetalningen för faktura %s i filen \"%s\" har inte bokförts.%s Filen "
                                               "ligger kvar, och när den läses in igen bokförs den."),
-                            {invoicesNamed(left), aName});
+                            {invoicesNamed(left), aName, why});
     if (!left.empty())
-        aData.RapporteraFel(QString::fromUtf8("%d inbetalningar i filen \"%s\" har inte bokförts (fakturorna %s). "
+        aData.RapporteraFel(QString::fromUtf8("%d inbetalningar i filen \"%s\" har inte bokförts (fakturorna %s).%s "
                                               "Filen ligger kvar, och när den läses in igen bokförs de."),
-                            {int(left.size()), aName, invoicesNamed(left)});
+                            {int(left.size()), aName, invoicesNamed(left), why});
 }
 
 // A file in "Behandlade" beside aFile with its very content: the report was read or

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <utility>
 
 namespace app {
 
@@ -82,8 +83,10 @@ void TData::createQueries()
 
 // ---- The connection -------------------------------------------------------------------
 
-bool TData::ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword)
+bool TData::ConnectToAdmin(const QString& aFolder, const QString& aUser, const QString& aPassword, bool aReport)
 {
+    FConnectError.clear();
+    FConnectErrorTold = false;
     try {
         FAdkDatabase.SetConnected(false);
         if (!aFolder.isEmpty())
@@ -156,12 +159,20 @@ bool TData::ConnectToAdmin(const QString& aFolder, const QString& aUser, const Q
     } catch (const std::exception& e) {
         const auto* pe = dynamic_cast<const platform::Exception*>(&e);
         const QString reason = pe ? pe->message() : QString::fromUtf8(e.what());
-        const QString text = platform::Format(
+        FConnectError = platform::Format(
             QString::fromUtf8("Ett fel uppstod när programmet skulle ansluta till Visma Integration: %s"), {reason});
-        DoLogMessage(kLogError, false, QStringLiteral("%s"), {text});
-        foundation::SvMessageDlg(text, platform::MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
+        if (aReport)
+            ReportConnectError();
     }
     return FAdkDatabase.Connected();
+}
+
+void TData::ReportConnectError()
+{
+    if (FConnectError.isEmpty() || std::exchange(FConnectErrorTold, true))
+        return;
+    DoLogMessage(kLogError, false, QStringLiteral("%s"), {FConnectError});
+    foundation::SvMessageDlg(FConnectError, platform::MsgDlgType::mtError, platform::Buttons(platform::mbOK), 0);
 }
 
 void TData::DisconnectFromAdmin()

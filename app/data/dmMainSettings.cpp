@@ -636,7 +636,9 @@ void TData::DecryptPasswords()
 void TData::AddBaseCompanyToList()
 {
     const QString folder = FGrundSokvagar.FieldByName(kAdminForetag)->AsString();
-    if (folder.isEmpty() || !ConnectToAdmin(folder, QString(), QString()))
+    // Only the name is wanted here: a company that cannot be opened is told by the work
+    // that opens it (or, at start-up, once the window can log it).
+    if (folder.isEmpty() || !ConnectToAdmin(folder, QString(), QString(), false))
         return;
     TClientDataSet& list = FForetagslista;
     TField* instans = list.FieldByName(QStringLiteral("Instans"));

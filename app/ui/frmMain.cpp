@@ -71,7 +71,9 @@ TMainFormLinks DataLinks(TData& Data)
         .ValidSettings = [&Data] { return Data.ValidSettings(); },
         .CompanyCount = [&Data] { return Data.CompanyCount(); },
         // Whether it connects is not looked at: the process connects again and reports.
-        .UseCommandLineCompany = [&Data](const QString& CompanyFolder) { Data.ConnectToAdmin(CompanyFolder, {}, {}); },
+        .UseCommandLineCompany = [&Data](const QString& CompanyFolder) {
+            Data.ConnectToAdmin(CompanyFolder, {}, {}, false);
+        },
         .SelectCompanyDialog = [&Data](QWidget* Owner) { ExecuteSelectCompanyDialog(Data, Owner); },
     };
 }
@@ -382,6 +384,12 @@ QString TMainForm::ExceptionText(const std::exception_ptr& Error)
 
 void TMainForm::ShowException(const std::exception_ptr& Error)
 {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const platform::EShownError&) {
+        return;
+    } catch (...) {
+    }
     // The dialog service shows it, or without a display writes it out: once.
     const QString text = ExceptionText(Error);
     try {
@@ -467,6 +475,10 @@ void TMainForm::ConnectToCompany(const std::function<bool()>& Connect, const QSt
     ShowProcessStatus(kConnecting);
     if (!Connect || !Connect()) {
         SetStatusText(0, {});
+        // A company that could not be opened was told with its cause by the connect; only
+        // a folder out of reach is told here.
+        if (Data && !Data->ConnectError().isEmpty())
+            throw platform::EShownError(Data->ConnectError());
         throw EInvalidAdminCompany::ForFolder(CompanyAdminFolder);
     }
 }
@@ -661,6 +673,9 @@ void TMainForm::CmdLineTimerTimer()
     const int logRows = ui->LogView->RowCount();
     try {
         ProcessCommandLine();
+        // The company that could not be opened at start-up, now that the log shows it.
+        if (Data)
+            Data->ReportConnectError();
         if (FLinks.CompanyCount && FLinks.CompanyCount() >= 2) {
             ShowSelectCompanyDialog();
         } else {

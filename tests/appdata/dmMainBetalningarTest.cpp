@@ -345,9 +345,14 @@ TEST_F(Reports, ACompanyLockedWhileBookingLeavesTheRestNamedAndTheNextReadBooksT
     hook();
 
     EXPECT_EQ(bookedSince(before).size(), 3u);
+    // The cause is told once, in the accounting program's words, and with the payments left.
+    const QString busy = u("Visma Integration felkod 112:  Databasfel: Databasen används av ett annat program.");
+    EXPECT_EQ(texts(app::kLogError).filter(QRegularExpression("^" + QRegularExpression::escape(busy) + "$")).size(), 1)
+        << allTexts().join('\n').toStdString();
     const QRegularExpression named(u("^(\\d+) inbetalningar i filen \"report\\.txt\" har inte bokförts \\(fakturorna "
-                                     "[0-9, och]+( till)?\\)\\. Filen ligger kvar, och när den läses in igen bokförs "
-                                     "de\\.$"));
+                                     "[0-9, och]+( till)?\\)\\. Orsak: ")
+                                   + QRegularExpression::escape(busy)
+                                   + u(" Filen ligger kvar, och när den läses in igen bokförs de\\.$"));
     const QRegularExpressionMatch m = named.match(failure);
     ASSERT_TRUE(m.hasMatch()) << failure.toStdString();
     EXPECT_EQ(m.captured(1).toInt(), int(approved.size()) - 3);

@@ -128,7 +128,7 @@ TEST_F(DemoTest, ConnectionFailures)
     platform::SaveLinesToFile(damaged + "/company.db", {"inte en databas"});
     EXPECT_FALSE(data.ConnectToAdmin(damaged, {}, {}));
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_TRUE(log[0].text.endsWith(u("company.db kan inte läsas: file is not a database."))) << log[0].text.toStdString();
+    EXPECT_TRUE(log[0].text.endsWith(u("company.db kan inte läsas: Filen är ingen databas."))) << log[0].text.toStdString();
     EXPECT_FALSE(log[0].text.contains(u("inget företag")));
 
     // The company opens but a data set does not: shown, and the company stays connected.

@@ -1079,3 +1079,111 @@ TEST_F(InterruptedRun, AfterARunTheCompanysDatabaseFileAloneHoldsWhatItWrote)
     }
     QSqlDatabase::removeDatabase("copy");
 }
+
+// The company's folder on a small file system of its own, in a mount namespace of the
+// program's own: a copy of the company is put there with `$3` KB left free, the program
+// (the rest of the arguments) runs on it, and what it wrote is copied back to the folder.
+// Status 97 when mounting is not allowed.
+const char* const kOnSmallDisk = R"(
+company=$1; side=$2; free=$3; shift 3
+mount --bind "$company" "$side" || exit 97
+size=$(( $(du -sk "$side" | cut -f1) + 1024 ))
+mount -t tmpfs -o size=${size}k tmpfs "$company" || exit 97
+cp -a "$side"/. "$company"/ || exit 98
+avail=$(df -k --output=avail "$company" | tail -1)
+[ $(( avail - free )) -le 0 ] || dd if=/dev/zero of="$company/fyllnad" bs=1k count=$(( avail - free )) 2>/dev/null
+"$@"; status=$?
+rm -f "$company/fyllnad"
+cp -a "$company"/. "$side"/ || exit 98
+exit $status
+)";
+
+// A company on a full disk, and one whose disk fills while a report's payments are
+// booked: the cause is told in Swedish and once, as neither a folder out of reach nor
+// SQLite's English; the payments left are named with it and booked by the next read.
+TEST_F(InterruptedRun, AFullDiskIsToldOnceAndInSwedish)
+{
+    QProcess mountNamespace;
+    mountNamespace.start("unshare", {"-m", "--propagation", "private", "true"});
+    if (!mountNamespace.waitForFinished(30000) || mountNamespace.exitStatus() != QProcess::NormalExit
+        || mountNamespace.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace of its own can be made here";
+    makeDemo("full");
+    const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QString report = fromBgc() + reports[0];
+    const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
+    ASSERT_GE(approved.size(), 10u);
+    const int before = lastPayment();
+    const QStringList printedBefore = printed();
+    // While the program runs on the copy, nothing else holds the company's file.
+    const QString connection = m_sql;
+    QSqlDatabase::database(connection).close();
+
+    const QString side = m_dir.filePath("side");
+    ASSERT_TRUE(QDir().mkpath(side));
+    struct Run {
+        int status;
+        QString output;   // what the program wrote out: its messages without a display
+        QStringList rows; // the rows it added to its log file
+    };
+    const auto onSmallDisk = [&](int freeKb, const char* process) {
+        const qsizetype logBefore = log().size();
+        QProcess p;
+        QProcessEnvironment e = m_env;
+        e.insert("AGX_DIALOG_FILES", report);
+        p.setProcessEnvironment(e);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("unshare", {"-m", "--propagation", "private", "bash", "-c", kOnSmallDisk, "bash", m_company, side,
+                            QString::number(freeKb), QStringLiteral(AGX_AUTOGIRO), "/nosplash", "/workfolder", m_work,
+                            "/ftg", m_company, QString::fromLatin1(process)});
+        EXPECT_TRUE(p.waitForFinished(180000));
+        return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll()),
+                   log().mid(logBefore).split("\r\n", Qt::SkipEmptyParts)};
+    };
+    const QString full = u("Visma Integration felkod 112:  Databasfel: Disken är full.");
+    const auto expectSwedish = [](const Run& r) {
+        for (const char* english : {"disk I/O error", "database or disk is full", "No space left"})
+            EXPECT_FALSE(r.output.contains(QString::fromLatin1(english))
+                         || r.rows.join('\n').contains(QString::fromLatin1(english)))
+                << english;
+        EXPECT_TRUE(r.rows.filter(u("komma åt mappen")).isEmpty()) << r.rows.join('\n').toStdString();
+    };
+
+    {
+        SCOPED_TRACE("the company on a full disk");
+        const Run r = onSmallDisk(0, "/fakturaunderlag");
+        if (r.status == 97)
+            GTEST_SKIP() << "no file system can be mounted here: " << r.output.toStdString();
+        EXPECT_EQ(r.status, 1) << r.output.toStdString();
+        expectSwedish(r);
+        const QString connect = u("Ett fel uppstod när programmet skulle ansluta till Visma Integration: Visma "
+                                  "Integration felkod 112:  Databasfel: company.db kan inte läsas: Disken är full.");
+        EXPECT_EQ(r.output.count(u("Disken är full.")), 1) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(connect)) << r.output.toStdString();
+        ASSERT_EQ(r.rows.filter(u("Disken är full.")).size(), 1) << r.rows.join('\n').toStdString();
+        EXPECT_TRUE(r.rows.filter(u("Disken är full.")).front().endsWith('\t' + connect))
+            << r.rows.join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("a disk that fills while the payments are booked");
+        const Run r = onSmallDisk(64, "/betalningar");
+        EXPECT_EQ(r.status, 1) << r.output.toStdString();
+        expectSwedish(r);
+        // The refusal itself once, and the payments left named with it.
+        EXPECT_EQ(r.rows.filter(QRegularExpression("\t" + QRegularExpression::escape(full) + "$")).size(), 1)
+            << r.rows.join('\n').toStdString();
+        const QStringList left = r.rows.filter(u("har inte bokförts"));
+        ASSERT_EQ(left.size(), 1) << r.rows.join('\n').toStdString();
+        EXPECT_TRUE(left.front().contains(u("Orsak: ") + full + u(" Filen ligger kvar"))) << left.front().toStdString();
+        EXPECT_EQ(r.output.count(full), 1) << "only the box naming the payments left" << r.output.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(report));
+    }
+
+    ASSERT_TRUE(QSqlDatabase::database(connection).open());
+    EXPECT_EQ(printed(), printedBefore);
+    EXPECT_LT(bookedSince(before).size(), approved.size());
+    const Outcome o = run(nullptr, 0, "/betalningar", report);
+    EXPECT_EQ(o.status, 0) << log().toStdString();
+    EXPECT_EQ(bookedSince(before), approved);
+}

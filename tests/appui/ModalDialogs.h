@@ -100,6 +100,8 @@ public:
             [this, r, answer](QMessageBox& box) {
                 if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
                     read.push_back(readOn(*label));
+                if (whileOpen)
+                    whileOpen(r);
                 int wanted = answer ? answer->modalResult : platform::ModalResultOf(r.buttonTexts.front().first);
                 if (!answer && r.buttonTexts.size() != 1)
                     wanted = platform::mrCancel;
@@ -172,6 +174,8 @@ public:
     std::vector<platform::MessageRequest> messages;
     // What the person read in each message box.
     std::vector<QString> read;
+    // What the person does while a message box stands open, before answering it.
+    std::function<void(const platform::MessageRequest&)> whileOpen;
     std::vector<platform::InputRequest> inputs;
     std::vector<platform::FileRequest> fileRequests;
     std::vector<platform::MsgDlgType> beeps;

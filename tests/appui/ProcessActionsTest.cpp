@@ -559,21 +559,74 @@ TEST_F(AtTheScreen, AnActionEndingInAnErrorBoxLeavesEveryRowInTheLogFile)
         SCOPED_TRACE(c.action);
         person->messages.clear();
         person->pushFiles({write(fromBgc() + c.file, c.lines)});
+        // The file as it stands while the box is open, with the rows the window shows then.
+        QStringList lines, shown;
+        person->whileOpen = [&](const platform::MessageRequest& r) {
+            if (r.type != platform::MsgDlgType::mtError)
+                return;
+            QFile f(data->LogFileName());
+            lines = f.open(QIODevice::ReadOnly) ? platform::SplitLines(platform::AnsiToString(f.readAll()))
+                                                : QStringList{QStringLiteral("(no log file)")};
+            const app::TLogView& view = *form->LogView();
+            shown.clear();
+            for (int r = 0; r < view.RowCount(); ++r)
+                shown << view.TimeText(r) + "\t" + view.MessageText(r);
+        };
         run(c.action);
+        person->whileOpen = nullptr;
         expectEveryDialogShown();
         ASSERT_FALSE(person->messages.empty());
         EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError);
         const QString error = app::LogRowText(person->messages.back().text);
         EXPECT_TRUE(logRows().contains(error)) << logRows().join("\n").toStdString();
 
-        QFile f(data->LogFileName());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList lines = platform::SplitLines(platform::AnsiToString(f.readAll()));
-        const app::TLogView& view = *form->LogView();
-        ASSERT_GE(lines.size(), view.RowCount());
-        for (int r = 0; r < view.RowCount(); ++r)
-            EXPECT_EQ(lines.at(lines.size() - view.RowCount() + r), view.TimeText(r) + "\t" + view.MessageText(r));
+        ASSERT_FALSE(shown.isEmpty()) << "the error box was not open";
+        EXPECT_TRUE(shown.last().endsWith("\t" + error)) << shown.join("\n").toStdString();
+        ASSERT_GE(lines.size(), shown.size()) << lines.join("\n").toStdString();
+        EXPECT_EQ(lines.mid(lines.size() - shown.size()), shown);
     }
+}
+
+// A company whose file cannot be read is told with its cause once at start-up, when the
+// window can log it, and once by an action on it, never as a folder out of reach.
+TEST_F(AtTheScreen, ACompanyThatCannotBeOpenedIsToldOnceWithItsCause)
+{
+    form.reset();
+    data->DisconnectFromAdmin();
+    for (const char* file : {"company.db", "company.db-wal", "company.db-shm"})
+        QFile::remove(company() + "/" + file);
+    QFile damaged(company() + "/company.db");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("inte en databas\r\n");
+    damaged.close();
+    const QString error = u("Ett fel uppstod när programmet skulle ansluta till Visma Integration: Visma Integration "
+                            "felkod 112:  Databasfel: company.db kan inte läsas: Filen är ingen databas.");
+    const auto told = [&] {
+        int n = 0;
+        for (const platform::MessageRequest& m : person->messages)
+            n += m.text == error ? 1 : 0;
+        return n;
+    };
+    person->messages.clear();
+    data->LoadSettings();
+    EXPECT_EQ(told(), 0) << "not before the window can log it";
+
+    form = std::make_unique<app::TMainForm>(data.get(), app::DataLinks(*data));
+    form->show();
+    for (int i = 0; i < 500 && told() == 0; ++i)
+        QTest::qWait(10);
+    QTest::qWait(50);
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(logRows().filter(app::LogRowText(error)).size(), 1) << logRows().join("\n").toStdString();
+
+    person->messages.clear();
+    run("SkapaAutoGiroUnderl");
+    expectEveryDialogShown();
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(person->messages.size(), 1u) << person->messages.back().text.toStdString();
+    EXPECT_EQ(logRows().filter(app::LogRowText(error)).size(), 2) << logRows().join("\n").toStdString();
+    EXPECT_TRUE(logRows().filter(u("komma åt mappen")).isEmpty()) << logRows().join("\n").toStdString();
+    EXPECT_FALSE(form->WorkingGuard());
 }
 
 // A line of an invoice-number file that is no number stops the run in an error box, in

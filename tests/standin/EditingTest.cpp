@@ -86,7 +86,10 @@ TEST_F(StandinEditing, ACustomerPaymentTakesItsInvoicesCustomerAndLowersItsBalan
                                   {sek.toInt()}).toString();
     ASSERT_FALSE(sek.isEmpty());
     ASSERT_FALSE(eur.isEmpty());
-    ASSERT_TRUE(sql.exec("update oof set valuta = 'EUR', valkurs = 11.5 where doktyp = 'F' and doknr = ?", {eur}));
+    // The foreign invoice keeps its balance in euro too; one in kronor has none of its own.
+    ASSERT_TRUE(sql.exec("update oof set valuta = 'EUR', valkurs = 11.5, saldoinh = round(saldo / 11.5, 2) "
+                         "where doktyp = 'F' and doknr = ?",
+                         {eur}));
 
     const struct Case {
         const char* what;
@@ -104,7 +107,8 @@ TEST_F(StandinEditing, ACustomerPaymentTakesItsInvoicesCustomerAndLowersItsBalan
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QVariantList before = {sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {c.invoice})};
+        const QVariantList before = {sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {c.invoice}),
+                                     sql.value("select saldoinh from oof where doktyp = 'F' and doknr = ?", {c.invoice})};
         AdkPtr pay = data(tKundinbet);
         ASSERT_EQ(setStr(pay, 1, c.invoice), 0);
         ASSERT_EQ(setNum(pay, c.amountField, c.amount), 0);
@@ -119,6 +123,8 @@ TEST_F(StandinEditing, ACustomerPaymentTakesItsInvoicesCustomerAndLowersItsBalan
         EXPECT_DOUBLE_EQ(sql.value("select beloppinh from kundinbet where inbetnr = ?", {number}).toDouble(), c.own);
         EXPECT_NEAR(sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {c.invoice}).toDouble(),
                     before.front().toDouble() - c.kronor, 0.001);
+        EXPECT_NEAR(sql.value("select saldoinh from oof where doktyp = 'F' and doknr = ?", {c.invoice}).toDouble(),
+                    before.back().toDouble() - (c.invoice == eur ? c.own : 0), 0.001);
     }
 
     // A customer number given with the payment stays.

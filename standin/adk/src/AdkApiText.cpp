@@ -118,7 +118,13 @@ std::string message(int32_t code)
     case kTooLong: return "Texten är för lång för fältet.";
     case kBadSortOrder: return "Sorteringsordningen kan inte användas på tabellen.";
     case kKeyMissing: return "Nyckelfältet saknar värde.";
-    case kDatabase: return "Databasfel: " + S().lastDbError;
+    case kDatabase: {
+        // The caller ends the text with a period of its own.
+        std::string cause = S().lastDbError;
+        if (!cause.empty() && cause.back() == '.')
+            cause.pop_back();
+        return "Databasfel: " + cause;
+    }
     case kAlreadyOpen: return "Ett företag är redan öppnat.";
     case kBadFilter: return "Filtret kan inte tolkas.";
     case kNotFound: return "Posten hittades inte.";

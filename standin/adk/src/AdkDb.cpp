@@ -1,6 +1,48 @@
 #include "standin/adk/src/AdkDb.h"
 
+#include "platform/SystemErrorText.h"
+
+#include <cerrno>
+#include <string>
+
 namespace adkstandin {
+
+// The accounting program tells its database errors in Swedish and by their cause: a full
+// disk, or the system error behind a failed read or write. SQLite's English text stays
+// only where no cause a user can act on is known.
+std::string DbErrorText(sqlite3* db, int code, const std::string& english)
+{
+    // SQLite keeps the system error only for some failures (not for a commit whose write
+    // fails): the call's own errno, read before anything else, is the one behind it then,
+    // when it is one a write gives (a lookup that found no file leaves ENOENT behind).
+    const int lastErrno = errno;
+    const bool writeError =
+        lastErrno == ENOSPC || lastErrno == EDQUOT || lastErrno == EFBIG || lastErrno == EIO || lastErrno == EROFS;
+    // A trigger's refusal is worded by whoever wrote the trigger.
+    if (code == SQLITE_CONSTRAINT_TRIGGER)
+        return english;
+    const int kept = db ? sqlite3_system_errno(db) : 0;
+    const int systemError = kept ? kept : writeError ? lastErrno : 0;
+    const char* cause = systemError ? platform::SwedishSystemErrorText(systemError) : nullptr;
+    switch (code & 0xff) {
+    case SQLITE_FULL: return "Disken är full.";
+    case SQLITE_IOERR:
+        return cause ? cause : "Databasfilen kunde inte läsas eller skrivas (I/O-fel " + std::to_string(code) + ").";
+    case SQLITE_CANTOPEN: return std::string("Databasfilen kan inte öppnas.") + (cause ? std::string(" ") + cause : "");
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "Åtkomst nekad.";
+    case SQLITE_READONLY: return "Databasen är skrivskyddad.";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL: return "Databasen används av ett annat program.";
+    case SQLITE_CORRUPT: return "Databasfilen är skadad.";
+    case SQLITE_NOTADB: return "Filen är ingen databas.";
+    case SQLITE_NOMEM: return "Minnet räcker inte.";
+    case SQLITE_TOOBIG: return "Värdet är för stort.";
+    case SQLITE_CONSTRAINT: return "Posten strider mot en regel i databasen.";
+    default: return "Okänt databasfel " + std::to_string(code) + " (" + english + ").";
+    }
+}
 
 Stmt::~Stmt()
 {
@@ -36,7 +78,7 @@ bool Stmt::step()
     if (rc == SQLITE_DONE)
         return false;
     const int ext = sqlite3_extended_errcode(db_);
-    throw DbError(ext, sqlite3_errmsg(db_));
+    throw DbError(ext, DbErrorText(db_, ext, sqlite3_errmsg(db_)));
 }
 
 void Stmt::run()
@@ -75,7 +117,7 @@ Database::Database(const std::string& path, bool create)
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        const std::string msg = DbErrorText(db_, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw DbError(rc, msg);
@@ -94,7 +136,7 @@ Database::~Database()
 
 void Database::fail(int rc) const
 {
-    throw DbError(rc, sqlite3_errmsg(db_));
+    throw DbError(rc, DbErrorText(db_, rc, sqlite3_errmsg(db_)));
 }
 
 void Database::exec(const std::string& sql)
@@ -102,9 +144,10 @@ void Database::exec(const std::string& sql)
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const std::string msg = err ? err : sqlite3_errstr(rc);
+        const int ext = sqlite3_extended_errcode(db_);
+        const std::string msg = DbErrorText(db_, ext, err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(sqlite3_extended_errcode(db_), msg);
+        throw DbError(ext, msg);
     }
 }
 

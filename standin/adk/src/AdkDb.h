@@ -13,6 +13,10 @@
 
 namespace adkstandin {
 
+// A failure's text as the accounting program words it (Swedish, by its cause); `code` is
+// the extended result code, read with the system error right after the failure.
+std::string DbErrorText(sqlite3* db, int code, const std::string& english);
+
 class DbError : public std::runtime_error {
 public:
     DbError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
