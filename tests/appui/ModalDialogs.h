@@ -206,6 +206,10 @@ private:
         waited.start();
         while (view->model()->rowCount(view->rootIndex()) == 0 && waited.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // The names may come in more than one batch.
+        waited.restart();
+        while (waited.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             seen.listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
         return seen;
