@@ -67,8 +67,8 @@ struct FileRequest {
     enum Kind { Open, OpenMany, Save, Folder };
     Kind kind = Open;
     QString caption;
-    QString folder;
-    QString fileName;
+    QString folder;       // where the dialog opens
+    QString fileName;     // the name proposed in it; a full name opens in its own folder
     QString filter;       // "Textfiler (*.txt);;Alla filer (*)"
     QString defaultExt;
 };

@@ -61,7 +61,13 @@ TSelectSPCSCompanyDialog::TSelectSPCSCompanyDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSelectSPCSCompanyDialog>()), FAdkInfo(std::make_unique<TAdkInfo>())
 {
     ui->setupUi(this);
-    new foundation::TEnterKey(this);
+    auto* enterKey = new foundation::TEnterKey(this);
+    // Enter on the list confirms the company selected (the default button), as a
+    // double-click does, instead of moving on to the next control.
+    enterKey->OnEnterPressed = [this](foundation::TEnterKey&, bool& DoSkipToNextCtrl) {
+        if (QApplication::focusWidget() == ui->CompaniesList)
+            DoSkipToNextCtrl = false;
+    };
     new foundation::TFormFontMaster(this);
     ui->RootLabel->addAction(ui->CopyPath);
     ui->RootLabel->addAction(ui->PastePathA);

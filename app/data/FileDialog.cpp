@@ -20,7 +20,7 @@ bool TFileDialog::Execute()
              : Kind == fdOpenMany ? platform::FileRequest::OpenMany : platform::FileRequest::Open;
     r.caption = Title;
     r.folder = !InitialDir.isEmpty() ? InitialDir : !FLastFolder.isEmpty() ? FLastFolder : foundation::GetPersonalFolder();
-    r.fileName = FileName;
+    r.fileName = FileName == FChosen ? QString() : FileName;
     r.filter = QtFileFilter(Filter);
     r.defaultExt = DefaultExt;
     QStringList chosen = platform::dialogService().files(r);
@@ -32,6 +32,7 @@ bool TFileDialog::Execute()
         chosen.first() += QLatin1Char('.') + DefaultExt;
     Files = chosen;
     FileName = chosen.first();
+    FChosen = FileName;
     FLastFolder = QFileInfo(FileName).absolutePath();
     return true;
 }

@@ -21,7 +21,9 @@ public:
     // first the user's documents.
     QString InitialDir;
     QString Title;        // empty: the dialog's own
-    // The name proposed (saving); after Execute the first file chosen.
+    // The name the next opening proposes, as its caller sets it; after Execute the first
+    // file chosen, which no later opening proposes again: a dialog that several actions
+    // share opens in each one's own folder with no name from another.
     QString FileName;
     // After Execute: every file chosen, in the order the dialog gives them.
     QStringList Files;
@@ -31,6 +33,7 @@ public:
 
 private:
     QString FLastFolder;
+    QString FChosen;
 };
 
 // The dialog service's form of a filter: "Description (patterns);;...", the patterns of

@@ -196,7 +196,10 @@ void FitDetailColumns(QFileDialog& dialog)
 
 QStringList QtDialogService::files(const FileRequest& r)
 {
-    const QString start = r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
+    // A proposed name that carries its own folder opens there.
+    const QString start = r.fileName.isEmpty()                  ? r.folder
+                          : QFileInfo(r.fileName).isAbsolute() ? r.fileName
+                                                               : r.folder + QLatin1Char('/') + r.fileName;
     QFileDialog dialog(QApplication::activeWindow(), r.caption,
                        r.kind == FileRequest::Folder ? r.folder : start,
                        r.kind == FileRequest::Folder ? QString() : r.filter);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 using adk::TSelectSPCSCompanyDialog;
 
@@ -226,3 +227,37 @@ TEST_F(SelectCompanyDialog, BrowsingChoosesANewRootAndAnEmptyFolderGivesNoCompan
 }
 
 } // namespace
+
+// Mended: Enter in the company list moved the focus on and chose nothing. It presses OK,
+// choosing the company selected; the keypad's Enter too.
+TEST_F(SelectCompanyDialog, EnterInTheListChoosesTheSelectedCompany)
+{
+    standardTree();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        SCOPED_TRACE(key);
+        TSelectSPCSCompanyDialog d;
+        d.SetFullPath(at("Beta/"));
+        bool pressed = false;
+        bool closed = false;
+        QTimer::singleShot(0, [&, key = key, modifiers = modifiers] {
+            d.activateWindow();
+            if (!QTest::qWaitFor([&] { return searched(d); }, 5000) || !QTest::qWaitForWindowActive(&d))
+                return;
+            QWidget* list = d.CompaniesList();
+            list->setFocus();
+            if (QApplication::focusWidget() != list)
+                return;
+            QTest::keyClick(list, Qt::Key_Down);   // from Beta to Båda
+            pressed = true;
+            QTest::keyClick(list, key, modifiers);
+            closed = !d.isVisible();
+            if (!closed)
+                d.reject();
+        });
+        EXPECT_EQ(d.exec(), QDialog::Accepted);
+        ASSERT_TRUE(pressed) << "the list never had the focus";
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(d.FullPath(), at("Both"));
+    }
+}

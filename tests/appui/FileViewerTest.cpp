@@ -1,10 +1,12 @@
 // "Undersök fil" offscreen on a payment order written in Bankgirot's Autogiro layout: the
 // grid, the layout list and its fields, the highlighted columns and lines, copying, the
-// open dialog and its failures, a file of 100 000 lines, the window kept maximized.
+// open dialog and its failures, a file of 100 000 lines, the window kept maximized and
+// closed by Esc.
 #include "tests/appui/MainFormFixture.h"
 
 #include "app/ui/frmFWEditor.h"
 #include "tests/FileTestUtil.h"
+#include "tests/appui/ModalDialogs.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace app;
 using namespace apptest;
@@ -229,4 +232,32 @@ TEST_F(FileViewerTest, StaysMaximized)
     QTRY_VERIFY_WITH_TIMEOUT(viewer->windowState() & Qt::WindowMaximized, 2000);
     viewer->showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(viewer->windowState() & Qt::WindowMaximized, 2000);
+}
+
+// Esc closes the window that "Undersök fil..." opens, wherever the focus is in it.
+TEST_F(FileViewerTest, EscClosesTheWindow)
+{
+    for (const char* focus : {"FileGrid", "ColStartEdit", "LayoutList", "FieldGrid"}) {
+        SCOPED_TRACE(focus);
+        bool shown = false, pressed = false, closed = false;
+        whenShown<TFixedWithEditWindow>(
+            [&](TFixedWithEditWindow& window) {
+                window.LoadFileToGrid(kPaymentOrder);
+                window.activateWindow();
+                auto* control = window.findChild<QWidget*>(QLatin1String(focus));
+                if (!control || !QTest::qWaitForWindowActive(&window))
+                    return;
+                control->setFocus();
+                if (QApplication::focusWidget() != control)
+                    return;
+                pressed = true;
+                QTest::keyClick(control, Qt::Key_Escape);
+                closed = !window.isVisible();
+            },
+            &shown);
+        action("ExamineFile")->trigger();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(pressed) << "the window never had the focus";
+        EXPECT_TRUE(closed);
+    }
 }

@@ -880,6 +880,7 @@ TEST_F(MainFormTest, FileDialogsKeepTheirFiltersAndStartFolders)
         EXPECT_EQ(c.dialog->FileName, "/a/b/1.xml");
         EXPECT_FALSE(c.dialog->Execute()) << "cancelled";
         EXPECT_EQ(answers->fileRequests[1].folder, "/a/b");
+        EXPECT_EQ(answers->fileRequests[1].fileName, "") << "the last choice is not proposed again";
         EXPECT_EQ(c.dialog->FileName, "/a/b/1.xml") << "a cancel keeps the last choice";
     }
     form->OpenXmlMedgivDialog.InitialDir = "/hamtade";

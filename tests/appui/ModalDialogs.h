@@ -63,10 +63,12 @@ W* control(QWidget& dialog, const char* name)
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <deque>
 #include <memory>
@@ -140,6 +142,13 @@ public:
         return given;
     }
 
+    // What a file dialog showed as it opened, before anything was done in it.
+    struct FileDialogSeen {
+        QString folder;
+        QString typedName;      // the text of its name field
+        QStringList listed;     // read only when readListings is set
+    };
+
     // The dialog starts in the request's folder; the files are typed as names in their
     // folder (all in one folder).
     QStringList files(const platform::FileRequest& r) override
@@ -148,7 +157,8 @@ public:
         const QStringList answer = next(m_files, "file dialog", r.caption);
         auto shown = std::make_shared<bool>(false);
         whenShown<QFileDialog>(
-            [answer](QFileDialog& dialog) {
+            [this, answer](QFileDialog& dialog) {
+                fileDialogsSeen.push_back(seenIn(dialog));
                 if (answer.isEmpty())
                     return;
                 dialog.setDirectory(QFileInfo(answer.first()).absolutePath());
@@ -178,11 +188,37 @@ public:
     std::function<void(const platform::MessageRequest&)> whileOpen;
     std::vector<platform::InputRequest> inputs;
     std::vector<platform::FileRequest> fileRequests;
+    std::vector<FileDialogSeen> fileDialogsSeen;
     std::vector<platform::MsgDlgType> beeps;
+    // Whether the names a file dialog lists are read (its folder is read in the
+    // background: up to a few seconds for an empty one).
+    bool readListings = false;
 
     static constexpr int kWaitMs = 10000;
 
 private:
+    FileDialogSeen seenIn(QFileDialog& dialog) const
+    {
+        FileDialogSeen seen;
+        seen.folder = dialog.directory().absolutePath();
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen.typedName = name->text();
+        auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        if (!readListings || !view)
+            return seen;
+        QElapsedTimer waited;
+        waited.start();
+        while (view->model()->rowCount(view->rootIndex()) == 0 && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // The names may come in more than one batch.
+        waited.restart();
+        while (waited.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            seen.listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        return seen;
+    }
+
     // The next scripted answer; none (an empty one) fails the test.
     template <class T>
     static T next(std::deque<T>& answers, const char* what, const QString& about)

@@ -681,6 +681,61 @@ TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
         EXPECT_EQ(form->LogView()->ImageIndex(r), app::kLogWarning);
 }
 
+// The bank-file actions share one open dialog. Mended: it proposed the file last chosen,
+// its full name joined to the next action's folder, so that "Läs in medgivandesvar"
+// opened outside "Från BGC" with the payment report just read in its name field. Each
+// opening starts in "Från BGC", lists what lies there and proposes no name, also after a
+// file chosen in another folder.
+TEST_F(AtTheScreen, EachBankFileActionOpensInFranBgcWithNoNameCarriedOver)
+{
+    person->readListings = true;
+    const QString report = reportOfAnOrder();
+    person->pushFiles({report});
+    useTheOfferedRate();
+    run("HandleAGReport");
+    expectRanCleanly();
+    ASSERT_TRUE(processed(report));
+
+    const QString kundnr = strings("select kundnr from kund where betvillk = 'BAG' order by kundnr").value(0);
+    ASSERT_FALSE(kundnr.isEmpty());
+    exec("UPDATE kund SET anm2 = kundnr, betvillk = 'BAG-V' WHERE kundnr = ?", {kundnr});
+    const QByteArray payer = kundnr.rightJustified(16, '0').toLatin1();
+    const QString answers = write(fromBgc() + "MEDAVI.txt", {mandatelayout::NewAdviceOpening(),
+                                                             mandatelayout::NewAdvice(payer.constData(), "04", "32"),
+                                                             mandatelayout::AdviceEnd(1)});
+    person->pushFiles({answers});
+    run("LasInMedgivandesvar");
+    expectRanCleanly();
+    EXPECT_EQ(col("betvillk", kundnr), "AG");
+
+    // A file from elsewhere, then the payments again (cancelled once seen).
+    const QString elsewhere = write(path("annan/bgmax.txt"), DemoBgMax());
+    person->pushFiles({elsewhere});
+    run("WashRefsInFile");
+    expectRanCleanly();
+    person->pushFiles({});
+    run("HandleAGReport");
+    expectRanCleanly();
+
+    const struct {
+        const char* action;
+        QString listed;   // lies in "Från BGC" as the dialog opens
+    } openings[] = {
+        {"Läs in betalningar", QFileInfo(report).fileName()},
+        {"Läs in medgivandesvar", "MEDAVI.txt"},
+        {"Kontrollera referenser i fil", "Behandlade"},
+        {"Läs in betalningar after a file from elsewhere", "Behandlade"},
+    };
+    ASSERT_EQ(person->fileDialogsSeen.size(), std::size(openings));
+    for (size_t i = 0; i < std::size(openings); ++i) {
+        SCOPED_TRACE(openings[i].action);
+        const PersonAtScreen::FileDialogSeen& seen = person->fileDialogsSeen[i];
+        EXPECT_EQ(QDir(seen.folder), QDir(fromBgc())) << seen.folder.toStdString();
+        EXPECT_EQ(seen.typedName, "") << "no name carried over";
+        EXPECT_TRUE(seen.listed.contains(openings[i].listed)) << seen.listed.join('|').toStdString();
+    }
+}
+
 // Mended: "Läs in medgivandesvar" with answers that found no customer, or no single one,
 // ended as done. The file still goes to "Behandlade", the customer that was found gets
 // its answer, and the last row counts what went onto a customer and what did not, as a
