@@ -57,9 +57,10 @@ private:
 
 // Entries in the order read, keyed by the payer-number field exactly as read; duplicates
 // allowed.
-// Whether a customer's account aHeld ("clearing number,account number") is the account
-// aOther: the same four digits of the clearing number (Swedbank's fifth is no part of
-// Bankgirot's) and the same account number read as a number.
+// Whether a customer's account aHeld ("clearing number,account number", in whatever
+// blanks, hyphens and dots the customer writes it) is the account aOther: the same four
+// digits of the clearing number (Swedbank's fifth is no part of Bankgirot's) and the same
+// account number read as a number.
 bool SameAccount(const QString& aHeld, const QString& aOther);
 // Whether a customer's payer number aHeld is the payer number aOther: the same digits,
 // read as a number, for numbers of digits and hyphens; the same text otherwise.

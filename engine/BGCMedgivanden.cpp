@@ -82,21 +82,29 @@ QString matchKey(const QString& S, int Width)
 namespace {
 
 // A customer's account as its clearing number's first four digits and its account number
-// read as a number; none for a text that is not a clearing number (four or five digits)
-// and an account number of digits, with a comma between them.
+// read as a number, the digits counted whatever blanks, hyphens and dots stand between
+// them ("8327-9, 123 456 789-0"); a text without a comma is an account at clearing 3300,
+// as a request reads it. None for a text that holds anything else, or a clearing number
+// of other than four or five digits.
 std::optional<std::pair<QString, qint64>> accountParts(const QString& aAccount)
 {
-    if (aAccount.count(QLatin1Char(',')) != 1)
+    for (const QChar c : aAccount)
+        if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && !c.isSpace()
+            && !QStringView(u"-.,").contains(c))
+            return std::nullopt;
+    const qsizetype commas = aAccount.count(QLatin1Char(','));
+    if (commas > 1)
         return std::nullopt;
-    const QString clearing = Trim(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 0));
-    const QString number = Trim(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 1));
-    const QString digits = DigitsOnly(clearing);
-    if (!IsDigitsOrHyphens(clearing) || !IsDigitsOrHyphens(number) || (digits.size() != 4 && digits.size() != 5))
+    const QString clearing =
+        commas == 0 ? QStringLiteral("3300") : DigitsOnly(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 0));
+    const QString number =
+        DigitsOnly(commas == 0 ? aAccount : foundation::GetDelimitedField(aAccount, QLatin1Char(','), 1));
+    if (clearing.size() != 4 && clearing.size() != 5)
         return std::nullopt;
-    const std::optional<qint64> n = TryReadInteger(DigitsOnly(number));
+    const std::optional<qint64> n = TryReadInteger(number);
     if (!n)
         return std::nullopt;
-    return std::pair{digits.left(4), *n};
+    return std::pair{clearing.left(4), *n};
 }
 
 } // namespace

@@ -606,6 +606,17 @@ TEST_F(MandateProcesses, AnExtractRewritesOnlyWhatDiffersAndFindsEveryFormOfTheP
         {{"6005", "E", "BAG-V", "6005", "1111,1"}, "", "0000000000006005", "8327000012345678", "6005", "8327,12345678"},
         {{"6006", "F", "BAG-V", "", "", "20120101-1234"}, "191201011234", "0000000000009998", "8327000012345678", "",
          ""},   // born a century before: not the customer
+        // The customer's own form of the same account: blanks, a comma and Swedbank's
+        // check digit; or no clearing number, which a request reads as 3300.
+        {{"6007", "G", "BAG-V", "6007", "8327-9, 123 456 789-0"}, "", "0000000000006007", "8327001234567890", "6007",
+         "8327-9, 123 456 789-0"},
+        {{"6008", "H", "BAG-V", "6008", "8401278711"}, "", "0000000000006008", "3300008401278711", "6008",
+         "8401278711"},
+        {{"6009", "I", "BAG-V", "6009", "8327-9, 123 456 789-0"}, "", "0000000000006009", "8327001234567891", "6009",
+         "8327,1234567891"},   // another account in the same form
+        // An organisation number with the tax agency's "16", Bankgirot's "00".
+        {{"6010", "J", "BAG-V", "", "", "16556328-6946"}, "005563286946", "0000000000009997", "8327000012345678",
+         "9997", "8327,12345678"},
     };
     QStringList lines;
     for (const auto& c : cases) {
