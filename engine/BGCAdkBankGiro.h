@@ -140,6 +140,13 @@ public:
     void setStandardBetvillk(const QString& v) { FStdBetVillk = v; }
     const QString& StandardBetvillkAG() const { return FStdBetVillkAG; }
     void setStandardBetvillkAG(const QString& v) { FStdBetVillkAG = v; }
+    // The pattern of the company's Autogiro payment terms ("*" any text), as invoices are
+    // selected by: a customer on one of them keeps it when its mandate is approved.
+    const QString& AutogiroBetvillk() const { return FAutogiroBetvillk; }
+    void setAutogiroBetvillk(const QString& v) { FAutogiroBetvillk = v; }
+    // Whether Betvillk is one of the company's Autogiro payment terms: the pattern's, the
+    // standard one, or a period code; never a request, waiting or problem code.
+    bool IsAutogiroBetvillk(const QString& Betvillk) const;
     TXMLDocument* XmlDoc() const { return FXmlDoc; }
     void setXmlDoc(TXMLDocument* v) { FXmlDoc = v; }
     // Kept for the caller; the engine does not use it.
@@ -317,8 +324,14 @@ public:
     TFMedgivandeViaInetbankNamnAdr2TK55 FMedgivInetbankNamnAdr2(const QString& Rad) override;
     TFMedgivandeViaInetbankNamnAdr3TK56 FMedgivInetbankNamnAdr3(const QString& Rad) override;
     TFMedgivandeViaInetbankSlutpostTK59 FSlutpostMedgivInetbank(const QString& Rad) override;
-    // Hands every line to the record dispatcher (Filtyp as FileContains left it).
+    // Hands every line to the record dispatcher (Filtyp as FileContains left it). A
+    // mandate record without a payer number (all zeros) goes into no document: no
+    // customer could be debited by it. Each is logged as an error, and named in
+    // InetbankLeftOut.
     void LasInMedgivandeViaInternetbank(const QStringList& aRader);
+    // The log lines of the mandates the last internet-bank file held and the document
+    // did not take.
+    const QStringList& InetbankLeftOut() const { return FInetbankLeftOut; }
 
 protected:
     QPointer<adk::TAdkDatabase> FAdkDb;
@@ -335,6 +348,7 @@ protected:
     TPendingList<TMedgivandeutdragHolder> FMedutdrag;
     QString FStdBetVillk;
     QString FStdBetVillkAG;
+    QString FAutogiroBetvillk = QStringLiteral("AG*");
     QString FBetalarnrFaltnamn;
     QString FBetnrBeskr;
     int FBetalarnrFaltAdkIndex = 0;
@@ -346,6 +360,17 @@ protected:
     QPointer<TXMLDocument> FXmlDoc;
     QString FXmlFolder;
     QDomElement FMedgivNode;  // the mandate element being filled from an internet-bank file
+    // Internet-bank mandates left out of the document: the line read, and of each its
+    // line, personal number and name.
+    struct TLeftOutMandate {
+        int line = 0;
+        QString persorgnr;
+        QString namn;
+    };
+    int FInetbankLine = 0;
+    std::vector<TLeftOutMandate> FInetbankSkipped;
+    bool FInetbankSkipping = false;   // the records after a mandate left out are its own
+    QStringList FInetbankLeftOut;
     std::vector<TRequested> FMedgivandeKunder;
 
 private:

@@ -42,9 +42,15 @@ bool isMandate(const QDomElement& e)
            || e.tagName().compare(QLatin1String("MedgivandeViaInternetbank"), Qt::CaseInsensitive) == 0;
 }
 
+// Element names are compared without regard to case, as the dialog reads them: web-form
+// files write "Betalares_x0020_namn".
 QString childText(const QDomElement& mandate, const char* name)
 {
-    return mandate.firstChildElement(QString::fromLatin1(name)).text();
+    const QString wanted = QString::fromLatin1(name);
+    for (QDomElement c = mandate.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (c.tagName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return c.text();
+    return QString();
 }
 
 // An XML text, or the file of that name when one exists, as a document; raises what is
@@ -337,7 +343,10 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         QString payer = Trim(childText(m, "Betalarnummer_x002F_Kundnummer"));
         if (payer.isEmpty())
             payer = Trim(childText(m, "Betalarnummer"));
-        if (payer.isEmpty())
+        // Without a payer number the personal number is looked up as one; the log still
+        // calls it what it is.
+        const bool payerIsOrgNo = payer.isEmpty();
+        if (payerIsOrgNo)
             payer = orgNoHyphen;
         QString name = childText(m, "Betalares_x0020_Namn");
         if (name.isEmpty())
@@ -375,7 +384,10 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         cd.Post();
         if (!approved)
             DoLogMessage(kLogInfo, false,
-                         QString::fromUtf8("Medgivandet från \"%s\" (betalarnr \"%s\") avvisades och lästes inte in."),
+                         payerIsOrgNo ? QString::fromUtf8("Medgivandet från \"%s\" (person-/organisationsnr \"%s\") "
+                                                          "avvisades och lästes inte in.")
+                                      : QString::fromUtf8("Medgivandet från \"%s\" (betalarnr \"%s\") avvisades och "
+                                                          "lästes inte in."),
                          {name, payer});
     }
 

@@ -250,7 +250,8 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
     add({"4003", "Tom Tom", "PAG", "", ""});   // an empty payer number matches nothing
     const QString xml = u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement>") +
                         webMandate("1234", "4001011230", "Anna Ek", "0012345") +
-                        webMandate("", "197505050042", "Bo Lind", "222") +
+                        webMandate("", "197505050042", "Bo Lind", "222")
+                            .replace(u("Betalares_x0020_Namn"), u("Betalares_x0020_namn")) +   // as web forms write it
                         webMandate("9999", "8112189876", "Åsa Öberg", "333") +
                         webMandate("", "", "Nobody", "444") + u("</DocumentElement>");
     const QString file = put(xmlFolder(), QStringLiteral("webb.xml"), {});
@@ -288,7 +289,7 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
     // Mended: the heading counted the files, and a refused mandate left no trace.
     EXPECT_TRUE(texts(app::kLogHeading).contains(u("Läser in 4 medgivanden i Xml-format.")));
     EXPECT_EQ(texts(app::kLogInfo).filter(u("avvisades")).join('\n').toStdString(),
-              "Medgivandet från \"Bo Lind\" (betalarnr \"7505050042\") avvisades och lästes inte in.");
+              "Medgivandet från \"Bo Lind\" (person-/organisationsnr \"7505050042\") avvisades och lästes inte in.");
 }
 
 // Mended: a document that could not be read stopped the import after the files before it
@@ -638,6 +639,67 @@ TEST_F(MandateProcesses, AnExtractRewritesOnlyWhatDiffersAndFindsEveryFormOfTheP
     }
     EXPECT_EQ(col("betvillk", "6004"), u("AG"));
     EXPECT_EQ(col("betvillk", "6006"), u("BAG-V"));
+    EXPECT_EQ(col("betvillk", "6010"), u("AG"));
+    EXPECT_FALSE(allTexts().join(u'\n').contains(u("Kunde inte hitta någon kund med betalarnummer \"9997\"")));
+}
+
+// The company's own Autogiro terms, as its invoices are selected by, are kept by an
+// extract; a cancellation the user asked for stands.
+TEST_F(MandateProcesses, AnExtractKeepsTheCompanysAutogiroTermsAndACancellationAskedFor)
+{
+    writeIni(QStringLiteral("AutoGiro"), u("Betalningsvillkor"), QStringLiteral("AUTO*"));
+    const Kund kunder[] = {{"6001", "A", "AUTO1", "6001"}, {"6002", "B", "AG_M", "6002"}, {"6003", "C", "MAG", "6003"},
+                           {"6004", "D", "BAG-V", "6004"}};
+    QStringList lines;
+    for (const Kund& k : kunder) {
+        add(k);
+        lines << Stripped(NewExtract("", QByteArray(12, '0').append(k.anm2).constData(), "8327000012345678"));
+    }
+    const QString file = put(fromBgc(), QStringLiteral("UTDRAG.txt"), lines);
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 4);
+    EXPECT_EQ(col("betvillk", "6001"), u("AUTO1"));
+    EXPECT_EQ(col("betvillk", "6002"), u("AG_M"));
+    EXPECT_EQ(col("betvillk", "6003"), u("MAG"));
+    EXPECT_EQ(col("betvillk", "6004"), u("AG"));
+    EXPECT_EQ(texts(app::kLogWarning).filter(u("Bankgirot har kvar medgivandet")).size(), 1);
+}
+
+// An internet-bank mandate whose payer number is all zeros approves nobody: the customer
+// its personal number finds keeps its terms and gets no empty payer number, the log and
+// standard error name the record, and the file's other mandates are read as ever.
+TEST_F(MandateProcesses, AnInternetBankMandateWithoutAPayerNumberApprovesNobody)
+{
+    add({"4001", "Anna Ek", "PAG", "", "", "750505-0042"});
+    add({"4002", "Bo Lind", "PAG", "5678", ""});
+    const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
+                             {InetOpening(), InetMandate("0000000000000000", "8327000012345678", "197505050042"),
+                              InetName("Anna Ek", ""), InetMandate("0000000000005678", "8327000000054321", ""),
+                              InetName("Bo Lind", ""), InetEnd(4)});
+    app::TData& data = connectedData();
+    QStringList shown;
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        this->data->LoadXmlMedgivande(m);
+        shown << this->data->XmlMedgivandenCD()->FieldByName(QStringLiteral("NamnAdress1"))->AsString();
+        return true;
+    });
+    static QStringList* caught = nullptr;
+    QStringList standardError;
+    caught = &standardError;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { *caught << m; });
+    const int leftOut = data.LasInMedgivandeViaInternetbank(file, true);
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(leftOut, 1);
+    EXPECT_EQ(shown, QStringList{u("Bo Lind")});
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+    EXPECT_EQ(col("anm2", "4001"), QString());
+    EXPECT_EQ(col("betvillk", "4002"), u("AG"));
+    const QString named = u("Medgivandet på rad 2 (\"Anna Ek\", person-/organisationsnummer 197505050042) har inget "
+                            "betalarnummer och har inte lästs in: en kund utan betalarnummer kan inte debiteras.");
+    EXPECT_TRUE(texts(app::kLogError).contains(named)) << allTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(standardError.contains(named)) << standardError.join(u'\n').toStdString();
 }
 
 // Mended: approving an internet-bank mandate for a customer holding the same account
