@@ -360,8 +360,9 @@ protected:
     QPointer<TXMLDocument> FXmlDoc;
     QString FXmlFolder;
     QDomElement FMedgivNode;  // the mandate element being filled from an internet-bank file
-    // Internet-bank mandates left out of the document: the line read, and of each its
-    // line, personal number and name.
+    // Reading an internet-bank file: the mandates left out of the document (line, personal
+    // number, name), the line being read, and whether the records now read are of one
+    // left out.
     struct TLeftOutMandate {
         int line = 0;
         QString persorgnr;
@@ -369,7 +370,7 @@ protected:
     };
     int FInetbankLine = 0;
     std::vector<TLeftOutMandate> FInetbankSkipped;
-    bool FInetbankSkipping = false;   // the records after a mandate left out are its own
+    bool FInetbankSkipping = false;
     QStringList FInetbankLeftOut;
     std::vector<TRequested> FMedgivandeKunder;
 

@@ -4,6 +4,7 @@
 
 #include "foundation/OrgNoUtil.h"
 #include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <utility>
 
@@ -49,7 +50,7 @@ TFMedgivandeViaInetbankTK52 TAdkBankGiro::FMedgivInetbankPost1(const QString& Ra
     FInetbankSkipping = StripLeadingZeros(r.betalarnr).isEmpty();
     if (FInetbankSkipping) {
         FMedgivNode = QDomElement();
-        FInetbankSkipped.push_back({FInetbankLine, r.persorgnr.trimmed(), {}});
+        FInetbankSkipped.push_back({FInetbankLine, platform::Trim(r.persorgnr), {}});
         return r;
     }
     QDomDocument& doc = FXmlDoc->Document();
@@ -126,11 +127,11 @@ TFMedgivandeViaInetbankSlutpostTK59 TAdkBankGiro::FSlutpostMedgivInetbank(const 
 
 void TAdkBankGiro::LasInMedgivandeViaInternetbank(const QStringList& aRader)
 {
+    FInetbankSkipped.clear();
+    FInetbankLeftOut.clear();
     // Checked whole first: a damaged file puts no mandate into the document.
     if (const std::optional<TFileProblem> p = CheckInetbankFile(aRader))
         LogAndRaise(kLogError, p->text + QStringLiteral(" Filen har inte lästs in."), p->args);
-    FInetbankSkipped.clear();
-    FInetbankLeftOut.clear();
     FInetbankSkipping = false;
     FInetbankLine = 0;
     for (const QString& rad : aRader) {
