@@ -65,6 +65,10 @@ bool SameAccount(const QString& aHeld, const QString& aOther);
 // Whether a customer's payer number aHeld is the payer number aOther: the same digits,
 // read as a number, for numbers of digits and hyphens; the same text otherwise.
 bool SamePayerNumber(const QString& aHeld, const QString& aOther);
+// Whether Betvillk is one of a company's Autogiro payment terms: one that aPattern matches
+// ("*" any text, as the invoices are selected), aStandardAG, or a period code ("AG_M",
+// ...); never a request, waiting or problem code ("BAG", "MAG-V", "PAG", ...).
+bool IsAutogiroBetvillk(const QString& Betvillk, const QString& aPattern, const QString& aStandardAG);
 
 template <class Holder>
 using TPendingList = std::vector<std::pair<QString, std::unique_ptr<Holder>>>;
@@ -144,9 +148,6 @@ public:
     // selected by: a customer on one of them keeps it when its mandate is approved.
     const QString& AutogiroBetvillk() const { return FAutogiroBetvillk; }
     void setAutogiroBetvillk(const QString& v) { FAutogiroBetvillk = v; }
-    // Whether Betvillk is one of the company's Autogiro payment terms: the pattern's, the
-    // standard one, or a period code; never a request, waiting or problem code.
-    bool IsAutogiroBetvillk(const QString& Betvillk) const;
     TXMLDocument* XmlDoc() const { return FXmlDoc; }
     void setXmlDoc(TXMLDocument* v) { FXmlDoc = v; }
     // Kept for the caller; the engine does not use it.

@@ -130,6 +130,34 @@ bool SamePayerNumber(const QString& aHeld, const QString& aOther)
     return !key.isEmpty() && key == matchKey(aOther, 16);
 }
 
+bool IsAutogiroBetvillk(const QString& Betvillk, const QString& aPattern, const QString& aStandardAG)
+{
+    const QString code = Trim(Betvillk);
+    if (code.isEmpty())
+        return false;
+    for (const QString& control : {kBAG, kMAG, kPAG})
+        if (code.compare(control, Qt::CaseInsensitive) == 0
+            || code.compare(control + QStringLiteral("-V"), Qt::CaseInsensitive) == 0)
+            return false;
+    if (code.compare(Trim(aStandardAG), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const QString& period : PeriodkodBetVillk)
+        if (!period.isEmpty() && code.compare(period, Qt::CaseInsensitive) == 0)
+            return true;
+    // As the invoices' selection reads the pattern: "*" (and SQL's "%") any text, "_"
+    // any one character, letters in either case.
+    QString expression;
+    for (const QChar c : Trim(aPattern))
+        expression += c == QLatin1Char('*') || c == QLatin1Char('%') ? QStringLiteral(".*")
+                      : c == QLatin1Char('_')                        ? QStringLiteral(".")
+                                                                     : QRegularExpression::escape(QString(c));
+    return !expression.isEmpty()
+           && QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                                 QRegularExpression::CaseInsensitiveOption)
+                  .match(code)
+                  .hasMatch();
+}
+
 // ---- Requests ------------------------------------------------------------------------
 
 namespace {
@@ -693,34 +721,6 @@ bool TAdkBankGiro::positionCustomer(const QString& Kundnr)
     return true;
 }
 
-bool TAdkBankGiro::IsAutogiroBetvillk(const QString& Betvillk) const
-{
-    const QString code = Trim(Betvillk);
-    if (code.isEmpty())
-        return false;
-    for (const QString& control : {kBAG, kMAG, kPAG})
-        if (code.compare(control, Qt::CaseInsensitive) == 0
-            || code.compare(control + QStringLiteral("-V"), Qt::CaseInsensitive) == 0)
-            return false;
-    if (code.compare(Trim(FStdBetVillkAG), Qt::CaseInsensitive) == 0)
-        return true;
-    for (const QString& period : PeriodkodBetVillk)
-        if (!period.isEmpty() && code.compare(period, Qt::CaseInsensitive) == 0)
-            return true;
-    // As the invoices' selection reads the pattern: "*" (and SQL's "%") any text, "_"
-    // any one character, letters in either case.
-    QString expression;
-    for (const QChar c : Trim(FAutogiroBetvillk))
-        expression += c == QLatin1Char('*') || c == QLatin1Char('%') ? QStringLiteral(".*")
-                      : c == QLatin1Char('_')                        ? QStringLiteral(".")
-                                                                     : QRegularExpression::escape(QString(c));
-    return !expression.isEmpty()
-           && QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                                 QRegularExpression::CaseInsensitiveOption)
-                  .match(code)
-                  .hasMatch();
-}
-
 bool TAdkBankGiro::applyCommentCode(const QString& Kommentarskod)
 {
     const int code = int(ReadInteger(Kommentarskod, 0));
@@ -740,7 +740,7 @@ bool TAdkBankGiro::applyCommentCode(const QString& Kommentarskod)
                        {k.FieldByAdkIndex(kKundNamn)->AsString(), k.FieldByAdkIndex(kKundNr)->AsString(), current});
                 return false;
             }
-            if (IsAutogiroBetvillk(current))
+            if (IsAutogiroBetvillk(current, FAutogiroBetvillk, FStdBetVillkAG))
                 return SetMedSvarInfoPaKund(c.msgType, QString(), QString::fromUtf8(c.text));
         }
         QString terms;

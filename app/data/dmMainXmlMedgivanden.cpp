@@ -392,6 +392,8 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
     }
 
     // Writing the approved mandates.
+    const QString agPattern = FAutoGiroInstallningar.FieldByName(QStringLiteral("Betalningsvillkor"))->AsString();
+    const QString standardAG = FAutoGiroInstallningar.FieldByName(QStringLiteral("Standard betvillk AG"))->AsString();
     const QString payerField = GetMappedFieldNameByID(
         FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Betalarnrfält"))->AsInteger(), &kunder);
     for (cd.First(); !cd.Eof(); cd.Next()) {
@@ -470,8 +472,14 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 TField* notes = kunder.FieldByAdkIndex(kKundAnteckningar);
                 notes->SetAsString(notes->AsString() + QStringLiteral("\r\n") + info);
             }
-            kunder.FieldByAdkIndex(kKundBetvillk)->SetAsString(aApprovedOnBGCOnline ? QStringLiteral("AG")
-                                                                                    : QStringLiteral("BAG"));
+            // A mandate approved already leaves a customer on Autogiro terms on them (the
+            // invoices' period with them).
+            TField* terms = kunder.FieldByAdkIndex(kKundBetvillk);
+            if (!aApprovedOnBGCOnline)
+                terms->SetAsString(QStringLiteral("BAG"));
+            else if (field("Status")->AsInteger() == 0
+                     || !bgc::IsAutogiroBetvillk(terms->AsString(), agPattern, standardAG))
+                terms->SetAsString(QStringLiteral("AG"));
             kunder.Post();
         } catch (...) {
             kunder.Cancel();

@@ -704,10 +704,10 @@ TEST_F(MandateProcesses, AnInternetBankMandateWithoutAPayerNumberApprovesNobody)
 
 // Mended: approving an internet-bank mandate for a customer holding the same account
 // dropped the account number's leading zero (9045,064849803 became 9045,64849803).
-TEST_F(MandateProcesses, AnInternetBankApprovalKeepsTheCustomersFormOfTheSameAccount)
+TEST_F(MandateProcesses, AnInternetBankApprovalKeepsTheCustomersFormOfTheSameAccountAndItsAutogiroTerms)
 {
     add({"4001", "Anna Ek", "PAG", "1234", "9045,064849803"});
-    add({"4002", "Bo Lind", "PAG", "5678", "9045,064849803"});
+    add({"4002", "Bo Lind", "AG_KS", "5678", "9045,064849803"});
     const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
                              {InetOpening(), InetMandate("0000000000001234", "9045000064849803", ""),
                               InetName("Anna Ek", ""), InetMandate("0000000000005678", "9045000064849804", ""),
@@ -721,4 +721,5 @@ TEST_F(MandateProcesses, AnInternetBankApprovalKeepsTheCustomersFormOfTheSameAcc
     EXPECT_EQ(col("anm1", "4001"), u("9045,064849803"));
     EXPECT_EQ(col("anm1", "4002"), u("9045,64849804")) << "another account is written";
     EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+    EXPECT_EQ(col("betvillk", "4002"), u("AG_KS")) << "Autogiro terms with their period stay";
 }
