@@ -57,13 +57,18 @@ private:
 
 // Entries in the order read, keyed by the payer-number field exactly as read; duplicates
 // allowed.
-// Whether a customer's account aHeld ("clearing number,account number") is the account
-// aOther: the same four digits of the clearing number (Swedbank's fifth is no part of
-// Bankgirot's) and the same account number read as a number.
+// Whether a customer's account aHeld ("clearing number,account number", in whatever
+// blanks, hyphens and dots the customer writes it) is the account aOther: the same four
+// digits of the clearing number (Swedbank's fifth is no part of Bankgirot's) and the same
+// account number read as a number.
 bool SameAccount(const QString& aHeld, const QString& aOther);
 // Whether a customer's payer number aHeld is the payer number aOther: the same digits,
 // read as a number, for numbers of digits and hyphens; the same text otherwise.
 bool SamePayerNumber(const QString& aHeld, const QString& aOther);
+// Whether Betvillk is one of a company's Autogiro payment terms: one that aPattern matches
+// ("*" any text, as the invoices are selected), aStandardAG, or a period code ("AG_M",
+// ...); never a request, waiting or problem code ("BAG", "MAG-V", "PAG", ...).
+bool IsAutogiroBetvillk(const QString& Betvillk, const QString& aPattern, const QString& aStandardAG);
 
 template <class Holder>
 using TPendingList = std::vector<std::pair<QString, std::unique_ptr<Holder>>>;
@@ -141,6 +146,10 @@ public:
     void setStandardBetvillk(const QString& v) { FStdBetVillk = v; }
     const QString& StandardBetvillkAG() const { return FStdBetVillkAG; }
     void setStandardBetvillkAG(const QString& v) { FStdBetVillkAG = v; }
+    // The pattern of the company's Autogiro payment terms ("*" any text), as invoices are
+    // selected by: a customer on one of them keeps it when its mandate is approved.
+    const QString& AutogiroBetvillk() const { return FAutogiroBetvillk; }
+    void setAutogiroBetvillk(const QString& v) { FAutogiroBetvillk = v; }
     TXMLDocument* XmlDoc() const { return FXmlDoc; }
     void setXmlDoc(TXMLDocument* v) { FXmlDoc = v; }
     // Kept for the caller; the engine does not use it.
@@ -318,8 +327,14 @@ public:
     TFMedgivandeViaInetbankNamnAdr2TK55 FMedgivInetbankNamnAdr2(const QString& Rad) override;
     TFMedgivandeViaInetbankNamnAdr3TK56 FMedgivInetbankNamnAdr3(const QString& Rad) override;
     TFMedgivandeViaInetbankSlutpostTK59 FSlutpostMedgivInetbank(const QString& Rad) override;
-    // Hands every line to the record dispatcher (Filtyp as FileContains left it).
+    // Hands every line to the record dispatcher (Filtyp as FileContains left it). A
+    // mandate record without a payer number (all zeros) goes into no document: no
+    // customer could be debited by it. Each is logged as an error, and named in
+    // InetbankLeftOut.
     void LasInMedgivandeViaInternetbank(const QStringList& aRader);
+    // The log lines of the mandates the last internet-bank file held and the document
+    // did not take.
+    const QStringList& InetbankLeftOut() const { return FInetbankLeftOut; }
 
 protected:
     QPointer<adk::TAdkDatabase> FAdkDb;
@@ -336,6 +351,7 @@ protected:
     TPendingList<TMedgivandeutdragHolder> FMedutdrag;
     QString FStdBetVillk;
     QString FStdBetVillkAG;
+    QString FAutogiroBetvillk = QStringLiteral("AG*");
     QString FBetalarnrFaltnamn;
     QString FBetnrBeskr;
     int FBetalarnrFaltAdkIndex = 0;
@@ -348,6 +364,18 @@ protected:
     QPointer<TXMLDocument> FXmlDoc;
     QString FXmlFolder;
     QDomElement FMedgivNode;  // the mandate element being filled from an internet-bank file
+    // Reading an internet-bank file: the mandates left out of the document (line, personal
+    // number, name), the line being read, and whether the records now read are of one
+    // left out.
+    struct TLeftOutMandate {
+        int line = 0;
+        QString persorgnr;
+        QString namn;
+    };
+    int FInetbankLine = 0;
+    std::vector<TLeftOutMandate> FInetbankSkipped;
+    bool FInetbankSkipping = false;
+    QStringList FInetbankLeftOut;
     std::vector<TRequested> FMedgivandeKunder;
 
 private:

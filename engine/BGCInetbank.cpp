@@ -3,6 +3,10 @@
 #include "engine/BGCAdkBankGiro.h"
 
 #include "foundation/OrgNoUtil.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
+
+#include <utility>
 
 namespace bgc {
 
@@ -41,6 +45,14 @@ TFMedgivandeViaInetbankTK52 TAdkBankGiro::FMedgivInetbankPost1(const QString& Ra
 {
     TFMedgivandeViaInetbankTK52 r = TBankGiroObject::FMedgivInetbankPost1(Rad);
     CheckXmlDoc();
+    // A mandate without a payer number cannot be debited: approving it would make a
+    // customer an Autogiro customer with nothing to debit by.
+    FInetbankSkipping = StripLeadingZeros(r.betalarnr).isEmpty();
+    if (FInetbankSkipping) {
+        FMedgivNode = QDomElement();
+        FInetbankSkipped.push_back({FInetbankLine, platform::Trim(r.persorgnr), {}});
+        return r;
+    }
     QDomDocument& doc = FXmlDoc->Document();
     QDomElement root = doc.documentElement();
     if (root.isNull()) {
@@ -75,6 +87,8 @@ TFMedgivandeViaInetbankNamnAdr1TK54 TAdkBankGiro::FMedgivInetbankNamnAdr1(const 
 {
     TFMedgivandeViaInetbankNamnAdr1TK54 r = TBankGiroObject::FMedgivInetbankNamnAdr1(Rad);
     CheckXmlDoc();
+    if (FInetbankSkipping && FInetbankSkipped.back().namn.isEmpty())
+        FInetbankSkipped.back().namn = r.namnadress1;
     if (!FMedgivNode.isNull()) {
         addTextElement(FMedgivNode, kNamnAdress, r.namnadress1).setAttribute(QStringLiteral("ID"), QStringLiteral("1"));
         addTextElement(FMedgivNode, kNamnAdress, r.namnadress2).setAttribute(QStringLiteral("ID"), QStringLiteral("2"));
@@ -113,11 +127,31 @@ TFMedgivandeViaInetbankSlutpostTK59 TAdkBankGiro::FSlutpostMedgivInetbank(const 
 
 void TAdkBankGiro::LasInMedgivandeViaInternetbank(const QStringList& aRader)
 {
+    FInetbankSkipped.clear();
+    FInetbankLeftOut.clear();
     // Checked whole first: a damaged file puts no mandate into the document.
     if (const std::optional<TFileProblem> p = CheckInetbankFile(aRader))
         LogAndRaise(kLogError, p->text + QStringLiteral(" Filen har inte lästs in."), p->args);
-    for (const QString& rad : aRader)
+    FInetbankSkipping = false;
+    FInetbankLine = 0;
+    for (const QString& rad : aRader) {
+        ++FInetbankLine;
         LasRad(rad);
+    }
+    FInetbankSkipping = false;
+    for (const TLeftOutMandate& m : std::exchange(FInetbankSkipped, {})) {
+        QString who = m.namn.isEmpty() ? QString() : QLatin1Char('"') + m.namn + QStringLiteral("\", ");
+        if (!m.persorgnr.isEmpty() && !StripLeadingZeros(m.persorgnr).isEmpty())
+            who += QStringLiteral("person-/organisationsnummer ") + m.persorgnr;
+        else
+            who += QStringLiteral("utan person-/organisationsnummer");
+        const QString text = platform::Format(
+            QStringLiteral("Medgivandet på rad %d (%s) har inget betalarnummer och har inte lästs in: en kund utan "
+                           "betalarnummer kan inte debiteras."),
+            {m.line, who});
+        FInetbankLeftOut << text;
+        LogMsg(kLogError, QStringLiteral("%s"), {text});
+    }
 }
 
 } // namespace bgc

@@ -11,6 +11,8 @@
 #include "platform/SysUtils.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace bgc {
 
@@ -82,21 +84,29 @@ QString matchKey(const QString& S, int Width)
 namespace {
 
 // A customer's account as its clearing number's first four digits and its account number
-// read as a number; none for a text that is not a clearing number (four or five digits)
-// and an account number of digits, with a comma between them.
+// read as a number, the digits counted whatever blanks, hyphens and dots stand between
+// them ("8327-9, 123 456 789-0"); a text without a comma is an account at clearing 3300,
+// as a request reads it. None for a text that holds anything else, or a clearing number
+// of other than four or five digits.
 std::optional<std::pair<QString, qint64>> accountParts(const QString& aAccount)
 {
-    if (aAccount.count(QLatin1Char(',')) != 1)
+    for (const QChar c : aAccount)
+        if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && !c.isSpace()
+            && !QStringView(u"-.,").contains(c))
+            return std::nullopt;
+    const qsizetype commas = aAccount.count(QLatin1Char(','));
+    if (commas > 1)
         return std::nullopt;
-    const QString clearing = Trim(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 0));
-    const QString number = Trim(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 1));
-    const QString digits = DigitsOnly(clearing);
-    if (!IsDigitsOrHyphens(clearing) || !IsDigitsOrHyphens(number) || (digits.size() != 4 && digits.size() != 5))
+    const QString clearing =
+        commas == 0 ? QStringLiteral("3300") : DigitsOnly(foundation::GetDelimitedField(aAccount, QLatin1Char(','), 0));
+    const QString number =
+        DigitsOnly(commas == 0 ? aAccount : foundation::GetDelimitedField(aAccount, QLatin1Char(','), 1));
+    if (clearing.size() != 4 && clearing.size() != 5)
         return std::nullopt;
-    const std::optional<qint64> n = TryReadInteger(DigitsOnly(number));
+    const std::optional<qint64> n = TryReadInteger(number);
     if (!n)
         return std::nullopt;
-    return std::pair{digits.left(4), *n};
+    return std::pair{clearing.left(4), *n};
 }
 
 } // namespace
@@ -118,6 +128,34 @@ bool SamePayerNumber(const QString& aHeld, const QString& aOther)
         return false;
     const QString key = matchKey(aHeld, 16);
     return !key.isEmpty() && key == matchKey(aOther, 16);
+}
+
+bool IsAutogiroBetvillk(const QString& Betvillk, const QString& aPattern, const QString& aStandardAG)
+{
+    const QString code = Trim(Betvillk);
+    if (code.isEmpty())
+        return false;
+    for (const QString& control : {kBAG, kMAG, kPAG})
+        if (code.compare(control, Qt::CaseInsensitive) == 0
+            || code.compare(control + QStringLiteral("-V"), Qt::CaseInsensitive) == 0)
+            return false;
+    if (code.compare(Trim(aStandardAG), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const QString& period : PeriodkodBetVillk)
+        if (!period.isEmpty() && code.compare(period, Qt::CaseInsensitive) == 0)
+            return true;
+    // As the invoices' selection reads the pattern: "*" (and SQL's "%") any text, "_"
+    // any one character, letters in either case.
+    QString expression;
+    for (const QChar c : Trim(aPattern))
+        expression += c == QLatin1Char('*') || c == QLatin1Char('%') ? QStringLiteral(".*")
+                      : c == QLatin1Char('_')                        ? QStringLiteral(".")
+                                                                     : QRegularExpression::escape(QString(c));
+    return !expression.isEmpty()
+           && QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                                 QRegularExpression::CaseInsensitiveOption)
+                  .match(code)
+                  .hasMatch();
 }
 
 // ---- Requests ------------------------------------------------------------------------
@@ -440,13 +478,20 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     int refusedInARow = 0;
     QStringList notTried;
     QSet<QString> notTriedSet;
-    QStringList unmatched;
+    QStringList unmatched;   // log lines
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const TAnswerChoice& c = choices[i];
         const QString key = FMedsvar.empty() ? FMedutdrag[i].first : FMedsvar[i].first;
         switch (c.kind) {
         case TAnswerChoice::NoCustomer:
-            unmatched << StripLeadingZeros(key);
+            // A record without a payer number is named by its personal number.
+            if (const QString payer = StripLeadingZeros(key); !payer.isEmpty() || !FMedsvar.empty())
+                unmatched << platform::Format(QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."),
+                                              {payer});
+            else
+                unmatched << platform::Format(
+                    QStringLiteral("Kunde inte hitta någon kund med person-/organisationsnummer \"%s\"."),
+                    {Trim(FMedutdrag[i].second->Utdrag().personorgnr)});
             continue;
         case TAnswerChoice::Several:
             ++FAnswerOutcome.severalCustomers;
@@ -483,8 +528,8 @@ int TAdkBankGiro::FLasInMedgivandesvar(QStringList& Rader)
     }
 
     // 4. What no customer took.
-    for (const QString& payer : std::as_const(unmatched))
-        LogMsg(kLogError, QStringLiteral("Kunde inte hitta någon kund med betalarnummer \"%s\"."), {payer});
+    for (const QString& text : std::as_const(unmatched))
+        LogMsg(kLogError, QStringLiteral("%s"), {text});
     FAnswerOutcome.noCustomer = int(unmatched.size());
     FMedsvar.clear();
     FMedutdrag.clear();
@@ -585,22 +630,34 @@ std::vector<TAdkBankGiro::TAnswerChoice> TAdkBankGiro::chooseAnswerCustomers(con
         else
             choose(chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)));
     }
+    // A customer an extract finds by its payer number is that record's: another record of
+    // the same person (a second mandate, another payer number) is not theirs as well.
+    const std::size_t first = choices.size();
+    QSet<QString> foundByPayer;
     for (const auto& [key, holder] : FMedutdrag) {
-        const TFMedgivandeutdrag& utdrag = holder->Utdrag();
         if (const std::vector<QString>& holders = byNumber.value(key); !holders.empty()) {
             choose(chooseCustomer(holders, QStringLiteral("betalarnummer"), StripLeadingZeros(key)));
-            continue;
+            if (choices.back().kind == TAnswerChoice::Customer)
+                foundByPayer.insert(choices.back().kundnr);
+        } else {
+            choices.push_back({TAnswerChoice::NoCustomer, {}});
         }
+    }
+    for (std::size_t i = 0; i < FMedutdrag.size(); ++i) {
+        if (!byNumber.value(FMedutdrag[i].first).empty())
+            continue;
+        const TFMedgivandeutdrag& utdrag = FMedutdrag[i].second->Utdrag();
         // Where both numbers carry a century, the centuries agree too.
         const QString century = foundation::OrgNoCentury(utdrag.personorgnr);
         std::vector<QString> owners;
         for (const Owner& o : byOrg.value(foundation::OrgNoKey(utdrag.personorgnr)))
-            if (o.century.isEmpty() || century.isEmpty() || o.century == century)
+            if ((o.century.isEmpty() || century.isEmpty() || o.century == century) && !foundByPayer.contains(o.kundnr))
                 owners.push_back(o.kundnr);
         if (owners.empty())
-            choices.push_back({TAnswerChoice::NoCustomer, {}});
-        else
-            choose(chooseCustomer(owners, QStringLiteral("person-/organisationsnummer"), utdrag.personorgnr));
+            continue;
+        choose(chooseCustomer(owners, QStringLiteral("person-/organisationsnummer"), utdrag.personorgnr));
+        choices[first + i] = choices.back();
+        choices.pop_back();
     }
     return choices;
 }
@@ -673,6 +730,22 @@ bool TAdkBankGiro::applyCommentCode(const QString& Kommentarskod)
     for (const CommentCode& c : kCommentCodes) {
         if (c.code != code)
             continue;
+        if (c.terms == TermsTo::StandardAG) {
+            // An approval confirms what stands: a customer already on Autogiro terms keeps
+            // their period, and a cancellation the user asked for is not undone.
+            adk::TAdkDataSet& k = *FAdkKunder;
+            const QString current = Trim(k.FieldByAdkIndex(kKundBetvillk)->AsString());
+            if (current.compare(kMAG, Qt::CaseInsensitive) == 0
+                || current.compare(kMAG + QStringLiteral("-V"), Qt::CaseInsensitive) == 0) {
+                LogMsg(kLogWarning,
+                       QStringLiteral("%s (%s): Bankgirot har kvar medgivandet, men kunden har betalningsvillkoret "
+                                      "\"%s\" (makulering). Betalningsvillkoret har inte ändrats."),
+                       {k.FieldByAdkIndex(kKundNamn)->AsString(), k.FieldByAdkIndex(kKundNr)->AsString(), current});
+                return false;
+            }
+            if (IsAutogiroBetvillk(current, FAutogiroBetvillk, FStdBetVillkAG))
+                return SetMedSvarInfoPaKund(c.msgType, QString(), QString::fromUtf8(c.text));
+        }
         QString terms;
         switch (c.terms) {
         case TermsTo::None:
@@ -706,18 +779,17 @@ bool TAdkBankGiro::FTryckInMedUtdragIAdmin(const QString& Kundnr, const TFMedgiv
     // Only a mandate the payer's bank has approved may be debited; one under inquiry
     // leaves the customer as it is.
     if (Utdrag.status != 1 || Utdrag.status2 != 0) {
-        QString payer = StripLeadingZeros(Trim(Utdrag.betalarnummer));
-        if (payer.isEmpty())
-            payer = Trim(Utdrag.personorgnr);
+        // A record without a payer number is named by its personal number, as such.
+        const QString payer = StripLeadingZeros(Trim(Utdrag.betalarnummer));
+        const QString who = payer.isEmpty() ? QStringLiteral("person-/organisationsnummer ") + Trim(Utdrag.personorgnr)
+                                            : QStringLiteral("betalarnummer ") + payer;
         if (Utdrag.status == 2)
-            LogMsg(kLogWarning, QStringLiteral("Medgivandet för betalarnummer %s är under förfrågan hos Bankgirot."),
-                   {payer});
+            LogMsg(kLogWarning, QStringLiteral("Medgivandet för %s är under förfrågan hos Bankgirot."), {who});
         else
             LogMsg(kLogWarning,
-                   QStringLiteral("Medgivandet för betalarnummer %s är inte godkänt för Autogiro hos Bankgirot "
-                                  "(status %s)."),
-                   {payer, Utdrag.status2 != 0 ? QStringLiteral("%1/%2").arg(Utdrag.status).arg(Utdrag.status2)
-                                               : QString::number(Utdrag.status)});
+                   QStringLiteral("Medgivandet för %s är inte godkänt för Autogiro hos Bankgirot (status %s)."),
+                   {who, Utdrag.status2 != 0 ? QStringLiteral("%1/%2").arg(Utdrag.status).arg(Utdrag.status2)
+                                             : QString::number(Utdrag.status)});
         return false;
     }
     // An approved extract record stands for a mandate in force.

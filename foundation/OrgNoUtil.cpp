@@ -100,9 +100,16 @@ QString OrgNoKey(const QString& Text)
 QString OrgNoCentury(const QString& Text)
 {
     const QString s = platform::Trim(Text);
-    if ((s.size() != 12 && s.size() != 13) || OrgNoKey(s).isEmpty())
+    const QString key = OrgNoKey(s);
+    if ((s.size() != 12 && s.size() != 13) || key.isEmpty())
         return QString();
-    return s.left(2);
+    // Only a person is born in a century: an organisation's month digits are 20 or more,
+    // and its prefix ("16" as the tax agency writes it, Bankgirot's "00") says nothing.
+    const int month = key.mid(2, 2).toInt();
+    const QString prefix = s.left(2);
+    if (month < 1 || month > 12 || (prefix != u"19" && prefix != u"20"))
+        return QString();
+    return prefix;
 }
 
 bool SameOrgNo(const QString& A, const QString& B)

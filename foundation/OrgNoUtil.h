@@ -25,12 +25,13 @@ QString FormatOrgNoWithCentury(const QString& Text, int YearsBack, bool Validate
 // the text is no such number. Surrounding blanks are ignored.
 QString OrgNoKey(const QString& Text);
 
-// The century a twelve- or thirteen-character number carries ("19", "20", "00"); empty
-// for the ten-digit forms and for a text that is no number.
+// The century a twelve- or thirteen-character personal number carries ("19" or "20");
+// empty for an organisation number (whatever its prefix: "16", "00"), for the ten-digit
+// forms and for a text that is no number.
 QString OrgNoCentury(const QString& Text);
 
-// Whether two texts name the same person or organisation: the same ten digits, and the
-// same century where both carry one.
+// Whether two texts name the same person or organisation: the same ten digits, and, for
+// a person, the same century where both carry one.
 bool SameOrgNo(const QString& A, const QString& B);
 
 // Bankgiro numbers: seven or eight digits, the last the modulus-10 check digit of the

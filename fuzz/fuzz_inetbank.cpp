@@ -1,5 +1,6 @@
 // Internet-bank mandate files turned into the XML mandate document: a file that is stopped
-// puts nothing into the document; one that is read gives one mandate element per TK 52.
+// puts nothing into the document; one that is read gives one mandate element per TK 52,
+// but for those left out (no payer number), each named.
 #include "FuzzCommon.h"
 
 #include "engine/BGCAdkBankGiro.h"
@@ -22,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& line : lines)
         mandates += line.startsWith(QLatin1String("52"));
     const QDomElement root = doc.Document().documentElement();
-    if (root.isNull() || root.elementsByTagName(QStringLiteral("MedgivandeViaInternetbank")).size() != mandates)
-        agxfuzz::Broken("the document does not hold one mandate per TK 52");
+    if (root.isNull()
+        || root.elementsByTagName(QStringLiteral("MedgivandeViaInternetbank")).size()
+                   + engine.InetbankLeftOut().size()
+               != mandates)
+        agxfuzz::Broken("the document does not hold one mandate per TK 52 not left out");
     (void)doc.Document().toByteArray(2);
     return 0;
 }

@@ -369,7 +369,9 @@ public:
     // Whether the last answer file read went whole onto its customers.
     bool LastAnswerFileComplete() const { return FLastAnswerFileComplete; }
     // "Medgivande via Internetbank": the file's mandates as "MEDGINETB_yymmdd_n.xml" in
-    // "Hämtade medgivanden", imported from there; both files end in "Behandlade".
+    // "Hämtade medgivanden", imported from there; both files end in "Behandlade". Returns
+    // the number of mandates left out (without a payer number), each logged and written
+    // to standard error.
     int LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline);
     // "Medgivande via hemsida": every XML file of the list imported, then moved to "Behandlade".
     void ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline);

@@ -24,6 +24,7 @@
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -612,6 +613,7 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
     try {
         bg.setStandardBetvillk(Trim(FOdbcPrm.FieldByName(QStringLiteral("l_betvillk"))->AsString()));
         bg.setStandardBetvillkAG(FAutoGiroInstallningar.FieldByName(QStringLiteral("Standard betvillk AG"))->AsString());
+        bg.setAutogiroBetvillk(FAutoGiroInstallningar.FieldByName(QStringLiteral("Betalningsvillkor"))->AsString());
         bg.setKundInbetBetKod(FAutoGiroInstallningar.FieldByName(QStringLiteral("Betalsatt"))->AsString());
         PrepareBetalarnrKund();
         bg.setHittaBetnr(&mandates().betalarnrKund);
@@ -669,6 +671,10 @@ int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOn
         doc.clear();
         throw;
     }
+    // Logged by the engine; a run without a window must say it too.
+    const QStringList leftOut = FBG->InetbankLeftOut();
+    for (const QString& text : leftOut)
+        qWarning().noquote() << text;
     // What a killed save of this company left is removed before its next save there.
     RemoveLeftovers(*this, XmlMedgivandeFolder(), QStringLiteral("MEDGINETB_"));
     const QString name =
@@ -679,7 +685,7 @@ int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOn
     // to "Behandlade" when it has been imported.
     moveAnswerFile(aFile, QStringLiteral("LasInMedgivandeViaInternetbank"));
     importXmlFile(name, aApprovedOnBGCOnline);
-    return 0;
+    return int(leftOut.size());
 }
 
 bool TData::KundFranFakturanr(const QString& aFakturanr, QString& aKundnr)

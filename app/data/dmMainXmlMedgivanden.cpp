@@ -43,9 +43,15 @@ bool isMandate(const QDomElement& e)
            || e.tagName().compare(QLatin1String("MedgivandeViaInternetbank"), Qt::CaseInsensitive) == 0;
 }
 
+// Element names are compared without regard to case, as the dialog reads them: web-form
+// files write "Betalares_x0020_namn".
 QString childText(const QDomElement& mandate, const char* name)
 {
-    return mandate.firstChildElement(QString::fromLatin1(name)).text();
+    const QString wanted = QString::fromLatin1(name);
+    for (QDomElement c = mandate.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (c.tagName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return c.text();
+    return QString();
 }
 
 // An XML text, or the file of that name when one exists, as a document; raises what is
@@ -357,7 +363,10 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         QString payer = Trim(childText(m, "Betalarnummer_x002F_Kundnummer"));
         if (payer.isEmpty())
             payer = Trim(childText(m, "Betalarnummer"));
-        if (payer.isEmpty())
+        // Without a payer number the personal number is looked up as one; the log still
+        // calls it what it is.
+        const bool payerIsOrgNo = payer.isEmpty();
+        if (payerIsOrgNo)
             payer = orgNoHyphen;
         QString name = childText(m, "Betalares_x0020_Namn");
         if (name.isEmpty())
@@ -395,11 +404,16 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         cd.Post();
         if (!approved)
             DoLogMessage(kLogInfo, false,
-                         QString::fromUtf8("Medgivandet från \"%s\" (betalarnr \"%s\") avvisades och lästes inte in."),
+                         payerIsOrgNo ? QString::fromUtf8("Medgivandet från \"%s\" (person-/organisationsnr \"%s\") "
+                                                          "avvisades och lästes inte in.")
+                                      : QString::fromUtf8("Medgivandet från \"%s\" (betalarnr \"%s\") avvisades och "
+                                                          "lästes inte in."),
                          {name, payer});
     }
 
     // Writing the approved mandates.
+    const QString agPattern = FAutoGiroInstallningar.FieldByName(QStringLiteral("Betalningsvillkor"))->AsString();
+    const QString standardAG = FAutoGiroInstallningar.FieldByName(QStringLiteral("Standard betvillk AG"))->AsString();
     const QString payerField = GetMappedFieldNameByID(
         FAutoGiroInstallningar.FieldByName(QString::fromUtf8("Betalarnrfält"))->AsInteger(), &kunder);
     for (cd.First(); !cd.Eof(); cd.Next()) {
@@ -478,8 +492,14 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 TField* notes = kunder.FieldByAdkIndex(kKundAnteckningar);
                 notes->SetAsString(notes->AsString() + QStringLiteral("\r\n") + info);
             }
-            kunder.FieldByAdkIndex(kKundBetvillk)->SetAsString(aApprovedOnBGCOnline ? QStringLiteral("AG")
-                                                                                    : QStringLiteral("BAG"));
+            // A mandate approved already leaves a customer on Autogiro terms on them (the
+            // invoices' period with them).
+            TField* terms = kunder.FieldByAdkIndex(kKundBetvillk);
+            if (!aApprovedOnBGCOnline)
+                terms->SetAsString(QStringLiteral("BAG"));
+            else if (field("Status")->AsInteger() == 0
+                     || !bgc::IsAutogiroBetvillk(terms->AsString(), agPattern, standardAG))
+                terms->SetAsString(QStringLiteral("AG"));
             kunder.Post();
         } catch (...) {
             kunder.Cancel();

@@ -103,9 +103,11 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
             const std::optional<bool> approved = askApprovedOnBgcOnline();
             if (!approved)
                 return TProcessEnd::peStopped;
+            // A mandate the file held but that could not be read makes the run no success.
+            int leftOut = 0;
             for (const QString& file : files)
-                Data->LasInMedgivandeViaInternetbank(file, *approved);
-            return TProcessEnd::peDone;
+                leftOut += Data->LasInMedgivandeViaInternetbank(file, *approved);
+            return leftOut == 0 ? TProcessEnd::peDone : TProcessEnd::peIncomplete;
         },
         .CleanUp = [&] {
             SetProgressPanel(-1);

@@ -253,7 +253,8 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
     add({"4003", "Tom Tom", "PAG", "", ""});   // an empty payer number matches nothing
     const QString xml = u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement>") +
                         webMandate("1234", "4001011230", "Anna Ek", "0012345") +
-                        webMandate("", "197505050042", "Bo Lind", "222") +
+                        webMandate("", "197505050042", "Bo Lind", "222")
+                            .replace(u("Betalares_x0020_Namn"), u("Betalares_x0020_namn")) +   // as web forms write it
                         webMandate("9999", "8112189876", "Åsa Öberg", "333") +
                         webMandate("", "", "Nobody", "444") + u("</DocumentElement>");
     const QString file = put(xmlFolder(), QStringLiteral("webb.xml"), {});
@@ -291,7 +292,7 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
     // Mended: the heading counted the files, and a refused mandate left no trace.
     EXPECT_TRUE(texts(app::kLogHeading).contains(u("Läser in 4 medgivanden i Xml-format.")));
     EXPECT_EQ(texts(app::kLogInfo).filter(u("avvisades")).join('\n').toStdString(),
-              "Medgivandet från \"Bo Lind\" (betalarnr \"7505050042\") avvisades och lästes inte in.");
+              "Medgivandet från \"Bo Lind\" (person-/organisationsnr \"7505050042\") avvisades och lästes inte in.");
 }
 
 // Mended: a document that could not be read stopped the import after the files before it
@@ -699,6 +700,17 @@ TEST_F(MandateProcesses, AnExtractRewritesOnlyWhatDiffersAndFindsEveryFormOfTheP
         {{"6005", "E", "BAG-V", "6005", "1111,1"}, "", "0000000000006005", "8327000012345678", "6005", "8327,12345678"},
         {{"6006", "F", "BAG-V", "", "", "20120101-1234"}, "191201011234", "0000000000009998", "8327000012345678", "",
          ""},   // born a century before: not the customer
+        // The customer's own form of the same account: blanks, a comma and Swedbank's
+        // check digit; or no clearing number, which a request reads as 3300.
+        {{"6007", "G", "BAG-V", "6007", "8327-9, 123 456 789-0"}, "", "0000000000006007", "8327001234567890", "6007",
+         "8327-9, 123 456 789-0"},
+        {{"6008", "H", "BAG-V", "6008", "8401278711"}, "", "0000000000006008", "3300008401278711", "6008",
+         "8401278711"},
+        {{"6009", "I", "BAG-V", "6009", "8327-9, 123 456 789-0"}, "", "0000000000006009", "8327001234567891", "6009",
+         "8327,1234567891"},   // another account in the same form
+        // An organisation number with the tax agency's "16", Bankgirot's "00".
+        {{"6010", "J", "BAG-V", "", "", "16556328-6946"}, "005563286946", "0000000000009997", "8327000012345678",
+         "9997", "8327,12345678"},
     };
     QStringList lines;
     for (const auto& c : cases) {
@@ -720,14 +732,75 @@ TEST_F(MandateProcesses, AnExtractRewritesOnlyWhatDiffersAndFindsEveryFormOfTheP
     }
     EXPECT_EQ(col("betvillk", "6004"), u("AG"));
     EXPECT_EQ(col("betvillk", "6006"), u("BAG-V"));
+    EXPECT_EQ(col("betvillk", "6010"), u("AG"));
+    EXPECT_FALSE(allTexts().join(u'\n').contains(u("Kunde inte hitta någon kund med betalarnummer \"9997\"")));
+}
+
+// The company's own Autogiro terms, as its invoices are selected by, are kept by an
+// extract; a cancellation the user asked for stands.
+TEST_F(MandateProcesses, AnExtractKeepsTheCompanysAutogiroTermsAndACancellationAskedFor)
+{
+    writeIni(QStringLiteral("AutoGiro"), u("Betalningsvillkor"), QStringLiteral("AUTO*"));
+    const Kund kunder[] = {{"6001", "A", "AUTO1", "6001"}, {"6002", "B", "AG_M", "6002"}, {"6003", "C", "MAG", "6003"},
+                           {"6004", "D", "BAG-V", "6004"}};
+    QStringList lines;
+    for (const Kund& k : kunder) {
+        add(k);
+        lines << Stripped(NewExtract("", QByteArray(12, '0').append(k.anm2).constData(), "8327000012345678"));
+    }
+    const QString file = put(fromBgc(), QStringLiteral("UTDRAG.txt"), lines);
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 4);
+    EXPECT_EQ(col("betvillk", "6001"), u("AUTO1"));
+    EXPECT_EQ(col("betvillk", "6002"), u("AG_M"));
+    EXPECT_EQ(col("betvillk", "6003"), u("MAG"));
+    EXPECT_EQ(col("betvillk", "6004"), u("AG"));
+    EXPECT_EQ(texts(app::kLogWarning).filter(u("Bankgirot har kvar medgivandet")).size(), 1);
+}
+
+// An internet-bank mandate whose payer number is all zeros approves nobody: the customer
+// its personal number finds keeps its terms and gets no empty payer number, the log and
+// standard error name the record, and the file's other mandates are read as ever.
+TEST_F(MandateProcesses, AnInternetBankMandateWithoutAPayerNumberApprovesNobody)
+{
+    add({"4001", "Anna Ek", "PAG", "", "", "750505-0042"});
+    add({"4002", "Bo Lind", "PAG", "5678", ""});
+    const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
+                             {InetOpening(), InetMandate("0000000000000000", "8327000012345678", "197505050042"),
+                              InetName("Anna Ek", ""), InetMandate("0000000000005678", "8327000000054321", ""),
+                              InetName("Bo Lind", ""), InetEnd(4)});
+    app::TData& data = connectedData();
+    QStringList shown;
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        this->data->LoadXmlMedgivande(m);
+        shown << this->data->XmlMedgivandenCD()->FieldByName(QStringLiteral("NamnAdress1"))->AsString();
+        return true;
+    });
+    static QStringList* caught = nullptr;
+    QStringList standardError;
+    caught = &standardError;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { *caught << m; });
+    const int leftOut = data.LasInMedgivandeViaInternetbank(file, true);
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(leftOut, 1);
+    EXPECT_EQ(shown, QStringList{u("Bo Lind")});
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+    EXPECT_EQ(col("anm2", "4001"), QString());
+    EXPECT_EQ(col("betvillk", "4002"), u("AG"));
+    const QString named = u("Medgivandet på rad 2 (\"Anna Ek\", person-/organisationsnummer 197505050042) har inget "
+                            "betalarnummer och har inte lästs in: en kund utan betalarnummer kan inte debiteras.");
+    EXPECT_TRUE(texts(app::kLogError).contains(named)) << allTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(standardError.contains(named)) << standardError.join(u'\n').toStdString();
 }
 
 // Mended: approving an internet-bank mandate for a customer holding the same account
 // dropped the account number's leading zero (9045,064849803 became 9045,64849803).
-TEST_F(MandateProcesses, AnInternetBankApprovalKeepsTheCustomersFormOfTheSameAccount)
+TEST_F(MandateProcesses, AnInternetBankApprovalKeepsTheCustomersFormOfTheSameAccountAndItsAutogiroTerms)
 {
     add({"4001", "Anna Ek", "PAG", "1234", "9045,064849803"});
-    add({"4002", "Bo Lind", "PAG", "5678", "9045,064849803"});
+    add({"4002", "Bo Lind", "AG_KS", "5678", "9045,064849803"});
     const QString file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
                              {InetOpening(), InetMandate("0000000000001234", "9045000064849803", ""),
                               InetName("Anna Ek", ""), InetMandate("0000000000005678", "9045000064849804", ""),
@@ -741,4 +814,5 @@ TEST_F(MandateProcesses, AnInternetBankApprovalKeepsTheCustomersFormOfTheSameAcc
     EXPECT_EQ(col("anm1", "4001"), u("9045,064849803"));
     EXPECT_EQ(col("anm1", "4002"), u("9045,64849804")) << "another account is written";
     EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+    EXPECT_EQ(col("betvillk", "4002"), u("AG_KS")) << "Autogiro terms with their period stay";
 }

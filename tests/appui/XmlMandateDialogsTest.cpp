@@ -699,6 +699,29 @@ TEST_F(MandateActions, InternetBankMandatesBecomeCustomersThroughTheDialog)
     EXPECT_EQ(form->StatusText(0), QString());
 }
 
+// A mandate without a payer number is left out: the one dialog is the other mandate's,
+// and the run ends with the warning of one not done whole.
+TEST_F(MandateActions, AnInternetBankMandateWithoutAPayerNumberEndsTheRunIncomplete)
+{
+    using namespace mandatelayout;
+    add({"4001", "Bo Lind", "PAG", "", "", "750505-0042"});
+    QDir().mkpath(fromBgc());
+    const QString file = fromBgc() + u("EMEDGIV.txt");
+    platform::SaveLinesToFile(file, {InetOpening(), InetMandate("0000000000000000", "3300000000001955", "197505050042"),
+                                     InetName("Bo Lind", ""), InetMandate("0000000000005678", "3300000000001956", ""),
+                                     InetName("Åsa Öberg", ""), InetEnd(4)});
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    person->pushFiles({file});
+    person->pushMessage(platform::mrYes);
+    approveNext();
+    action("LasInMedgivandeViaInetbankA")->trigger();
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+    EXPECT_FALSE(value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString().isEmpty());
+    ASSERT_FALSE(person->beeps.empty());
+    EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning);
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
 TEST_F(MandateActions, AFileOfAnotherKindStopsBeforeTheCompanyIsTouched)
 {
     add({"4001", "Anna Ek", "PAG", "1234"});

@@ -1029,3 +1029,122 @@ TEST_F(Mandates, ACustomerVismaIntegrationDoesNotFindChangesNobody)
     EXPECT_TRUE(texts(0).filter(S("när kundnr \"6009\" söktes med Visma Integration.")).size() == 1);
     EXPECT_EQ(state({"6001", "6002"}), (QStringList{S("BAG-V||1234"), S("BAG-V||7777")}));
 }
+
+// An approval, or an extract of the register, confirms a mandate in force: a customer on
+// one of the company's Autogiro terms keeps them (the invoices' period with them), and a
+// cancellation the user asked for stands, with a warning that Bankgirot still holds the
+// mandate. Customers waiting, or on other terms, are approved as ever.
+TEST_F(Mandates, AnApprovalKeepsAutogiroTermsAndACancellationAskedFor)
+{
+    const struct {
+        const char* before;
+        const char* after;
+        bool warned;                   // "Bankgirot har kvar medgivandet …"
+        const char* pattern = "AG*";   // the company's Autogiro terms
+    } cases[] = {
+        {"AG_M", "AG_M", false},   {"AG_K", "AG_K", false},   {"AG_MS", "AG_MS", false},
+        {"AG_KS", "AG_KS", false}, {"AG10", "AG10", false},   {"AG", "AG", false},
+        {"AUTO1", "AUTO1", false, "AUTO*"},
+        {"AG_M", "AG_M", false, "AUTO*"},   // a period code whatever the pattern
+        {"MAG", "MAG", true},      {"MAG-V", "MAG-V", true},
+        {"BAG-V", "AG", false},    {"BAG", "AG", false},      {"PAG", "AG", false},
+        {"30", "AG", false},
+        {"BAG-V", "AG", false, "*"},   // a waiting code is never Autogiro terms
+    };
+    for (const bool extract : {false, true})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(extract ? "extract, " : "answer 32, ") + c.before + " with " + c.pattern);
+        exec(QStringLiteral("DELETE FROM kund"));
+        add({"1022", "Anna Ek", c.before, "5001", "8327,12345"});
+        engine.reset();
+        log.clear();
+        Probe& e = answering();
+        e.setAutogiroBetvillk(S(c.pattern));
+        QStringList file = extract ? QStringList{NewExtract("197505050042", "0000000000005001", "0000832700012345")}
+                                   : QStringList{NewAdviceOpening(), NewAdvice("0000000000005001", "04", "32"),
+                                                 AdviceEnd(1)};
+        EXPECT_EQ(e.FLasInMedgivandesvar(file), 1);
+        EXPECT_EQ(betvillk("1022"), S(c.after));
+        EXPECT_EQ(allTexts().filter(S("Uppdaterar betalningsvillkor")).size(), QByteArray(c.before) != c.after ? 1 : 0);
+        const QString warning = S("Anna Ek (1022): Bankgirot har kvar medgivandet, men kunden har betalningsvillkoret "
+                                  "\"%1\" (makulering). Betalningsvillkoret har inte ändrats.")
+                                    .arg(S(c.before));
+        EXPECT_EQ(texts(2).contains(warning), c.warned) << texts(2).join(u'\n').toStdString();
+        EXPECT_EQ(texts(1).contains(S("Anna Ek (1022): Medgivandet godkänt.")), !c.warned);
+    }
+}
+
+// A personal number on two extract records: the customer holding the one payer number is
+// that record's, and the other record, whose payer number nobody holds, is named as such
+// (whichever comes first in the file). Before, the customer took both and had its payer
+// number rewritten.
+TEST_F(Mandates, ACustomerFoundByItsPayerNumberIsNotFoundAgainByItsPersonalNumber)
+{
+    for (const bool heldFirst : {true, false}) {
+        SCOPED_TRACE(heldFirst ? "the held payer number first" : "the held payer number last");
+        exec(QStringLiteral("DELETE FROM kund"));
+        add({"1022", "Anna Ek", "BAG-V", "5001", "8327,12345", "", "", "19750505-0042"});
+        engine.reset();
+        log.clear();
+        const QString held = NewExtract("197505050042", "0000000000005001", "0000832700012345");
+        const QString other = NewExtract("197505050042", "0000000000005002", "0000832700067890");
+        QStringList file = heldFirst ? QStringList{held, other} : QStringList{other, held};
+        Probe& e = answering();
+        EXPECT_EQ(e.FLasInMedgivandesvar(file), 2);
+        EXPECT_EQ(state({"1022"}), QStringList{S("AG|8327,12345|5001")});
+        EXPECT_EQ(allTexts().filter(S("Uppdaterar")).size(), 1) << allTexts().join(u'\n').toStdString();
+        EXPECT_TRUE(logged(S("Kunde inte hitta någon kund med betalarnummer \"5002\".")));
+        EXPECT_EQ(e.LastAnswerOutcome().applied, 1);
+        EXPECT_EQ(e.LastAnswerOutcome().noCustomer, 1);
+    }
+}
+
+// A record without a payer number is never called by its personal number as if that were
+// one: not when it waits at Bankgirot, nor when no customer holds its personal number.
+TEST_F(Mandates, ARecordWithoutAPayerNumberIsNamedByItsPersonalNumber)
+{
+    add({"6001", "Anna Ek", "BAG-V", "", "", "", "", "750505-0042"});
+    QStringList file = {NewExtract("197505050042", "0000000000000000", "0000832700012345", "2"),
+                        NewExtract("194001011230", "0000000000000000", "0000832700012345")};
+    EXPECT_EQ(answering().FLasInMedgivandesvar(file), 2);
+    EXPECT_EQ(allTexts().filter(S("betalarnummer")), QStringList{}) << allTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(logged(S("Kunde inte hitta någon kund med person-/organisationsnummer \"194001011230\".")));
+    EXPECT_TRUE(logged(S("Medgivandet för person-/organisationsnummer 197505050042 är under förfrågan hos Bankgirot.")));
+}
+
+// A mandate given in the internet bank without a payer number (Bankgirot's field all
+// zeros) could never be debited: it goes into no document, with its information and name
+// records, and the log names it by line, name and personal number. The file's other
+// mandates are read as ever.
+TEST_F(Mandates, AnInternetBankMandateWithoutAPayerNumberIsLeftOutAndNamed)
+{
+    bgc::TXMLDocument doc;
+    Probe& e = bg();
+    e.setXmlDoc(&doc);
+    const QStringList file = {InetOpening(),
+                              InetMandate("0000000000001234", "3300000012345678", "194001011230"),
+                              InetName("Anna Ek", ""),
+                              InetMandate("0000000000000000", "8327000000012345", "197505050042"),
+                              InetInfo("Ring först"),
+                              InetName("Bo Lind", ""),
+                              InetPostal("11122", "Malmö"),
+                              InetMandate("0000000000005678", "8327000000054321", "196408233234"),
+                              InetName("Cilla Ås", ""),
+                              InetEnd(8)};
+    e.LasInMedgivandeViaInternetbank(file);
+    const QDomNodeList mandates = doc.Document().documentElement().elementsByTagName(S("MedgivandeViaInternetbank"));
+    ASSERT_EQ(mandates.size(), 2);
+    QStringList payers, names;
+    for (int i = 0; i < mandates.size(); ++i) {
+        const QDomElement m = mandates.at(i).toElement();
+        payers << m.firstChildElement(S("Betalarnummer_x002F_Kundnummer")).text();
+        names << m.firstChildElement(S("Namn_adress")).text();
+        EXPECT_TRUE(m.firstChildElement(S("Information")).isNull()) << "Bo Lind's message went to another mandate";
+    }
+    EXPECT_EQ(payers, (QStringList{S("1234"), S("5678")}));
+    EXPECT_EQ(names, (QStringList{S("Anna Ek"), S("Cilla Ås")}));
+    const QString named = S("Medgivandet på rad 4 (\"Bo Lind\", person-/organisationsnummer 197505050042) har inget "
+                            "betalarnummer och har inte lästs in: en kund utan betalarnummer kan inte debiteras.");
+    EXPECT_EQ(texts(0), QStringList{named});
+    EXPECT_EQ(e.InetbankLeftOut(), QStringList{named});
+}

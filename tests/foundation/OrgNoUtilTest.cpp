@@ -88,6 +88,7 @@ TEST(OrgNoUtil, EveryFormOfANumberHasOneKey)
         {"19641223-9391", "6412239391"},
         {" 19641223-9391 ", "6412239391"},
         {"556036-0793", "5560360793"},
+        {"16556328-6946", "5563286946"},
         {"641223+9391", "6412239391"},   // a person of a hundred years or more
         {"19641223+9391", ""},
         {"", ""},
@@ -113,6 +114,10 @@ TEST(OrgNoUtil, TwoFormsAreOnePersonWhenTheirDigitsAndAnyTwoCenturiesAgree)
         {"840127+8711", "198401278711", true},
         {"19840127-8711", "198401278711", true},
         {"19840127-8711", "20840127-8711", false},   // born a century apart
+        {"16556328-6946", "005563286946", true},     // an organisation: "16" and "00" are no century
+        {"165563286946", "5563286946", true},
+        {"19556328-6946", "005563286946", true},
+        {"008401278711", "198401278711", true},      // nor is "00" before a person's number
         {"840127-8711", "840127-8712", false},
         {"", "", false},
         {"hej", "hej", false},
