@@ -314,7 +314,7 @@ bool AppendingFile::watch()
     if (FNotices >= 0)
         ::close(FNotices);
     FWatched.clear();
-    FNotices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    FNotices = FWatchName ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
     if (FNotices < 0)
         return false;
     // Every folder on the way, from the root: an entry of the name removed, renamed or

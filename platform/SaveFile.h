@@ -56,7 +56,9 @@ void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 // changed there; a change, or no notices to be had, is checked against the name itself.
 class AppendingFile {
 public:
-    AppendingFile() = default;
+    // Without watchName, no notices are asked for: a file opened once and only appended
+    // to (each question then looks at the name).
+    explicit AppendingFile(bool watchName = true) : FWatchName(watchName) {}
     AppendingFile(const AppendingFile&) = delete;
     AppendingFile& operator=(const AppendingFile&) = delete;
     ~AppendingFile();
@@ -85,6 +87,7 @@ private:
     bool watch();
     bool noticed();
 
+    bool FWatchName = true;
     int FFd = -1;
     QString FName;
     dev_t FDevice = 0;

@@ -153,7 +153,7 @@ void TPaymentJournal::Save() const
 void TPaymentJournal::RecordBooked(std::size_t aIndex)
 {
     if (!FRecords) {
-        auto file = std::make_unique<platform::AppendingFile>();
+        auto file = std::make_unique<platform::AppendingFile>(false);
         file->Open(FileFor(FReport));
         FRecords = std::move(file);
     }
