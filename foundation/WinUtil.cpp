@@ -165,7 +165,7 @@ bool CanWriteFile(const QString& FileName)
     return fileExists(FileName);
 }
 
-QString GetWorkFolder(const QString& FileName, bool TestWrite)
+QString GetWorkFolderBase()
 {
     QString switchFolder;
     if (FindCmdLineSwitch(QStringLiteral("workfolder"))) {
@@ -178,8 +178,13 @@ QString GetWorkFolder(const QString& FileName, bool TestWrite)
     // An instance's files lie in its sub-folder of whichever folder holds them, never in
     // the base company's folder itself.
     const QString instance = CurrentInstanceName.isEmpty() ? QString() : CurrentInstanceName + QLatin1Char('/');
-    const QString base =
-        IncludeTrailingPathDelimiter(switchFolder.isEmpty() ? GetAppDataFolder(false) : switchFolder) + instance;
+    return IncludeTrailingPathDelimiter(switchFolder.isEmpty() ? GetAppDataFolder(false) : switchFolder) + instance;
+}
+
+QString GetWorkFolder(const QString& FileName, bool TestWrite)
+{
+    const QString base = GetWorkFolderBase();
+    const QString instance = CurrentInstanceName.isEmpty() ? QString() : CurrentInstanceName + QLatin1Char('/');
     QString result = base;
     if (!FileName.isEmpty() && !fileExists(base + FileName)) {
         const QString exeDir = programFolder() + instance;

@@ -74,6 +74,8 @@ bool CanWriteFile(const QString& FileName);
 //          there, or when TestWrite is set and the file can be written there; else the base.
 // Records "Prefs Folder". Creates no folder.
 QString GetWorkFolder(const QString& FileName, bool TestWrite = false);
+// The base above, which GetWorkFolder gives whenever the file is there; touches no file.
+QString GetWorkFolderBase();
 
 // From the command line: the first argument holding "instance" at its first or second
 // character gives what follows "instance" and one separator ("instance=Kund AB" gives

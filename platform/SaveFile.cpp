@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -288,32 +289,109 @@ void AppendingFile::Close()
 {
     if (FFd >= 0)
         ::close(FFd);
+    if (FNotices >= 0)
+        ::close(FNotices);
     FFd = -1;
+    FNotices = -1;
+    FWatched.clear();
     FName.clear();
+}
+
+bool AppendingFile::watch()
+{
+    if (FNotices >= 0)
+        ::close(FNotices);
+    FWatched.clear();
+    FNotices = FWatchName ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+    if (FNotices < 0)
+        return false;
+    // Every folder on the way, from the root: an entry of the name removed, renamed or
+    // made anew in any of them may give the name another file.
+    const QStringList parts = QDir::cleanPath(QFileInfo(FName).absoluteFilePath()).split(QLatin1Char('/'));
+    QString folder = QStringLiteral("/");
+    for (qsizetype k = 1; k < parts.size(); ++k) {
+        if (parts[k].isEmpty())
+            continue;
+        const int wd = ::inotify_add_watch(FNotices, QFile::encodeName(folder).constData(),
+                                           IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
+                                               | IN_MOVE_SELF | IN_ONLYDIR);
+        if (wd < 0) {
+            ::close(FNotices);
+            FNotices = -1;
+            FWatched.clear();
+            return false;
+        }
+        FWatched.emplace_back(wd, QFile::encodeName(parts[k]));
+        folder += (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parts[k];
+    }
+    return true;
+}
+
+bool AppendingFile::noticed()
+{
+    bool changed = false;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(FNotices, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return changed || errno != EAGAIN;
+        if (n == 0)
+            return true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                changed = true;
+                continue;
+            }
+            for (const auto& [wd, entry] : FWatched)
+                if (wd == e->wd && e->len > 0 && entry == e->name)
+                    changed = true;
+        }
+    }
+}
+
+bool AppendingFile::StillNamed()
+{
+    if (FFd < 0)
+        return false;
+    if (FNotices >= 0 && !noticed())
+        return true;
+    // Watched anew before the name is looked at: a change after the look is noticed.
+    watch();
+    struct stat named {};
+    if (::stat(QFile::encodeName(FName).constData(), &named) == 0 && named.st_dev == FDevice && named.st_ino == FInode)
+        return true;
+    // Asked again, the name is looked at again: it stays lost until the file is opened anew.
+    if (FNotices >= 0)
+        ::close(FNotices);
+    FNotices = -1;
+    FWatched.clear();
+    return false;
 }
 
 bool AppendingFile::Open(const QString& fileName)
 {
-    const QByteArray name = QFile::encodeName(fileName);
-    if (FFd >= 0 && fileName == FName) {
-        // Removed, renamed or replaced since: the name gets a file of its own again.
-        struct stat named {};
-        if (::stat(name.constData(), &named) == 0 && named.st_dev == FDevice && named.st_ino == FInode)
-            return false;
-    }
+    if (FFd >= 0 && fileName == FName && StillNamed())
+        return false;
     Close();
     QDir().mkpath(QFileInfo(fileName).absolutePath());   // a failure shows in the open
-    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fail(kCannotWrite, fileName, errno);
+    // Watched before it is opened: whatever happens to the name after the open is noticed.
+    FName = fileName;
+    watch();
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        const int code = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
+        if (fd >= 0)
+            ::close(fd);
+        Close();
         fail(kCannotWrite, fileName, code);
     }
     FFd = fd;
-    FName = fileName;
     FDevice = st.st_dev;
     FInode = st.st_ino;
     return true;
@@ -327,7 +405,7 @@ QByteArray AppendingFile::Head(int count) const
     return head;
 }
 
-qint64 AppendingFile::Append(const QByteArray& bytes)
+void AppendingFile::Append(const QByteArray& bytes)
 {
     if (FFd < 0)
         fail(kCannotWrite, FName, EBADF);
@@ -338,12 +416,12 @@ qint64 AppendingFile::Append(const QByteArray& bytes)
     while (n < 0 && errno == EINTR);
     if (n < 0)
         fail(kCannotWrite, FName, errno);
-    const qint64 at = qint64(::lseek(FFd, 0, SEEK_CUR)) - n;
     if (n == bytes.size())
-        return at;
+        return;
     // Short of room: the rest follows, or what was written is taken back.
+    const qint64 at = qint64(::lseek(FFd, 0, SEEK_CUR)) - n;
     if (n > 0 && writeAll(FFd, bytes.mid(n)))
-        return at;
+        return;
     const int code = n == 0 ? ENOSPC : errno;
     if (at >= 0) {
         ::flock(FFd, LOCK_EX);
@@ -353,7 +431,7 @@ qint64 AppendingFile::Append(const QByteArray& bytes)
     fail(kCannotWrite, FName, code);
 }
 
-qint64 AppendingFile::Rewrite(qint64 from, qint64 end, const QByteArray& bytes)
+void AppendingFile::RewriteLast(qint64 last, const QByteArray& bytes)
 {
     if (FFd < 0)
         fail(kCannotWrite, FName, EBADF);
@@ -369,9 +447,13 @@ qint64 AppendingFile::Rewrite(qint64 from, qint64 end, const QByteArray& bytes)
     if (::fstat(FFd, &st) != 0)
         fail(kCannotWrite, FName, errno);
     qint64 length = st.st_size;
+    // This object's own writes end where its offset stands (appending moves it to the end
+    // of what it wrote, whoever wrote after).
+    const qint64 end = qint64(::lseek(FFd, 0, SEEK_CUR));
+    const qint64 from = end - last;
     // The piece rewritten goes first; should its replacement not fit, the file ends
     // before it rather than with half of either.
-    if (from >= 0 && from <= length && length == end) {
+    if (last > 0 && from >= 0 && length == end) {
         if (::ftruncate(FFd, from) != 0)
             fail(kCannotWrite, FName, errno);
         length = from;
@@ -381,7 +463,6 @@ qint64 AppendingFile::Rewrite(qint64 from, qint64 end, const QByteArray& bytes)
         [[maybe_unused]] const int cut = ::ftruncate(FFd, length);
         fail(kCannotWrite, FName, code);
     }
-    return length;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -48,35 +50,50 @@ void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 // whole when it comes, never forced to the disk, and the last piece may be rewritten
 // while nothing was appended after it. Processes rewriting through this class take
 // turns. Failures raise Exception ("Kan inte skriva filen …") with the reason.
+//
+// Whether the name still stands for the open file is asked of the kernel's notices for
+// the folders along the name (inotify): one call that touches no path while nothing
+// changed there; a change, or no notices to be had, is checked against the name itself.
 class AppendingFile {
 public:
-    AppendingFile() = default;
+    // Without watchName, no notices are asked for: a file opened once and only appended
+    // to (each question then looks at the name).
+    explicit AppendingFile(bool watchName = true) : FWatchName(watchName) {}
     AppendingFile(const AppendingFile&) = delete;
     AppendingFile& operator=(const AppendingFile&) = delete;
     ~AppendingFile();
 
     // Makes fileName the open file (created when missing, its folder too); the file
     // already open stays open while that name still stands for it. True when a file was
-    // opened anew: offsets of the one before mean nothing in it.
+    // opened anew: what was appended to the one before means nothing in it.
     bool Open(const QString& fileName);
     void Close();
     bool IsOpen() const { return FFd >= 0; }
+    const QString& FileName() const { return FName; }
+    // Whether the open file's name still stands for it (removed, renamed or replaced
+    // since: false).
+    bool StillNamed();
     // The open file's first bytes (up to `count`), as they are now.
     QByteArray Head(int count) const;
-    // Appends bytes at the end; returns the offset at which they begin. A failure leaves
-    // the file as it was.
-    qint64 Append(const QByteArray& bytes);
-    // Writes bytes over the file's end from `from` on, when the file still ends at `end`
-    // (nothing was appended after the piece that began at `from`); otherwise appends
-    // them. Returns the offset at which they begin. A failure, or a process killed in the
-    // midst, leaves the file ending at `from`.
-    qint64 Rewrite(qint64 from, qint64 end, const QByteArray& bytes);
+    // Appends bytes at the end. A failure leaves the file as it was.
+    void Append(const QByteArray& bytes);
+    // Writes bytes in place of the last piece this object wrote (`last` bytes long) when
+    // the file still ends with it (nothing was appended after it, by anyone); otherwise
+    // appends them. A failure, or a process killed in the midst, leaves the file ending
+    // before that piece.
+    void RewriteLast(qint64 last, const QByteArray& bytes);
 
 private:
+    bool watch();
+    bool noticed();
+
+    bool FWatchName = true;
     int FFd = -1;
     QString FName;
     dev_t FDevice = 0;
     ino_t FInode = 0;
+    int FNotices = -1;                    // inotify; -1: none, every question asks the name
+    std::vector<std::pair<int, QByteArray>> FWatched;   // each folder's watch, the entry on the way
 };
 
 // Forces a file's content, or the names in a folder, to the disk: what must hold after a

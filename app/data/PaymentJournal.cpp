@@ -145,12 +145,19 @@ void TPaymentJournal::Save() const
     for (std::size_t i = 0; i < FPayments.size(); ++i)
         if (FPayments[i].Booked)
             out += JournalLine(kBookedTag, qint64(i));
+    // The file saved replaces the one the records went to.
+    FRecords.reset();
     SaveJournal(FileFor(FReport), out);
 }
 
 void TPaymentJournal::RecordBooked(std::size_t aIndex)
 {
-    AppendJournal(FileFor(FReport), JournalLine(kBookedTag, qint64(aIndex)));
+    if (!FRecords) {
+        auto file = std::make_unique<platform::AppendingFile>(false);
+        file->Open(FileFor(FReport));
+        FRecords = std::move(file);
+    }
+    FRecords->Append(JournalLine(kBookedTag, qint64(aIndex)));
     FPayments[aIndex].Booked = true;
 }
 

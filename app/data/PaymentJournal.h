@@ -16,6 +16,7 @@
 // booked. An appended line cut short by a stop is not counted. A read that finishes the
 // booking ends as the read that began it would have: it knows what was left.
 #include "engine/BGCTypes.h"
+#include "platform/SaveFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,7 +52,9 @@ public:
 
     // Saves the whole journal through the checked save; raises on failure.
     void Save() const;
-    // Records payment aIndex booked through the checked append; raises on failure.
+    // Records payment aIndex booked, one checked write to the journal's file, which is
+    // kept open from the first record on (not forced to the disk, as any append); raises
+    // on failure.
     void RecordBooked(std::size_t aIndex);
     // Removes the journal of aReport; false when it is there and cannot be removed.
     static bool Remove(const QString& aReport);
@@ -73,6 +76,7 @@ private:
     QString FBetalsatt;
     bgc::TInteBokfort FNotBooked;
     std::vector<TJournalPayment> FPayments;
+    mutable std::unique_ptr<platform::AppendingFile> FRecords;   // the saved file, open
 };
 
 } // namespace app

@@ -176,6 +176,11 @@ QString TData::LogFileName() const
     return platform::IncludeTrailingPathDelimiter(foundation::GetWorkFolder(kLogFileName, false)) + kLogFileName;
 }
 
+QString TData::PreferredLogFileName() const
+{
+    return foundation::GetWorkFolderBase() + kLogFileName;
+}
+
 QString TData::StandardLogFile()
 {
     const QString file = LogFileName();

@@ -135,6 +135,8 @@ public:
     // The same name, the folder neither created nor reported: for the log's own writer,
     // which must not log while it writes.
     QString LogFileName() const;
+    // What LogFileName gives whenever a file stands under that name; touches no file.
+    QString PreferredLogFileName() const;
 
     // ---- Settings and company instances ----------------------------------------------
 

@@ -356,10 +356,12 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
 namespace {
 
 // Test switches: the process is killed once that many payments are booked, before the
-// last is recorded (0: the journal saved, nothing booked), after the converted file was
-// written to "Till Admin", before the report is moved ("1"), or after the report was moved,
-// before its journal is removed ("1"), as a crash would stop it.
+// last is recorded (0: the journal saved, nothing booked), once that many payments found
+// booked by a killed read have their row, before the last is recorded, after the
+// converted file was written to "Till Admin", before the report is moved ("1"), or after
+// the report was moved, before its journal is removed ("1"), as a crash would stop it.
 const char* const kKillAfterBookings = "AGX_FAULT_KILL_AFTER_BOOKINGS";
+const char* const kKillAfterFoundBooked = "AGX_FAULT_KILL_AFTER_FOUND_BOOKED";
 const char* const kKillAfterAdminSave = "AGX_FAULT_KILL_AFTER_ADMIN_SAVE";
 const char* const kKillAfterReportMove = "AGX_FAULT_KILL_AFTER_REPORT_MOVE";
 
@@ -397,10 +399,13 @@ QString paymentKey(const TJournalPayment& p)
 
 // A stop can fall between a booking and its record: the company then holds more payments
 // alike than were there before the booking began and the journal records. Those are
-// recorded now, so that none is booked twice.
+// recorded now, so that none is booked twice. Each one's row goes first: a stop between
+// the two leaves the row written twice at worst, never a booking that no row names.
 void recordBookingsNotRecorded(TData& aData, TPaymentJournal& aJournal)
 {
     bgc::TAdkBankGiro& bg = *aData.BG();
+    const TKillSwitch kill(kKillAfterFoundBooked);
+    qint64 found = 0;
     QHash<QString, int> recorded;
     QHash<QString, std::vector<std::size_t>> pending;
     std::vector<QString> keys;   // in the journal's order
@@ -422,11 +427,12 @@ void recordBookingsNotRecorded(TData& aData, TPaymentJournal& aJournal)
         const int held = bg.BokfordaLika(*first.ToInbetUppg());
         const int notRecorded = held - first.HeldBefore - recorded.value(key);
         for (int k = 0; k < notRecorded && std::size_t(k) < of.size(); ++k) {
-            aJournal.RecordBooked(of[std::size_t(k)]);
             aData.DoLogMessage(kLogWarning, false,
                                QString::fromUtf8("Inbetalningen för \"%d\", belopp: %s, bokfördes innan inläsningen "
                                                  "avbröts och bokförs inte igen."),
                                {first.Fakturanr, bgc::TOre(first.Ore).Format(QStringLiteral("# ##0.00"))});
+            kill.Reached(++found);
+            aJournal.RecordBooked(of[std::size_t(k)]);
         }
     }
 }

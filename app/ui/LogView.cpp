@@ -106,7 +106,7 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
     connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         FLastItem = nullptr;
         FFileRows = 0;
-        FLastRowAt = -1;
+        FLastRowSize = -1;
         FRewriteLastRow = false;
     });
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -114,7 +114,7 @@ TLogView::TLogView(QWidget* parent) : QTreeWidget(parent)
                 if (parentIndex.isValid())
                     return;
                 // Which line a later row would rewrite is no longer known.
-                FLastRowAt = -1;
+                FLastRowSize = -1;
                 FRewriteLastRow = false;
                 if (last < FFileRows)
                     FFileRows -= last - first + 1;
@@ -181,9 +181,11 @@ void TLogView::writeRows()
     const int rows = RowCount();
     if (!LogFileName || FFileRows >= rows)
         return;
-    if (FFile.Open(LogFileName())) {
+    const QString preferred = PreferredLogFileName ? PreferredLogFileName() : QString();
+    const bool known = !preferred.isEmpty() && FFile.IsOpen() && FFile.FileName() == preferred && FFile.StillNamed();
+    if (!known && FFile.Open(LogFileName())) {
         // Another file under the name, or the first: nothing of it is known.
-        FLastRowAt = -1;
+        FLastRowSize = -1;
         FEncoding.reset();
     }
     if (!FEncoding) {
@@ -196,13 +198,15 @@ void TLogView::writeRows()
         // A new file is begun as a whole log saved at once would be.
         const QByteArray bytes =
             FEncoding ? platform::EncodeTextToAppend(line, *FEncoding) : platform::EncodeText(line);
-        const bool rewrite = std::exchange(FRewriteLastRow, false) && FLastRowAt >= 0;
-        const qint64 rewriteAt = std::exchange(FLastRowAt, -1);
-        const qint64 at = rewrite ? FFile.Rewrite(rewriteAt, FLastRowEnd, bytes) : FFile.Append(bytes);
+        const bool rewrite = std::exchange(FRewriteLastRow, false) && FLastRowSize >= 0;
+        const qint64 last = std::exchange(FLastRowSize, -1);
+        if (rewrite)
+            FFile.RewriteLast(last, bytes);
+        else
+            FFile.Append(bytes);
         if (!FEncoding)
             FEncoding = platform::EncodingOfMark(bytes.left(3));
-        FLastRowAt = at;
-        FLastRowEnd = at + bytes.size();
+        FLastRowSize = bytes.size();
         FFileRows = r + 1;
         FFailureTold = false;
     }
@@ -264,7 +268,7 @@ void TLogView::ClearLog()
     clear();
     FLastItem = nullptr;
     FFileRows = 0;
-    FLastRowAt = -1;
+    FLastRowSize = -1;
     FRewriteLastRow = false;
 }
 

@@ -37,6 +37,9 @@ public:
 
     // The log file ("AutoGiro.log"); none when unset.
     std::function<QString()> LogFileName;
+    // The name LogFileName gives whenever a file stands under it, found without touching
+    // the disk: while the open file still has that name, LogFileName is not asked.
+    std::function<QString()> PreferredLogFileName;
 
     // The row that the last message wrote; null before the first and after ClearLog.
     QTreeWidgetItem* LastItem() const { return FLastItem; }
@@ -81,8 +84,7 @@ private:
     platform::AppendingFile FFile;
     std::optional<platform::TextEncoding> FEncoding;   // none while the file is empty
     int FFileRows = 0;            // rows 0 .. FFileRows - 1 are in the log file
-    qint64 FLastRowAt = -1;       // where the line of row FFileRows - 1 begins in FFile, -1: unknown
-    qint64 FLastRowEnd = -1;
+    qint64 FLastRowSize = -1;     // bytes of row FFileRows - 1, the last FFile wrote; -1: unknown
     bool FRewriteLastRow = false; // row FFileRows (the last) replaces the line at FLastRowAt
     bool FTurnPending = false;
     bool FFailureTold = false;    // since the file last took a row

@@ -151,6 +151,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
             SetStatusText(0, platform::Format(kMarkingPrinted, {marked, count}));
         });
         ui->LogView->LogFileName = [Data] { return Data->LogFileName(); };
+        ui->LogView->PreferredLogFileName = [Data] { return Data->PreferredLogFileName(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));

@@ -374,6 +374,40 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
     }
 }
 
+// A read that finishes a killed one finds a payment booked but not recorded and is itself
+// killed once that payment's row is written, before its record: the row stands in the log
+// file. The read after it books every approved payment once; the row may stand twice.
+TEST_F(InterruptedRun, AFinishingReadKilledAsItRecordsAPaymentFoundBookedLeavesItsRow)
+{
+    makeDemo(QStringLiteral("found"));
+    const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QString report = fromBgc() + reports[0];
+    const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
+    const int before = lastPayment();
+
+    ASSERT_TRUE(run("AGX_FAULT_KILL_AFTER_BOOKINGS", 4, "/betalningar", report).killed);
+    const QStringList booked = log().split("\r\n", Qt::SkipEmptyParts).filter(u("\tInbetalning gjort för \""));
+    ASSERT_EQ(booked.size(), 4);
+    // The last booking made, not recorded: Inbetalning gjort för "<invoice>", belopp: <amount>
+    const QString unrecorded = booked.last().section('"', 1, 1);
+    const QString amount = booked.last().section(u("belopp: "), 1);
+    const QString row = u("Inbetalningen för \"%1\", belopp: %2, bokfördes innan inläsningen avbröts och bokförs inte igen.")
+                            .arg(unrecorded, amount);
+
+    const qsizetype logBefore = log().size();
+    EXPECT_TRUE(run("AGX_FAULT_KILL_AFTER_FOUND_BOOKED", 1, "/betalningar", report).killed);
+    EXPECT_TRUE(log().mid(logBefore).contains(row)) << log().mid(logBefore).toStdString();
+    EXPECT_EQ(bookedSince(before).size(), 4u);
+
+    const Outcome o = run(nullptr, 0, "/betalningar", report);
+    EXPECT_FALSE(o.killed);
+    EXPECT_EQ(o.status, 0) << log().toStdString();
+    EXPECT_EQ(bookedSince(before), approved);
+    EXPECT_FALSE(QFileInfo::exists(report + ".bokforing"));
+    EXPECT_GE(log().count(row), 1);
+}
+
 // Killed while its notices go out, or before its order is published: the next run sends
 // every notice of the order that the killed one did not, none twice. The notice the server
 // took just before the kill, before the run could record it, is not sent again: the log

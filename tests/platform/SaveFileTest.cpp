@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -213,13 +215,14 @@ TEST(AppendingFile, TheLastPieceIsRewrittenOnlyWhileItEndsTheFile)
         AppendingFile f;
         EXPECT_TRUE(f.Open(name));
         const QByteArray line = "R\xE4knar 10\r\n";
-        const qint64 at = f.Append(line);
-        EXPECT_EQ(at, 3) << c.what;
+        f.Append(line);
         if (!c.other.isEmpty())
             AppendBytesToFile(name, c.other);
-        const qint64 again = f.Rewrite(at, at + line.size(), c.rewritten);
+        f.RewriteLast(line.size(), c.rewritten);
         EXPECT_EQ(ReadBytes(name), c.expected) << c.what;
-        EXPECT_EQ(again, c.expected.size() - c.rewritten.size()) << c.what;
+        // What the rewrite wrote is the last piece in turn.
+        f.RewriteLast(c.rewritten.size(), "slut\r\n");
+        EXPECT_EQ(ReadBytes(name), c.expected.chopped(c.rewritten.size()) + "slut\r\n") << c.what;
     }
 }
 
@@ -245,8 +248,62 @@ TEST(AppendingFile, AFileRemovedOrReplacedUnderItsNameIsBegunAgain)
 
     ASSERT_TRUE(QDir(dir.filePath("work")).removeRecursively());
     EXPECT_TRUE(f.Open(name));
-    EXPECT_EQ(f.Append("4\r\n"), 0);
+    f.Append("4\r\n");
     EXPECT_EQ(ReadBytes(name), "4\r\n");
+}
+
+// Whether the name still stands for the open file is known without looking at the name
+// while nothing on its way changed; every change that gives the name another file, or
+// none, is seen at once, however far up the way it was made. Other files coming and going
+// beside it change nothing.
+TEST(AppendingFile, EveryChangeOnTheNamesWayIsSeenAndNothingElse)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& root)> change;
+        bool stillNamed;
+    };
+    const Case cases[] = {
+        {"another file made, written and removed beside it",
+         [](const QString& r) {
+             WriteBytes(r + "/a/b/work/annan.txt", "x");
+             QFile::remove(r + "/a/b/work/annan.txt");
+         },
+         true},
+        {"a folder of the same name elsewhere", [](const QString& r) { QDir().mkpath(r + "/c/work"); }, true},
+        {"removed", [](const QString& r) { QFile::remove(r + "/a/b/work/AutoGiro.log"); }, false},
+        {"replaced by a rename",
+         [](const QString& r) {
+             WriteBytes(r + "/a/b/work/ny.log", "ny\r\n");
+             ::rename(QFile::encodeName(r + "/a/b/work/ny.log").constData(),
+                      QFile::encodeName(r + "/a/b/work/AutoGiro.log").constData());
+         },
+         false},
+        {"renamed away", [](const QString& r) { QFile::rename(r + "/a/b/work/AutoGiro.log", r + "/a/b/work/x.log"); },
+         false},
+        {"its folder renamed", [](const QString& r) { QDir().rename(r + "/a/b/work", r + "/a/b/gammal"); }, false},
+        {"a folder two levels up renamed and another put in its place",
+         [](const QString& r) {
+             QDir().rename(r + "/a", r + "/gammal");
+             QDir().mkpath(r + "/a/b/work");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("a/b/work/AutoGiro.log");
+        AppendingFile f;
+        ASSERT_TRUE(f.Open(name));
+        f.Append("1\r\n");
+        EXPECT_TRUE(f.StillNamed()) << c.what;
+        c.change(dir.path());
+        EXPECT_EQ(f.StillNamed(), c.stillNamed) << c.what;
+        EXPECT_EQ(f.Open(name), !c.stillNamed) << c.what;
+        f.Append("2\r\n");
+        const QByteArray before = c.stillNamed ? "1\r\n" : QByteArray(c.what).startsWith("replaced") ? "ny\r\n" : "";
+        EXPECT_EQ(ReadBytes(name), before + "2\r\n") << c.what;
+        EXPECT_TRUE(f.StillNamed()) << c.what;
+    }
 }
 
 // A full disk: an append leaves the file as it was; a rewrite that does not fit leaves it
@@ -263,11 +320,13 @@ TEST(AppendingFile, AFullDiskRaisesWithItsReasonAndLeavesNoHalfLine)
         const int verdict = testenv::RunWithFileSizeLimit(4096, [&] {
             AppendingFile f;
             f.Open(name);
+            f.Append("sist\r\n");
             const QByteArray big = QByteArray(8192, 'x') + "\r\n";
-            return expectSaveFails([&] { c.rewrite ? f.Rewrite(3, 9, big) : f.Append(big); }, name, reason);
+            return expectSaveFails([&] { c.rewrite ? f.RewriteLast(6, big) : f.Append(big); }, name, reason);
         });
         EXPECT_EQ(verdict, 0) << c.what;
-        EXPECT_EQ(ReadBytes(name), c.rewrite ? QByteArray("a\r\n") : QByteArray("a\r\nkort\r\n")) << c.what;
+        EXPECT_EQ(ReadBytes(name), c.rewrite ? QByteArray("a\r\nkort\r\n") : QByteArray("a\r\nkort\r\nsist\r\n"))
+            << c.what;
     }
 }
 

@@ -125,6 +125,10 @@ void openCall(AdkErrorRec* e, const char* name, const char* systemFolder, const 
         // Each call is its own transaction; in WAL mode a commit need not wait for the
         // disk (a crash of the process loses nothing, only a power cut may lose the last).
         c->db->exec("PRAGMA synchronous=NORMAL");
+    // A call writes a dozen pages (a row, its indexes, an invoice's balance): copied back
+    // into the database every thousand, the same pages were written over and over, each
+    // time forced to the disk. Every 40 MB instead, and at the close.
+    c->db->exec("PRAGMA wal_autocheckpoint=10000");
         // Tables a company lacks (an older database) are added, so that every table opens.
         Transaction schema(*c->db);
         for (const auto& sql : SchemaStatements(TheCatalogue()))
