@@ -538,8 +538,8 @@ void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& a
     const QString name = QFileInfo(aFile).fileName();
     const QString question = platform::Format(
         QString::fromUtf8("Filen \"%s\" har redan lästs in %s. Läses den in igen förs dess medgivanden in på "
-                          "kunderna en gång till, och det som har ändrats på dem sedan dess, till exempel en "
-                          "makulering, går förlorat.\r\n\r\nVill du ändå läsa in filen?"),
+                          "kunderna en gång till, och det som har ändrats på dem sedan dess kan gå förlorat."
+                          "\r\n\r\nVill du ändå läsa in filen?"),
         {aFile, read});
     if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
                                           platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)

@@ -942,7 +942,7 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
 // here the cancellation requested after the approval. A file whose content was read is
 // read again only when the user says so, asked naming when it was read and as what; "Nej"
 // leaves the file and the customer and ends the run with the warning beep; "Ja" reads it
-// as any file, from whichever folder.
+// as any file, from whichever folder (its approval no longer undoes a cancellation).
 TEST_F(ProcessActions, AMandateFileReadBeforeUnderAnotherNameIsReadAgainOnlyWhenTheUserSaysSo)
 {
     const QString kundnr = strings("select kundnr from kund where betvillk = 'BAG' order by kundnr").value(0);
@@ -978,8 +978,8 @@ TEST_F(ProcessActions, AMandateFileReadBeforeUnderAnotherNameIsReadAgainOnlyWhen
         ASSERT_FALSE(person->messages.empty());
         EXPECT_EQ(person->messages[0].text,
                   u("Filen \"%1\" har redan lästs in 2024-03-15 10:00 (som \"MEDAVI.txt\"). Läses den in igen förs dess "
-                    "medgivanden in på kunderna en gång till, och det som har ändrats på dem sedan dess, till exempel en "
-                    "makulering, går förlorat.\r\n\r\nVill du ändå läsa in filen?")
+                    "medgivanden in på kunderna en gång till, och det som har ändrats på dem sedan dess kan gå "
+                    "förlorat.\r\n\r\nVill du ändå läsa in filen?")
                       .arg(r.file));
         EXPECT_EQ(person->messages[0].defaultButton, std::optional(platform::mbNo));
         EXPECT_FALSE(form->WorkingGuard());
@@ -992,7 +992,10 @@ TEST_F(ProcessActions, AMandateFileReadBeforeUnderAnotherNameIsReadAgainOnlyWhen
                                              "och filen ligger kvar.")))
                 << logRows().join("\n").toStdString();
         } else {
-            EXPECT_EQ(col("betvillk", kundnr), "AG");
+            // Read again, the approval still leaves a cancellation asked for as it stands.
+            EXPECT_EQ(col("betvillk", kundnr), "MAG");
+            EXPECT_TRUE(logRows().join("\n").contains(u("Bankgirot har kvar medgivandet")))
+                << logRows().join("\n").toStdString();
             EXPECT_TRUE(processed(r.file));
         }
     }
