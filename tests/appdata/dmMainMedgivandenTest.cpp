@@ -296,7 +296,8 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
 }
 
 // Mended: a document that could not be read stopped the import after the files before it
-// had been imported and moved.
+// had been imported and moved; and among several chosen files, the refusal named neither
+// the damaged one nor those it left unread.
 TEST_F(MandateProcesses, XmlMandatesOfSeveralFilesAreCountedAndABrokenOneStopsBeforeAnyIsImported)
 {
     add({"4001", "Anna Ek", "PAG", "1234", "1111,1", "194001011230"});
@@ -319,9 +320,26 @@ TEST_F(MandateProcesses, XmlMandatesOfSeveralFilesAreCountedAndABrokenOneStopsBe
         return false;
     });
 
-    EXPECT_THROW(data.ImporteraXmlMedgivanden({one, broken}, false), platform::Exception);
+    // The damaged one is named, and so are the files after it, which are not read.
+    const struct {
+        QStringList chosen;
+        const char* ending;
+    } broke[] = {
+        {{one, broken}, "Inga medgivanden har lästs in från de valda filerna."},
+        {{broken, one, two},
+         "Inga medgivanden har lästs in från de valda filerna, och filerna \"ett.xml\" och \"tva.xml\" har inte lästs."},
+        {{broken, two}, "Inga medgivanden har lästs in från de valda filerna, och filen \"tva.xml\" har inte lästs."},
+    };
+    for (const auto& c : broke) {
+        SCOPED_TRACE(c.chosen.size());
+        const QString says = adktest::raised([&] { data.ImporteraXmlMedgivanden(c.chosen, false); });
+        EXPECT_TRUE(says.startsWith(u("Filen \"trasig.xml\" kunde inte läsas in: Xml-dokumentet kunde inte läsas (rad ")))
+            << says.toStdString();
+        EXPECT_TRUE(says.endsWith(u("\r\n") + u(c.ending))) << says.toStdString();
+    }
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(QFileInfo::exists(one)) << "nothing imported, nothing moved";
+    EXPECT_TRUE(QFileInfo::exists(two));
 
     data.ImporteraXmlMedgivanden({one, two}, false);
     EXPECT_EQ(shown, 3);
