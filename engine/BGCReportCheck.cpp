@@ -602,8 +602,11 @@ std::optional<TFileProblem> AfterEnd(const QStringList& lines, qsizetype end, in
             for (const QString& line : lines)
                 if (Code(line) == opening && !payees.contains(BankgiroText(OpeningPayee(line))))
                     payees << BankgiroText(OpeningPayee(line));
-            return TFileProblem{QStringLiteral("Filen innehåller flera avsnitt, ett för vart och ett av "
-                                               "bankgironumren %s. Den kan bara läsas in med ett avsnitt."),
+            return TFileProblem{payees.size() == 1
+                                    ? QStringLiteral("Filen innehåller flera avsnitt, alla för bankgironummer %s. Den "
+                                                     "kan bara läsas in med ett avsnitt.")
+                                    : QStringLiteral("Filen innehåller flera avsnitt, ett för vart och ett av "
+                                                     "bankgironumren %s. Den kan bara läsas in med ett avsnitt."),
                                 {foundation::ListText(payees)}};
         }
         return TFileProblem{QStringLiteral("Filen fortsätter på rad %d efter slutposten på rad %d."),

@@ -503,7 +503,7 @@ std::optional<TAnswerJournal> unfinishedAnswers(TData& aData, const QString& aFi
     aData.DoLogMessage(kLogWarning, false,
                        QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d poster "
                                          "införda. De övriga förs in nu på de kunder som valdes då."),
-                       {QFileInfo(aFile).fileName(), int(journal->AppliedCount()), int(customers)});
+                       {QFileInfo(aFile).fileName(), int(journal->AppliedCount()), int(journal->Choices().size())});
     return journal;
 }
 

@@ -147,8 +147,26 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
     // document that cannot be read stops the import before anything is written.
     std::vector<QDomDocument> documents;
     int mandates = 0;
-    for (const QString& item : aList) {
-        documents.push_back(readMandateDocument(item));
+    for (qsizetype i = 0; i < aList.size(); ++i) {
+        try {
+            documents.push_back(readMandateDocument(aList[i]));
+        } catch (const platform::Exception& e) {
+            if (aList.size() == 1)
+                throw;
+            // Among several, the user must know which one stops them and which are unread.
+            QStringList unread;
+            for (qsizetype j = i + 1; j < aList.size(); ++j)
+                unread << QLatin1Char('"') + QFileInfo(aList[j]).fileName() + QLatin1Char('"');
+            QString text = QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s\r\nInga medgivanden har lästs in "
+                                             "från de valda filerna");
+            platform::FmtArgs args = {QFileInfo(aList[i]).fileName(), e.message()};
+            if (!unread.isEmpty()) {
+                text += unread.size() == 1 ? QString::fromUtf8(", och filen %s har inte lästs")
+                                           : QString::fromUtf8(", och filerna %s har inte lästs");
+                args.push_back(foundation::ListText(unread));
+            }
+            throw platform::Exception(platform::Format(text + QLatin1Char('.'), args));
+        }
         mandates += mandateCount(documents.back());
     }
     // Another payee's mandates would create or change this company's customers: asked

@@ -296,7 +296,8 @@ TEST_F(MandateProcesses, XmlMandatesMatchedRefusedAndCreated)
 }
 
 // Mended: a document that could not be read stopped the import after the files before it
-// had been imported and moved.
+// had been imported and moved; and among several chosen files, the refusal named neither
+// the damaged one nor those it left unread.
 TEST_F(MandateProcesses, XmlMandatesOfSeveralFilesAreCountedAndABrokenOneStopsBeforeAnyIsImported)
 {
     add({"4001", "Anna Ek", "PAG", "1234", "1111,1", "194001011230"});
@@ -319,9 +320,26 @@ TEST_F(MandateProcesses, XmlMandatesOfSeveralFilesAreCountedAndABrokenOneStopsBe
         return false;
     });
 
-    EXPECT_THROW(data.ImporteraXmlMedgivanden({one, broken}, false), platform::Exception);
+    // The damaged one is named, and so are the files after it, which are not read.
+    const struct {
+        QStringList chosen;
+        const char* ending;
+    } broke[] = {
+        {{one, broken}, "Inga medgivanden har lästs in från de valda filerna."},
+        {{broken, one, two},
+         "Inga medgivanden har lästs in från de valda filerna, och filerna \"ett.xml\" och \"tva.xml\" har inte lästs."},
+        {{broken, two}, "Inga medgivanden har lästs in från de valda filerna, och filen \"tva.xml\" har inte lästs."},
+    };
+    for (const auto& c : broke) {
+        SCOPED_TRACE(c.chosen.size());
+        const QString says = adktest::raised([&] { data.ImporteraXmlMedgivanden(c.chosen, false); });
+        EXPECT_TRUE(says.startsWith(u("Filen \"trasig.xml\" kunde inte läsas in: Xml-dokumentet kunde inte läsas (rad ")))
+            << says.toStdString();
+        EXPECT_TRUE(says.endsWith(u("\r\n") + u(c.ending))) << says.toStdString();
+    }
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(QFileInfo::exists(one)) << "nothing imported, nothing moved";
+    EXPECT_TRUE(QFileInfo::exists(two));
 
     data.ImporteraXmlMedgivanden({one, two}, false);
     EXPECT_EQ(shown, 3);
@@ -508,20 +526,29 @@ TEST_F(MandateProcesses, AnswersOfAnotherPayeeThanTheirFileAreNotWritten)
     EXPECT_EQ(log.back().text, u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
                                  "har förts in på en kund. Införda poster: 1. Poster för ett annat bankgironummer: 1."));
 
+    const char* const twoPayees = "Filen innehåller flera avsnitt, ett för vart och ett av bankgironumren 5050-1055 "
+                                  "och 9999-9999. Den kan bara läsas in med ett avsnitt.";
     const struct {
         const char* what;
         QStringList lines;
         bool inetbank;
+        const char* says;
     } sections[] = {
         {"answers",
          {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"), AdviceEnd(1), ForPayee(NewAdviceOpening(), 71),
           ForPayee(NewAdvice("0000000000004711", "03", "02"), 3), AdviceEnd(1)},
-         false},
+         false, twoPayees},
         {"internet-bank mandates",
          {InetOpening(), InetMandate("0000000000001234", "8327000012345678", "194001011230"), InetEnd(1),
           ForPayee(InetOpening(), 15), ForPayee(InetMandate("0000000000004711", "8327000012345678", ""), 3),
           InetEnd(1)},
-         true},
+         true, twoPayees},
+        // Two sections for our own number: one number, named as one.
+        {"answers of one payee",
+         {NewAdviceOpening(), NewAdvice("0000000000001234", "04", "32"), AdviceEnd(1), NewAdviceOpening(),
+          NewAdvice("0000000000004711", "03", "02"), AdviceEnd(1)},
+         false,
+         "Filen innehåller flera avsnitt, alla för bankgironummer 5050-1055. Den kan bara läsas in med ett avsnitt."},
     };
     for (const auto& c : sections) {
         SCOPED_TRACE(c.what);
@@ -533,9 +560,7 @@ TEST_F(MandateProcesses, AnswersOfAnotherPayeeThanTheirFileAreNotWritten)
             else
                 data.BearbetaMedgivandesvar(two);
         });
-        EXPECT_TRUE(says.contains(u("Filen innehåller flera avsnitt, ett för vart och ett av bankgironumren 5050-1055 "
-                                    "och 9999-9999. Den kan bara läsas in med ett avsnitt.")))
-            << says.toStdString();
+        EXPECT_TRUE(says.contains(u(c.says))) << says.toStdString();
         EXPECT_TRUE(QFileInfo::exists(two));
         EXPECT_EQ(col("betvillk", "5001"), u("BAG-V"));
         EXPECT_EQ(col("betvillk", "5002"), u("BAG-V"));
@@ -629,6 +654,65 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
         << allTexts().join(u'\n').toStdString();
     EXPECT_EQ(filesIn(processed()), QStringList{u("MEDAVI.txt")});
     EXPECT_TRUE(filesIn(fromBgc()).isEmpty()) << filesIn(fromBgc()).join(u' ').toStdString();
+}
+
+// Mended: a read finishing one that stopped counted the file by the records that had found
+// a customer ("av dess 2 poster" for a file of 3). It counts the file's records, and its
+// last row is an uninterrupted read's.
+TEST_F(MandateProcesses, AFinishedReadCountsEveryRecordOfItsFile)
+{
+    add({"1001", "Anna Ek", "BAG-V", "555", ""});
+    add({"1003", "Cilla Ås", "BAG-V", "777", ""});
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
+                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
+                              Stripped(NewAdvice("0000000000000555", "04", "32")),
+                              Stripped(NewAdvice("0000000000000999", "04", "32")), Stripped(AdviceEnd(3))});
+    app::TData& data = connectedData();
+    inject("AdkUpdate", 1);   // 1003's change refused
+    EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
+    ASSERT_EQ(col("betvillk", "1003"), u("BAG-V"));
+    log.clear();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 3);
+    EXPECT_EQ(col("betvillk", "1003"), u("AG"));
+    EXPECT_TRUE(texts(app::kLogWarning)
+                    .contains(u("Inläsningen av filen \"MEDAVI.txt\" avbröts tidigare med 1 av dess 3 poster införda. "
+                                "De övriga förs in nu på de kunder som valdes då.")))
+        << allTexts().join(u'\n').toStdString();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, u("Filen \"MEDAVI.txt\" har lästs in i Mirelkovand AutoGiro, men inte alla poster i den "
+                                 "har förts in på en kund. Införda poster: 2. Poster utan kund: 1."));
+}
+
+// A file changed after a read of it stopped is not finished with the customers chosen for
+// its earlier content: the read says that it changed and how much is left undone, and
+// changes nothing; the file and what the stopped read chose stay.
+TEST_F(MandateProcesses, AFileChangedSinceItsReadStoppedIsRefusedSayingSo)
+{
+    add({"1001", "Anna Ek", "BAG-V", "555", ""});
+    add({"1003", "Cilla Ås", "BAG-V", "777", ""});
+    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
+                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
+                              Stripped(NewAdvice("0000000000000555", "04", "32")), Stripped(AdviceEnd(2))});
+    app::TData& data = connectedData();
+    inject("AdkUpdate", 1);   // 1003's change refused
+    EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
+    ASSERT_EQ(col("betvillk", "1001"), u("AG"));
+    exec(u("UPDATE kund SET betvillk = 'MAG' WHERE kundnr = '1001'"));
+    put(fromBgc(), QStringLiteral("MEDAVI.txt"),
+        {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000555", "04", "32")),
+         Stripped(NewAdvice("0000000000000777", "03", "33")), Stripped(AdviceEnd(2))});
+    log.clear();
+    const QString why = u("Filen \"%1\" har ändrats sedan en inläsning av den avbröts, och 1 av posterna från den "
+                          "inläsningen har inte förts in. Kunderna de gäller finns i \"%1.inforing\". Ingen kund har "
+                          "uppdaterats.")
+                            .arg(file);
+    EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }), why);
+    EXPECT_TRUE(texts(app::kLogError).contains(why)) << allTexts().join(u'\n').toStdString();
+    EXPECT_EQ(col("betvillk", "1001"), u("MAG"));
+    EXPECT_EQ(col("betvillk", "1003"), u("BAG-V"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(file + u(".inforing")));
+    EXPECT_TRUE(filesIn(processed()).isEmpty());
 }
 
 // Mended: an answer file or extract read again under another name wrote everything again,

@@ -991,6 +991,47 @@ TEST_F(InterruptedRun, AMandateAnswerReadKilledPartWayIsFinishedOntoTheCustomers
     }
 }
 
+// "Läs in medgivandesvar" killed part-way, its file then replaced by another of the name:
+// the customers the killed read chose are not those of the new content. The next run
+// changes nothing, keeps the file and what the killed read chose, and fails saying the file
+// changed since, in the log and on standard error.
+TEST_F(InterruptedRun, AMandateAnswerFileChangedAfterAKilledReadIsRefusedSayingSo)
+{
+    makeDemo(QStringLiteral("changed"));
+    const QStringList nr = firstCustomers(3);
+    ASSERT_EQ(nr.size(), 3);
+    exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+    exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2', '%3')").arg(nr[0], nr[1], nr[2]));
+    const QString file = fromBgc() + u("MEDAVI.txt");
+    const auto write = [&](int records) {
+        QStringList lines = {mandatelayout::Stripped(mandatelayout::NewAdviceOpening())};
+        for (int i = 0; i < records; ++i)
+            lines << mandatelayout::Stripped(
+                mandatelayout::NewAdvice(nr[i].rightJustified(16, u'0').toLatin1().constData(), "04", "32"));
+        lines << mandatelayout::Stripped(mandatelayout::AdviceEnd(records));
+        platform::SaveLinesToFile(file, lines);
+    };
+    write(3);
+    ASSERT_TRUE(run("AGX_FAULT_KILL_AFTER_ANSWERS", 1, "/medgivandesvar", file).killed);
+    write(2);
+    const QStringList before = customers();
+    const std::unique_ptr<QProcess> p =
+        start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/medgivandesvar"}, file);
+    ASSERT_TRUE(p->waitForFinished(180000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p->exitCode(), 0);
+    EXPECT_EQ(customers(), before);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(file + u(".inforing")));
+    EXPECT_FALSE(QFileInfo::exists(fromBgc() + u("Behandlade/MEDAVI.txt")));
+    const QString why = u("Filen \"%1\" har ändrats sedan en inläsning av den avbröts, och 3 av posterna från den "
+                          "inläsningen har inte förts in.")
+                            .arg(QDir::toNativeSeparators(file));
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_TRUE(err.contains(why)) << err.toStdString();
+    EXPECT_TRUE(log().contains(why)) << log().toStdString();
+}
+
 // Mended: an answer file read once and read again from the command line under another
 // name (copied back from "Behandlade") approved its customer again, undoing the
 // cancellation requested since, and ended with exit status 0. Without a display the
