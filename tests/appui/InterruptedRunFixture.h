@@ -19,6 +19,8 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#include <memory>
+
 using namespace apptest;
 
 namespace {
@@ -196,6 +198,17 @@ protected:
         ini.WriteString("Mail Template", "Invoice Subject", "Avisering");
         QSqlQuery q(QSqlDatabase::database(connection.isEmpty() ? m_sql : connection));
         ASSERT_TRUE(q.exec("UPDATE kund SET epost = 'kund' || kundnr || '@example.se'"));
+    }
+    // The next run, after one the test stopped, mails through a server of its own (the
+    // old one may still hold a connection); the invoices whose notices it received.
+    QStringList nextRunOnANewServer(std::unique_ptr<SmtpServer>& server)
+    {
+        server = std::make_unique<SmtpServer>();
+        platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
+        const Outcome next = run();
+        EXPECT_FALSE(next.killed);
+        EXPECT_EQ(next.status, 0);
+        return noticed(*server);
     }
     // The invoices whose notices the server received, in order.
     static QStringList noticed(const SmtpServer& server)

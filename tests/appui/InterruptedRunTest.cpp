@@ -476,12 +476,7 @@ TEST_F(InterruptedRun, KilledWhileConnectingForANoticeTheNextRunSendsIt)
     QStringList sent = noticed(*server);
     EXPECT_EQ(sent.size(), 2);
 
-    server = std::make_unique<SmtpServer>();
-    platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
-    const Outcome next = run();
-    EXPECT_FALSE(next.killed);
-    EXPECT_EQ(next.status, 0);
-    sent += noticed(*server);
+    sent += nextRunOnANewServer(server);
     const QStringList inFile = invoicesIn(published());
     ASSERT_GE(inFile.size(), 6);
     EXPECT_EQ(sent, inFile) << "each invoice of the order once, in its order";
@@ -717,11 +712,7 @@ TEST_P(SilentServer, HoldsNeitherTheOrderNorTheRun)
     EXPECT_EQ(log().contains(u("E-aviseringen för faktura \"%1\" kan ha skickats till \"kund").arg(inFile[0])), kept)
         << log().toStdString();
 
-    server = std::make_unique<SmtpServer>();
-    platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
-    const Outcome next = run();
-    EXPECT_EQ(next.status, 0);
-    sent += noticed(*server);
+    sent += nextRunOnANewServer(server);
     EXPECT_EQ(sent, inFile) << "each invoice of the order once, in its order";
 }
 
@@ -743,12 +734,7 @@ TEST_F(InterruptedRun, KilledWhileTheServerHoldsANoticesEndTheNextRunDoesNotSend
     ASSERT_TRUE(p->waitForFinished(10000));
     QStringList sent = noticed(*server);
 
-    server = std::make_unique<SmtpServer>();
-    platform::IniFile(m_work + "/AutoGiro.ini").WriteString("Mail", "SMTPPort", QString::number(server->port()));
-    const Outcome next = run();
-    EXPECT_FALSE(next.killed);
-    EXPECT_EQ(next.status, 0);
-    sent += noticed(*server);
+    sent += nextRunOnANewServer(server);
     const QStringList inFile = invoicesIn(published());
     ASSERT_GE(inFile.size(), 6);
     EXPECT_EQ(sent, inFile) << "each invoice of the order once, in its order";
