@@ -1,7 +1,9 @@
 #include "tests/standin/StandinFixture.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace standintest;
@@ -288,4 +290,45 @@ TEST_F(StandinEditing, ARowReachedAndAddedAgainIsCopiedWhole)
     QStringList expected = row("1004");
     expected[0] = "Ny Namnsdotter";
     EXPECT_EQ(row("2004"), expected);
+}
+
+// Thousands of payments booked while the application's connection reads: the log the
+// commits go to is copied back beside the calls, starts over instead of growing with
+// every payment, and at the close the database file alone holds every payment and
+// balance.
+TEST_F(StandinEditing, ManyPaymentsReachTheDatabaseFileWithTheLogBounded)
+{
+    Sql sql(companyDb());
+    const QString invoice = sql.value("select doknr from oof where doktyp = 'F' order by doknr").toString();
+    ASSERT_FALSE(invoice.isEmpty());
+    const double balance = sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {invoice}).toDouble();
+    const qint64 before = sql.value("select count(*) from kundinbet").toLongLong();
+
+    const int payments = 4000;
+    const QString log = companyDb() + "-wal";
+    qint64 largestLog = 0;
+    AdkPtr pay = data(tKundinbet);
+    for (int i = 0; i < payments; ++i) {
+        AdkErrorRec e{};
+        adk->ResetStruct(&e, pay);
+        ASSERT_EQ(setStr(pay, 1, invoice), 0);
+        ASSERT_EQ(setNum(pay, 19, 1), 0);
+        ASSERT_EQ(rc(adk->Add, pay), 0) << i;
+        if (i % 100 == 0) {
+            largestLog = std::max(largestLog, QFileInfo(log).size());
+            // The application's reads see each payment as it is booked.
+            ASSERT_EQ(sql.value("select count(*) from kundinbet").toLongLong(), before + i + 1);
+        }
+    }
+    // 4000 payments write well over 20 000 pages; the log holds about 10 000 at most.
+    EXPECT_LT(largestLog, qint64(14000) * (4096 + 24)) << "the log is to start over";
+    ASSERT_EQ(adk->Close(), 0);
+
+    // Only the database file, as a copy of the company's file would take it.
+    const QString copy = dir.filePath("copy.db");
+    ASSERT_TRUE(QFile::copy(companyDb(), copy));
+    Sql alone(copy);
+    EXPECT_EQ(alone.value("select count(*) from kundinbet").toLongLong(), before + payments);
+    EXPECT_NEAR(alone.value("select saldo from oof where doktyp = 'F' and doknr = ?", {invoice}).toDouble(),
+                balance - payments, 0.001);
 }

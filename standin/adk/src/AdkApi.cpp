@@ -127,8 +127,9 @@ void openCall(AdkErrorRec* e, const char* name, const char* systemFolder, const 
         c->db->exec("PRAGMA synchronous=NORMAL");
     // A call writes a dozen pages (a row, its indexes, an invoice's balance): copied back
     // into the database every thousand, the same pages were written over and over, each
-    // time forced to the disk. Every 40 MB instead, and at the close.
-    c->db->exec("PRAGMA wal_autocheckpoint=10000");
+    // time forced to the disk, and the call that happened to commit waited for it. Copied
+    // back beside the calls instead, the log at most 40 MB, and at the close.
+    c->checkpointer = std::make_unique<Checkpointer>(c->db->handle(), file);
         // Tables a company lacks (an older database) are added, so that every table opens.
         Transaction schema(*c->db);
         for (const auto& sql : SchemaStatements(TheCatalogue()))
@@ -188,6 +189,8 @@ int32_t Close()
     // file is a backup): another connection still open (the application's SQL) keeps
     // SQLite from doing it at the close. Passive: a reader in the middle of a read is not
     // waited for.
+    // A copy under way on the side would make this one give way.
+    s.company->checkpointer.reset();
     sqlite3_wal_checkpoint_v2(s.company->db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     s.company.reset();
     return kOk;

@@ -3,6 +3,7 @@
 // library (they use AdkApi.h). Every name lives in adkstandin::api::detail.
 #include "standin/adk/src/AdkApi.h"
 #include "standin/adk/src/AdkCatalogue.h"
+#include "standin/adk/src/AdkCheckpointer.h"
 #include "standin/adk/src/AdkDb.h"
 
 #include <cstdint>
@@ -98,6 +99,7 @@ struct RowSet : Handle {
 
 struct Company {
     std::unique_ptr<Database> db;
+    std::unique_ptr<Checkpointer> checkpointer; // gone before the connection it watches
     int32_t edition = 1;
     std::string programName;
 };
