@@ -528,7 +528,9 @@ TEST_F(InvoicingTest, AFailingSwitchRunEndsTheProgramWithAnErrorStatus)
         {
             app::TProgram program;
             ASSERT_TRUE(program.CreateObjects());
-            QTimer::singleShot(20000, [&] {
+            // Bound to the window: a run that ends in time leaves no timer behind to fire
+            // on a later test's stack.
+            QTimer::singleShot(20000, program.MainForm(), [&] {
                 hung = true;
                 program.MainForm()->close();
             });
