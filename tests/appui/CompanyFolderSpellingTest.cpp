@@ -32,12 +32,6 @@ protected:
         return runWith({"/nosplash", "/workfolder", m_work, "/ftg", company, QString::fromLatin1(process)}, fault, at,
                        file);
     }
-    QString report() const
-    {
-        const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
-        EXPECT_EQ(reports.size(), 1);
-        return reports.isEmpty() ? QString() : fromBgc() + reports[0];
-    }
 };
 
 } // namespace
@@ -63,7 +57,7 @@ TEST_F(CompanyFolderSpelling, AKilledRunIsFinishedUnderAnySpellingAndNothingIsDo
         const QString process = QString::fromLatin1(c.process);
         if (process == "/medgivanden")
             exec("UPDATE kund SET betvillk = CASE WHEN kundnr <= '1010' THEN 'BAG' ELSE 'MAG' END");
-        const QString file = process == "/betalningar" ? report() : QString();
+        const QString file = process == "/betalningar" ? demoReport() : QString();
         const std::multiset<Booked> approved =
             file.isEmpty() ? std::multiset<Booked>() : approvedPayments(platform::LoadLinesFromFile(file));
         const int paymentsBefore = lastPayment();

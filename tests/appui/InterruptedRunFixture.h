@@ -218,6 +218,13 @@ protected:
             out << partsOf(m)[1].toObject()["filename"].toString().remove("Inv").remove(".html");
         return out;
     }
+    // The demo's payment report in "Från BGC" (empty, and a failure, unless there is one).
+    QString demoReport() const
+    {
+        const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
+        EXPECT_EQ(reports.size(), 1);
+        return reports.isEmpty() ? QString() : fromBgc() + reports[0];
+    }
     // The payment order published in "Till BGC", when there is one.
     QString published() const
     {

@@ -338,9 +338,8 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makeDemo(QStringLiteral("report%1").arg(&c - cases));
-        const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
-        ASSERT_EQ(reports.size(), 1);
-        const QString report = fromBgc() + reports[0];
+        const QString report = demoReport();
+        ASSERT_FALSE(report.isEmpty());
         const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
         ASSERT_GE(approved.size(), 10u);
         const int before = lastPayment();
@@ -380,9 +379,8 @@ TEST_F(InterruptedRun, AReportKilledWhileItsPaymentsAreBookedIsBookedOnceByTheNe
 TEST_F(InterruptedRun, AFinishingReadKilledAsItRecordsAPaymentFoundBookedLeavesItsRow)
 {
     makeDemo(QStringLiteral("found"));
-    const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
-    ASSERT_EQ(reports.size(), 1);
-    const QString report = fromBgc() + reports[0];
+    const QString report = demoReport();
+    ASSERT_FALSE(report.isEmpty());
     const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
     const int before = lastPayment();
 
@@ -607,9 +605,8 @@ TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
             exec("UPDATE kund SET betvillk = CASE WHEN kundnr <= '1010' THEN 'BAG' ELSE 'MAG' END");
         QString report;
         if (reading) {
-            const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
-            ASSERT_EQ(reports.size(), 1);
-            report = fromBgc() + reports[0];
+            report = demoReport();
+            ASSERT_FALSE(report.isEmpty());
         }
         QDir folder(m_demo + "/files/" + u(c.folder));
         const auto left = [&] { return folder.entryList({u(c.left)}, QDir::Files | QDir::Hidden); };
@@ -1096,9 +1093,8 @@ TEST_F(InterruptedRun, AReadSwitchWithoutAChosenFileSaysSoAndFails)
 TEST_F(InterruptedRun, AfterARunTheCompanysDatabaseFileAloneHoldsWhatItWrote)
 {
     makeDemo(QStringLiteral("backup"));
-    const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
-    ASSERT_EQ(reports.size(), 1);
-    const QString report = fromBgc() + reports[0];
+    const QString report = demoReport();
+    ASSERT_FALSE(report.isEmpty());
     const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
     const int paidBefore = lastPayment();
     closeCompany();   // the runs are the company's only users
@@ -1170,9 +1166,8 @@ TEST_F(InterruptedRun, AFullDiskIsToldOnceAndInSwedish)
         || mountNamespace.exitCode() != 0)
         GTEST_SKIP() << "no mount namespace of its own can be made here";
     makeDemo("full");
-    const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
-    ASSERT_EQ(reports.size(), 1);
-    const QString report = fromBgc() + reports[0];
+    const QString report = demoReport();
+    ASSERT_FALSE(report.isEmpty());
     const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
     ASSERT_GE(approved.size(), 10u);
     const int before = lastPayment();

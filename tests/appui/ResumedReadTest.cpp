@@ -12,11 +12,9 @@ protected:
     // invoice has.
     QString reportWithAStrayReference()
     {
-        const QStringList reports = QDir(fromBgc()).entryList({"Betalningsspecifikation_*.txt"}, QDir::Files);
-        EXPECT_EQ(reports.size(), 1);
-        if (reports.isEmpty())
+        const QString report = demoReport();
+        if (report.isEmpty())
             return {};
-        const QString report = fromBgc() + reports[0];
         QStringList lines = platform::LoadLinesFromFile(report);
         for (QString& line : lines)
             // An approved payment: status "0" in column 80, the reference in 54-69.
