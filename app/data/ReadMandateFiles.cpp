@@ -6,7 +6,6 @@
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace app {
@@ -27,25 +26,17 @@ std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString
 {
     if (!QFileInfo::exists(aList))
         return std::nullopt;
-    QFile f(aList);
-    if (!f.open(QIODevice::ReadOnly))
-        throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"),
-                                                   {aList, f.errorString()}));
-    const QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"),
-                                                   {aList, f.errorString()}));
+    TJournalReader list(aList, [](const QString& aJournal, const QString& aWhy) {
+        throw platform::Exception(
+            platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"), {aJournal, aWhy}));
+    });
     std::optional<TEarlierRead> last;
-    // Only whole lines: the last append may have been cut short by a stop.
-    const QList<QByteArray> lines = all.left(all.lastIndexOf('\n') + 1).split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(kSeparator);
+    while (!list.AtEnd()) {
+        const QList<QByteArray> fields = list.Next({}).split(kSeparator);
         if (fields.size() < 4 || fields.at(0) != aIdentity
             || !aData.IsCompanyFolder(QString::fromUtf8(fields.at(2))))
             continue;
-        last = TEarlierRead{QString::fromUtf8(fields.at(1)),
-                            QString::fromUtf8(line.mid(fields.at(0).size() + fields.at(1).size()
-                                                       + fields.at(2).size() + 3))};
+        last = TEarlierRead{QString::fromUtf8(fields.at(1)), QString::fromUtf8(fields.at(3))};
     }
     return last;
 }
