@@ -148,7 +148,10 @@ void TLogView::doItemsLayout()
     const qint64 start = FClock.elapsed();
     QTreeWidget::doItemsLayout();
     const qint64 end = FClock.elapsed();
-    FNextLayoutAt = end + 10 * (end - start);
+    // Qt lays out every row each time: on a log of a hundred thousand rows that is
+    // milliseconds per turn, so the view waits thirty times as long before the next
+    // one. A long run still sees its log move several times a second.
+    FNextLayoutAt = end + 30 * (end - start);
 }
 
 void TLogView::scheduleTurn()

@@ -304,7 +304,10 @@ TEST_F(StandinEditing, ManyPaymentsReachTheDatabaseFileWithTheLogBounded)
     const double balance = sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {invoice}).toDouble();
     const qint64 before = sql.value("select count(*) from kundinbet").toLongLong();
 
-    const int payments = 4000;
+    // Enough payments (each writes about ten pages) to fill the log's bound twice over.
+    const qint64 page = sql.value("pragma page_size").toLongLong();
+    ASSERT_GT(page, 0);
+    const int payments = int(std::max<qint64>(4000, 2 * (qint64(40) << 20) / (10 * (page + 24))));
     const QString log = companyDb() + "-wal";
     qint64 largestLog = 0;
     AdkPtr pay = data(tKundinbet);
@@ -320,8 +323,8 @@ TEST_F(StandinEditing, ManyPaymentsReachTheDatabaseFileWithTheLogBounded)
             ASSERT_EQ(sql.value("select count(*) from kundinbet").toLongLong(), before + i + 1);
         }
     }
-    // 4000 payments write well over 20 000 pages; the log holds about 10 000 at most.
-    EXPECT_LT(largestLog, qint64(14000) * (4096 + 24)) << "the log is to start over";
+    // The log holds about 40 MB at most.
+    EXPECT_LT(largestLog, qint64(56) << 20) << "the log is to start over";
     ASSERT_EQ(adk->Close(), 0);
 
     // Only the database file, as a copy of the company's file would take it.

@@ -1,9 +1,19 @@
 #include "standin/adk/src/AdkCheckpointer.h"
 
+#include <algorithm>
+
 namespace adkstandin {
 
 Checkpointer::Checkpointer(sqlite3* db, const std::string& path) : db_(db)
 {
+    long long page = 4096;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        page = std::max<long long>(512, sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    // A frame is the page and its 24-byte header.
+    background_ = int(kBackground / (page + 24));
+    foreground_ = int(kForeground / (page + 24));
     // Copying back never waits for a lock: a writer or reader in the way is passed by and
     // the frames are copied the next time.
     // The connection is in WAL mode once it has read: a checkpoint alone would not read.
@@ -36,11 +46,11 @@ int Checkpointer::onCommit(void* self, sqlite3* db, const char* schema, int fram
     auto* c = static_cast<Checkpointer*>(self);
     if (frames < c->askedAt_)
         c->askedAt_ = 0; // the log has started over
-    if (frames >= kForeground) {
+    if (frames >= c->foreground_) {
         // Busy (the thread is copying) is no failure: the next commit tries again.
         sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    } else if (c->own_ && frames >= c->askedAt_ + kBackground) {
-        // Once per further kBackground frames: a copy per commit would force the disk
+    } else if (c->own_ && frames >= c->askedAt_ + c->background_) {
+        // Once per further kBackground of log: a copy per commit would force the disk
         // with every one.
         c->askedAt_ = frames;
         {

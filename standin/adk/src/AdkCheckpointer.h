@@ -13,12 +13,12 @@ namespace adkstandin {
 
 class Checkpointer {
 public:
-    // Frames in the log from which the thread is asked to copy them back, and from which
-    // the committing call copies them itself: the log's size stays bounded (and it starts
+    // The log's growth after which the thread is asked to copy it back, and its size from
+    // which the committing call copies it itself: the log stays bounded (and it starts
     // over) however busy the writer is, as the thread's copy never catches up with a
-    // writer that keeps committing.
-    static constexpr int kBackground = 2000;
-    static constexpr int kForeground = 10000;
+    // writer that keeps committing. In bytes, whatever the database's page size.
+    static constexpr long long kBackground = 8ll << 20;
+    static constexpr long long kForeground = 40ll << 20;
 
     // Watches the commits of `db` (a database in WAL mode, at `path`). Without a
     // connection of its own the committing call copies back at kForeground, as before.
@@ -34,6 +34,8 @@ private:
 
     sqlite3* db_;
     sqlite3* own_ = nullptr;
+    int background_ = 0; // kBackground and kForeground in frames of this database
+    int foreground_ = 0;
     int askedAt_ = 0; // the log's frames when the thread was last asked (the writer's)
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -402,6 +402,9 @@ void buildDatabase(const fs::path& file, const std::function<bool(const std::str
     fs::remove(tmp, ec);
     try {
         Database db(tmp.string(), true);
+        // A call changes a few dozen bytes in each of a dozen B-trees, and every page it
+        // touches is written whole to the log: small pages keep a booking's writes small.
+        db.exec("PRAGMA page_size=1024");
         db.exec("PRAGMA journal_mode=OFF");
         db.exec("PRAGMA synchronous=OFF");
         for (const auto& sql : SchemaStatements(TheCatalogue(), tables))
