@@ -1,4 +1,5 @@
 #include "tests/standin/StandinFixture.h"
+#include "tests/FileTestUtil.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -334,4 +335,61 @@ TEST_F(StandinEditing, ManyPaymentsReachTheDatabaseFileWithTheLogBounded)
     EXPECT_EQ(alone.value("select count(*) from kundinbet").toLongLong(), before + payments);
     EXPECT_NEAR(alone.value("select saldo from oof where doktyp = 'F' and doknr = ?", {invoice}).toDouble(),
                 balance - payments, 0.001);
+}
+
+// The log's pieces of a commit are written together: a payment whose log cannot grow is
+// refused, never told as booked, and every payment told as booked is in the database
+// when it is opened again.
+TEST_F(StandinEditing, APaymentWhoseLogCannotBeWrittenIsRefusedAndTheBookedOnesStand)
+{
+    QString invoice;
+    double balance = 0;
+    qint64 before = 0;
+    {
+        Sql sql(companyDb());
+        invoice = sql.value("select doknr from oof where doktyp = 'F' order by doknr").toString();
+        balance = sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {invoice}).toDouble();
+        before = sql.value("select count(*) from kundinbet").toLongLong();
+    }
+    ASSERT_FALSE(invoice.isEmpty());
+    // No connection crosses the fork: the child opens the company itself.
+    ASSERT_EQ(adk->Close(), 0);
+    const qint64 limit = QFileInfo(companyDb()).size() + 64 * 1024;
+    const QString madeFile = dir.filePath("made");
+    const int code = testenv::RunWithFileSizeLimit(rlim_t(limit), [&] {
+        if (open() != 0)
+            return 1;
+        AdkPtr pay = data(tKundinbet);
+        int made = 0;
+        int refused = 0;
+        for (int i = 0; i < 2000 && refused < 2; ++i) {
+            AdkErrorRec e{};
+            adk->ResetStruct(&e, pay);
+            if (setStr(pay, 1, invoice) != 0 || setNum(pay, 19, 1) != 0)
+                return 2;
+            if (rc(adk->Add, pay) == 0) {
+                if (refused > 0)
+                    return 3; // a payment told as booked after the log had no room
+                ++made;
+            } else
+                ++refused;
+        }
+        QFile out(madeFile);
+        if (refused == 0 || !out.open(QIODevice::WriteOnly))
+            return 4;
+        out.write(QByteArray::number(made));
+        return 0;
+    });
+    ASSERT_EQ(code, 0);
+    QFile in(madeFile);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const int made = in.readAll().toInt();
+    EXPECT_GT(made, 0);
+
+    ASSERT_EQ(open(), 0);
+    Sql sql(companyDb());
+    EXPECT_EQ(sql.value("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(sql.value("select count(*) from kundinbet").toLongLong(), before + made);
+    EXPECT_NEAR(sql.value("select saldo from oof where doktyp = 'F' and doknr = ?", {invoice}).toDouble(),
+                balance - made, 0.001);
 }

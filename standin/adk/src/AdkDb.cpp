@@ -1,5 +1,7 @@
 #include "standin/adk/src/AdkDb.h"
 
+#include "standin/adk/src/AdkWalGather.h"
+
 #include "platform/SystemErrorText.h"
 
 #include <cerrno>
@@ -115,7 +117,7 @@ void Stmt::textInto(int col, std::string& out) const
 Database::Database(const std::string& path, bool create)
 {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, WalGatheringVfs());
     if (rc != SQLITE_OK) {
         const std::string msg = DbErrorText(db_, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close_v2(db_);
