@@ -114,7 +114,16 @@ FormatSettings FormatSettings::fromLocale(const QLocale& loc)
     return fs;
 }
 
+namespace {
+std::uint64_t generation = 0;
+}
+
 const FormatSettings& formatSettings() { return current(); }
-void setFormatSettings(const FormatSettings& fs) { current() = fs; }
+void setFormatSettings(const FormatSettings& fs)
+{
+    current() = fs;
+    ++generation;
+}
+std::uint64_t formatSettingsGeneration() { return generation; }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // One snapshot of the user's date and number formats, taken at start-up and used for
 // every date and number text of the run. Formats use the original runtime's letters:
 // y m d for dates, h n s z for times ("m" right after "h" means minutes), "/" and ":"
@@ -47,6 +48,8 @@ QLocale ProgramLocale(const QLocale& System);
 // The process-wide snapshot. Until set it is the Swedish settings.
 const FormatSettings& formatSettings();
 void setFormatSettings(const FormatSettings& fs);
+// Changes with every setFormatSettings: a text made with the settings may be kept until then.
+std::uint64_t formatSettingsGeneration();
 
 // Converts a Qt date/time pattern ("yyyy-MM-dd", "HH:mm:ss") to the letters above.
 QString QtPatternToDelphi(const QString& qtPattern);

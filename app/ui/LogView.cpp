@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace app {
 
 namespace {
@@ -236,6 +238,21 @@ void TLogView::FinishLogFile()
     }
 }
 
+// Rows come by the thousand a second: a second's text is made once.
+const QString& TLogView::timeText(platform::TDateTime now)
+{
+    int h, mi, s, ms;
+    platform::DecodeTime(now, h, mi, s, ms);
+    const qint64 second = qint64(std::floor(now)) * 86400 + h * 3600 + mi * 60 + s;
+    const std::uint64_t generation = platform::formatSettingsGeneration();
+    if (FTimeText.isNull() || second != FTimeSecond || generation != FTimeGeneration) {
+        FTimeText = platform::FormatDateTime(kTimeFormat, now);
+        FTimeSecond = second;
+        FTimeGeneration = generation;
+    }
+    return FTimeText;
+}
+
 void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
 {
     if (!UpdateLast || !FLastItem) {
@@ -252,7 +269,7 @@ void TLogView::WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg)
         FLastItem->setIcon(0, icon.isNull() ? blankIcon() : icon);
         FLastItem->setData(0, kImageRole, icon.isNull() ? -1 : ImageIndex);
         if (!Msg.isEmpty()) {
-            FLastItem->setText(0, platform::FormatDateTime(kTimeFormat, platform::Now()));
+            FLastItem->setText(0, timeText(platform::Now()));
             FLastItem->setText(1, LogRowText(Msg));
         }
     } catch (...) {

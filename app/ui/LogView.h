@@ -10,12 +10,14 @@
 // Each row goes to the log file as it is written, so that a process stopped on the way
 // leaves every row it showed; a row written again is rewritten in the file too.
 #include "platform/Ansi.h"
+#include "platform/DateTime.h"
 #include "platform/SaveFile.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -75,6 +77,7 @@ protected:
     void doItemsLayout() override;
 
 private:
+    const QString& timeText(platform::TDateTime now);
     void scheduleTurn();
     void endOfTurn();
     QStringList rowLines(int From, int To) const;
@@ -90,6 +93,9 @@ private:
     bool FFailureTold = false;    // since the file last took a row
     QElapsedTimer FClock;
     qint64 FNextLayoutAt = 0;   // ms of FClock
+    QString FTimeText;          // the row time last made, for its second and settings
+    qint64 FTimeSecond = 0;
+    std::uint64_t FTimeGeneration = 0;
     QTimer FLayoutTimer;        // the layout that had to wait
 };
 

@@ -102,6 +102,22 @@ TEST_F(MainFormTest, UpdateLastRewritesTheLastRowUntilTheLogIsCleared)
     EXPECT_EQ(log().MessageText(0), "Efter rensning");
 }
 
+// Rows written within one second share their time's text, but not past a change of the
+// date format.
+TEST_F(MainFormTest, ARowTakesTheTimeFormatInForceWhenItIsWritten)
+{
+    start();
+    data->DoLogMessage(kLogInfo, false, "Före");
+    platform::FormatSettings fs = platform::FormatSettings::swedish();
+    fs.shortDateFormat = QStringLiteral("d/M/yyyy");
+    fs.dateSeparator = QLatin1Char('.');
+    platform::setFormatSettings(fs);
+    data->DoLogMessage(kLogInfo, false, "Efter");
+    ASSERT_EQ(log().RowCount(), 2);
+    EXPECT_EQ(log().TimeText(0), kNow);
+    EXPECT_EQ(log().TimeText(1), "5.3.2024 14:07:09");
+}
+
 TEST_F(MainFormTest, TheDataModuleLogReachesTheWindowOnlyWhileItExists)
 {
     start();

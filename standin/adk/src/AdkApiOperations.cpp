@@ -4,6 +4,8 @@
 #include "standin/adk/src/AdkDates.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace adkstandin::api::detail {
 
@@ -149,6 +151,26 @@ void bookOnInvoice(Cursor& c)
     up.run();
 }
 
+// A table's INSERT of every column, made once: a report books thousands of payments.
+const std::string& insertSql(const TableDef& t)
+{
+    static std::unordered_map<const TableDef*, std::string> made;
+    auto it = made.find(&t);
+    if (it != made.end())
+        return it->second;
+    std::string cols, marks;
+    if (!t.docType.empty()) {
+        cols = "doktyp";
+        marks = "'" + t.docType + "'";
+    }
+    for (const auto& f : t.fields)
+        if (f.hasColumn()) {
+            cols += (cols.empty() ? "" : ", ") + quoted(f.column);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+    return made.emplace(&t, "INSERT INTO " + quoted(t.sqlTable) + " (" + cols + ") VALUES (" + marks + ")").first->second;
+}
+
 } // namespace
 
 void add(Cursor& c)
@@ -174,18 +196,8 @@ void add(Cursor& c)
         c.cells[std::size_t(t.timestampField)].i = NowSeconds();
     if (t.number == kPaymentsTable)
         bookOnInvoice(c);
-    std::string cols, marks;
-    if (!t.docType.empty()) {
-        cols = "doktyp";
-        marks = "'" + t.docType + "'";
-    }
-    for (const auto& f : t.fields)
-        if (f.hasColumn()) {
-            cols += (cols.empty() ? "" : ", ") + quoted(f.column);
-            marks += marks.empty() ? "?" : ", ?";
-        }
     {
-        Stmt st = d.prepare("INSERT INTO " + quoted(t.sqlTable) + " (" + cols + ") VALUES (" + marks + ")");
+        Stmt st = d.prepare(insertSql(t));
         int i = 1;
         for (const auto& f : t.fields)
             if (f.hasColumn())

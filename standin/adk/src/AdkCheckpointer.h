@@ -16,8 +16,9 @@ public:
     // The log's growth after which the thread is asked to copy it back, and its size from
     // which the committing call copies it itself: the log stays bounded (and it starts
     // over) however busy the writer is, as the thread's copy never catches up with a
-    // writer that keeps committing. In bytes, whatever the database's page size.
-    static constexpr long long kBackground = 8ll << 20;
+    // writer that keeps committing. In bytes, whatever the database's page size. The
+    // thread copies often, so that little is left when the committing call must copy.
+    static constexpr long long kBackground = 1ll << 20;
     static constexpr long long kForeground = 40ll << 20;
 
     // Watches the commits of `db` (a database in WAL mode, at `path`). Without a

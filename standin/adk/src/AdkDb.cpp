@@ -116,7 +116,8 @@ void Stmt::textInto(int col, std::string& out) const
 
 Database::Database(const std::string& path, bool create)
 {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // The library's calls are serialised on its own lock: SQLite's per-call one is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, WalGatheringVfs());
     if (rc != SQLITE_OK) {
         const std::string msg = DbErrorText(db_, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -165,9 +166,10 @@ Stmt Database::prepare(const std::string& sql)
     return Stmt(db_, it->second);
 }
 
+// Every call begins and ends one: kept prepared rather than parsed each time.
 Transaction::Transaction(Database& db) : db_(db)
 {
-    db_.exec("BEGIN IMMEDIATE");
+    db_.prepare("BEGIN IMMEDIATE").run();
 }
 
 Transaction::~Transaction()
@@ -178,7 +180,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    db_.exec("COMMIT");
+    db_.prepare("COMMIT").run();
     done_ = true;
 }
 
