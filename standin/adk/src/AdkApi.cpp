@@ -125,6 +125,12 @@ void openCall(AdkErrorRec* e, const char* name, const char* systemFolder, const 
         // Each call is its own transaction; in WAL mode a commit need not wait for the
         // disk (a crash of the process loses nothing, only a power cut may lose the last).
         c->db->exec("PRAGMA synchronous=NORMAL");
+        // When an insert splits a B-tree page, SQLite may swap two new pages' numbers
+        // through a spare number far past the end of the file; the commit then walks every
+        // slot of the page cache's table to drop pages past the end. A call that splits a
+        // page, as every few payments do in one of the indexes, pays for the whole cache:
+        // it is kept small, as the calls touch few pages each.
+        c->db->exec("PRAGMA cache_size=256");
     // A call writes a dozen pages (a row, its indexes, an invoice's balance): copied back
     // into the database every thousand, the same pages were written over and over, each
     // time forced to the disk, and the call that happened to commit waited for it. Copied
