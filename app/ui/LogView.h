@@ -88,7 +88,7 @@ private:
     std::optional<platform::TextEncoding> FEncoding;   // none while the file is empty
     int FFileRows = 0;            // rows 0 .. FFileRows - 1 are in the log file
     qint64 FLastRowSize = -1;     // bytes of row FFileRows - 1, the last FFile wrote; -1: unknown
-    bool FRewriteLastRow = false; // row FFileRows (the last) replaces the line at FLastRowAt
+    bool FRewriteLastRow = false; // row FFileRows (the last) replaces the last line FFile wrote
     bool FTurnPending = false;
     bool FFailureTold = false;    // since the file last took a row
     QElapsedTimer FClock;

@@ -131,11 +131,12 @@ void openCall(AdkErrorRec* e, const char* name, const char* systemFolder, const 
         // page, as every few payments do in one of the indexes, pays for the whole cache:
         // it is kept small, as the calls touch few pages each.
         c->db->exec("PRAGMA cache_size=256");
-    // A call writes a dozen pages (a row, its indexes, an invoice's balance): copied back
-    // into the database every thousand, the same pages were written over and over, each
-    // time forced to the disk, and the call that happened to commit waited for it. Copied
-    // back beside the calls instead, the log at most 40 MB, and at the close.
-    c->checkpointer = std::make_unique<Checkpointer>(c->db->handle(), file);
+        // A call writes a dozen pages (a row, its indexes, an invoice's balance): copied
+        // back into the database every thousand, the same pages were written over and
+        // over, each time forced to the disk, and the call that happened to commit waited
+        // for it. Copied back beside the calls instead, the log at most 40 MB, and at the
+        // close.
+        c->checkpointer = std::make_unique<Checkpointer>(c->db->handle(), file);
         // Tables a company lacks (an older database) are added, so that every table opens.
         Transaction schema(*c->db);
         for (const auto& sql : SchemaStatements(TheCatalogue()))
