@@ -1,5 +1,6 @@
 // TData: creation and destruction, its components, and the log.
 #include "app/data/dmMain.h"
+#include "app/data/ReferenceLookahead.h"
 
 #include "engine/BGCAdkBankGiro.h"
 #include "app/data/dmHtmlMail.h"

@@ -39,6 +39,7 @@ class TXMLDocument;
 namespace app {
 
 class TCompanyLock;
+class TReferenceLookahead;
 class TMailModule;
 class TWebUpdater;
 
@@ -466,6 +467,17 @@ private:
     // same content is the same file, which is not written again (logged). The file's name.
     QString saveForAdmin(const QString& aFile, const QStringList& aLines);
     QString cleanedReference(const QString& aExpression, const QString& aReference);
+    // Where a file type's references are looked up: the order table's column, its data
+    // type (3 a number, 1 a text) and the expression that cleans a reference first.
+    struct TRefNoRule {
+        QString column = QStringLiteral("doknr");
+        int dataType = 3;
+        QString expression;
+    };
+    TRefNoRule refNoRule(bgc::TAGSrcFileType aFileType);
+    // Starts the lookups of a report's references ahead of its reading (none when the
+    // file's type is not a report's).
+    void lookAheadForReferences(bgc::TAGSrcFileType aFileType, const QStringList& aLines);
 
     // Components, in creation order; destroyed in the reverse.
     adk::TAdkDatabase FAdkDatabase;
@@ -490,6 +502,8 @@ private:
     platform::TClientDataSet FRefWashing;
     // The Klarna query's rows by their lower-case, trimmed column text: one pass per run.
     QHash<QString, int> FKlarnaIndex;
+    // The lookups of the report being read, run ahead of its reading.
+    std::unique_ptr<TReferenceLookahead> FRefNoLookahead;
     QString FLastAdminFile;   // where the last conversion lies in "Till Admin"
 
     platform::TClientDataSet FIntegrationSqlUserInfo;

@@ -8,6 +8,7 @@
 
 #include "app/data/PayeeCheck.h"
 #include "app/data/PaymentJournal.h"
+#include "app/data/ReferenceLookahead.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "engine/BGCRecords.h"
 #include "engine/BGCReportCheck.h"
@@ -36,7 +37,6 @@ namespace {
 
 const QString kOrdernrfalt = QStringLiteral("Ordernrfalt");
 const QString kOrdernrRegExp = QStringLiteral("Ordernr RegExp");
-const QString kKlarnaColumn = QStringLiteral("referens");
 
 // The lookups name a column of the order table from the settings' own list; anything else
 // never reaches the SQL text.
@@ -55,17 +55,6 @@ bool isInteger(const QString& s)
 {
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     return integer.match(s).hasMatch();
-}
-
-// A reference as a lookup compares it: in a number column the number it writes, so that
-// "0809001" is the invoice 809001; elsewhere the text, letter case aside.
-QString lookupKey(const QString& aText, bool aNumeric)
-{
-    const QString text = platform::Trim(aText);
-    if (aNumeric)
-        if (const std::optional<qint64> n = bgc::TryReadInteger(text))
-            return QString::number(*n);
-    return text.toLower();
 }
 
 // Files whose payments the accounting program reads itself, after their references have
@@ -338,6 +327,12 @@ bool TData::ConsumeAGReport(const QString& Src, const QString& Dst, const TProgr
                                           bgc::TAGConvertResult& ConvResult) {
             OnRefNoConvert(aFileType, aRefNo, ConvResult);
         };
+        // The lookups run ahead while the file is read, and end with its reading.
+        lookAheadForReferences(type, lines);
+        struct EndLookahead {
+            std::unique_ptr<TReferenceLookahead>& ahead;
+            ~EndLookahead() { ahead.reset(); }
+        } endLookahead{FRefNoLookahead};
         if (ConvertToAvpricFile) {
             // References recorded by a conversion that failed belong to no file.
             FRefWashing.EmptyDataSet();
@@ -728,7 +723,7 @@ TADOQuery* TData::PrepareKlarnaLookup(const QString& aField, bool aNumeric)
         return &q;
     if (!isColumnName(aField))
         throw platform::Exception(platform::Format(QString::fromUtf8("Fältet \"%s\" finns inte."), {aField}));
-    q.SetSQL({QStringLiteral("select"), QStringLiteral("  doknr, doktyp, koppl_dok2, %1 as %2").arg(aField, kKlarnaColumn),
+    q.SetSQL({QStringLiteral("select"), QStringLiteral("  doknr, doktyp, koppl_dok2, %1 as %2").arg(aField, kRefNoLookupColumn),
               QStringLiteral("from"), QStringLiteral("  oof"), QStringLiteral("where"),
               QStringLiteral("  doktyp in ('O', 'F')"), QStringLiteral("order by"), QStringLiteral("  %1,").arg(aField),
               QStringLiteral("  doktyp desc")});
@@ -736,40 +731,36 @@ TADOQuery* TData::PrepareKlarnaLookup(const QString& aField, bool aNumeric)
     // One pass: each reference is then found without walking the rows again. The first
     // row of a text wins, as the query's order puts orders before invoices.
     FKlarnaIndex.clear();
-    const TField* column = q.FieldByName(kKlarnaColumn);
+    const TField* column = q.FieldByName(kRefNoLookupColumn);
     int row = 1;
     for (q.First(); !q.Eof(); q.Next(), ++row) {
-        const QString key = lookupKey(column->AsString(), aNumeric);
+        const QString key = RefNoLookupKey(column->AsString(), aNumeric);
         if (!FKlarnaIndex.contains(key))
             FKlarnaIndex.insert(key, row);
     }
     return &q;
 }
 
-void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::TAGConvertResult& ConvResult)
+TData::TRefNoRule TData::refNoRule(bgc::TAGSrcFileType aFileType)
 {
-    const QString org = aRefNo;
-    aRefNo = platform::Trim(aRefNo);
-    QString column = QStringLiteral("doknr");
-    int dataType = 3;
-    QString expression;
+    TRefNoRule rule;
     const auto orderColumn = [&](const TClientDataSet& settings) {
         const int id = settings.FieldByName(kOrdernrfalt)->AsInteger();
         if (FDibsOrdernrfalt.Locate(QStringLiteral("ID"), id)) {
-            column = FDibsOrdernrfalt.FieldByName(QStringLiteral("OdbcFieldName"))->AsString();
-            dataType = FDibsOrdernrfalt.FieldByName(QStringLiteral("DataType"))->AsInteger();
+            rule.column = FDibsOrdernrfalt.FieldByName(QStringLiteral("OdbcFieldName"))->AsString();
+            rule.dataType = FDibsOrdernrfalt.FieldByName(QStringLiteral("DataType"))->AsInteger();
         }
     };
     switch (aFileType) {
     case bgc::sftDibs:
-        expression = setting(FDibsInstallningar, kOrdernrRegExp);
+        rule.expression = setting(FDibsInstallningar, kOrdernrRegExp);
         orderColumn(FDibsInstallningar);
         break;
     case bgc::sftKlarna:
         orderColumn(FKlarnaInstallningar);
         break;
     case bgc::sftBGMAX:
-        expression = setting(FBGMAXInstallningar, kOrdernrRegExp);
+        rule.expression = setting(FBGMAXInstallningar, kOrdernrRegExp);
         break;
     case bgc::sftXml:
         throw platform::Exception(platform::Format(QStringLiteral("%s - %s: Not implemented yet."),
@@ -778,8 +769,52 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
     default:
         break;
     }
-    if (!isColumnName(column))
-        throw platform::Exception(platform::Format(QString::fromUtf8("Fältet \"%s\" finns inte."), {column}));
+    if (!isColumnName(rule.column))
+        throw platform::Exception(platform::Format(QString::fromUtf8("Fältet \"%s\" finns inte."), {rule.column}));
+    return rule;
+}
+
+void TData::lookAheadForReferences(bgc::TAGSrcFileType aFileType, const QStringList& aLines)
+{
+    FRefNoLookahead.reset();
+    if (aFileType != bgc::sftAutoGiro || !FOdbcDb.Connected())
+        return;
+    // What cannot be looked up ahead is looked up, and raised, as the reading meets it.
+    TRefNoRule rule;
+    QStringList references;
+    try {
+        rule = refNoRule(aFileType);
+        if (!rule.expression.isEmpty())
+            return;
+        // The references the reading will look up, as it will look them up; one it would
+        // not (not a number) is not looked up here either.
+        for (const QString& line : aLines) {
+            const QStringView code = QStringView(line).left(2);
+            QString reference;
+            if (code == QLatin1String("82"))
+                reference = bgc::ReadInbetalningspost(line).betalningsreferens;
+            else if (code == QLatin1String("32"))
+                reference = bgc::ReadUtbetalningspost(line).betalningsreferens;
+            reference = platform::Trim(reference);
+            if (!reference.isEmpty() && (rule.dataType != 3 || isInteger(reference)))
+                references << reference;
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!references.isEmpty())
+        FRefNoLookahead = std::make_unique<TReferenceLookahead>(FOdbcDb.ConnectionString(), rule.column,
+                                                                rule.dataType == 3, references);
+}
+
+void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::TAGConvertResult& ConvResult)
+{
+    const QString org = aRefNo;
+    aRefNo = platform::Trim(aRefNo);
+    const TRefNoRule rule = refNoRule(aFileType);
+    const QString& column = rule.column;
+    const int dataType = rule.dataType;
+    const QString& expression = rule.expression;
 
     if (!expression.isEmpty())
         aRefNo = cleanedReference(expression, aRefNo);
@@ -808,6 +843,7 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
     // from the settings' own list, is.
     TADOQuery* query = &FRefNoLookupQ;
     bool found = false;
+    TRefNoMatch match;
     try {
         DoLogMessage(kLogHeading, false, QString::fromUtf8("Söker efter referens \"%s\"..."), {value});
         // The window is pumped by time, not per reference: a report's thousands of
@@ -815,34 +851,21 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
         foundation::Breathe();
         if (aFileType == bgc::sftKlarna) {
             query = PrepareKlarnaLookup(column, dataType == 3);
-            const auto it = FKlarnaIndex.constFind(lookupKey(aRefNo, dataType == 3));
+            const auto it = FKlarnaIndex.constFind(RefNoLookupKey(aRefNo, dataType == 3));
             found = it != FKlarnaIndex.constEnd();
-            if (found)
+            if (found) {
                 query->SetRecNo(it.value());
+                match.doknr = platform::Trim(query->FieldByName(QStringLiteral("doknr"))->AsString());
+                match.doktyp = platform::Trim(query->FieldByName(QStringLiteral("doktyp"))->AsString());
+                const TField* invoiceOf = query->FieldByName(QStringLiteral("koppl_dok2"));
+                match.invoice = invoiceOf->IsNull() ? 0 : qint64(invoiceOf->AsFloat());
+            }
         } else {
-            TADOQuery& q = FRefNoLookupQ;
-            q.Close();
-            q.SetSQL({QStringLiteral("select"), QStringLiteral("  doknr,"), QStringLiteral("  doktyp,"),
-                      QStringLiteral("  koppl_dok2,"), QStringLiteral("  %1 as %2").arg(column, kKlarnaColumn),
-                      QStringLiteral("from"), QStringLiteral("  oof"), QStringLiteral("where"),
-                      QStringLiteral("  doktyp in ('O', 'F') and"), QStringLiteral("  ("),
-                      QStringLiteral("    doknr = :referens or"), QStringLiteral("    %1 = :varde").arg(column),
-                      QStringLiteral("  )"), QStringLiteral("order by"), QStringLiteral("  doktyp asc")});
-            q.SetParam(QStringLiteral("referens"), aRefNo, platform::ftWideString);
-            if (dataType == 3)
-                q.SetParam(QStringLiteral("varde"), aRefNo.toLongLong(), platform::ftLargeint);
-            else
-                q.SetParam(QStringLiteral("varde"), aRefNo, platform::ftWideString);
-            q.Open();
-            const TField* key = q.FieldByName(kKlarnaColumn);
-            const QString wanted = lookupKey(aRefNo, dataType == 3);
-            for (q.First(); !q.Eof(); q.Next())
-                if (lookupKey(key->AsString(), dataType == 3) == wanted) {
-                    found = true;
-                    break;
-                }
-            if (!found)
-                q.First();
+            // Looked up already, most often, by the lookups run ahead of the file's reading.
+            std::optional<TRefNoMatch> ahead =
+                FRefNoLookahead ? FRefNoLookahead->Take(column, dataType == 3, aRefNo) : std::nullopt;
+            match = ahead ? std::move(*ahead) : MatchReference(FRefNoLookupQ, column, dataType == 3, aRefNo);
+            found = match.found;
         }
     } catch (const std::exception& e) {
         const auto* pe = dynamic_cast<const platform::Exception*>(&e);
@@ -861,11 +884,9 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
         DoLogMessage(kLogHeading, true,
                      QString::fromUtf8("Referens \"%s\" hittades inte och har därför inte ändrats."), {orgTrimmed});
     } else {
-        const QString doknr = platform::Trim(query->FieldByName(QStringLiteral("doknr"))->AsString());
-        const QString doktyp = platform::Trim(query->FieldByName(QStringLiteral("doktyp"))->AsString());
-        const TField* invoiceOf = query->FieldByName(QStringLiteral("koppl_dok2"));
-        const qint64 invoice = invoiceOf->IsNull() ? 0 : qint64(invoiceOf->AsFloat());
-        if (doktyp == QLatin1String("F")) {
+        const QString& doknr = match.doknr;
+        const qint64 invoice = match.invoice;
+        if (match.doktyp == QLatin1String("F")) {
             aRefNo = doknr;
             ConvResult = bgc::crInvoice;
             DoLogMessage(kLogHeading, true, QString::fromUtf8("Referens \"%s\" finns på faktura \"%s\"."),
