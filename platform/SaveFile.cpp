@@ -431,6 +431,42 @@ void AppendingFile::Append(const QByteArray& bytes)
     fail(kCannotWrite, FName, code);
 }
 
+bool AppendingFile::overwrite(qint64 from, const QByteArray& bytes)
+{
+    // Within one page of the file a write is made whole or not at all, also when the
+    // process is killed: the file then ends with the old piece or the new one, and the
+    // piece need not be cut first (cutting a file is costly, and a log rewrites its last
+    // row for every reference a report looks up).
+    constexpr qint64 kPage = 4096;
+    if (bytes.isEmpty() || from / kPage != (from + bytes.size() - 1) / kPage)
+        return false;
+    const int flags = ::fcntl(FFd, F_GETFL);
+    if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_APPEND) != 0)
+        return false;
+    // Short of room, the rest is tried: its failure tells why.
+    qsizetype done = 0;
+    int code = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(FFd, bytes.constData() + done, size_t(bytes.size() - done), off_t(from + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            code = n == 0 ? ENOSPC : errno;
+            break;
+        }
+        done += n;
+    }
+    if (::fcntl(FFd, F_SETFL, flags) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::lseek(FFd, off_t(from + done), SEEK_SET) >= 0)
+        return true;
+    if (code == 0)
+        code = errno;
+    // The file ends before the piece, as a failed rewrite leaves it.
+    [[maybe_unused]] const int cut = ::ftruncate(FFd, off_t(from));
+    fail(kCannotWrite, FName, code);
+}
+
 void AppendingFile::RewriteLast(qint64 last, const QByteArray& bytes)
 {
     if (FFd < 0)
@@ -451,6 +487,8 @@ void AppendingFile::RewriteLast(qint64 last, const QByteArray& bytes)
     // of what it wrote, whoever wrote after).
     const qint64 end = qint64(::lseek(FFd, 0, SEEK_CUR));
     const qint64 from = end - last;
+    if (last > 0 && from >= 0 && length == end && bytes.size() >= last && overwrite(from, bytes))
+        return;
     // The piece rewritten goes first; should its replacement not fit, the file ends
     // before it rather than with half of either.
     if (last > 0 && from >= 0 && length == end) {

@@ -79,12 +79,16 @@ public:
     void Append(const QByteArray& bytes);
     // Writes bytes in place of the last piece this object wrote (`last` bytes long) when
     // the file still ends with it (nothing was appended after it, by anyone); otherwise
-    // appends them. A failure, or a process killed in the midst, leaves the file ending
-    // before that piece.
+    // appends them. A failure leaves the file ending before that piece; a process killed
+    // in the midst leaves it ending with the piece, the new one or neither, never with
+    // part of one.
     void RewriteLast(qint64 last, const QByteArray& bytes);
 
 private:
     bool watch();
+    // Writes bytes over the file from `from` on (its end), when they lie in one page;
+    // false when they do not, or the file cannot be written so (nothing written then).
+    bool overwrite(qint64 from, const QByteArray& bytes);
     bool noticed();
 
     bool FWatchName = true;

@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace app {
 
@@ -31,6 +32,10 @@ const QByteArray kBookedTag = "Bokford ";
 
 QByteArray number(double v)
 {
+    // A whole number (a day, a rate of 1) is written as the general form writes it, only
+    // sooner.
+    if (v == std::trunc(v) && std::abs(v) < 1e15 && !(v == 0 && std::signbit(v)))
+        return QByteArray::number(qint64(v));
     return QByteArray::number(v, 'g', 17);
 }
 
@@ -137,10 +142,20 @@ void TPaymentJournal::Save() const
             out += kNamedTag + named.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).toUtf8() + '\n';
     }
     out.reserve(out.size() + qsizetype(FPayments.size()) * 48);
-    for (const TJournalPayment& p : FPayments)
-        out += kPaymentTag + QByteArray::number(p.Fakturanr) + ' ' + number(p.Datum) + ' ' + QByteArray::number(p.Ore)
-            + ' ' + number(p.Valutakurs) + ' ' + (p.Utbetalning ? '1' : '0') + ' ' + QByteArray::number(p.HeldBefore)
-            + '\n';
+    // Appended piece by piece: a report's tens of thousands of lines make no temporaries.
+    for (const TJournalPayment& p : FPayments) {
+        out += kPaymentTag;
+        out += QByteArray::number(p.Fakturanr);
+        out += ' ';
+        out += number(p.Datum);
+        out += ' ';
+        out += QByteArray::number(p.Ore);
+        out += ' ';
+        out += number(p.Valutakurs);
+        out += p.Utbetalning ? " 1 " : " 0 ";
+        out += QByteArray::number(p.HeldBefore);
+        out += '\n';
+    }
     out += JournalLine(kCountTag, qint64(FPayments.size()));
     for (std::size_t i = 0; i < FPayments.size(); ++i)
         if (FPayments[i].Booked)

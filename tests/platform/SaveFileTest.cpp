@@ -226,6 +226,35 @@ TEST(AppendingFile, TheLastPieceIsRewrittenOnlyWhileItEndsTheFile)
     }
 }
 
+// A rewrite that does not fit (a full disk) leaves the file ending before the piece, the
+// longer replacement written over it as the shorter one cut first; the next piece is
+// appended after what stands.
+TEST(AppendingFile, ARewriteThatDoesNotFitLeavesTheFileEndingBeforeThePiece)
+{
+    const QString reason = QString::fromUtf8("Filen blir större än vad som tillåts.");
+    struct Case { const char* what; QByteArray rewritten; };
+    const Case cases[] = {
+        {"longer, within the page", QByteArray(150, 'L') + "\r\n"},
+        {"longer, into the next page", QByteArray(5000, 'L') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("AutoGiro.log");
+        const QByteArray head = QByteArray(3900, 'a') + "\r\n";
+        WriteBytes(name, head);
+        const int verdict = testenv::RunWithFileSizeLimit(4000, [&] {
+            AppendingFile f;
+            f.Open(name);
+            f.Append("S\xF6ker 10\r\n");
+            const int failed = expectSaveFails([&] { f.RewriteLast(10, c.rewritten); }, name, reason);
+            f.Append("x\r\n");
+            return failed;
+        });
+        EXPECT_EQ(verdict, 0) << c.what;
+        EXPECT_EQ(ReadBytes(name), head + "x\r\n") << c.what;
+    }
+}
+
 // The file stays open while its name stands for it; removed or replaced, the name gets
 // the next piece in a file of its own, its folder made again when it went too.
 TEST(AppendingFile, AFileRemovedOrReplacedUnderItsNameIsBegunAgain)
