@@ -9,11 +9,16 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <sqlite3.h>
 
 int main(int argc, char** argv)
 {
     // Standard error is for the program's own lines, from the first one on.
     platform::InstallProgramMessageFilter();
+    // SQLite counts every allocation under one lock for statistics nobody here reads; the
+    // stand-in's bookings, its copy-back thread and a report's lookups ahead all allocate
+    // at once. Only possible before the first connection opens.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
     // Without a display the program still runs its command-line tasks.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
