@@ -1,6 +1,6 @@
 #pragma once
 // A report's references matched to orders and invoices: the one lookup SQL, and the
-// lookups of a whole file run ahead on a connection of their own while the file is read.
+// lookups of a whole file run ahead on connections of their own while the file is read.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -49,7 +49,7 @@ class TReferenceLookahead {
 public:
     TReferenceLookahead(const QString& aConnectionString, const QString& aColumn, bool aNumeric,
                         const QStringList& aReferences);
-    // Stops the lookups not yet made and waits for the one under way.
+    // Stops the lookups not yet made and waits for those under way.
     ~TReferenceLookahead();
     TReferenceLookahead(const TReferenceLookahead&) = delete;
     TReferenceLookahead& operator=(const TReferenceLookahead&) = delete;
