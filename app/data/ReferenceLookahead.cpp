@@ -27,6 +27,17 @@ QStringList RefNoLookupSql(const QString& aColumn)
             QStringLiteral("  )"), QStringLiteral("order by"), QStringLiteral("  doktyp asc")};
 }
 
+TRefNoMatch MatchOfRow(const platform::TClientDataSet& aRow)
+{
+    TRefNoMatch match;
+    match.found = true;
+    match.doknr = platform::Trim(aRow.FieldByName(QStringLiteral("doknr"))->AsString());
+    match.doktyp = platform::Trim(aRow.FieldByName(QStringLiteral("doktyp"))->AsString());
+    const platform::TField* invoiceOf = aRow.FieldByName(QStringLiteral("koppl_dok2"));
+    match.invoice = invoiceOf->IsNull() ? 0 : qint64(invoiceOf->AsFloat());
+    return match;
+}
+
 TRefNoMatch MatchReference(TADOQuery& q, const QString& aColumn, bool aNumeric, const QString& aRefNo)
 {
     q.Close();
@@ -42,11 +53,7 @@ TRefNoMatch MatchReference(TADOQuery& q, const QString& aColumn, bool aNumeric, 
     const QString wanted = RefNoLookupKey(aRefNo, aNumeric);
     for (q.First(); !q.Eof(); q.Next())
         if (RefNoLookupKey(key->AsString(), aNumeric) == wanted) {
-            match.found = true;
-            match.doknr = platform::Trim(q.FieldByName(QStringLiteral("doknr"))->AsString());
-            match.doktyp = platform::Trim(q.FieldByName(QStringLiteral("doktyp"))->AsString());
-            const platform::TField* invoiceOf = q.FieldByName(QStringLiteral("koppl_dok2"));
-            match.invoice = invoiceOf->IsNull() ? 0 : qint64(invoiceOf->AsFloat());
+            match = MatchOfRow(q);
             break;
         }
     q.Close();

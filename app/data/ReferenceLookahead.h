@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+namespace platform {
+class TClientDataSet;
+}
+
 namespace app {
 
 class TADOQuery;
@@ -34,6 +38,10 @@ QString RefNoLookupKey(const QString& aText, bool aNumeric);
 // The lookup text of a reference in aColumn of the order table (a name the caller has
 // checked), its value bound as ":referens" and ":varde".
 QStringList RefNoLookupSql(const QString& aColumn);
+
+// The match a lookup query's current row stands for (both lookups' rows have doknr,
+// doktyp and koppl_dok2).
+TRefNoMatch MatchOfRow(const platform::TClientDataSet& aRow);
 
 // Looks aRefNo up with aQuery on its connection: a number column (aNumeric) is matched by
 // the number the reference writes. Raises what the query raises; the query is left with

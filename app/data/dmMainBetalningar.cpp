@@ -842,7 +842,6 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
     // The reference is bound, never written into the SQL text; only the column, taken
     // from the settings' own list, is.
     TADOQuery* query = &FRefNoLookupQ;
-    bool found = false;
     TRefNoMatch match;
     try {
         DoLogMessage(kLogHeading, false, QString::fromUtf8("Söker efter referens \"%s\"..."), {value});
@@ -852,20 +851,15 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
         if (aFileType == bgc::sftKlarna) {
             query = PrepareKlarnaLookup(column, dataType == 3);
             const auto it = FKlarnaIndex.constFind(RefNoLookupKey(aRefNo, dataType == 3));
-            found = it != FKlarnaIndex.constEnd();
-            if (found) {
+            if (it != FKlarnaIndex.constEnd()) {
                 query->SetRecNo(it.value());
-                match.doknr = platform::Trim(query->FieldByName(QStringLiteral("doknr"))->AsString());
-                match.doktyp = platform::Trim(query->FieldByName(QStringLiteral("doktyp"))->AsString());
-                const TField* invoiceOf = query->FieldByName(QStringLiteral("koppl_dok2"));
-                match.invoice = invoiceOf->IsNull() ? 0 : qint64(invoiceOf->AsFloat());
+                match = MatchOfRow(*query);
             }
         } else {
             // Looked up already, most often, by the lookups run ahead of the file's reading.
             std::optional<TRefNoMatch> ahead =
                 FRefNoLookahead ? FRefNoLookahead->Take(column, dataType == 3, aRefNo) : std::nullopt;
             match = ahead ? std::move(*ahead) : MatchReference(FRefNoLookupQ, column, dataType == 3, aRefNo);
-            found = match.found;
         }
     } catch (const std::exception& e) {
         const auto* pe = dynamic_cast<const platform::Exception*>(&e);
@@ -878,7 +872,7 @@ void TData::OnRefNoConvert(bgc::TAGSrcFileType aFileType, QString& aRefNo, bgc::
     }
 
     const QString orgTrimmed = platform::Trim(org);
-    if (!found) {
+    if (!match.found) {
         aRefNo = org;
         ConvResult = bgc::crNotFound;
         DoLogMessage(kLogHeading, true,
