@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace adkstandin {
 
@@ -16,12 +19,22 @@ constexpr int kFrameHeader = 24;
 // A transaction too large for memory is written as it grows.
 constexpr std::size_t kMaxGathered = std::size_t(1) << 20;
 
+// The log's write lock is the first of the locks in the shared memory.
+constexpr int kWriteLock = 0;
+
 sqlite3_vfs* base = nullptr; // the default VFS, which does all the work
 
 struct GatherFile {
     sqlite3_file file;            // must stay first: SQLite sees this
     sqlite3_file* real = nullptr; // the default VFS's file, in the memory after this one
     bool log = false;             // the write-ahead log: its writes are gathered
+    // A database file: the name SQLite opened it by (its log's name leads back to it) and
+    // the connection's log while that is open. A log: the connection's database file, on
+    // whose shared memory the log's write lock is taken, and whether it is held.
+    const char* name = nullptr;
+    GatherFile* wal = nullptr;
+    GatherFile* db = nullptr;
+    bool writer = false;
     bool commitFrame = false;     // the header gathered last closes a commit
     sqlite3_int64 end = 0;        // where this connection's frames end (a restart begins again)
     std::string gathered;
@@ -29,6 +42,11 @@ struct GatherFile {
 };
 
 constexpr std::size_t realOffset = (sizeof(GatherFile) + 15) & ~std::size_t(15);
+
+// The database files open through this VFS, for their logs to find (connections on
+// several threads open and close files).
+std::mutex openLock;
+std::vector<GatherFile*> openDatabases;
 
 GatherFile* self(sqlite3_file* f) { return reinterpret_cast<GatherFile*>(f); }
 sqlite3_file* real(sqlite3_file* f) { return self(f)->real; }
@@ -47,12 +65,38 @@ int flush(sqlite3_file* f)
     return rc;
 }
 
+// What is gathered once the write lock is gone belongs to no commit (a commit's frames
+// were written as its last one completed): a transaction that spilled pages into the log
+// and rolled back. The next writer, this connection or another, puts its frames at the
+// same offsets, so those bytes must never reach the file.
+void drop(GatherFile* g)
+{
+    if (!g->gathered.empty()) {
+        g->end = g->gatheredAt;
+        g->gathered.clear();
+    }
+    g->commitFrame = false;
+}
+
 int xClose(sqlite3_file* f)
 {
-    const int flushed = flush(f);
+    GatherFile* g = self(f);
+    {
+        std::lock_guard<std::mutex> lock(openLock);
+        if (g->db)
+            g->db->wal = nullptr;
+        if (g->wal) {
+            drop(g->wal);
+            g->wal->db = nullptr;
+            g->wal->writer = false;
+        }
+        if (g->name)
+            openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), g), openDatabases.end());
+    }
+    drop(g);
     const int rc = io(f).xClose(real(f));
-    self(f)->~GatherFile();
-    return flushed != SQLITE_OK ? flushed : rc;
+    g->~GatherFile();
+    return rc;
 }
 
 int xRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset)
@@ -65,7 +109,9 @@ int xRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset)
 int xWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset)
 {
     GatherFile* g = self(f);
-    if (!g->log)
+    // Gathered only under the write lock, which ends every transaction's writes, committed
+    // or not. A connection in exclusive locking mode takes no lock: its log is written as is.
+    if (!g->writer)
         return io(f).xWrite(g->real, buf, amount, offset);
     const auto* bytes = static_cast<const unsigned char*>(buf);
     // The log's own header (a new or restarted log), or a frame rewritten in place:
@@ -136,29 +182,30 @@ int xFileControl(sqlite3_file* f, int op, void* arg)
 int xSectorSize(sqlite3_file* f) { return io(f).xSectorSize(real(f)); }
 int xDeviceCharacteristics(sqlite3_file* f) { return io(f).xDeviceCharacteristics(real(f)); }
 
-// The shared-memory calls belong to the database file; the log is written out before
-// them all the same, for a caller that would publish frames through them.
+// The shared memory is the database file's. Its first lock is the log's write lock:
+// the log gathers while its connection holds it, and drops what is left when it goes.
 int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out)
 {
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
     return io(f).xShmMap(real(f), page, size, extend, out);
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags)
 {
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
-    return io(f).xShmLock(real(f), offset, n, flags);
+    GatherFile* wal = offset == kWriteLock ? self(f)->wal : nullptr;
+    if (wal && (flags & SQLITE_SHM_UNLOCK)) {
+        drop(wal);
+        wal->writer = false;
+    }
+    const int rc = io(f).xShmLock(real(f), offset, n, flags);
+    if (wal && rc == SQLITE_OK && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE))
+        wal->writer = true;
+    return rc;
 }
 void xShmBarrier(sqlite3_file* f)
 {
-    flush(f);
     io(f).xShmBarrier(real(f));
 }
 int xShmUnmap(sqlite3_file* f, int deleteFlag)
 {
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
     return io(f).xShmUnmap(real(f), deleteFlag);
 }
 
@@ -191,6 +238,25 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
     }
     const int version = g->real->pMethods->iVersion;
     g->file.pMethods = &methods[version < 1 ? 1 : version > 3 ? 3 : version];
+    // A log SQLite opens is named after its database file, whose name leads back to the
+    // very name that file was opened by: the connection's own, among several on one file.
+    // A log whose database file is not found is never gathered.
+    std::lock_guard<std::mutex> lock(openLock);
+    if ((flags & SQLITE_OPEN_MAIN_DB) && name) {
+        try {
+            openDatabases.push_back(g);
+            g->name = name;
+        } catch (const std::bad_alloc&) {
+        }
+    } else if (g->log && name) {
+        const char* database = sqlite3_filename_database(name);
+        const auto it = std::find_if(openDatabases.begin(), openDatabases.end(),
+                                     [&](const GatherFile* d) { return d->name == database && !d->wal; });
+        if (it != openDatabases.end()) {
+            g->db = *it;
+            (*it)->wal = g;
+        }
+    }
     return SQLITE_OK;
 }
 
