@@ -165,6 +165,13 @@ struct Step {
 };
 const char* const kFails = "(refused: the disk is full)";
 
+// A path played by the steps, and the rows by writer that it leaves.
+struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    const char* rows;
+};
+
 // What went otherwise than the steps say, or nothing.
 std::string play(Connections& w, const std::vector<Step>& steps)
 {
@@ -239,11 +246,7 @@ void expectWhole(Connections& w, const char* rows)
 // transaction ended, and whatever the other did to the log meanwhile.
 TEST(StandinWriteAheadLog, EveryEndOfATransactionLeavesTheOtherConnectionsCommitsWhole)
 {
-    const struct {
-        const char* what;
-        std::vector<Step> steps;
-        const char* rows;
-    } cases[] = {
+    const Case cases[] = {
         {"a transaction that spilled rolled back, then another connection's commit, then a read",
          {{'A', "BEGIN"}, {'A', kInsert300, nullptr, true}, {'A', "ROLLBACK"}, {'B', kInsert100}, {'A', kRows, "100 B"}},
          "100 B"},
@@ -311,11 +314,7 @@ TEST(StandinWriteAheadLog, EveryEndOfATransactionLeavesTheOtherConnectionsCommit
 // a failed commit does not count, and the next commit is made whole.
 TEST(StandinWriteAheadLog, AFullDiskFailsOnlyTheTransactionThatWrites)
 {
-    const struct {
-        const char* what;
-        std::vector<Step> steps;
-        const char* rows;
-    } cases[] = {
+    const Case cases[] = {
         {"a commit of a few pages",
          {{'A', kRows, "100 B"}, {'A', "full"}, {'A', "BEGIN"}, {'A', kInsert1}, {'A', kInsert1}, {'A', kInsert1},
           {'A', "COMMIT", kFails}, {'A', kRows, "100 B"}, {'A', "room"}, {'A', kInsert1}, {'A', kRows, "1 A, 100 B"}},
