@@ -617,9 +617,9 @@ TEST_F(MandateProcesses, AnswersSayingOurPayeeNumberWasWrongReachTheirCustomers)
 // changed. Here 1001 and 1002 share payer number 555, and only 1001 waits; the database
 // refuses 1003's change. Between the reads 1002 comes to wait too: the second read
 // writes only 1003's answer, and 1002 is approved without a mandate of its own neither
-// then nor by a read killed part-way (InterruptedRunTest); 1001, whose cancellation the
-// user has asked for since, keeps it. The log never calls the refused customer's mandate
-// approved.
+// then nor by a read killed part-way (InterruptedRunTest); 1001, for whom the user has
+// asked for a new mandate since, keeps that request (which its approval, written again,
+// would undo). The log never calls the refused customer's mandate approved.
 TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustomersItChose)
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
@@ -640,13 +640,13 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
     EXPECT_TRUE(allTexts().filter(u("(1003): Medgivandet godkänt")).isEmpty()) << allTexts().join(u'\n').toStdString();
 
     exec(u("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '1002'"));   // as after a new request
-    exec(u("UPDATE kund SET betvillk = 'MAG' WHERE kundnr = '1001'"));     // a cancellation to request
+    exec(u("UPDATE kund SET betvillk = 'BAG' WHERE kundnr = '1001'"));     // a new mandate to request
     log.clear();
     EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
     EXPECT_TRUE(data.LastAnswerFileComplete());
     EXPECT_EQ(col("betvillk", "1003"), u("AG"));
     EXPECT_EQ(col("betvillk", "1002"), u("BAG-V")) << "approved from another customer's answer";
-    EXPECT_EQ(col("betvillk", "1001"), u("MAG")) << "an answer written by the first read was written again";
+    EXPECT_EQ(col("betvillk", "1001"), u("BAG")) << "an answer written by the first read was written again";
     EXPECT_TRUE(allTexts().filter(u("Flera kunder")).isEmpty()) << allTexts().join(u'\n').toStdString();
     EXPECT_TRUE(texts(app::kLogWarning)
                     .contains(u("Inläsningen av filen \"MEDAVI.txt\" avbröts tidigare med 1 av dess 2 poster införda. "
