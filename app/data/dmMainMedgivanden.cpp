@@ -623,7 +623,7 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         [&](const std::vector<TAnswerJournal::TChoice>& aChoices) {
             if (journal)
                 return;
-            // Listed first: a copy read meanwhile finds the journal.
+            // Listed before the journal is kept: a copy in another folder finds it by the list.
             RecordMandateReadBegun(*this, readList, content, aFile);
             journal = TAnswerJournal::Begin(aFile, content.records, CompanyRecord(), aChoices);
             journal->Save();
