@@ -36,12 +36,12 @@ QString TAnswerJournal::FileFor(const QString& aFile)
     return aFile + QStringLiteral(".inforing");
 }
 
-TAnswerJournal TAnswerJournal::Begin(const QString& aFile, const QString& aCompany,
+TAnswerJournal TAnswerJournal::Begin(const QString& aFile, const QByteArray& aIdentity, const QString& aCompany,
                                      const std::vector<TChoice>& aChoices)
 {
     TAnswerJournal j;
     j.FFile = aFile;
-    j.FIdentity = JournalFileIdentity(aFile);
+    j.FIdentity = aIdentity;
     j.FCompany = aCompany;
     j.FChoices = aChoices;
     return j;
@@ -100,6 +100,12 @@ bool TAnswerJournal::Remove(const QString& aFile)
 std::size_t TAnswerJournal::AppliedCount() const
 {
     return std::size_t(std::count_if(FChoices.begin(), FChoices.end(), [](const TChoice& c) { return c.applied; }));
+}
+
+std::size_t TAnswerJournal::UnwrittenCount() const
+{
+    return std::size_t(std::count_if(FChoices.begin(), FChoices.end(),
+                                     [](const TChoice& c) { return c.kind == TChoice::Customer && !c.applied; }));
 }
 
 } // namespace app

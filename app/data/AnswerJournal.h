@@ -7,7 +7,8 @@
 // states change between the reads (a new request makes a customer wait again): chosen
 // again, an answer could go to a customer that never asked for it.
 //
-// The file holds the answer file's identity and the company (app/data/FileJournal.h),
+// The file holds the answer file's identity (its records', app/data/ReadMandateFiles.h;
+// its bytes' in a journal of an earlier version) and the company (app/data/FileJournal.h),
 // one line per record in the file's order (the customer chosen, or why none was), then
 // one appended line per record written.
 #include "engine/BGCAdkBankGiro.h"
@@ -24,8 +25,10 @@ public:
 
     // The journal's file beside the answer file.
     static QString FileFor(const QString& aFile);
-    // A journal of the choices of a read of aFile by the company aCompany.
-    static TAnswerJournal Begin(const QString& aFile, const QString& aCompany, const std::vector<TChoice>& aChoices);
+    // A journal of the choices of a read of aFile, of the identity aIdentity, by the
+    // company aCompany.
+    static TAnswerJournal Begin(const QString& aFile, const QByteArray& aIdentity, const QString& aCompany,
+                                const std::vector<TChoice>& aChoices);
     // Reads the journal of aFile; raises platform::Exception when it is damaged.
     static TAnswerJournal Load(const QString& aFile);
 
@@ -40,6 +43,8 @@ public:
     const QString& Company() const { return FCompany; }
     const std::vector<TChoice>& Choices() const { return FChoices; }
     std::size_t AppliedCount() const;
+    // Records chosen a customer and not yet written onto it.
+    std::size_t UnwrittenCount() const;
 
 private:
     QString FFile;

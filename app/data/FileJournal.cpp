@@ -28,6 +28,12 @@ QByteArray JournalFileIdentity(const QString& aFile)
     return QByteArray::number(f.size()) + ' ' + hash.result().toHex();
 }
 
+QByteArray BytesIdentity(const QByteArray& aBytes)
+{
+    return QByteArray::number(aBytes.size()) + ' '
+           + QCryptographicHash::hash(aBytes, QCryptographicHash::Sha256).toHex();
+}
+
 QString CopyWithContentIn(const QString& aFolder, const QString& aFile)
 {
     const QFileInfo file(aFile);

@@ -15,6 +15,8 @@ namespace app {
 
 // The file's size and SHA-256; raises platform::Exception when it cannot be read.
 QByteArray JournalFileIdentity(const QString& aFile);
+// The same of bytes already read.
+QByteArray BytesIdentity(const QByteArray& aBytes);
 
 // The journal's first lines: its kind, the file's identity and the company's record.
 QByteArray JournalHead(const QByteArray& aKind, const QByteArray& aIdentity, const QString& aCompany);

@@ -1,53 +1,235 @@
 #include "app/data/ReadMandateFiles.h"
 
+#include "app/data/AnswerJournal.h"
 #include "app/data/FileJournal.h"
 #include "app/data/dmMain.h"
+#include "platform/Ansi.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace app {
 
 namespace {
 
-// Fields of a line, separated by tabs: the content, the time, the company, the name.
 constexpr char kSeparator = '\t';
+const QByteArray kBegunTag = "Påbörjad";
+const QByteArray kRecordsTag = "poster ";
+
+// The first record of lines: its text without trailing blanks; empty when there is none.
+QString firstRecord(const QStringList& aLines)
+{
+    for (const QString& line : aLines)
+        if (const QString record = platform::TrimRight(line); !record.isEmpty())
+            return record;
+    return {};
+}
+
+QByteArray recordsIdentity(const QStringList& aLines)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& line : aLines) {
+        const QString record = platform::TrimRight(line);
+        if (record.isEmpty())
+            continue;
+        hash.addData(record.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    return kRecordsTag + hash.result().toHex();
+}
+
+// A field as the list holds it: one line, no separator.
+QByteArray field(QString aText)
+{
+    return aText.replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char(kSeparator), QLatin1Char(' '))
+        .toUtf8();
+}
+
+QByteArray now() { return platform::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), platform::Now()).toUtf8(); }
+
+// Appends a line on a line of its own: a list whose last line lost its line break (an
+// editor's save, a copy cut short) would otherwise have both lines read as one and lost.
+void appendLine(const QString& aList, const QByteArray& aLine)
+{
+    QByteArray bytes = aLine + '\n';
+    QFile f(aList);
+    if (f.size() > 0 && f.open(QIODevice::ReadOnly) && f.seek(f.size() - 1)) {
+        char last = '\n';
+        if (f.getChar(&last) && last != '\n')
+            bytes.prepend('\n');
+    }
+    AppendJournal(aList, bytes);
+}
+
+// Every line of the list, the last one too when it has no line break; none without a list.
+QList<QByteArray> listLines(const QString& aList)
+{
+    QFile f(aList);
+    if (!f.exists())
+        return {};
+    QByteArray all;
+    if (f.open(QIODevice::ReadOnly))
+        all = f.readAll();
+    if (!f.isOpen() || f.error() != QFileDevice::NoError)
+        throw platform::Exception(
+            platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"), {aList, f.errorString()}));
+    QList<QByteArray> lines = all.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// A file in aFolder other than aFile with the records of aContent; empty when there is
+// none. A file is read whole only when its first record is aContent's.
+QString copyWithRecordsIn(const QString& aFolder, const QString& aFile, const TMandateContent& aContent)
+{
+    const QString first = firstRecord(aContent.lines);
+    const QString self = QFileInfo(aFile).absoluteFilePath();
+    for (const QFileInfo& k : QDir(aFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (k.absoluteFilePath() == self)
+            continue;
+        QFile f(k.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray head = f.read(4096);
+        if (const qsizetype end = head.indexOf('\n'); end >= 0)
+            head.truncate(end);
+        const QString headRecord = platform::TrimRight(platform::DecodeText(head));
+        if (!headRecord.isEmpty() && headRecord != first)
+            continue;
+        try {
+            if (recordsIdentity(platform::LoadLinesFromFile(k.absoluteFilePath())) == aContent.records)
+                return k.fileName();
+        } catch (const platform::Exception&) {
+            // A file that cannot be read is no copy that can be told.
+        }
+    }
+    return {};
+}
 
 } // namespace
+
+TMandateContent ReadMandateContent(const QString& aFile)
+{
+    QFile f(aFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw platform::Exception(QStringLiteral("Kan inte öppna filen %1.\r\n%2").arg(aFile, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw platform::Exception(platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"),
+                                                   {aFile, f.errorString()}));
+    TMandateContent content;
+    content.lines = platform::SplitLines(platform::DecodeText(bytes));
+    content.bytes = BytesIdentity(bytes);
+    content.records = recordsIdentity(content.lines);
+    return content;
+}
 
 QString ReadMandateFilesList(const QString& aFilesRoot)
 {
     return aFilesRoot + QString::fromUtf8("Inlästa medgivandefiler.txt");
 }
 
-std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString& aList, const QByteArray& aIdentity)
+std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString& aList,
+                                               const TMandateContent& aContent, const QString& aFile,
+                                               bool aResuming, const QStringList& aFolders)
 {
-    if (!QFileInfo::exists(aList))
-        return std::nullopt;
-    TJournalReader list(aList, [](const QString& aJournal, const QString& aWhy) {
-        throw platform::Exception(
-            platform::Format(QString::fromUtf8("Filen \"%s\" kan inte läsas: %s"), {aJournal, aWhy}));
-    });
-    std::optional<TEarlierRead> last;
-    while (!list.AtEnd()) {
-        const QList<QByteArray> fields = list.Next({}).split(kSeparator);
-        if (fields.size() < 4 || fields.at(0) != aIdentity
-            || !aData.IsCompanyFolder(QString::fromUtf8(fields.at(2))))
-            continue;
-        last = TEarlierRead{QString::fromUtf8(fields.at(1)), QString::fromUtf8(fields.at(3))};
+    const QByteArray self = field(QFileInfo(aFile).absoluteFilePath());
+    std::optional<TEarlierRead> whole;
+    bool readElsewhere = false;   // by another company
+    QStringList begun;            // this company's reads of the content, in the list's order
+    for (const QByteArray& line : listLines(aList)) {
+        const QList<QByteArray> f = line.split(kSeparator);
+        if (f.size() >= 5 && f.at(0) == kBegunTag) {
+            if (!aContent.Is(f.at(1)) || !aData.IsCompanyFolder(QString::fromUtf8(f.at(3))))
+                continue;
+            begun << QString::fromUtf8(f.at(4));
+            // A read whole before this file's stopped read began was known when it began.
+            if (aResuming && f.at(4) == self)
+                whole.reset();
+        } else if (f.size() >= 4 && (aContent.Is(f.at(0)) || (f.size() >= 5 && aContent.Is(f.at(4))))) {
+            if (aData.IsCompanyFolder(QString::fromUtf8(f.at(2)))) {
+                whole.emplace();
+                whole->when = QString::fromUtf8(f.at(1));
+                whole->name = QString::fromUtf8(f.at(3));
+            } else {
+                readElsewhere = true;
+            }
+        }
     }
-    return last;
+
+    // A read stopped part-way that another file of the content began: listed, or the
+    // journal of an earlier version beside a file in one of the folders.
+    QStringList candidates;
+    for (auto it = begun.crbegin(); it != begun.crend(); ++it)
+        candidates << *it;
+    const QString suffix = TAnswerJournal::FileFor(QString());
+    for (const QString& folder : aFolders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden, QDir::Name))
+            candidates << dir.absoluteFilePath(name.chopped(suffix.size()));
+    }
+    QSet<QString> seen{QFileInfo(aFile).absoluteFilePath()};
+    for (const QString& candidate : std::as_const(candidates)) {
+        const QString file = QFileInfo(candidate).absoluteFilePath();
+        if (seen.contains(file))
+            continue;
+        seen.insert(file);
+        if (!QFileInfo::exists(TAnswerJournal::FileFor(file)))
+            continue;
+        try {
+            const TAnswerJournal journal = TAnswerJournal::Load(file);
+            if (aData.IsCompanyFolder(journal.Company()) && aContent.Is(journal.FileIdentity())) {
+                TEarlierRead stopped;
+                stopped.kind = TEarlierRead::Stopped;
+                stopped.file = file;
+                stopped.applied = journal.AppliedCount();
+                stopped.records = journal.Choices().size();
+                return stopped;
+            }
+        } catch (const platform::Exception&) {
+            // A damaged journal is told when its own file is read.
+        }
+    }
+    if (whole || aResuming || readElsewhere)
+        return whole;
+
+    // Read before the list was kept: known by a copy, whichever company read it.
+    for (const QString& folder : aFolders) {
+        const QString processed = QDir(folder).absoluteFilePath(kFolderProcessed);
+        if (const QString copy = copyWithRecordsIn(processed, aFile, aContent); !copy.isEmpty()) {
+            TEarlierRead found;
+            found.kind = TEarlierRead::Copy;
+            found.name = copy;
+            found.folder = QDir::toNativeSeparators(processed);
+            return found;
+        }
+    }
+    return std::nullopt;
 }
 
-void RecordMandateRead(const TData& aData, const QString& aList, const QByteArray& aIdentity, const QString& aFile)
+void RecordMandateReadBegun(const TData& aData, const QString& aList, const TMandateContent& aContent,
+                            const QString& aFile)
 {
-    QString name = QFileInfo(aFile).fileName();
-    name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char(kSeparator), QLatin1Char(' '));
-    AppendJournal(aList, aIdentity + kSeparator
-                             + platform::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), platform::Now()).toUtf8()
-                             + kSeparator + aData.CompanyRecord().toUtf8() + kSeparator + name.toUtf8() + '\n');
+    appendLine(aList, kBegunTag + kSeparator + aContent.records + kSeparator + now() + kSeparator
+                          + field(aData.CompanyRecord()) + kSeparator
+                          + field(QFileInfo(aFile).absoluteFilePath()));
+}
+
+void RecordMandateRead(const TData& aData, const QString& aList, const TMandateContent& aContent,
+                       const QString& aFile)
+{
+    appendLine(aList, aContent.bytes + kSeparator + now() + kSeparator + field(aData.CompanyRecord()) + kSeparator
+                          + field(QFileInfo(aFile).fileName()) + kSeparator + aContent.records);
 }
 
 } // namespace app

@@ -4,7 +4,6 @@
 #include "app/data/dmMain.h"
 #include "app/data/AnswerJournal.h"
 #include "app/data/CompanyIdentity.h"
-#include "app/data/FileJournal.h"
 #include "app/data/PayeeCheck.h"
 #include "app/data/ReadMandateFiles.h"
 #include "app/data/UnfinishedFile.h"
@@ -469,28 +468,23 @@ const char* const kKillAfterAnswers = "AGX_FAULT_KILL_AFTER_ANSWERS";   // n: an
 // The journal a stopped read of aFile left, to be finished; none when there is none, or
 // when another file of the name left one whose records are all written (it is removed).
 // Raises when the journal cannot be finished here.
-std::optional<TAnswerJournal> unfinishedAnswers(TData& aData, const QString& aFile)
+std::optional<TAnswerJournal> unfinishedAnswers(TData& aData, const QString& aFile, const TMandateContent& aContent)
 {
     const QString journalFile = TAnswerJournal::FileFor(aFile);
     if (!QFileInfo::exists(journalFile))
         return std::nullopt;
     std::optional<TAnswerJournal> journal;
-    QByteArray identity;
     try {
         journal = TAnswerJournal::Load(aFile);
-        identity = JournalFileIdentity(aFile);
     } catch (const platform::Exception& e) {
         aData.RapporteraFel(QStringLiteral("%s"), {e.message()});
     }
-    const std::size_t customers = std::size_t(std::count_if(
-        journal->Choices().begin(), journal->Choices().end(),
-        [](const TAnswerJournal::TChoice& c) { return c.kind == TAnswerJournal::TChoice::Customer; }));
-    if (journal->FileIdentity() != identity) {
-        if (journal->AppliedCount() < customers)
+    if (!aContent.Is(journal->FileIdentity())) {
+        if (journal->UnwrittenCount() > 0)
             aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har ändrats sedan en inläsning av den avbröts, och %d "
                                                   "av posterna från den inläsningen har inte förts in. Kunderna de "
                                                   "gäller finns i \"%s\". Ingen kund har uppdaterats."),
-                                {aFile, int(customers - journal->AppliedCount()), journalFile});
+                                {aFile, int(journal->UnwrittenCount()), journalFile});
         if (!TAnswerJournal::Remove(aFile))
             aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" kunde inte tas bort."), {journalFile});
         return std::nullopt;
@@ -500,58 +494,87 @@ std::optional<TAnswerJournal> unfinishedAnswers(TData& aData, const QString& aFi
                                               "mappen \"%s\". Läs in filen i det företaget så att inläsningen "
                                               "slutförs. Ingen kund har uppdaterats."),
                             {QFileInfo(aFile).fileName(), CompanyRecordText(journal->Company())});
-    aData.DoLogMessage(kLogWarning, false,
-                       QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d poster "
-                                         "införda. De övriga förs in nu på de kunder som valdes då."),
-                       {QFileInfo(aFile).fileName(), int(journal->AppliedCount()), int(journal->Choices().size())});
     return journal;
 }
 
-// A file whose content this company has read before is read again only when the user
-// says so (no by default, and without a display): its answers would undo what has been
-// changed on the customers since. A file read before the list was kept is known by its
-// copy in "Behandlade".
-void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& aFile, const QByteArray& aIdentity)
+// A file whose content this company has read before is read only when the user says so
+// (no by default, and without a display): its answers would undo what has been changed
+// on the customers since. So is a file whose content another file's stopped read began:
+// that read, finished, would write its rest once more. A read finishing the file's own
+// stopped read is asked about when the content has also been read otherwise since.
+void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& aFile, const TMandateContent& aContent,
+                            const std::optional<TAnswerJournal>& aResumed)
 {
+    // Finishing a read that has nothing left to write undoes nothing.
+    if (aResumed && aResumed->UnwrittenCount() == 0)
+        return;
     std::optional<TEarlierRead> earlier;
     try {
-        earlier = EarlierMandateRead(aData, aList, aIdentity);
+        earlier = EarlierMandateRead(aData, aList, aContent, aFile, aResumed.has_value(),
+                                     {QFileInfo(aFile).absolutePath(), aData.FilesRootDir() + kFolderFromBGC});
     } catch (const platform::Exception& e) {
         aData.RapporteraFel(QString::fromUtf8("%s\r\nIngen kund har uppdaterats."), {e.message()});
     }
-    QString read;   // when and as what, or where its copy is
-    if (earlier) {
-        read = platform::Format(QString::fromUtf8("%s (som \"%s\")"), {earlier->when, earlier->name});
-    } else {
-        const QString beside = QFileInfo(aFile).absolutePath() + QLatin1Char('/') + kFolderProcessed;
-        const QString processed = aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/') + kFolderProcessed;
-        for (const QString& folder : {beside, processed}) {
-            if (const QString copy = CopyWithContentIn(folder, aFile); !copy.isEmpty()) {
-                read = platform::Format(QString::fromUtf8("(\"%s\" i mappen \"%s\")"),
-                                        {copy, QDir::toNativeSeparators(folder)});
-                break;
-            }
-        }
-    }
-    if (read.isEmpty())
+    if (!earlier)
         return;
     const QString name = QFileInfo(aFile).fileName();
-    const QString question = platform::Format(
-        QString::fromUtf8("Filen \"%s\" har redan lästs in %s. Läses den in igen förs dess medgivanden in på "
-                          "kunderna en gång till, och det som har ändrats på dem sedan dess kan gå förlorat."
-                          "\r\n\r\nVill du ändå läsa in filen?"),
-        {aFile, read});
+    const QString risk = QString::fromUtf8(" förs dess medgivanden in på kunderna en gång till, och det som har "
+                                           "ändrats på dem sedan dess kan gå förlorat.");
+    QString question, yes, no;
+    platform::FmtArgs args;
+    if (aResumed) {
+        const QString also =
+            earlier->kind == TEarlierRead::Stopped
+                ? platform::Format(QString::fromUtf8("börjat läsas in som \"%s\", vars inläsning också avbröts (med %d "
+                                                     "av dess %d poster införda)"),
+                                   {earlier->file, qint64(earlier->applied), qint64(earlier->records)})
+                : platform::Format(QString::fromUtf8("lästs in helt %s (som \"%s\")"), {earlier->when, earlier->name});
+        question = platform::Format(
+            QString::fromUtf8("Inläsningen av filen \"%s\" avbröts med %d av dess %d poster införda, och filens "
+                              "innehåll har också %s. Slutförs inläsningen")
+                + risk + QString::fromUtf8("\r\n\r\nVill du ändå slutföra inläsningen?"),
+            {aFile, qint64(aResumed->AppliedCount()), qint64(aResumed->Choices().size()), also});
+        yes = QString::fromUtf8("Inläsningen av filen \"%s\" slutförs trots att filens innehåll också har %s.");
+        no = QString::fromUtf8("Inläsningen av filen \"%s\" har inte slutförts: filens innehåll har också %s. Ingen "
+                               "kund har uppdaterats, och filen ligger kvar.");
+        args = {name, also};
+    } else if (earlier->kind == TEarlierRead::Stopped) {
+        question = platform::Format(
+            QString::fromUtf8("Filen \"%s\" har samma innehåll som \"%s\", vars inläsning avbröts med %d av dess %d "
+                              "poster införda. Läs in den filen i stället, så förs bara de övriga posterna in. Läses "
+                              "den här filen in")
+                + risk + QString::fromUtf8("\r\n\r\nVill du ändå läsa in filen?"),
+            {aFile, earlier->file, qint64(earlier->applied), qint64(earlier->records)});
+        yes = QString::fromUtf8("Filen \"%s\" läses in trots att den har samma innehåll som \"%s\", vars inläsning "
+                                "avbröts.");
+        no = QString::fromUtf8("Filen \"%s\" har samma innehåll som \"%s\", vars inläsning avbröts, och har inte "
+                               "lästs in. Läs in den filen så slutförs den inläsningen. Ingen kund har uppdaterats, och "
+                               "filen ligger kvar.");
+        args = {name, earlier->file};
+    } else {
+        // When and as what; or where its copy is, which any company sharing the folder may
+        // have read.
+        const QString read =
+            earlier->kind == TEarlierRead::Whole
+                ? platform::Format(QString::fromUtf8("%s (som \"%s\")"), {earlier->when, earlier->name})
+                : platform::Format(QString::fromUtf8("(\"%s\" i mappen \"%s\"; i vilket företag går inte att "
+                                                     "avgöra)"),
+                                   {earlier->name, earlier->folder});
+        question = platform::Format(QString::fromUtf8("Filen \"%s\" har redan lästs in %s. Läses den in igen") + risk
+                                        + QString::fromUtf8("\r\n\r\nVill du ändå läsa in filen?"),
+                                    {aFile, read});
+        yes = QString::fromUtf8("Filen \"%s\" läses in igen trots att den redan har lästs in %s.");
+        no = QString::fromUtf8("Filen \"%s\" har redan lästs in %s och har inte lästs in igen. Ingen kund har "
+                               "uppdaterats, och filen ligger kvar.");
+        args = {name, read};
+    }
     if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
                                           platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
         == platform::mrYes) {
-        aData.DoLogMessage(kLogWarning, false,
-                           QString::fromUtf8("Filen \"%s\" läses in igen trots att den redan har lästs in %s."),
-                           {name, read});
+        aData.DoLogMessage(kLogWarning, false, yes, args);
         return;
     }
-    aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har redan lästs in %s och har inte lästs in igen. Ingen kund "
-                                          "har uppdaterats, och filen ligger kvar."),
-                        {name, read});
+    aData.RapporteraFel(no, args);
 }
 
 } // namespace
@@ -564,28 +587,25 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
     CheckBankgiroSetting();
     bgc::TAdkBankGiro& bg = *FBG;
     FLastAnswerFileComplete = false;
-    QStringList lines;
+    TMandateContent content;
     try {
-        lines = platform::LoadLinesFromFile(aFile);
+        content = ReadMandateContent(aFile);
     } catch (const platform::Exception& e) {
         RapporteraFel(QStringLiteral("ConvertFile(): Fel uppstod: %s"), {e.message()});
     }
+    QStringList lines = content.lines;
     // The records an earlier read of this file chose customers for, and wrote, before it
     // stopped; that read was asked about the payee already.
-    std::optional<TAnswerJournal> journal = unfinishedAnswers(*this, aFile);
+    std::optional<TAnswerJournal> journal = unfinishedAnswers(*this, aFile, content);
     const QString readList = ReadMandateFilesList(FilesRootDir());
-    QByteArray identity;
-    if (journal) {
-        identity = journal->FileIdentity();
-    } else {
-        try {
-            identity = JournalFileIdentity(aFile);
-        } catch (const platform::Exception& e) {
-            RapporteraFel(QStringLiteral("ConvertFile(): Fel uppstod: %s"), {e.message()});
-        }
-        readAgainOnlyWhenAsked(*this, readList, aFile, identity);
+    readAgainOnlyWhenAsked(*this, readList, aFile, content, journal);
+    if (journal)
+        DoLogMessage(kLogWarning, false,
+                     QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d poster "
+                                       "införda. De övriga förs in nu på de kunder som valdes då."),
+                     {QFileInfo(aFile).fileName(), int(journal->AppliedCount()), int(journal->Choices().size())});
+    else
         CheckMandateFilePayee(*this, aFile, lines, false);
-    }
     struct Unhook {
         bgc::TAdkBankGiro& bg;
         ~Unhook()
@@ -603,7 +623,9 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         [&](const std::vector<TAnswerJournal::TChoice>& aChoices) {
             if (journal)
                 return;
-            journal = TAnswerJournal::Begin(aFile, CompanyRecord(), aChoices);
+            // Listed before the journal is kept: a copy in another folder finds it by the list.
+            RecordMandateReadBegun(*this, readList, content, aFile);
+            journal = TAnswerJournal::Begin(aFile, content.records, CompanyRecord(), aChoices);
             journal->Save();
         },
         [&](std::size_t aIndex) {
@@ -620,7 +642,7 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         const int result = bg.FLasInMedgivandesvar(lines);
         // Recorded before the file leaves: a stop in between leaves the journal, whose
         // next read finishes without asking.
-        RecordMandateRead(*this, readList, identity, aFile);
+        RecordMandateRead(*this, readList, content, aFile);
         // Only a file read to its end goes to "Behandlade". A record no customer took is
         // named in the log and would find none the next time either: an answer sets a
         // state, so moving the file loses nothing, but the run says what it left undone.

@@ -36,22 +36,33 @@ constexpr int kKundOrgnr = 25;
 constexpr int kKundBetvillk = 30;
 constexpr int kKundAnteckningar = 91;
 
+// Elements are known by their local names, compared without regard to case: web-form
+// files write "Betalares_x0020_namn", and a document may put its elements in a namespace
+// of a prefix of its own ("m:Bankgironr").
+bool isNamed(const QDomElement& e, QStringView aName)
+{
+    const QString tag = e.tagName();
+    return QStringView(tag).mid(tag.lastIndexOf(QLatin1Char(':')) + 1).compare(aName, Qt::CaseInsensitive) == 0;
+}
+
+// The first child element of that name; a null element when there is none.
+QDomElement childNamed(const QDomElement& aParent, QStringView aName)
+{
+    for (QDomElement c = aParent.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (isNamed(c, aName))
+            return c;
+    return {};
+}
+
 // The mandates of an XML document: its root's children named as a mandate.
 bool isMandate(const QDomElement& e)
 {
-    return e.tagName().compare(QLatin1String("MedgivandeViaHemsida"), Qt::CaseInsensitive) == 0
-           || e.tagName().compare(QLatin1String("MedgivandeViaInternetbank"), Qt::CaseInsensitive) == 0;
+    return isNamed(e, u"MedgivandeViaHemsida") || isNamed(e, u"MedgivandeViaInternetbank");
 }
 
-// Element names are compared without regard to case, as the dialog reads them: web-form
-// files write "Betalares_x0020_namn".
 QString childText(const QDomElement& mandate, const char* name)
 {
-    const QString wanted = QString::fromLatin1(name);
-    for (QDomElement c = mandate.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (c.tagName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return c.text();
-    return QString();
+    return childNamed(mandate, QString::fromLatin1(name)).text();
 }
 
 // An XML text, or the file of that name when one exists, as a document; raises what is
@@ -89,7 +100,7 @@ QStringList payeesOf(const QDomDocument& doc)
         if (!isMandate(m))
             continue;
         for (QDomElement n = m.firstChildElement(); !n.isNull(); n = n.nextSiblingElement())
-            if (n.tagName().compare(QLatin1String("Bankgironr"), Qt::CaseInsensitive) == 0)
+            if (isNamed(n, u"Bankgironr"))
                 payees << Trim(n.text());
     }
     return payees;
@@ -150,6 +161,12 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
     for (qsizetype i = 0; i < aList.size(); ++i) {
         try {
             documents.push_back(readMandateDocument(aList[i]));
+            // Read as nothing, the document would be filed as read and the run a success.
+            if (mandateCount(documents.back()) == 0)
+                throw platform::Exception(platform::Format(
+                    QString::fromUtf8("Inga medgivanden hittades i Xml-dokumentet: dess rotelement \"%s\" har inget "
+                                      "element \"MedgivandeViaHemsida\" eller \"MedgivandeViaInternetbank\"."),
+                    {documents.back().documentElement().tagName()}));
         } catch (const platform::Exception& e) {
             if (aList.size() == 1)
                 throw;
@@ -203,9 +220,8 @@ TXmlMandateChoices TData::LoadXmlMedgivande(const QDomElement& aMandate)
             field(target)->SetAsString(text);
     };
     for (QDomElement n = aMandate.firstChildElement(); !n.isNull(); n = n.nextSiblingElement()) {
-        const QString tag = n.tagName();
         const QString text = Trim(n.text());
-        const auto is = [&tag](const char* name) { return tag.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0; };
+        const auto is = [&n](const char* name) { return isNamed(n, QString::fromUtf8(name)); };
         if (is("Betalares_x0020_Namn")) {
             nameLine(text, "NamnAdress1");
         } else if (is("Betalares_x0020_Adress_1")) {
@@ -253,11 +269,10 @@ TXmlMandateChoices TData::LoadXmlMedgivande(const QDomElement& aMandate)
             field("PersOrgnr")->SetAsString(p);
         } else if (is("Information")) {
             field("Information")->SetAsString(field("Information")->AsString() + text + QStringLiteral("\r\n"));
-        } else if (tag.compare(QString::fromUtf8("Övrig_x0020_info"), Qt::CaseInsensitive) == 0) {
+        } else if (is("Övrig_x0020_info")) {
             for (QDomElement c = n.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-                const QString line = Trim(platform::Format(QStringLiteral("%s: %s"),
-                                                           {c.firstChildElement(QStringLiteral("name")).text(),
-                                                            c.firstChildElement(QStringLiteral("value")).text()}));
+                const QString line = Trim(platform::Format(
+                    QStringLiteral("%s: %s"), {childNamed(c, u"name").text(), childNamed(c, u"value").text()}));
                 field("Information")->SetAsString(field("Information")->AsString() + line + QStringLiteral("\r\n"));
             }
         }

@@ -2,8 +2,12 @@
 // customers it moves to waiting, Bankgirot's answers and the file's road to "Behandlade",
 // internet-bank and XML e-mandates matched, refused and created.
 #include "tests/appdata/MandateCompany.h"
+#include "tests/FileTestUtil.h"
 #include "tests/engine/MandateLayouts.h"
 
+#include "app/data/AnswerJournal.h"
+#include "app/data/CompanyIdentity.h"
+#include "app/data/FileJournal.h"
 #include "engine/BGCAdkBankGiro.h"
 #include "platform/Ansi.h"
 #include "platform/SaveFile.h"
@@ -32,6 +36,18 @@ protected:
         platform::SaveLinesToFile(folder + name, lines);
         return folder + name;
     }
+    // The lines as a file's bytes, each line ended by aEnd, the last one too unless not aLast.
+    QString putBytes(const QString& folder, const QString& name, const QStringList& lines, const QByteArray& aEnd,
+                     bool aLast = true)
+    {
+        QDir().mkpath(folder);
+        QByteArray bytes = platform::StringToAnsi(lines.join(QString::fromLatin1(aEnd)));
+        if (aLast)
+            bytes += aEnd;
+        testenv::WriteBytes(folder + name, bytes);
+        return folder + name;
+    }
+    QString readList() const { return filesRoot() + u("Inlästa medgivandefiler.txt"); }
 };
 
 TEST_F(MandateProcesses, RequestFileHoldsTheBuiltCustomersAndOnlyTheyWait)
@@ -617,9 +633,9 @@ TEST_F(MandateProcesses, AnswersSayingOurPayeeNumberWasWrongReachTheirCustomers)
 // changed. Here 1001 and 1002 share payer number 555, and only 1001 waits; the database
 // refuses 1003's change. Between the reads 1002 comes to wait too: the second read
 // writes only 1003's answer, and 1002 is approved without a mandate of its own neither
-// then nor by a read killed part-way (InterruptedRunTest); 1001, whose cancellation the
-// user has asked for since, keeps it. The log never calls the refused customer's mandate
-// approved.
+// then nor by a read killed part-way (InterruptedRunTest); 1001, for whom the user has
+// asked for a new mandate since, keeps that request (which its approval, written again,
+// would undo). The log never calls the refused customer's mandate approved.
 TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustomersItChose)
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
@@ -640,13 +656,13 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
     EXPECT_TRUE(allTexts().filter(u("(1003): Medgivandet godkänt")).isEmpty()) << allTexts().join(u'\n').toStdString();
 
     exec(u("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '1002'"));   // as after a new request
-    exec(u("UPDATE kund SET betvillk = 'MAG' WHERE kundnr = '1001'"));     // a cancellation to request
+    exec(u("UPDATE kund SET betvillk = 'BAG' WHERE kundnr = '1001'"));     // a new mandate to request
     log.clear();
     EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
     EXPECT_TRUE(data.LastAnswerFileComplete());
     EXPECT_EQ(col("betvillk", "1003"), u("AG"));
     EXPECT_EQ(col("betvillk", "1002"), u("BAG-V")) << "approved from another customer's answer";
-    EXPECT_EQ(col("betvillk", "1001"), u("MAG")) << "an answer written by the first read was written again";
+    EXPECT_EQ(col("betvillk", "1001"), u("BAG")) << "an answer written by the first read was written again";
     EXPECT_TRUE(allTexts().filter(u("Flera kunder")).isEmpty()) << allTexts().join(u'\n').toStdString();
     EXPECT_TRUE(texts(app::kLogWarning)
                     .contains(u("Inläsningen av filen \"MEDAVI.txt\" avbröts tidigare med 1 av dess 2 poster införda. "
@@ -749,13 +765,274 @@ TEST_F(MandateProcesses, AMandateFileWhoseContentWasReadIsNotReadAgainByDefault)
         // Read before the list of files read was kept: known by its copy in "Behandlade".
         ASSERT_TRUE(QFile::remove(filesRoot() + u("Inlästa medgivandefiler.txt")));
         EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
-                  u("Filen \"FIL igen.txt\" har redan lästs in (\"FIL.txt\" i mappen \"%1\") och har inte lästs in "
-                    "igen. Ingen kund har uppdaterats, och filen ligger kvar.")
+                  u("Filen \"FIL igen.txt\" har redan lästs in (\"FIL.txt\" i mappen \"%1\"; i vilket företag går "
+                    "inte att avgöra) och har inte lästs in igen. Ingen kund har uppdaterats, och filen ligger kvar.")
                       .arg(processed().chopped(1)));
         EXPECT_EQ(col("betvillk", "7001"), u("MAG"));
         QFile::remove(again);
         QDir(processed()).removeRecursively();
     }
+}
+
+// Mended: a copy of a file whose read had stopped part-way (here the database refused a
+// change; killed, in InterruptedRunTest) was read as new: every record was written again,
+// undoing what the user had set since, and the stopped read, finished afterwards, wrote
+// its rest once more. A copy, in any folder and form, is read only when the user says so,
+// asked naming the stopped read; and that read, once its content has been read whole,
+// is finished only when the user says so too.
+TEST_F(MandateProcesses, ACopyOfAFileWhoseReadStoppedIsReadOnlyWhenTheUserSaysSo)
+{
+    add({"1010", "Anna Ek", "MAG-V", "1010", ""});
+    add({"1022", "Bo Lind", "BAG-V", "1022", ""});
+    add({"1028", "Cilla Ås", "BAG-V", "1028", ""});
+    const QStringList lines = {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001028", "04", "32")),
+                               Stripped(NewAdvice("0000000000001010", "03", "33")),
+                               Stripped(NewAdvice("0000000000001022", "04", "32")), Stripped(AdviceEnd(3))};
+    // In a folder of its own: a copy in "Från BGC" is led to it by the list of files read only.
+    const QString svar = path(u("Svar")) + QLatin1Char('/');
+    const QString file = put(svar, u("MEDAVI.txt"), lines);
+    app::TData& data = connectedData();
+    inject("AdkUpdate", 1);   // 1028's change refused
+    EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
+    ASSERT_EQ(col("betvillk", "1010"), u("30"));
+    ASSERT_EQ(col("betvillk", "1022"), u("AG"));
+    ASSERT_EQ(col("betvillk", "1028"), u("BAG-V"));
+    exec(u("UPDATE kund SET betvillk = 'BAG' WHERE kundnr = '1010'"));   // a new mandate, asked for by hand
+
+    const struct {
+        const char* what;
+        QString folder;
+        QByteArray end;
+    } copies[] = {{"the same bytes in Från BGC", fromBgc(), "\r\n"}, {"LF line ends beside it", svar, "\n"}};
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.what);
+        const QString copy = putBytes(c.folder, u("svar 2.txt"), lines, c.end);
+        env->dialogs->messages.clear();
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(copy); }),
+                  u("Filen \"svar 2.txt\" har samma innehåll som \"%1\", vars inläsning avbröts, och har inte lästs "
+                    "in. Läs in den filen så slutförs den inläsningen. Ingen kund har uppdaterats, och filen ligger "
+                    "kvar.")
+                      .arg(file));
+        ASSERT_EQ(env->dialogs->messages.size(), 1u);
+        EXPECT_EQ(env->dialogs->messages[0].text,
+                  u("Filen \"%1\" har samma innehåll som \"%2\", vars inläsning avbröts med 2 av dess 3 poster "
+                    "införda. Läs in den filen i stället, så förs bara de övriga posterna in. Läses den här filen in "
+                    "förs dess medgivanden in på kunderna en gång till, och det som har ändrats på dem sedan dess kan "
+                    "gå förlorat.\r\n\r\nVill du ändå läsa in filen?")
+                      .arg(copy, file));
+        EXPECT_EQ(col("betvillk", "1010"), u("BAG"));
+        EXPECT_EQ(col("betvillk", "1028"), u("BAG-V"));
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        ASSERT_TRUE(QFile::remove(copy));
+    }
+
+    // Read all the same, every record is written: then finishing the stopped read would
+    // write its rest a second time.
+    const QString copy = put(fromBgc(), u("svar 2.txt"), lines);
+    env->dialogs->pushMessage(platform::mrYes);
+    EXPECT_EQ(data.BearbetaMedgivandesvar(copy), 3);
+    EXPECT_EQ(col("betvillk", "1010"), u("30"));
+    EXPECT_EQ(col("betvillk", "1028"), u("AG"));
+    exec(u("UPDATE kund SET betvillk = 'BAG' WHERE kundnr IN ('1010', '1028')"));
+    env->dialogs->messages.clear();
+    EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }),
+              u("Inläsningen av filen \"MEDAVI.txt\" har inte slutförts: filens innehåll har också lästs in helt "
+                "2024-03-15 10:00 (som \"svar 2.txt\"). Ingen kund har uppdaterats, och filen ligger kvar."));
+    ASSERT_EQ(env->dialogs->messages.size(), 1u);
+    EXPECT_EQ(env->dialogs->messages[0].defaultButton, platform::mbNo);
+    EXPECT_EQ(col("betvillk", "1028"), u("BAG"));
+    EXPECT_TRUE(QFileInfo::exists(file + u(".inforing")));
+    env->dialogs->pushMessage(platform::mrYes);
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 3);
+    EXPECT_EQ(col("betvillk", "1028"), u("AG"));
+    EXPECT_EQ(col("betvillk", "1010"), u("BAG")) << "written by the stopped read and written again";
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(file + u(".inforing")));
+
+    // A read the user let go on, though its content had been read whole, is finished
+    // without that question again.
+    exec(u("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr = '1028'"));
+    const QString third = put(fromBgc(), u("svar 3.txt"), lines);
+    env->dialogs->messages.clear();
+    env->dialogs->pushMessage(platform::mrYes);
+    inject("AdkUpdate", 1);   // 1028's change refused
+    EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(third); }).isEmpty());
+    ASSERT_EQ(env->dialogs->messages.size(), 1u);
+    ASSERT_EQ(col("betvillk", "1028"), u("BAG-V"));
+    env->dialogs->messages.clear();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(third), 3);
+    EXPECT_TRUE(env->dialogs->messages.empty()) << env->dialogs->messages[0].text.toStdString();
+    EXPECT_EQ(col("betvillk", "1028"), u("AG"));
+}
+
+// Mended: the same records with other line ends (a transfer in text mode, an editor's
+// save), filled with blanks to column 80, or without the last line break, were another
+// file: read under another name after the user had changed a customer, they undid it.
+TEST_F(MandateProcesses, TheSameRecordsInAnotherFormAreTheFileReadBefore)
+{
+    add({"1010", "Anna Ek", "MAG-V", "1010", ""});
+    const QStringList padded = {NewAdviceOpening(), NewAdvice("0000000000001010", "03", "33"), AdviceEnd(1)};
+    QStringList stripped;
+    for (const QString& line : padded)
+        stripped << Stripped(line);
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(put(fromBgc(), u("svar.txt"), stripped)), 1);
+    ASSERT_EQ(col("betvillk", "1010"), u("30"));
+    exec(u("UPDATE kund SET betvillk = 'BAG'"));
+    const struct {
+        const char* what;
+        QStringList lines;
+        QByteArray end;
+        bool last;
+    } forms[] = {
+        {"LF line ends", stripped, "\n", true},
+        {"filled with blanks to column 80", padded, "\r\n", true},
+        {"without the last line break", stripped, "\r\n", false},
+        {"a blank line after the last", stripped + QStringList{QString()}, "\r\n", true},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        const QString again = putBytes(fromBgc(), u("svar igen.txt"), f.lines, f.end, f.last);
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
+                  u("Filen \"svar igen.txt\" har redan lästs in 2024-03-15 10:00 (som \"svar.txt\") och har inte "
+                    "lästs in igen. Ingen kund har uppdaterats, och filen ligger kvar."));
+        EXPECT_EQ(col("betvillk", "1010"), u("BAG"));
+        EXPECT_TRUE(QFileInfo::exists(again));
+    }
+}
+
+// A file read before the list of files read was kept is known by a copy in "Behandlade"
+// beside the file read now, or in "Från BGC", of the same records in whatever form. Which
+// company read it cannot be told from a copy, and the refusal says so.
+TEST_F(MandateProcesses, AFileReadBeforeTheListIsKnownByItsCopyInEitherProcessedFolder)
+{
+    add({"1010", "Anna Ek", "MAG-V", "1010", ""});
+    const QStringList lines = {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001010", "03", "33")),
+                               Stripped(AdviceEnd(1))};
+    const QString other = path(u("Annan")) + QLatin1Char('/');
+    const struct {
+        const char* what;
+        QString readIn;
+        QString copyIn;
+        QByteArray end;
+    } cases[] = {
+        {"read in Från BGC, the copy in another folder", fromBgc(), other, "\r\n"},
+        {"read in another folder, the copy beside it", other, other, "\r\n"},
+        {"read in Från BGC, the copy beside it with LF line ends", fromBgc(), fromBgc(), "\n"},
+    };
+    app::TData& data = connectedData();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u("UPDATE kund SET betvillk = 'MAG-V'"));
+        EXPECT_EQ(data.BearbetaMedgivandesvar(put(c.readIn, u("svar.txt"), lines)), 1);
+        ASSERT_EQ(col("betvillk", "1010"), u("30"));
+        exec(u("UPDATE kund SET betvillk = 'BAG'"));
+        ASSERT_TRUE(QFile::remove(readList()));
+        const QString again = putBytes(c.copyIn, u("svar igen.txt"), lines, c.end);
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
+                  u("Filen \"svar igen.txt\" har redan lästs in (\"svar.txt\" i mappen \"%1Behandlade\"; i vilket "
+                    "företag går inte att avgöra) och har inte lästs in igen. Ingen kund har uppdaterats, och filen "
+                    "ligger kvar.")
+                      .arg(c.readIn));
+        EXPECT_EQ(col("betvillk", "1010"), u("BAG"));
+        ASSERT_TRUE(QFile::remove(again));
+        ASSERT_TRUE(QDir(c.readIn + u("Behandlade")).removeRecursively());
+    }
+}
+
+// Mended: a list of files read whose last line had lost its line break (an editor's
+// save, a copy cut short) lost that read, and the next read's line was glued onto it:
+// copies of both were read again. Each line is read, and an appended one starts a line
+// of its own.
+TEST_F(MandateProcesses, AListOfFilesReadWithoutItsLastLineBreakKeepsEveryRead)
+{
+    add({"1010", "Anna Ek", "MAG-V", "1010", ""});
+    add({"1022", "Bo Lind", "BAG-V", "1022", ""});
+    const QStringList first = {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001010", "03", "33")),
+                               Stripped(AdviceEnd(1))};
+    const QStringList second = {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001022", "04", "32")),
+                                Stripped(AdviceEnd(1))};
+    app::TData& data = connectedData();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(put(fromBgc(), u("svar 1.txt"), first)), 1);
+    QByteArray list = testenv::ReadBytes(readList());
+    ASSERT_TRUE(list.endsWith('\n'));
+    list.chop(1);
+    testenv::WriteBytes(readList(), list);
+    exec(u("UPDATE kund SET betvillk = 'BAG' WHERE kundnr = '1010'"));
+    const auto refused = [&](const QStringList& lines, const char* name, const QByteArray& end) {
+        const QString again = putBytes(fromBgc(), u("kopia.txt"), lines, end);
+        EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
+                  u("Filen \"kopia.txt\" har redan lästs in 2024-03-15 10:00 (som \"%1\") och har inte lästs in igen. "
+                    "Ingen kund har uppdaterats, och filen ligger kvar.")
+                      .arg(u(name)));
+        QFile::remove(again);
+    };
+    refused(first, "svar 1.txt", "\r\n");
+
+    // The next lines are appended after it: the copy in another form is known by the
+    // first line's last field.
+    EXPECT_EQ(data.BearbetaMedgivandesvar(put(fromBgc(), u("svar 2.txt"), second)), 1);
+    ASSERT_EQ(col("betvillk", "1022"), u("AG"));
+    exec(u("UPDATE kund SET betvillk = 'BAG'"));
+    refused(first, "svar 1.txt", "\n");
+    refused(second, "svar 2.txt", "\r\n");
+    EXPECT_EQ(col("betvillk", "1010"), u("BAG"));
+    EXPECT_EQ(col("betvillk", "1022"), u("BAG"));
+}
+
+// The list of files read and the journals an earlier version wrote know a file by its
+// bytes: they are still understood. Mended: a file that only another company sharing the
+// files folder had read was refused to this one by its copy in "Behandlade", as read
+// before; a read the list gives to another company is no read of this one.
+TEST_F(MandateProcesses, AListAndAJournalOfAnEarlierVersionAreStillUnderstood)
+{
+    add({"1010", "Anna Ek", "MAG-V", "1010", ""});
+    add({"1022", "Bo Lind", "BAG-V", "1022", ""});
+    const QStringList lines = {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000001010", "03", "33")),
+                               Stripped(NewAdvice("0000000000001022", "04", "32")), Stripped(AdviceEnd(2))};
+    const QString file = put(fromBgc(), u("svar.txt"), lines);
+    const QByteArray bytes = app::JournalFileIdentity(file);
+    const auto listed = [&](const QString& aCompany) {
+        testenv::WriteBytes(readList(), bytes + "\t2024-03-01 09:00\t" + aCompany.toUtf8() + "\tgammal.txt\n");
+    };
+    app::TData& data = connectedData();
+
+    // Read here, as the earlier version listed it.
+    listed(app::CompanyRecord(company()));
+    EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }),
+              u("Filen \"svar.txt\" har redan lästs in 2024-03-01 09:00 (som \"gammal.txt\") och har inte lästs in "
+                "igen. Ingen kund har uppdaterats, och filen ligger kvar."));
+    EXPECT_EQ(col("betvillk", "1010"), u("MAG-V"));
+
+    // Read by another company, its copy in "Behandlade": no question here.
+    QDir().mkpath(path(u("Annat")));
+    listed(app::CompanyRecord(path(u("Annat"))));
+    put(processed(), u("gammal.txt"), lines);
+    env->dialogs->messages.clear();
+    inject("AdkUpdate", 1);   // 1010's change refused: the read stops, its journal kept
+    EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
+    EXPECT_TRUE(env->dialogs->messages.empty()) << env->dialogs->messages[0].text.toStdString();
+    ASSERT_EQ(col("betvillk", "1022"), u("AG"));
+    ASSERT_EQ(col("betvillk", "1010"), u("MAG-V"));
+
+    // Its journal as the earlier version wrote it, and no read begun in the list: still
+    // finished, writing only what is left; and a copy beside it is asked about.
+    const app::TAnswerJournal journal = app::TAnswerJournal::Load(file);
+    app::TAnswerJournal earlier =
+        app::TAnswerJournal::Begin(file, bytes, journal.Company(), journal.Choices());
+    earlier.Save();
+    listed(app::CompanyRecord(path(u("Annat"))));
+    exec(u("UPDATE kund SET betvillk = 'BAG' WHERE kundnr = '1022'"));
+    const QString copy = put(fromBgc(), u("svar kopia.txt"), lines);
+    EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(copy); }),
+              u("Filen \"svar kopia.txt\" har samma innehåll som \"%1\", vars inläsning avbröts, och har inte lästs "
+                "in. Läs in den filen så slutförs den inläsningen. Ingen kund har uppdaterats, och filen ligger kvar.")
+                  .arg(file));
+    ASSERT_TRUE(QFile::remove(copy));
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
+    EXPECT_EQ(col("betvillk", "1010"), u("30"));
+    EXPECT_EQ(col("betvillk", "1022"), u("BAG")) << "written by the stopped read and written again";
+    EXPECT_FALSE(QFileInfo::exists(file + u(".inforing")));
 }
 
 // Mended: every extract rewrote an account or payer number the customer held in another

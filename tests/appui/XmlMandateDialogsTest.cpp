@@ -678,6 +678,92 @@ TEST_F(MandateActions, AnotherPayeesWebFormMandatesAreImportedOnlyWhenTheUserSay
     }
 }
 
+// Mended: a web-form document whose elements carry a namespace prefix was read as nothing
+// ("Läser in 0 medgivanden"), changed nothing, went to "Behandlade" and the run ended as a
+// success; a prefixed "Bankgironr" in a plain document escaped the payee question; and
+// the "Name" and "Value" of "Övrig_x0020_info" were looked for in small letters only.
+// Elements are known by their local names in any case, and a document in which no
+// mandate is found is refused saying so, and stays where it was.
+TEST_F(MandateActions, AWebFormDocumentIsReadByItsElementsLocalNamesAndOneWithoutMandatesIsRefused)
+{
+    add({"4001", "Anna Ek", "PAG", "1234"});
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+
+    // Every element prefixed: the mandate is shown, approved and written.
+    const QString prefixed = write(
+        xmlFolder(), u("prefix.xml"),
+        u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><m:DocumentElement xmlns:m=\"urn:medgivanden\">"
+          "<m:MedgivandeViaHemsida><m:Betalarnummer_x002F_Kundnummer>1234</m:Betalarnummer_x002F_Kundnummer>"
+          "<m:Betalares_x0020_Namn>Anna Ek</m:Betalares_x0020_Namn><m:Clearingnr>8327</m:Clearingnr>"
+          "<m:Kontonr>12345</m:Kontonr><m:Övrig_x0020_info><m:Item><m:Name>Tel</m:Name><m:Value>0701</m:Value>"
+          "</m:Item></m:Övrig_x0020_info></m:MedgivandeViaHemsida></m:DocumentElement>")
+            .toUtf8());
+    person->pushFiles({prefixed});
+    person->pushMessage(platform::mrYes);   // approved in Bankgirot's service
+    QString shownAccount, shownInformation;
+    bool shown = false;
+    onceShown<TCompareCustWXmlInfoDialog>(
+        [&](TCompareCustWXmlInfoDialog& dlg) {
+            shownAccount = control<QComboBox>(dlg, "KontonrCB")->currentText();
+            shownInformation = control<QPlainTextEdit>(dlg, "InformationMemo")->toPlainText();
+            control<QPushButton>(dlg, "GodkannBtn")->click();
+        },
+        &shown);
+    action("LasInXmlMedgivandeA")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(shownAccount, u("8327,12345"));
+    EXPECT_EQ(shownInformation, u("Tel: 0701\n"));
+    EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+    EXPECT_EQ(col("anm1", "4001"), u("8327,12345"));
+    EXPECT_TRUE(QFileInfo::exists(xmlFolder() + u("Behandlade/prefix.xml")));
+
+    // No mandate in it at all: refused, and left where it was.
+    const QString none = write(xmlFolder(), u("inga.xml"),
+                               u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement><Medgivande>"
+                                 "<Betalarnummer>1234</Betalarnummer></Medgivande></DocumentElement>")
+                                   .toUtf8());
+    person->messages.clear();
+    person->pushFiles({none});
+    person->pushMessage(platform::mrYes);
+    action("LasInXmlMedgivandeA")->trigger();
+    ASSERT_FALSE(person->messages.empty());
+    EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError);
+    EXPECT_TRUE(person->messages.back().text.contains(
+        u("Inga medgivanden hittades i Xml-dokumentet: dess rotelement \"DocumentElement\" har inget element "
+          "\"MedgivandeViaHemsida\" eller \"MedgivandeViaInternetbank\".")))
+        << person->messages.back().text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(none));
+    EXPECT_FALSE(QFileInfo::exists(xmlFolder() + u("Behandlade/inga.xml")));
+    EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+    exec(u("UPDATE kund SET betvillk = 'PAG', anm1 = ''"));
+
+    // Another payee's number in a prefixed element: asked about, and "Nej" reads nothing.
+    const QString payee = write(xmlFolder(), u("betalare.xml"),
+                                document({mandate({{"b:Bankgironr xmlns:b=\"urn:bankgiro\"", "5805-6201"},
+                                                   {"Betalarnummer_x002F_Kundnummer", "1234"},
+                                                   {"Kontonr", "12345"}})})
+                                    .toUtf8());
+    person->messages.clear();
+    person->pushFiles({payee});
+    person->pushMessage(platform::mrYes);
+    person->pushMessage(platform::mrNo);
+    int compared = 0;
+    d().setCompareXmlMandate([&compared](const QDomElement&) {
+        ++compared;
+        return false;
+    });
+    action("LasInXmlMedgivandeA")->trigger();
+    EXPECT_EQ(compared, 0) << "a mandate was shown";
+    ASSERT_GE(person->messages.size(), 2u);
+    EXPECT_TRUE(person->messages[1].text.startsWith(
+        u("Filen \"%1\" har medgivanden för bankgironummer 5805-6201").arg(payee)))
+        << person->messages[1].text.toStdString();
+    EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+    EXPECT_TRUE(QFileInfo::exists(payee));
+
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
 TEST_F(MandateActions, InternetBankMandatesBecomeCustomersThroughTheDialog)
 {
     using namespace mandatelayout;
