@@ -10,6 +10,11 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace app;
 using namespace apptest;
@@ -327,6 +332,78 @@ TEST_F(MainFormTest, TheLogFileGetsEachRowOnceAsTheRowsCome)
                                   "2024-03-05 14:07:09\tR\xE4knar 2\r\n"
                                   "2024-03-05 14:07:09\tSist\r\n"
                                   "2024-03-05 14:07:09\tEfter rensning\r\n");
+}
+
+// Two runs logging into one file at once (two companies' windows on the user's one work
+// folder): each looks up references, whose "Söker efter referens" row is written again
+// with its outcome, and books payments. Every line of the file is a whole row of one of
+// them, and each run's rows are all there: a rewrite never writes over a row the other
+// run appended after the row it rewrites.
+TEST_F(MainFormTest, TwoProcessesLoggingIntoOneFileAtOnceLeaveEveryLineAWholeRow)
+{
+    platform::setFormatSettings(platform::FormatSettings::swedish());
+    ASSERT_TRUE(QDir().mkpath(workFolder()));
+    const QString file = logFile();
+    constexpr int kPayments = 3000;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const auto writer = [&](char run) {
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        ::close(go[1]);
+        TLogView view;
+        view.LogFileName = [&] { return file; };
+        char start = 0;
+        if (::read(go[0], &start, 1) != 0)
+            ::_exit(3);
+        for (int k = 0; k < kPayments; ++k) {
+            const QString ref = QStringLiteral("%1 %2").arg(run).arg(k);
+            view.WriteMessage(-1, false, u("Söker efter referens \"%1\"...").arg(ref));
+            view.WriteMessage(-1, true, u("Referens \"%1\" finns på faktura \"%1\".").arg(ref));
+            view.WriteMessage(-1, false, u("Inbetalning gjort för \"%1\"").arg(ref));
+        }
+        view.FinishLogFile();
+        ::_exit(view.RowCount() == 2 * kPayments ? 0 : 4);
+    };
+    const pid_t runs[] = {writer('A'), writer('B')};
+    ::close(go[0]);
+    ::close(go[1]);   // both start at once
+    for (const pid_t pid : runs) {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    const QString text = platform::AnsiToString(readAll(file));
+    ASSERT_TRUE(text.endsWith("\r\n"));
+    const QRegularExpression row(u("^2024-03-05 14:07:09\t(?:Söker efter referens \"([AB] \\d+)\"\\.\\.\\.|"
+                                   "Referens \"([AB] \\d+)\" finns på faktura \"\\2\"\\.|"
+                                   "Inbetalning gjort för \"([AB] \\d+)\")$"));
+    QHash<QString, int> found, paid;
+    int broken = 0;
+    for (const QString& line : text.chopped(2).split("\r\n")) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (!m.hasMatch()) {
+            if (++broken <= 5)
+                ADD_FAILURE() << "not a whole row: " << line.toStdString();
+            continue;
+        }
+        if (m.capturedLength(2) > 0)
+            ++found[m.captured(2)];
+        if (m.capturedLength(3) > 0)
+            ++paid[m.captured(3)];
+    }
+    EXPECT_EQ(broken, 0);
+    // A "Söker" row stays where the other run's row came between it and its outcome,
+    // which then follows as a row of its own; nothing is lost.
+    for (const char run : {'A', 'B'})
+        for (int k = 0; k < kPayments; ++k) {
+            const QString ref = QStringLiteral("%1 %2").arg(run).arg(k);
+            ASSERT_EQ(found.value(ref), 1) << ref.toStdString();
+            ASSERT_EQ(paid.value(ref), 1) << ref.toStdString();
+        }
 }
 
 // A value from the accounting program or a file must not start a line of its own in the
