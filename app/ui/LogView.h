@@ -4,8 +4,9 @@
 //
 // A row costs the same whatever the log's length. The tree lays out all its rows
 // whenever one is added, so the view is scrolled to the newest row once per turn of the
-// event loop, not per row, and a layout waits until ten times its own last cost has
-// passed: a long log is laid out less often, never more than a tenth of the time.
+// event loop, not per row (a hidden view once it is shown), and a layout waits until
+// thirty times its own last cost has passed: a long log is laid out less often, never
+// more than a thirtieth of the time.
 //
 // Each row goes to the log file as it is written, so that a process stopped on the way
 // leaves every row it showed; a row written again is rewritten in the file too.
@@ -75,6 +76,7 @@ public:
 
 protected:
     void doItemsLayout() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     const QString& timeText(platform::TDateTime now);
@@ -90,6 +92,7 @@ private:
     qint64 FLastRowSize = -1;     // bytes of row FFileRows - 1, the last FFile wrote; -1: unknown
     bool FRewriteLastRow = false; // row FFileRows (the last) replaces the last line FFile wrote
     bool FTurnPending = false;
+    bool FScrollWhenShown = false;   // rows came while the view was hidden
     bool FFailureTold = false;    // since the file last took a row
     QElapsedTimer FClock;
     qint64 FNextLayoutAt = 0;   // ms of FClock

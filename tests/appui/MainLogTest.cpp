@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QThread>
 #include <QHeaderView>
 #include <QFileInfo>
 #include <QHash>
@@ -484,6 +487,64 @@ TEST_F(MainFormTest, ALogFileThatCannotBeWrittenIsToldAndTheProcessEndsAsItsWork
     EXPECT_TRUE(answers->messages[0].text.startsWith(u("Arbetet är utfört, men loggfilen kunde inte skrivas.\r\nKan inte "
                                                        "skriva filen")))
         << answers->messages[0].text.toStdString();
+}
+
+// Mended: an action started from the shortcuts logs while the log page is hidden; when
+// the page came to the front (at the action's end, or at a warning), the view stayed
+// where the action before had left it, the new rows below its edge.
+TEST_F(MainFormTest, TheLogShowsItsNewestRowInEveryActionAlsoOneStartedFromTheShortcuts)
+{
+    start();
+    form->resize(900, 500);
+    form->show();
+    TLogView& view = log();
+    const auto newestInView = [&] {
+        // Within two seconds: the view lays itself out at most a thirtieth of the time.
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QApplication::processEvents();
+            if (view.LastItem() && view.viewport()->rect().intersects(view.visualItemRect(view.LastItem())))
+                return true;
+            QThread::msleep(5);
+        } while (clock.elapsed() < 2000);
+        return false;
+    };
+    const auto action = [&](int nr, bool fromShortcuts, const std::function<void(int)>& afterRow = {}) {
+        if (fromShortcuts)
+            showShortcuts();
+        QApplication::processEvents();
+        form->RunProcess({.Run = [&] {
+            for (int i = 0; i < 200; ++i) {
+                data->DoLogMessage(kLogInfo, false, QStringLiteral("Rad %1 av åtgärd %2").arg(i).arg(nr));
+                if (afterRow)
+                    afterRow(i);
+            }
+            return TProcessEnd::peDone;
+        }});
+        ASSERT_TRUE(logInFront());
+    };
+    for (int nr = 1; nr <= 2; ++nr) {
+        SCOPED_TRACE(nr);
+        action(nr, true);
+        EXPECT_TRUE(newestInView()) << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
+    }
+    // On the log page the newest row stays in view as the rows come.
+    action(3, false, [&](int i) {
+        if (i % 50 == 49) {
+            EXPECT_TRUE(newestInView()) << i;
+        }
+    });
+    // A view scrolled by hand stays where it is while no row comes.
+    view.scrollToTop();
+    showShortcuts();
+    QApplication::processEvents();
+    form->Pages()->setCurrentWidget(form->LogTab());
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
 }
 
 // Mended: the message column stayed 800 pixels wide, so in a large window the rows ended
