@@ -198,6 +198,17 @@ QStringList TLogView::rowLines(int From, int To) const
 
 void TLogView::writeRows()
 {
+    try {
+        appendRows();
+    } catch (const platform::Exception& e) {
+        FFileError = e.message();
+        throw;
+    }
+    FFileError.clear();
+}
+
+void TLogView::appendRows()
+{
     const int rows = RowCount();
     if (!LogFileName || FFileRows >= rows)
         return;
@@ -242,12 +253,12 @@ void TLogView::WriteLogFile()
     }
 }
 
-void TLogView::FinishLogFile()
+void TLogView::FinishLogFile(const QString& aShown)
 {
     try {
         writeRows();
     } catch (const platform::Exception& e) {
-        if (!FFailureTold)
+        if (!FFailureTold && !aShown.contains(e.message()))
             qWarning().noquote() << e.message();
         FFailureTold = true;
     }

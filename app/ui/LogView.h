@@ -51,16 +51,20 @@ public:
     // there is none). The row takes the picture ImageIndex of LoggImages (none outside
     // it); a non-empty Msg also replaces its time, now as "ddddd tt", and its text (as
     // LogRowText gives it). The row is scrolled into view and written to the log file;
-    // a row the file cannot take waits for the next write. Never raises.
+    // a row the file cannot take waits for the next write (FileError). Never raises.
     void WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg);
+    // Why the log file lacks rows it could not take (the file's error, naming the file
+    // and the cause); empty while it has every row, or there is none.
+    QString FileError() const { return FFileRows < RowCount() ? FFileError : QString(); }
     // Removes every row, once the log file has them; the next message starts a new row.
     void ClearLog();
     // Appends to the log file the rows it lacks. Raises platform::Exception when the file
     // cannot be written; the caller tells the user, and the rows are tried again next time.
     void WriteLogFile();
     // The end of an action: as WriteLogFile, but a failure is written to standard error
-    // unless the user was told of it since the log file last took a row. Never raises.
-    void FinishLogFile();
+    // unless the user was told of it since the log file last took a row, or aShown (the
+    // error the action ends with) tells it already. Never raises.
+    void FinishLogFile(const QString& aShown = {});
 
     int RowCount() const { return topLevelItemCount(); }
     QString TimeText(int Row) const;
@@ -84,6 +88,7 @@ private:
     void endOfTurn();
     QStringList rowLines(int From, int To) const;
     void writeRows();
+    void appendRows();
 
     QTreeWidgetItem* FLastItem = nullptr;
     platform::AppendingFile FFile;
@@ -94,6 +99,7 @@ private:
     bool FTurnPending = false;
     bool FScrollWhenShown = false;   // rows came while the view was hidden
     bool FFailureTold = false;    // since the file last took a row
+    QString FFileError;           // while rows wait that the file could not take
     QElapsedTimer FClock;
     qint64 FNextLayoutAt = 0;   // ms of FClock
     QString FTimeText;          // the row time last made, for its second and settings

@@ -30,7 +30,7 @@ protected:
     void TearDown() override { closeCompany(); }
 
     // A demo company and its work folder in <temporary folder>/<name>; the work folder.
-    QString buildDemo(const QString& name)
+    QString buildDemo(const QString& name, int invoices = 40, int customers = 15)
     {
         EXPECT_TRUE(m_dir.isValid());
         const QString repo = QDir::cleanPath(QStringLiteral(AGX_FIXTURES "/../../.."));
@@ -39,17 +39,18 @@ protected:
         e.insert("ADK_DEMO", QFileInfo(QStringLiteral(AGX_ADK_DLL)).path() + "/adk_demo");
         e.insert("BGC_DEMO_REPORT", QStringLiteral(AGX_BGC_DEMO_REPORT));   // the tools of this build
         demo.setProcessEnvironment(e);
-        demo.start("bash", {repo + "/scripts/demo", "--invoices", "40", "--customers", "15", m_dir.filePath(name)});
+        demo.start("bash", {repo + "/scripts/demo", "--invoices", QString::number(invoices), "--customers",
+                            QString::number(customers), m_dir.filePath(name)});
         EXPECT_TRUE(demo.waitForFinished(120000));
         EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
         return QString::fromUtf8(demo.readAllStandardOutput()).trimmed();
     }
     // A new demo company and work folder in <temporary folder>/<name>.
-    void makeDemo(const QString& name)
+    void makeDemo(const QString& name, int invoices = 40, int customers = 15)
     {
         closeCompany();
         m_demo = m_dir.filePath(name);
-        m_work = buildDemo(name);
+        m_work = buildDemo(name, invoices, customers);
         ASSERT_FALSE(m_work.isEmpty());
 
         // The program's environment: the demo's, and no display.

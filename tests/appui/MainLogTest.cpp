@@ -489,6 +489,39 @@ TEST_F(MainFormTest, ALogFileThatCannotBeWrittenIsToldAndTheProcessEndsAsItsWork
         << answers->messages[0].text.toStdString();
 }
 
+// While the log file lacks rows it could not take, the data module hears why (the file
+// and the cause) and stops a run that asks; the rows wait, and once the file takes rows
+// again it gets them all, in order.
+TEST_F(MainFormTest, TheDataModuleHearsWhileTheLogFileLacksRows)
+{
+    start();
+    ASSERT_TRUE(QDir().mkpath(logFile()));   // a folder where the file should be
+    data->DoLogMessage(kLogInfo, false, "Ett");
+    EXPECT_TRUE(data->LogLacksRows());
+    try {
+        data->CheckLogFile(u("Nästa körning gör resten."));
+        ADD_FAILURE() << "not raised";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(), u("Kan inte skriva filen ") + logFile()
+                                   + u(".\r\nDet finns en mapp med det namnet.\r\nLoggfilen kan inte skrivas, så "
+                                       "körningen avbryts innan något mer ändras i Visma Administration.\r\nNästa "
+                                       "körning gör resten."));
+    }
+    data->DoLogMessage(kLogInfo, false, u("Två"));
+    EXPECT_TRUE(data->LogLacksRows());
+
+    ASSERT_TRUE(QDir(logFile()).removeRecursively());
+    data->DoLogMessage(kLogInfo, false, u("Tre"));
+    EXPECT_FALSE(data->LogLacksRows());
+    EXPECT_NO_THROW(data->CheckLogFile());
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tEtt\r\n"
+                                  "2024-03-05 14:07:09\tTv\xE5\r\n"
+                                  "2024-03-05 14:07:09\tTre\r\n");
+    // Without the window nothing tells: nothing stops.
+    form.reset();
+    EXPECT_FALSE(data->LogLacksRows());
+}
+
 // Mended: an action started from the shortcuts logs while the log page is hidden; when
 // the page came to the front (at the action's end, or at a warning), the view stayed
 // where the action before had left it, the new rows below its edge.
