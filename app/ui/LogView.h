@@ -9,7 +9,10 @@
 // more than a thirtieth of the time.
 //
 // Each row goes to the log file as it is written, so that a process stopped on the way
-// leaves every row it showed; a row written again is rewritten in the file too.
+// leaves every row it showed; a row written again is rewritten in the file too, in its
+// line's place while no other process's row follows it (processes sharing the file take
+// turns, platform/SaveFile.h). A row the file cannot take is told (FileError): the data
+// module stops a run that would change something the log could not name.
 #include "platform/Ansi.h"
 #include "platform/DateTime.h"
 #include "platform/SaveFile.h"
