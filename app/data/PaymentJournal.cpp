@@ -209,6 +209,15 @@ bool TPaymentJournal::Remove(const QString& aReport)
     return RemoveJournal(FileFor(aReport));
 }
 
+std::vector<std::size_t> TPaymentJournal::NotLogged() const
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < FPayments.size(); ++i)
+        if (FPayments[i].Booked && !FPayments[i].Logged)
+            out.push_back(i);
+    return out;
+}
+
 std::size_t TPaymentJournal::BookedCount() const
 {
     return std::size_t(std::count_if(FPayments.begin(), FPayments.end(), [](const TJournalPayment& p) { return p.Booked; }));

@@ -73,6 +73,8 @@ public:
     std::vector<TJournalPayment>& Payments() { return FPayments; }
     const std::vector<TJournalPayment>& Payments() const { return FPayments; }
     std::size_t BookedCount() const;
+    // The payments booked whose rows the log file lacks, in the journal's order.
+    std::vector<std::size_t> NotLogged() const;
 
 private:
     void record(const QByteArray& aLine);

@@ -439,11 +439,8 @@ void recordBookingsNotRecorded(TData& aData, TPaymentJournal& aJournal)
 // it (a stop between the two writes a row twice at worst).
 void logBookingsNotLogged(TData& aData, TPaymentJournal& aJournal, const QString& aName)
 {
-    std::vector<std::size_t> missing;
+    const std::vector<std::size_t> missing = aJournal.NotLogged();
     const std::vector<TJournalPayment>& payments = aJournal.Payments();
-    for (std::size_t i = 0; i < payments.size(); ++i)
-        if (payments[i].Booked && !payments[i].Logged)
-            missing.push_back(i);
     if (missing.empty())
         return;
     aData.DoLogMessage(kLogWarning, false,

@@ -28,17 +28,22 @@ std::vector<bool> booked(const app::TPaymentJournal& j)
     return out;
 }
 
+// A report in dir.
+QString reportIn(const QTemporaryDir& dir)
+{
+    const QString report = dir.filePath("Betalningsspecifikation.txt");
+    QFile f(report);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("rapport\n");
+    return report;
+}
+
 } // namespace
 
 TEST(PaymentJournal, EachRecordIsInTheFileAsItIsMadeAlsoAfterTheJournalIsSavedAgain)
 {
     QTemporaryDir dir;
-    const QString report = dir.filePath("Betalningsspecifikation.txt");
-    {
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("rapport\n");
-    }
+    const QString report = reportIn(dir);
     app::TPaymentJournal j = app::TPaymentJournal::Begin(report, "/ftg", "BG", payments(4), {0, 0, 0, 0});
     j.Save();
     j.RecordBooked(2);
@@ -64,12 +69,7 @@ TEST(PaymentJournal, EachRecordIsInTheFileAsItIsMadeAlsoAfterTheJournalIsSavedAg
 TEST(PaymentJournal, APaymentBookedWithoutItsLogRowIsRecordedSoUntilItsRowIsWritten)
 {
     QTemporaryDir dir;
-    const QString report = dir.filePath("Betalningsspecifikation.txt");
-    {
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("rapport\n");
-    }
+    const QString report = reportIn(dir);
     const auto logged = [](const app::TPaymentJournal& j) {
         std::vector<bool> out;
         for (const app::TJournalPayment& p : j.Payments())

@@ -32,6 +32,16 @@ protected:
         platform::SaveLinesToFile(folder + name, lines);
         return folder + name;
     }
+    // "MEDAVI.txt" in "Från BGC": Bankgirot's approvals of new mandates for these payer
+    // numbers, in this order.
+    QString approvals(std::initializer_list<const char*> payers)
+    {
+        QStringList lines = {Stripped(NewAdviceOpening())};
+        for (const char* payer : payers)
+            lines << Stripped(NewAdvice(QByteArray(payer).rightJustified(16, '0').constData(), "04", "32"));
+        lines << Stripped(AdviceEnd(int(payers.size())));
+        return put(fromBgc(), QStringLiteral("MEDAVI.txt"), lines);
+    }
 };
 
 TEST_F(MandateProcesses, RequestFileHoldsTheBuiltCustomersAndOnlyTheyWait)
@@ -625,9 +635,7 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
     add({"1002", "Bo Lind", "BAG", "555", ""});
     add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
-                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
-                              Stripped(NewAdvice("0000000000000555", "04", "32")), Stripped(AdviceEnd(2))});
+    const QString file = approvals({"777", "555"});
     app::TData& data = connectedData();
     inject("AdkUpdate", 1);   // the database refuses the first change: 1003's
     EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }),
@@ -663,9 +671,7 @@ TEST_F(MandateProcesses, AnAnswerReadStopsOnceTheLogFileLacksARowAndTheNextReadN
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
     add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
-                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
-                              Stripped(NewAdvice("0000000000000555", "04", "32")), Stripped(AdviceEnd(2))});
+    const QString file = approvals({"777", "555"});
     app::TData& data = connectedData();
     bool full = true;
     const QString error = u("Kan inte skriva filen /arbete/AutoGiro.log.\r\nDisken är full.");
@@ -698,10 +704,7 @@ TEST_F(MandateProcesses, AFinishedReadCountsEveryRecordOfItsFile)
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
     add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
-                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
-                              Stripped(NewAdvice("0000000000000555", "04", "32")),
-                              Stripped(NewAdvice("0000000000000999", "04", "32")), Stripped(AdviceEnd(3))});
+    const QString file = approvals({"777", "555", "999"});
     app::TData& data = connectedData();
     inject("AdkUpdate", 1);   // 1003's change refused
     EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
@@ -725,9 +728,7 @@ TEST_F(MandateProcesses, AFileChangedSinceItsReadStoppedIsRefusedSayingSo)
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
     add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
-                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
-                              Stripped(NewAdvice("0000000000000555", "04", "32")), Stripped(AdviceEnd(2))});
+    const QString file = approvals({"777", "555"});
     app::TData& data = connectedData();
     inject("AdkUpdate", 1);   // 1003's change refused
     EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());

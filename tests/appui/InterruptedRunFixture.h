@@ -324,6 +324,31 @@ protected:
         return out;
     }
     QString fromBgc() const { return m_demo + u("/files/Från BGC/"); }
+    // A run of the demo company's process with a folder where its log file should be: it
+    // stops, failing, and says once why (the file and the cause). The folder goes after.
+    void runStoppedByTheLog(const QString& process, const QString& file = {})
+    {
+        ASSERT_TRUE(QDir().mkpath(m_work + "/AutoGiro.log"));
+        const std::unique_ptr<QProcess> p =
+            start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company, process}, file);
+        ASSERT_TRUE(p->waitForFinished(180000));
+        const QString errors = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p->exitCode(), 0) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(u("Loggfilen kan inte skrivas, så körningen avbryts innan något mer ändras i Visma "
+                                      "Administration.")))
+            << errors.toStdString();
+        EXPECT_EQ(errors.count(u("Kan inte skriva filen ") + m_work + "/AutoGiro.log"), 1) << "said once"
+                                                                                        << errors.toStdString();
+        ASSERT_TRUE(QDir(m_work + "/AutoGiro.log").removeRecursively());
+    }
+    // Whether a process may have a mount namespace of its own here (unshare -m).
+    static bool ownMountNamespace()
+    {
+        QProcess p;
+        p.start("unshare", {"-m", "--propagation", "private", "true"});
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
     // The customer payments booked since the payment numbered `after`.
     std::multiset<Booked> bookedSince(int after) const
     {

@@ -657,20 +657,11 @@ TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenStopsBeforeItsFirstMark)
     makeDemo("nolog");
     SmtpServer server;
     mailNotices(server.port());
-    ASSERT_TRUE(QDir().mkpath(m_work + "/AutoGiro.log"));
-    const std::unique_ptr<QProcess> p = start();
-    ASSERT_TRUE(p->waitForFinished(180000));
-    const QString errors = QString::fromUtf8(p->readAllStandardError());
-    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(p->exitCode(), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(u("Loggfilen kan inte skrivas, så körningen avbryts innan något mer ändras i Visma "
-                                  "Administration."))) << errors.toStdString();
-    EXPECT_EQ(errors.count(u("Kan inte skriva filen ") + m_work + "/AutoGiro.log"), 1) << "said once" << errors.toStdString();
+    runStoppedByTheLog("/fakturaunderlag");
     EXPECT_TRUE(published().isEmpty());
     EXPECT_TRUE(newlyPrinted().isEmpty());
     EXPECT_TRUE(noticed(server).isEmpty());
 
-    ASSERT_TRUE(QDir(m_work + "/AutoGiro.log").removeRecursively());
     const Outcome next = run();
     EXPECT_EQ(next.status, 0) << log().toStdString();
     const QString order = published();
@@ -706,20 +697,10 @@ TEST_F(InterruptedRun, MandateRunsWhoseLogCannotBeWrittenChangeNoCustomer)
             platform::SaveLinesToFile(file, lines);
         }
         const QStringList before = customers();
-        ASSERT_TRUE(QDir().mkpath(m_work + "/AutoGiro.log"));
-        const std::unique_ptr<QProcess> p =
-            start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company, QString::fromLatin1(process)}, file);
-        ASSERT_TRUE(p->waitForFinished(180000));
-        const QString errors = QString::fromUtf8(p->readAllStandardError());
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(p->exitCode(), 0) << errors.toStdString();
-        EXPECT_TRUE(errors.contains(u("Loggfilen kan inte skrivas, så körningen avbryts innan något mer ändras i Visma "
-                                      "Administration."))) << errors.toStdString();
-        EXPECT_EQ(errors.count(u("Kan inte skriva filen ") + m_work + "/AutoGiro.log"), 1) << errors.toStdString();
+        runStoppedByTheLog(QString::fromLatin1(process), file);
         EXPECT_EQ(customers(), before);
         EXPECT_TRUE(file.isEmpty() || QFileInfo::exists(file));
 
-        ASSERT_TRUE(QDir(m_work + "/AutoGiro.log").removeRecursively());
         EXPECT_EQ(run(nullptr, 0, process, file).status, 0) << log().toStdString();
         EXPECT_NE(customers(), before);
         EXPECT_TRUE(waiting().isEmpty() == !file.isEmpty()) << waiting().join(' ').toStdString();
@@ -1216,10 +1197,7 @@ exit $status
 // SQLite's English; the payments left are named with it and booked by the next read.
 TEST_F(InterruptedRun, AFullDiskIsToldOnceAndInSwedish)
 {
-    QProcess mountNamespace;
-    mountNamespace.start("unshare", {"-m", "--propagation", "private", "true"});
-    if (!mountNamespace.waitForFinished(30000) || mountNamespace.exitStatus() != QProcess::NormalExit
-        || mountNamespace.exitCode() != 0)
+    if (!ownMountNamespace())
         GTEST_SKIP() << "no mount namespace of its own can be made here";
     makeDemo("full");
     const QString report = demoReport();
@@ -1348,10 +1326,7 @@ std::multiset<std::pair<int, qint64>> paymentsNamed(const QString& log)
 // an uninterrupted read would: every payment booked once and named once in the log.
 TEST_F(InterruptedRun, AReadWhoseLogFillsItsDiskStopsBeforeTheNextPaymentAndTheNextReadNamesIt)
 {
-    QProcess mountNamespace;
-    mountNamespace.start("unshare", {"-m", "--propagation", "private", "true"});
-    if (!mountNamespace.waitForFinished(30000) || mountNamespace.exitStatus() != QProcess::NormalExit
-        || mountNamespace.exitCode() != 0)
+    if (!ownMountNamespace())
         GTEST_SKIP() << "no mount namespace of its own can be made here";
     makeDemo("fullog", 600, 150);
     const QString report = demoReport();
