@@ -132,6 +132,25 @@ Pending OpenNewCopy(const QByteArray& aFolder, const QByteArray& aTarget, mode_t
     return p;
 }
 
+// Every writer of an appended file takes its turn: an append and a rewrite of the last
+// piece exclude each other, so a rewrite never writes over a row another process
+// appended after its check, and a failed append cuts off only its own bytes. A file
+// system without such locks is written all the same.
+class Turn {
+public:
+    explicit Turn(int fd) : FFd(fd)
+    {
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~Turn() { ::flock(FFd, LOCK_UN); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    int FFd;
+};
+
 } // namespace
 
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes, FileAccess access)
@@ -260,16 +279,22 @@ void AppendBytesToFile(const QString& fileName, const QByteArray& bytes)
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         fail(kCannotWrite, fileName, errno);
-    struct stat opened {};
-    const off_t length = ::fstat(fd, &opened) == 0 ? opened.st_size : -1;
-    // Every byte is checked, but not pushed to the disk each time: a log is appended many
-    // times a second, and what a crash of the system takes is its last rows.
-    const bool ok = writeAll(fd, bytes);
-    const int code = errno;
-    // A failed append takes back what it wrote: the file holds what it held. Should even
-    // that fail, the write's own failure is what is reported.
-    if (!ok && length >= 0) {
-        [[maybe_unused]] const int cut = ::ftruncate(fd, length);
+    bool ok = false;
+    int code = 0;
+    off_t length = -1;
+    {
+        const Turn turn(fd);
+        struct stat opened {};
+        length = ::fstat(fd, &opened) == 0 ? opened.st_size : -1;
+        // Every byte is checked, but not pushed to the disk each time: a log is appended
+        // many times a second, and what a crash of the system takes is its last rows.
+        ok = writeAll(fd, bytes);
+        code = errno;
+        // A failed append takes back what it wrote: the file holds what it held. Should
+        // even that fail, the write's own failure is what is reported.
+        if (!ok && length >= 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, length);
+        }
     }
     if (::close(fd) != 0 && ok)
         fail(kCannotWrite, fileName, errno);
@@ -409,7 +434,7 @@ void AppendingFile::Append(const QByteArray& bytes)
 {
     if (FFd < 0)
         fail(kCannotWrite, FName, EBADF);
-    // One write appends as a whole, whoever else appends: a log's many rows take no lock.
+    const Turn turn(FFd);
     ssize_t n = 0;
     do
         n = ::write(FFd, bytes.constData(), size_t(bytes.size()));
@@ -424,9 +449,7 @@ void AppendingFile::Append(const QByteArray& bytes)
         return;
     const int code = n == 0 ? ENOSPC : errno;
     if (at >= 0) {
-        ::flock(FFd, LOCK_EX);
         [[maybe_unused]] const int cut = ::ftruncate(FFd, at);
-        ::flock(FFd, LOCK_UN);
     }
     fail(kCannotWrite, FName, code);
 }
@@ -471,14 +494,9 @@ void AppendingFile::RewriteLast(qint64 last, const QByteArray& bytes)
 {
     if (FFd < 0)
         fail(kCannotWrite, FName, EBADF);
-    // No other process of the program appends between the check that the piece is still
-    // the last and its rewriting.
-    while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    struct Unlock {
-        int fd;
-        ~Unlock() { ::flock(fd, LOCK_UN); }
-    } unlock{FFd};
+    // No other process appends between the check that the piece is still the last and
+    // its rewriting.
+    const Turn turn(FFd);
     struct stat st {};
     if (::fstat(FFd, &st) != 0)
         fail(kCannotWrite, FName, errno);

@@ -43,13 +43,17 @@ QStringList RemoveSideCopies(const QString& folder, const QString& targetPrefix,
 // Appends `bytes` to fileName (created when missing), every byte written and the file
 // closed or Exception ("Kan inte skriva filen …") with the reason, as above. The bytes
 // are not forced to the disk. An append that fails part-way is cut off again, so that
-// the file holds what it held before (a file the append created is removed).
+// the file holds what it held before (a file the append created is removed). It takes
+// its turn with AppendingFile's writers of the same file (below).
 void AppendBytesToFile(const QString& fileName, const QByteArray& bytes);
 
 // A file kept open to be appended to piece by piece, as a log is: each piece is written
 // whole when it comes, never forced to the disk, and the last piece may be rewritten
-// while nothing was appended after it. Processes rewriting through this class take
-// turns. Failures raise Exception ("Kan inte skriva filen …") with the reason.
+// while nothing was appended after it. Every append and rewrite, here and in
+// AppendBytesToFile, holds the file's lock (flock) while it writes, so that processes
+// sharing a file take turns: a rewrite never writes over a piece another appended, and
+// a failed append takes back only its own bytes. Failures raise Exception ("Kan inte
+// skriva filen …") with the reason.
 //
 // Whether the name still stands for the open file is asked of the kernel's notices for
 // the folders along the name (inotify): one call that touches no path while nothing

@@ -14,6 +14,10 @@ const QByteArray kKind = "AutoGiro medgivandesvar 1";
 const QByteArray kRecordTag = "Post ";      // a kind letter, then the customer's number
 const QByteArray kCountTag = "Antal ";
 const QByteArray kAppliedTag = "Inford ";
+// Written since a read stopped when the log file could not take a row; an older journal
+// has none.
+const QByteArray kAppliedUnloggedTag = "Ologgad ";   // written, the log file lacks its rows
+const QByteArray kLoggedTag = "Loggad ";             // named in the log since
 
 [[noreturn]] void damaged(const QString& aFile, const QString& aWhy)
 {
@@ -44,6 +48,7 @@ TAnswerJournal TAnswerJournal::Begin(const QString& aFile, const QByteArray& aId
     j.FIdentity = aIdentity;
     j.FCompany = aCompany;
     j.FChoices = aChoices;
+    j.FNotLogged.assign(aChoices.size(), false);
     return j;
 }
 
@@ -62,14 +67,21 @@ TAnswerJournal TAnswerJournal::Load(const QString& aFile)
     bool ok = false;
     if (r.Next(kCountTag).toLongLong(&ok) != qint64(j.FChoices.size()) || !ok)
         r.Damaged(r.LineNo() - 1);
+    j.FNotLogged.assign(j.FChoices.size(), false);
     while (!r.AtEnd()) {
-        if (!r.At(kAppliedTag))
+        const QByteArray* tag = nullptr;
+        for (const QByteArray* t : {&kAppliedTag, &kAppliedUnloggedTag, &kLoggedTag})
+            if (!tag && r.At(*t))
+                tag = t;
+        if (!tag)
             r.Damaged(r.LineNo());
-        const qint64 index = r.Next(kAppliedTag).toLongLong(&ok);
+        const qint64 index = r.Next(*tag).toLongLong(&ok);
         if (!ok || index < 0 || index >= qint64(j.FChoices.size())
-            || j.FChoices[std::size_t(index)].kind != TChoice::Customer)
+            || j.FChoices[std::size_t(index)].kind != TChoice::Customer
+            || (tag == &kLoggedTag && !j.FChoices[std::size_t(index)].applied))
             r.Damaged(r.LineNo() - 1);
         j.FChoices[std::size_t(index)].applied = true;
+        j.FNotLogged[std::size_t(index)] = tag == &kAppliedUnloggedTag;
     }
     return j;
 }
@@ -82,14 +94,30 @@ void TAnswerJournal::Save() const
     out += JournalLine(kCountTag, qint64(FChoices.size()));
     for (std::size_t i = 0; i < FChoices.size(); ++i)
         if (FChoices[i].applied)
-            out += JournalLine(kAppliedTag, qint64(i));
+            out += JournalLine(FNotLogged[i] ? kAppliedUnloggedTag : kAppliedTag, qint64(i));
     SaveJournal(FileFor(FFile), out);
 }
 
-void TAnswerJournal::RecordApplied(std::size_t aIndex)
+void TAnswerJournal::RecordApplied(std::size_t aIndex, bool aLogged)
 {
-    AppendJournal(FileFor(FFile), JournalLine(kAppliedTag, qint64(aIndex)));
+    AppendJournal(FileFor(FFile), JournalLine(aLogged ? kAppliedTag : kAppliedUnloggedTag, qint64(aIndex)));
     FChoices[aIndex].applied = true;
+    FNotLogged[aIndex] = !aLogged;
+}
+
+void TAnswerJournal::RecordLogged(std::size_t aIndex)
+{
+    AppendJournal(FileFor(FFile), JournalLine(kLoggedTag, qint64(aIndex)));
+    FNotLogged[aIndex] = false;
+}
+
+std::vector<std::size_t> TAnswerJournal::NotLogged() const
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < FNotLogged.size(); ++i)
+        if (FNotLogged[i])
+            out.push_back(i);
+    return out;
 }
 
 bool TAnswerJournal::Remove(const QString& aFile)

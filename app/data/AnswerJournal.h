@@ -10,7 +10,8 @@
 // The file holds the answer file's identity (its records', app/data/ReadMandateFiles.h;
 // its bytes' in a journal of an earlier version) and the company (app/data/FileJournal.h),
 // one line per record in the file's order (the customer chosen, or why none was), then
-// one appended line per record written.
+// one appended line per record written: one of its own for a record written while the
+// log file could not take its rows, and another once the log names it.
 #include "engine/BGCAdkBankGiro.h"
 
 #include <QByteArray>
@@ -34,8 +35,13 @@ public:
 
     // Saves the whole journal, forced to the disk; raises on failure.
     void Save() const;
-    // Records aIndex written through the checked append; raises on failure.
-    void RecordApplied(std::size_t aIndex);
+    // Records aIndex written, aLogged whether the log file took its rows, through the
+    // checked append; raises on failure.
+    void RecordApplied(std::size_t aIndex, bool aLogged = true);
+    // Records that the log now names written record aIndex; as above.
+    void RecordLogged(std::size_t aIndex);
+    // The records written whose rows the log file lacks, in the file's order.
+    std::vector<std::size_t> NotLogged() const;
     // Removes the journal of aFile; false when it is there and cannot be removed.
     static bool Remove(const QString& aFile);
 
@@ -51,6 +57,7 @@ private:
     QByteArray FIdentity;
     QString FCompany;
     std::vector<TChoice> FChoices;
+    std::vector<bool> FNotLogged;   // by record
 };
 
 } // namespace app

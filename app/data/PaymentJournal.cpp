@@ -21,6 +21,10 @@ const QByteArray kNamedTag = "Ej bokford ";        // the log's text naming one 
 const QByteArray kPaymentTag = "P ";
 const QByteArray kCountTag = "Antal ";
 const QByteArray kBookedTag = "Bokford ";
+// Written since a booking stopped when the log file could not take a row; an older
+// journal has none.
+const QByteArray kBookedUnloggedTag = "Ologgad ";   // booked, the log file lacks its row
+const QByteArray kLoggedTag = "Loggad ";            // that row written since
 
 [[noreturn]] void damaged(const QString& aFile, const QString& aWhy)
 {
@@ -122,12 +126,24 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
     if (r.Next(kCountTag).toLongLong(&ok) != qint64(j.FPayments.size()) || !ok)
         r.Damaged(r.LineNo() - 1);
     while (!r.AtEnd()) {
-        if (!r.At(kBookedTag))
+        const QByteArray* tag = nullptr;
+        for (const QByteArray* t : {&kBookedTag, &kBookedUnloggedTag, &kLoggedTag})
+            if (!tag && r.At(*t))
+                tag = t;
+        if (!tag)
             r.Damaged(r.LineNo());
-        const qint64 index = r.Next(kBookedTag).toLongLong(&ok);
+        const qint64 index = r.Next(*tag).toLongLong(&ok);
         if (!ok || index < 0 || index >= qint64(j.FPayments.size()))
             r.Damaged(r.LineNo() - 1);
-        j.FPayments[std::size_t(index)].Booked = true;
+        TJournalPayment& p = j.FPayments[std::size_t(index)];
+        if (tag == &kLoggedTag) {
+            if (!p.Booked)
+                r.Damaged(r.LineNo() - 1);
+            p.Logged = true;
+        } else {
+            p.Booked = true;
+            p.Logged = tag == &kBookedTag;
+        }
     }
     return j;
 }
@@ -159,26 +175,47 @@ void TPaymentJournal::Save() const
     out += JournalLine(kCountTag, qint64(FPayments.size()));
     for (std::size_t i = 0; i < FPayments.size(); ++i)
         if (FPayments[i].Booked)
-            out += JournalLine(kBookedTag, qint64(i));
+            out += JournalLine(FPayments[i].Logged ? kBookedTag : kBookedUnloggedTag, qint64(i));
     // The file saved replaces the one the records went to.
     FRecords.reset();
     SaveJournal(FileFor(FReport), out);
 }
 
-void TPaymentJournal::RecordBooked(std::size_t aIndex)
+void TPaymentJournal::record(const QByteArray& aLine)
 {
     if (!FRecords) {
         auto file = std::make_unique<platform::AppendingFile>(false);
         file->Open(FileFor(FReport));
         FRecords = std::move(file);
     }
-    FRecords->Append(JournalLine(kBookedTag, qint64(aIndex)));
+    FRecords->Append(aLine);
+}
+
+void TPaymentJournal::RecordBooked(std::size_t aIndex, bool aLogged)
+{
+    record(JournalLine(aLogged ? kBookedTag : kBookedUnloggedTag, qint64(aIndex)));
     FPayments[aIndex].Booked = true;
+    FPayments[aIndex].Logged = aLogged;
+}
+
+void TPaymentJournal::RecordLogged(std::size_t aIndex)
+{
+    record(JournalLine(kLoggedTag, qint64(aIndex)));
+    FPayments[aIndex].Logged = true;
 }
 
 bool TPaymentJournal::Remove(const QString& aReport)
 {
     return RemoveJournal(FileFor(aReport));
+}
+
+std::vector<std::size_t> TPaymentJournal::NotLogged() const
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < FPayments.size(); ++i)
+        if (FPayments[i].Booked && !FPayments[i].Logged)
+            out.push_back(i);
+    return out;
 }
 
 std::size_t TPaymentJournal::BookedCount() const

@@ -13,8 +13,10 @@
 // not book (the approved payments it found no invoice for, each named as the log named
 // it, and the records it passed over), every payment with the number of equal payments
 // the company held before the booking began, and then one appended line per payment
-// booked. An appended line cut short by a stop is not counted. A read that finishes the
-// booking ends as the read that began it would have: it knows what was left.
+// booked: one of its own for a payment booked while the log file could not take its row,
+// and another once that row is written. An appended line cut short by a stop is not
+// counted. A read that finishes the booking ends as the read that began it would have:
+// it knows what was left.
 #include "engine/BGCTypes.h"
 #include "platform/SaveFile.h"
 
@@ -33,6 +35,7 @@ struct TJournalPayment {
     bool Utbetalning = false;
     int HeldBefore = 0;        // equal payments the company held before the booking began
     bool Booked = false;
+    bool Logged = true;        // booked: the log file has its row
 
     std::unique_ptr<bgc::TInbetUppg> ToInbetUppg() const;
 };
@@ -52,10 +55,12 @@ public:
 
     // Saves the whole journal through the checked save; raises on failure.
     void Save() const;
-    // Records payment aIndex booked, one checked write to the journal's file, which is
-    // kept open from the first record on (not forced to the disk, as any append); raises
-    // on failure.
-    void RecordBooked(std::size_t aIndex);
+    // Records payment aIndex booked, aLogged whether the log file took its row: one
+    // checked write to the journal's file, which is kept open from the first record on
+    // (not forced to the disk, as any append); raises on failure.
+    void RecordBooked(std::size_t aIndex, bool aLogged = true);
+    // Records that the log file now has the row of booked payment aIndex; as above.
+    void RecordLogged(std::size_t aIndex);
     // Removes the journal of aReport; false when it is there and cannot be removed.
     static bool Remove(const QString& aReport);
 
@@ -68,8 +73,12 @@ public:
     std::vector<TJournalPayment>& Payments() { return FPayments; }
     const std::vector<TJournalPayment>& Payments() const { return FPayments; }
     std::size_t BookedCount() const;
+    // The payments booked whose rows the log file lacks, in the journal's order.
+    std::vector<std::size_t> NotLogged() const;
 
 private:
+    void record(const QByteArray& aLine);
+
     QString FReport;
     QByteArray FIdentity;
     QString FCompany;

@@ -182,6 +182,18 @@ QString TData::PreferredLogFileName() const
     return foundation::GetWorkFolderBase() + kLogFileName;
 }
 
+void TData::CheckLogFile(const QString& aLeft) const
+{
+    const QString error = LogFileError ? LogFileError() : QString();
+    if (error.isEmpty())
+        return;
+    QString text = error + QString::fromUtf8("\r\nLoggfilen kan inte skrivas, så körningen avbryts innan något mer "
+                                             "ändras i Visma Administration.");
+    if (!aLeft.isEmpty())
+        text += QStringLiteral("\r\n") + aLeft;
+    throw platform::Exception(text);
+}
+
 QString TData::StandardLogFile()
 {
     const QString file = LogFileName();

@@ -139,6 +139,18 @@ public:
     // What LogFileName gives whenever a file stands under that name; touches no file.
     QString PreferredLogFileName() const;
 
+    // Why the log file lacks rows it could not take (its error, naming the file and the
+    // cause), as the receiver of the log (the window's log view) tells it; empty while
+    // the file has every row, or there is none. A run that changes the books or the
+    // customers asks before each change and after its last (CheckLogFile): no change is
+    // made that the log cannot name.
+    std::function<QString()> LogFileError;
+    bool LogLacksRows() const { return LogFileError && !LogFileError().isEmpty(); }
+    // Raises platform::Exception (not logged) while the log file lacks rows: its error,
+    // that the run stops before anything more changes, and aLeft (what is left for the
+    // next run) when given.
+    void CheckLogFile(const QString& aLeft = {}) const;
+
     // ---- Settings and company instances ----------------------------------------------
 
     // The program file's name with the extension ".ini", in the work folder (the

@@ -359,6 +359,8 @@ const char* const kKillAfterBookings = "AGX_FAULT_KILL_AFTER_BOOKINGS";
 const char* const kKillAfterFoundBooked = "AGX_FAULT_KILL_AFTER_FOUND_BOOKED";
 const char* const kKillAfterAdminSave = "AGX_FAULT_KILL_AFTER_ADMIN_SAVE";
 const char* const kKillAfterReportMove = "AGX_FAULT_KILL_AFTER_REPORT_MOVE";
+// Test switch: the run is held before its first booking (UnfinishedFile.h).
+const char* const kHoldBeforeBookings = "AGX_FAULT_HOLD_BEFORE_BOOKINGS";
 
 // What a killed run of this company left beside the report and in "Till Admin".
 void removeReportLeftovers(TData& aData, const QString& aFile)
@@ -427,9 +429,34 @@ void recordBookingsNotRecorded(TData& aData, TPaymentJournal& aJournal)
                                                  "avbröts och bokförs inte igen."),
                                {first.Fakturanr, bgc::TOre(first.Ore).Format(QStringLiteral("# ##0.00"))});
             kill.Reached(++found);
-            aJournal.RecordBooked(of[std::size_t(k)]);
+            aJournal.RecordBooked(of[std::size_t(k)], !aData.LogLacksRows());
         }
     }
+}
+
+// The rows of the payments a stopped read booked while the log file could not take
+// them, once, as the booking writes them; each recorded as written once the file has
+// it (a stop between the two writes a row twice at worst).
+void logBookingsNotLogged(TData& aData, TPaymentJournal& aJournal, const QString& aName)
+{
+    const std::vector<std::size_t> missing = aJournal.NotLogged();
+    const std::vector<TJournalPayment>& payments = aJournal.Payments();
+    if (missing.empty())
+        return;
+    aData.DoLogMessage(kLogWarning, false,
+                       missing.size() == 1
+                           ? QString::fromUtf8("Den här inbetalningen i filen \"%s\" bokfördes när loggfilen inte "
+                                               "kunde skrivas, och loggfilen saknar dess rad:")
+                           : QString::fromUtf8("De här %d inbetalningarna i filen \"%s\" bokfördes när loggfilen inte "
+                                               "kunde skrivas, och loggfilen saknar deras rader:"),
+                       missing.size() == 1 ? platform::FmtArgs{aName} : platform::FmtArgs{int(missing.size()), aName});
+    for (const std::size_t i : missing)
+        aData.DoLogMessage(kLogHeading, false, QString::fromUtf8("Inbetalning gjort för \"%s\", belopp: %s"),
+                           {QString::number(payments[i].Fakturanr),
+                            bgc::TOre(payments[i].Ore).Format(QStringLiteral("# ##0.00"))});
+    aData.CheckLogFile();
+    for (const std::size_t i : missing)
+        aJournal.RecordLogged(i);
 }
 
 // Books the journal's payments not yet booked, each recorded as soon as its booking is
@@ -450,19 +477,31 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
 
     const TKillSwitch kill(kKillAfterBookings);
     kill.Reached(0);
+    if (!list.empty())
+        HoldSwitchReached(kHoldBeforeBookings);
     qint64 booked = 0;
     int refusedInARow = 0;
     QStringList causes;   // the company's answers to the payments it refused
     try {
+        // A payment is booked only while the log file has every row: each booking's row
+        // names it, and one the file could not take is recorded as such, for the next
+        // read to write.
+        if (!list.empty())
+            aData.CheckLogFile();
         bg.SkrivBetalningarTillAdmin([&](std::size_t aAt, bool aBooked) {
+            const bool logged = !aData.LogLacksRows();
             if (!aBooked) {
                 if (!causes.contains(bg.LastRefusal()))
                     causes << bg.LastRefusal();
+                if (!logged)
+                    aData.CheckLogFile();
                 return ++refusedInARow < kRefusalsInARow;
             }
             refusedInARow = 0;
             kill.Reached(++booked);
-            aJournal.RecordBooked(journalIndex[aAt]);
+            aJournal.RecordBooked(journalIndex[aAt], logged);
+            if (!logged)
+                aData.CheckLogFile();
             foundation::Breathe();
             return true;
         });
@@ -608,6 +647,12 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
                          QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d "
                                            "inbetalningar bokförda. De övriga bokförs nu."),
                          {name, int(journal->BookedCount()), int(journal->Payments().size())});
+        // The rows of bookings that the log file lacks, before anything more is booked.
+        try {
+            logBookingsNotLogged(*this, *journal, name);
+        } catch (const platform::Exception& e) {
+            RapporteraFel(QString::fromUtf8("%s\r\nIngen inbetalning har bokförts."), {e.message()});
+        }
         // What the read that began the booking left is left now too, and said again.
         notBooked = journal->NotBooked();
         for (const QString& named : notBooked->poster)

@@ -143,8 +143,9 @@ const QString kMAG = QStringLiteral("MAG");
 QString waitingCode(const QString& aCode) { return aCode + QStringLiteral("-V"); }
 
 // Moves each customer to the waiting code of the code it was requested under. Returns the
-// indices into aRequested whose move failed, each logged with its reason.
-std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& aRequested)
+// indices into aRequested whose move failed, each logged with its reason. Stops while the
+// log file lacks rows (TData::CheckLogFile, aLeft).
+std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& aRequested, const QString& aLeft)
 {
     adk::TAdkDataSet& kunder = *aData.AdkKunder();
     if (!kunder.Active())
@@ -153,6 +154,8 @@ std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& a
     std::vector<size_t> failed;
     for (size_t i = 0; i < aRequested.size(); ++i) {
         const TRequested& r = aRequested[i];
+        // No customer moves while the log file lacks rows.
+        aData.CheckLogFile(aLeft);
         try {
             // Only the customer found stands in the data set, so that no other is moved.
             kunder.EmptyDataSet();
@@ -187,7 +190,13 @@ std::vector<size_t> moveToWaiting(TData& aData, const std::vector<TRequested>& a
 QString finishRequestFile(TData& aData, const QString& aUnfinished, QStringList& aLines,
                           const std::vector<TRequested>& aRequested, QSet<int> aTakenOut, QStringList& aLeftOut)
 {
-    const std::vector<size_t> failed = moveToWaiting(aData, aRequested);
+    // The moves made stay when the log file stops the run: the file is finished by the
+    // next run.
+    const QString left = platform::Format(
+        QStringLiteral("Medgivandefilen \"%s\" har inte slutförts. Nästa \"Begär autogiro\" slutför den."),
+        {QFileInfo(aUnfinished.chopped(kUnfinishedSuffix.size())).fileName()});
+    const std::vector<size_t> failed = moveToWaiting(aData, aRequested, left);
+    aData.CheckLogFile(left);
     for (const size_t i : failed) {
         aTakenOut.insert(aRequested[i].line + 1);
         aLeftOut << aRequested[i].kundnr;
@@ -606,6 +615,28 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
                      {QFileInfo(aFile).fileName(), int(journal->AppliedCount()), int(journal->Choices().size())});
     else
         CheckMandateFilePayee(*this, aFile, lines, false);
+    if (journal) {
+        // The records written while the log file could not take their rows, named once.
+        if (const std::vector<std::size_t> notLogged = journal->NotLogged(); !notLogged.empty()) {
+            QStringList customers;
+            for (const std::size_t i : notLogged)
+                customers << journal->Choices()[i].kundnr;
+            DoLogMessage(kLogWarning, false,
+                         notLogged.size() == 1
+                             ? QString::fromUtf8("Medgivandesvaret i filen \"%s\" för kunden %s fördes in när loggfilen "
+                                                 "inte kunde skrivas, och loggfilen saknar dess rader.")
+                             : QString::fromUtf8("Medgivandesvaren i filen \"%s\" för kunderna %s fördes in när "
+                                                 "loggfilen inte kunde skrivas, och loggfilen saknar deras rader."),
+                         {QFileInfo(aFile).fileName(), foundation::ListText(customers)});
+            try {
+                CheckLogFile();
+                for (const std::size_t i : notLogged)
+                    journal->RecordLogged(i);
+            } catch (const platform::Exception& e) {
+                RapporteraFel(QString::fromUtf8("%s\r\nIngen kund har uppdaterats."), {e.message()});
+            }
+        }
+    }
     struct Unhook {
         bgc::TAdkBankGiro& bg;
         ~Unhook()
@@ -618,19 +649,26 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         bg.setResumedChoices(journal->Choices());
     const TKillSwitch kill(kKillAfterAnswers);
     qint64 written = 0;
+    // No customer changes while the log file lacks rows: the file stays, and its next
+    // read writes the records left.
+    const QString left = platform::Format(
+        QString::fromUtf8("Inläsningen av filen \"%s\" avbröts. När filen läses in igen förs de poster in som saknas."),
+        {QFileInfo(aFile).fileName()});
     // Kept before the first customer changes; each record recorded once written.
     bg.setAnswerJournal(
         [&](const std::vector<TAnswerJournal::TChoice>& aChoices) {
-            if (journal)
-                return;
-            // Listed before the journal is kept: a copy in another folder finds it by the list.
-            RecordMandateReadBegun(*this, readList, content, aFile);
-            journal = TAnswerJournal::Begin(aFile, content.records, CompanyRecord(), aChoices);
-            journal->Save();
+            if (!journal) {
+                // Listed before the journal is kept: a copy in another folder finds it by the list.
+                RecordMandateReadBegun(*this, readList, content, aFile);
+                journal = TAnswerJournal::Begin(aFile, content.records, CompanyRecord(), aChoices);
+                journal->Save();
+            }
+            CheckLogFile(left);
         },
         [&](std::size_t aIndex) {
             kill.Reached(++written);
-            journal->RecordApplied(aIndex);
+            journal->RecordApplied(aIndex, !LogLacksRows());
+            CheckLogFile(left);
         });
     try {
         bg.setStandardBetvillk(Trim(FOdbcPrm.FieldByName(QStringLiteral("l_betvillk"))->AsString()));

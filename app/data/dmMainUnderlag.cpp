@@ -318,19 +318,30 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
     sinceShown.start();
     if (count > 0)
         emit aData.MarkingProgress(0, count);
+    const QString order = aUnfinished.chopped(kUnfinishedSuffix.size());
+    // Nothing is marked, and the file does not go to the bank, while the log file lacks
+    // rows: the marks made stay, and the next run finishes the file.
+    const auto checkLogFile = [&] {
+        aData.CheckLogFile(platform::Format(
+            QString::fromUtf8("Betalningsunderlaget \"%s\" har inte slutförts. Nästa \"Fakturera\" slutför det."),
+            {QFileInfo(order).fileName()}));
+    };
+    checkLogFile();
     const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
         marks.Marked();
         if (sinceShown.elapsed() >= 100) {
             emit aData.MarkingProgress(int(marks.Count()), count);
             sinceShown.restart();
         }
+        if (aData.LogLacksRows())
+            checkLogFile();
         foundation::Breathe();
     }, &aReasons);
+    checkLogFile();
     if (count > 0)
         emit aData.MarkingProgress(int(marks.Count()), count);
     if (!failed.empty())
         bgc::RemoveInvoiceRecords(aLines, QSet<int>(failed.begin(), failed.end()));
-    const QString order = aUnfinished.chopped(kUnfinishedSuffix.size());
     if (aLines.size() > 1)
         aData.KeepPaymentNotices(order, aLines);
     QString published;

@@ -167,9 +167,24 @@ void TLogView::scheduleTurn()
 void TLogView::endOfTurn()
 {
     FTurnPending = false;
-    // A hidden view is laid out when it is shown, not now.
-    if (FLastItem && isVisible())
-        scrollToItem(FLastItem);
+    if (!FLastItem)
+        return;
+    // A hidden view is laid out and scrolled when it is shown, not now.
+    if (!isVisible()) {
+        FScrollWhenShown = true;
+        return;
+    }
+    scrollToItem(FLastItem);
+}
+
+void TLogView::showEvent(QShowEvent* event)
+{
+    QTreeWidget::showEvent(event);
+    // Rows that came while the page was hidden (an action started from the shortcuts)
+    // are followed as soon as it shows; a view scrolled by hand stays where it was
+    // while none came.
+    if (std::exchange(FScrollWhenShown, false))
+        scheduleTurn();
 }
 
 QStringList TLogView::rowLines(int From, int To) const
@@ -182,6 +197,17 @@ QStringList TLogView::rowLines(int From, int To) const
 }
 
 void TLogView::writeRows()
+{
+    try {
+        appendRows();
+    } catch (const platform::Exception& e) {
+        FFileError = e.message();
+        throw;
+    }
+    FFileError.clear();
+}
+
+void TLogView::appendRows()
 {
     const int rows = RowCount();
     if (!LogFileName || FFileRows >= rows)
@@ -227,12 +253,12 @@ void TLogView::WriteLogFile()
     }
 }
 
-void TLogView::FinishLogFile()
+void TLogView::FinishLogFile(const QString& aShown)
 {
     try {
         writeRows();
     } catch (const platform::Exception& e) {
-        if (!FFailureTold)
+        if (!FFailureTold && !aShown.contains(e.message()))
             qWarning().noquote() << e.message();
         FFailureTold = true;
     }

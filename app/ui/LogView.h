@@ -4,11 +4,15 @@
 //
 // A row costs the same whatever the log's length. The tree lays out all its rows
 // whenever one is added, so the view is scrolled to the newest row once per turn of the
-// event loop, not per row, and a layout waits until ten times its own last cost has
-// passed: a long log is laid out less often, never more than a tenth of the time.
+// event loop, not per row (a hidden view once it is shown), and a layout waits until
+// thirty times its own last cost has passed: a long log is laid out less often, never
+// more than a thirtieth of the time.
 //
 // Each row goes to the log file as it is written, so that a process stopped on the way
-// leaves every row it showed; a row written again is rewritten in the file too.
+// leaves every row it showed; a row written again is rewritten in the file too, in its
+// line's place while no other process's row follows it (processes sharing the file take
+// turns, platform/SaveFile.h). A row the file cannot take is told (FileError): the data
+// module stops a run that would change something the log could not name.
 #include "platform/Ansi.h"
 #include "platform/DateTime.h"
 #include "platform/SaveFile.h"
@@ -50,16 +54,20 @@ public:
     // there is none). The row takes the picture ImageIndex of LoggImages (none outside
     // it); a non-empty Msg also replaces its time, now as "ddddd tt", and its text (as
     // LogRowText gives it). The row is scrolled into view and written to the log file;
-    // a row the file cannot take waits for the next write. Never raises.
+    // a row the file cannot take waits for the next write (FileError). Never raises.
     void WriteMessage(int ImageIndex, bool UpdateLast, const QString& Msg);
+    // Why the log file lacks rows it could not take (the file's error, naming the file
+    // and the cause); empty while it has every row, or there is none.
+    QString FileError() const { return FFileRows < RowCount() ? FFileError : QString(); }
     // Removes every row, once the log file has them; the next message starts a new row.
     void ClearLog();
     // Appends to the log file the rows it lacks. Raises platform::Exception when the file
     // cannot be written; the caller tells the user, and the rows are tried again next time.
     void WriteLogFile();
     // The end of an action: as WriteLogFile, but a failure is written to standard error
-    // unless the user was told of it since the log file last took a row. Never raises.
-    void FinishLogFile();
+    // unless the user was told of it since the log file last took a row, or aShown (the
+    // error the action ends with) tells it already. Never raises.
+    void FinishLogFile(const QString& aShown = {});
 
     int RowCount() const { return topLevelItemCount(); }
     QString TimeText(int Row) const;
@@ -75,6 +83,7 @@ public:
 
 protected:
     void doItemsLayout() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     const QString& timeText(platform::TDateTime now);
@@ -82,6 +91,7 @@ private:
     void endOfTurn();
     QStringList rowLines(int From, int To) const;
     void writeRows();
+    void appendRows();
 
     QTreeWidgetItem* FLastItem = nullptr;
     platform::AppendingFile FFile;
@@ -90,7 +100,9 @@ private:
     qint64 FLastRowSize = -1;     // bytes of row FFileRows - 1, the last FFile wrote; -1: unknown
     bool FRewriteLastRow = false; // row FFileRows (the last) replaces the last line FFile wrote
     bool FTurnPending = false;
+    bool FScrollWhenShown = false;   // rows came while the view was hidden
     bool FFailureTold = false;    // since the file last took a row
+    QString FFileError;           // while rows wait that the file could not take
     QElapsedTimer FClock;
     qint64 FNextLayoutAt = 0;   // ms of FClock
     QString FTimeText;          // the row time last made, for its second and settings

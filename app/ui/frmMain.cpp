@@ -152,6 +152,7 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
         });
         ui->LogView->LogFileName = [Data] { return Data->LogFileName(); };
         ui->LogView->PreferredLogFileName = [Data] { return Data->PreferredLogFileName(); };
+        Data->LogFileError = [this] { return ui->LogView->FileError(); };
     }
     if (foundation::FindCmdLineSwitch(QStringLiteral("beta")))
         foundation::SetEnvInfo(QStringLiteral("/beta"), QStringLiteral("Yes"));
@@ -168,8 +169,10 @@ TMainForm::TMainForm(TData* Data, TMainFormLinks Links, QWidget* parent)
 TMainForm::~TMainForm()
 {
     // The data module outlives the window: its log must not reach a window that is gone.
-    if (Data)
+    if (Data) {
         Data->setOnLogMessage({});
+        Data->LogFileError = {};
+    }
 }
 
 void TMainForm::setIcons()
@@ -334,7 +337,7 @@ void TMainForm::ExecuteAction(QAction* Action)
         RunAction(Action);
     } catch (...) {
         logError(std::current_exception(), logRows);
-        ui->LogView->FinishLogFile();
+        ui->LogView->FinishLogFile(ExceptionText(std::current_exception()));
         ShowException(std::current_exception());
         return;
     }
@@ -686,7 +689,7 @@ void TMainForm::CmdLineTimerTimer()
     } catch (...) {
         FExitStatus = 1;
         logError(std::current_exception(), logRows);
-        ui->LogView->FinishLogFile();
+        ui->LogView->FinishLogFile(ExceptionText(std::current_exception()));
         ShowException(std::current_exception());
         if (Unattended) {
             appendLogForCommandLine();

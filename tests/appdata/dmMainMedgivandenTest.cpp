@@ -48,6 +48,16 @@ protected:
         return folder + name;
     }
     QString readList() const { return filesRoot() + u("Inlästa medgivandefiler.txt"); }
+    // "MEDAVI.txt" in "Från BGC": Bankgirot's approvals of new mandates for these payer
+    // numbers, in this order.
+    QString approvals(std::initializer_list<const char*> payers)
+    {
+        QStringList lines = {Stripped(NewAdviceOpening())};
+        for (const char* payer : payers)
+            lines << Stripped(NewAdvice(QByteArray(payer).rightJustified(16, '0').constData(), "04", "32"));
+        lines << Stripped(AdviceEnd(int(payers.size())));
+        return put(fromBgc(), QStringLiteral("MEDAVI.txt"), lines);
+    }
 };
 
 TEST_F(MandateProcesses, RequestFileHoldsTheBuiltCustomersAndOnlyTheyWait)
@@ -641,9 +651,7 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
     add({"1002", "Bo Lind", "BAG", "555", ""});
     add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
-                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
-                              Stripped(NewAdvice("0000000000000555", "04", "32")), Stripped(AdviceEnd(2))});
+    const QString file = approvals({"777", "555"});
     app::TData& data = connectedData();
     inject("AdkUpdate", 1);   // the database refuses the first change: 1003's
     EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }),
@@ -672,6 +680,39 @@ TEST_F(MandateProcesses, AnAnswerFileReadAgainWritesOnlyWhatItLeftOntoTheCustome
     EXPECT_TRUE(filesIn(fromBgc()).isEmpty()) << filesIn(fromBgc()).join(u' ').toStdString();
 }
 
+// The log file fills once the first answer's rows are written: the read stops before the
+// next customer changes and says why, and the file stays. The next read names the answer
+// whose rows the file lacks, once, and writes the rest.
+TEST_F(MandateProcesses, AnAnswerReadStopsOnceTheLogFileLacksARowAndTheNextReadNamesIt)
+{
+    add({"1001", "Anna Ek", "BAG-V", "555", ""});
+    add({"1003", "Cilla Ås", "BAG-V", "777", ""});
+    const QString file = approvals({"777", "555"});
+    app::TData& data = connectedData();
+    bool full = true;
+    const QString error = u("Kan inte skriva filen /arbete/AutoGiro.log.\r\nDisken är full.");
+    data.LogFileError = [&] {
+        return full && !allTexts().filter(u("Medgivandet godkänt")).isEmpty() ? error : QString();
+    };
+    EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }),
+              u("ConvertFile(): Fel uppstod: ") + error
+                  + u("\r\nLoggfilen kan inte skrivas, så körningen avbryts innan något mer ändras i Visma "
+                      "Administration.\r\nInläsningen av filen \"MEDAVI.txt\" avbröts. När filen läses in igen förs de "
+                      "poster in som saknas."));
+    EXPECT_EQ(col("betvillk", "1003"), u("AG"));
+    EXPECT_EQ(col("betvillk", "1001"), u("BAG-V"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    full = false;
+    log.clear();
+    EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
+    EXPECT_EQ(col("betvillk", "1001"), u("AG"));
+    const QString named = u("Medgivandesvaret i filen \"MEDAVI.txt\" för kunden 1003 fördes in när loggfilen inte "
+                            "kunde skrivas, och loggfilen saknar dess rader.");
+    EXPECT_EQ(texts(app::kLogWarning).count(named), 1) << allTexts().join(u'\n').toStdString();
+    EXPECT_EQ(filesIn(processed()), QStringList{u("MEDAVI.txt")});
+}
+
 // Mended: a read finishing one that stopped counted the file by the records that had found
 // a customer ("av dess 2 poster" for a file of 3). It counts the file's records, and its
 // last row is an uninterrupted read's.
@@ -679,10 +720,7 @@ TEST_F(MandateProcesses, AFinishedReadCountsEveryRecordOfItsFile)
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
     add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
-                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
-                              Stripped(NewAdvice("0000000000000555", "04", "32")),
-                              Stripped(NewAdvice("0000000000000999", "04", "32")), Stripped(AdviceEnd(3))});
+    const QString file = approvals({"777", "555", "999"});
     app::TData& data = connectedData();
     inject("AdkUpdate", 1);   // 1003's change refused
     EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
@@ -706,9 +744,7 @@ TEST_F(MandateProcesses, AFileChangedSinceItsReadStoppedIsRefusedSayingSo)
 {
     add({"1001", "Anna Ek", "BAG-V", "555", ""});
     add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = put(fromBgc(), QStringLiteral("MEDAVI.txt"),
-                             {Stripped(NewAdviceOpening()), Stripped(NewAdvice("0000000000000777", "04", "32")),
-                              Stripped(NewAdvice("0000000000000555", "04", "32")), Stripped(AdviceEnd(2))});
+    const QString file = approvals({"777", "555"});
     app::TData& data = connectedData();
     inject("AdkUpdate", 1);   // 1003's change refused
     EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());

@@ -30,7 +30,7 @@ protected:
     void TearDown() override { closeCompany(); }
 
     // A demo company and its work folder in <temporary folder>/<name>; the work folder.
-    QString buildDemo(const QString& name)
+    QString buildDemo(const QString& name, int invoices = 40, int customers = 15)
     {
         EXPECT_TRUE(m_dir.isValid());
         const QString repo = QDir::cleanPath(QStringLiteral(AGX_FIXTURES "/../../.."));
@@ -39,17 +39,18 @@ protected:
         e.insert("ADK_DEMO", QFileInfo(QStringLiteral(AGX_ADK_DLL)).path() + "/adk_demo");
         e.insert("BGC_DEMO_REPORT", QStringLiteral(AGX_BGC_DEMO_REPORT));   // the tools of this build
         demo.setProcessEnvironment(e);
-        demo.start("bash", {repo + "/scripts/demo", "--invoices", "40", "--customers", "15", m_dir.filePath(name)});
+        demo.start("bash", {repo + "/scripts/demo", "--invoices", QString::number(invoices), "--customers",
+                            QString::number(customers), m_dir.filePath(name)});
         EXPECT_TRUE(demo.waitForFinished(120000));
         EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
         return QString::fromUtf8(demo.readAllStandardOutput()).trimmed();
     }
     // A new demo company and work folder in <temporary folder>/<name>.
-    void makeDemo(const QString& name)
+    void makeDemo(const QString& name, int invoices = 40, int customers = 15)
     {
         closeCompany();
         m_demo = m_dir.filePath(name);
-        m_work = buildDemo(name);
+        m_work = buildDemo(name, invoices, customers);
         ASSERT_FALSE(m_work.isEmpty());
 
         // The program's environment: the demo's, and no display.
@@ -323,6 +324,31 @@ protected:
         return out;
     }
     QString fromBgc() const { return m_demo + u("/files/Från BGC/"); }
+    // A run of the demo company's process with a folder where its log file should be: it
+    // stops, failing, and says once why (the file and the cause). The folder goes after.
+    void runStoppedByTheLog(const QString& process, const QString& file = {})
+    {
+        ASSERT_TRUE(QDir().mkpath(m_work + "/AutoGiro.log"));
+        const std::unique_ptr<QProcess> p =
+            start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company, process}, file);
+        ASSERT_TRUE(p->waitForFinished(180000));
+        const QString errors = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p->exitCode(), 0) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(u("Loggfilen kan inte skrivas, så körningen avbryts innan något mer ändras i Visma "
+                                      "Administration.")))
+            << errors.toStdString();
+        EXPECT_EQ(errors.count(u("Kan inte skriva filen ") + m_work + "/AutoGiro.log"), 1) << "said once"
+                                                                                        << errors.toStdString();
+        ASSERT_TRUE(QDir(m_work + "/AutoGiro.log").removeRecursively());
+    }
+    // Whether a process may have a mount namespace of its own here (unshare -m).
+    static bool ownMountNamespace()
+    {
+        QProcess p;
+        p.start("unshare", {"-m", "--propagation", "private", "true"});
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
     // The customer payments booked since the payment numbered `after`.
     std::multiset<Booked> bookedSince(int after) const
     {

@@ -648,26 +648,63 @@ TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
     }
 }
 
-// A payment order whose log file cannot be written (here a folder has its name): the
-// order is made, its notices sent, and the run says that the work was done and the log
-// could not be written; its exit status is that of the work.
-TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenSaysTheWorkWasDone)
+// A payment order whose log file cannot be written (here a folder has its name): nothing
+// is marked that the log could not name, so the run stops before its first mark, says
+// why once (the file and the cause) and fails; no file goes to the bank and no notice is
+// sent. Once the log can be written, the next run finishes the order.
+TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenStopsBeforeItsFirstMark)
 {
     makeDemo("nolog");
     SmtpServer server;
     mailNotices(server.port());
-    ASSERT_TRUE(QDir().mkpath(m_work + "/AutoGiro.log"));
-    const std::unique_ptr<QProcess> p = start();
-    ASSERT_TRUE(p->waitForFinished(180000));
-    const QString errors = QString::fromUtf8(p->readAllStandardError());
-    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p->exitCode(), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(u("Arbetet är utfört, men loggfilen kunde inte skrivas."))) << errors.toStdString();
-    EXPECT_EQ(errors.count(u("Kan inte skriva filen ") + m_work + "/AutoGiro.log"), 1) << "said once" << errors.toStdString();
+    runStoppedByTheLog("/fakturaunderlag");
+    EXPECT_TRUE(published().isEmpty());
+    EXPECT_TRUE(newlyPrinted().isEmpty());
+    EXPECT_TRUE(noticed(server).isEmpty());
+
+    const Outcome next = run();
+    EXPECT_EQ(next.status, 0) << log().toStdString();
     const QString order = published();
     ASSERT_FALSE(order.isEmpty());
     EXPECT_EQ(newlyPrinted(), sorted(invoicesIn(order)));
     EXPECT_EQ(noticed(server), invoicesIn(order));
+}
+
+// The mandate runs whose log file cannot be written (a folder has its name): no customer
+// changes that the log could not name. "Begär autogiro" and "Läs in medgivandesvar" stop
+// before their first change, say why once and fail; the answer file stays. Once the log
+// can be written, the next run of each does the work.
+TEST_F(InterruptedRun, MandateRunsWhoseLogCannotBeWrittenChangeNoCustomer)
+{
+    for (const char* process : {"/medgivanden", "/medgivandesvar"}) {
+        SCOPED_TRACE(process);
+        makeDemo(QStringLiteral("nolog%1").arg(QString::fromLatin1(process + 1)));
+        const QStringList nr = firstCustomers(3);
+        ASSERT_EQ(nr.size(), 3);
+        QString file;
+        if (QByteArray(process) == "/medgivanden") {
+            exec("UPDATE kund SET betvillk = 'BAG'");
+        } else {
+            exec("UPDATE kund SET anm2 = kundnr");
+            exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2', '%3')")
+                     .arg(nr[0], nr[1], nr[2]));
+            QStringList lines = {mandatelayout::Stripped(mandatelayout::NewAdviceOpening())};
+            for (const QString& n : nr)
+                lines << mandatelayout::Stripped(
+                    mandatelayout::NewAdvice(n.rightJustified(16, u'0').toLatin1().constData(), "04", "32"));
+            lines << mandatelayout::Stripped(mandatelayout::AdviceEnd(3));
+            file = fromBgc() + u("MEDAVI.txt");
+            platform::SaveLinesToFile(file, lines);
+        }
+        const QStringList before = customers();
+        runStoppedByTheLog(QString::fromLatin1(process), file);
+        EXPECT_EQ(customers(), before);
+        EXPECT_TRUE(file.isEmpty() || QFileInfo::exists(file));
+
+        EXPECT_EQ(run(nullptr, 0, process, file).status, 0) << log().toStdString();
+        EXPECT_NE(customers(), before);
+        EXPECT_TRUE(waiting().isEmpty() == !file.isEmpty()) << waiting().join(' ').toStdString();
+    }
 }
 
 // A server that takes the connection and never answers, and one that takes the message
@@ -1223,10 +1260,7 @@ exit $status
 // SQLite's English; the payments left are named with it and booked by the next read.
 TEST_F(InterruptedRun, AFullDiskIsToldOnceAndInSwedish)
 {
-    QProcess mountNamespace;
-    mountNamespace.start("unshare", {"-m", "--propagation", "private", "true"});
-    if (!mountNamespace.waitForFinished(30000) || mountNamespace.exitStatus() != QProcess::NormalExit
-        || mountNamespace.exitCode() != 0)
+    if (!ownMountNamespace())
         GTEST_SKIP() << "no mount namespace of its own can be made here";
     makeDemo("full");
     const QString report = demoReport();
@@ -1305,4 +1339,103 @@ TEST_F(InterruptedRun, AFullDiskIsToldOnceAndInSwedish)
     const Outcome o = run(nullptr, 0, "/betalningar", report);
     EXPECT_EQ(o.status, 0) << log().toStdString();
     EXPECT_EQ(bookedSince(before), approved);
+}
+
+// The work folder, and so the log, on a small file system of its own, in a mount
+// namespace of the program's own: the program (the rest of the arguments) runs with it
+// until the run holds before its first booking (it creates the file `$3`), the disk is
+// then filled but for a page (a page and what the log's last page has left: a hundred
+// rows or so), and the run goes on. What it wrote is copied back to the folder.
+// Status 97 when mounting is not allowed.
+const char* const kLogOnSmallDisk = R"(
+work=$1; side=$2; hold=$3; shift 3
+mount --bind "$work" "$side" || exit 97
+mount -t tmpfs -o size=$(( $(du -sk "$side" | cut -f1) + 1024 ))k tmpfs "$work" || exit 97
+cp -a "$side"/. "$work"/ || exit 98
+"$@" & run=$!
+while [ ! -e "$hold" ] && kill -0 $run 2>/dev/null; do sleep 0.02; done
+if [ -e "$hold" ]; then
+    dd if=/dev/zero of="$work/fyllnad" bs=4k 2>/dev/null
+    truncate -s -4K "$work/fyllnad"
+    rm -f "$hold"
+fi
+wait $run; status=$?
+rm -f "$work/fyllnad"
+cp -a "$work"/. "$side"/ || exit 98
+exit $status
+)";
+
+// The invoice and öre of each payment the log names as booked ("Inbetalning gjort för
+// "1001", belopp: 1 250,00").
+std::multiset<std::pair<int, qint64>> paymentsNamed(const QString& log)
+{
+    static const QRegularExpression row(u("\tInbetalning gjort för \"(\\d+)\", belopp: (-?[0-9 \u00a0]+),(\\d\\d)\r$"),
+                                        QRegularExpression::MultilineOption);
+    std::multiset<std::pair<int, qint64>> out;
+    for (auto it = row.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString kronor = m.captured(2);
+        kronor.remove(' ').remove(QChar(0xa0));
+        const qint64 ore = kronor.toLongLong() * 100 + (kronor.startsWith('-') ? -1 : 1) * m.captured(3).toLongLong();
+        out.insert({m.captured(1).toInt(), ore});
+    }
+    return out;
+}
+
+// A read whose disk for the log fills while its payments are booked (the company and
+// the files elsewhere, with room): the run stops before the next payment once a row
+// cannot be written, says so with the file and the cause, and fails; the report stays.
+// The next read, with room, writes the rows the log lacked, books the rest, and ends as
+// an uninterrupted read would: every payment booked once and named once in the log.
+TEST_F(InterruptedRun, AReadWhoseLogFillsItsDiskStopsBeforeTheNextPaymentAndTheNextReadNamesIt)
+{
+    if (!ownMountNamespace())
+        GTEST_SKIP() << "no mount namespace of its own can be made here";
+    makeDemo("fullog", 600, 150);
+    const QString report = demoReport();
+    ASSERT_FALSE(report.isEmpty());
+    const std::multiset<Booked> approved = approvedPayments(platform::LoadLinesFromFile(report));
+    ASSERT_GE(approved.size(), 300u) << "more payments than a page of the log names";
+    std::multiset<std::pair<int, qint64>> approvedNamed;
+    for (const auto& [invoice, day, ore] : approved)
+        approvedNamed.insert({invoice, ore});
+    const int before = lastPayment();
+
+    const QString side = m_dir.filePath("side");
+    const QString hold = m_dir.filePath("hold");
+    ASSERT_TRUE(QDir().mkpath(side));
+    QProcess p;
+    QProcessEnvironment e = m_env;
+    e.insert("AGX_DIALOG_FILES", report);
+    e.insert("AGX_FAULT_HOLD_BEFORE_BOOKINGS", hold);
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("unshare", {"-m", "--propagation", "private", "bash", "-c", kLogOnSmallDisk, "bash", m_work, side, hold,
+                        QStringLiteral(AGX_AUTOGIRO), "/nosplash", "/workfolder", m_work, "/ftg", m_company,
+                        "/betalningar"});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    const QString output = QString::fromUtf8(p.readAll());
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+    if (p.exitCode() == 97)
+        GTEST_SKIP() << "no file system can be mounted here: " << output.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << output.toStdString();
+    EXPECT_EQ(output.count(u("Kan inte skriva filen ") + m_work + u("/AutoGiro.log.")), 1) << output.toStdString();
+    EXPECT_EQ(output.count(u("Disken är full.")), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(u("Loggfilen kan inte skrivas, så körningen avbryts innan något mer ändras i Visma "
+                                  "Administration.")))
+        << output.toStdString();
+    const std::size_t bookedFirst = bookedSince(before).size();
+    EXPECT_GT(bookedFirst, 0u);
+    EXPECT_LT(bookedFirst + 100, approved.size()) << "stopped at the first row the log could not take";
+    EXPECT_TRUE(QFileInfo::exists(report)) << "a report whose rest can still be booked stays where it is";
+    const std::multiset<std::pair<int, qint64>> namedFirst = paymentsNamed(log());
+    EXPECT_EQ(namedFirst.size() + 1, bookedFirst) << "the payment whose row could not be written, and no other";
+
+    const Outcome o = run(nullptr, 0, "/betalningar", report);
+    EXPECT_EQ(o.status, 0) << log().toStdString();
+    EXPECT_EQ(bookedSince(before), approved);
+    EXPECT_EQ(paymentsNamed(log()), approvedNamed) << "each payment named once";
+    EXPECT_FALSE(QFileInfo::exists(report));
+    EXPECT_TRUE(log().contains(u("bokfördes när loggfilen inte kunde skrivas, och loggfilen saknar dess rad:")))
+        << log().toStdString();
 }

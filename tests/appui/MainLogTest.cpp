@@ -8,8 +8,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QThread>
 #include <QHeaderView>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace app;
 using namespace apptest;
@@ -329,6 +337,78 @@ TEST_F(MainFormTest, TheLogFileGetsEachRowOnceAsTheRowsCome)
                                   "2024-03-05 14:07:09\tEfter rensning\r\n");
 }
 
+// Two runs logging into one file at once (two companies' windows on the user's one work
+// folder): each looks up references, whose "Söker efter referens" row is written again
+// with its outcome, and books payments. Every line of the file is a whole row of one of
+// them, and each run's rows are all there: a rewrite never writes over a row the other
+// run appended after the row it rewrites.
+TEST_F(MainFormTest, TwoProcessesLoggingIntoOneFileAtOnceLeaveEveryLineAWholeRow)
+{
+    platform::setFormatSettings(platform::FormatSettings::swedish());
+    ASSERT_TRUE(QDir().mkpath(workFolder()));
+    const QString file = logFile();
+    constexpr int kPayments = 3000;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const auto writer = [&](char run) {
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        ::close(go[1]);
+        TLogView view;
+        view.LogFileName = [&] { return file; };
+        char start = 0;
+        if (::read(go[0], &start, 1) != 0)
+            ::_exit(3);
+        for (int k = 0; k < kPayments; ++k) {
+            const QString ref = QStringLiteral("%1 %2").arg(run).arg(k);
+            view.WriteMessage(-1, false, u("Söker efter referens \"%1\"...").arg(ref));
+            view.WriteMessage(-1, true, u("Referens \"%1\" finns på faktura \"%1\".").arg(ref));
+            view.WriteMessage(-1, false, u("Inbetalning gjort för \"%1\"").arg(ref));
+        }
+        view.FinishLogFile();
+        ::_exit(view.RowCount() == 2 * kPayments ? 0 : 4);
+    };
+    const pid_t runs[] = {writer('A'), writer('B')};
+    ::close(go[0]);
+    ::close(go[1]);   // both start at once
+    for (const pid_t pid : runs) {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    const QString text = platform::AnsiToString(readAll(file));
+    ASSERT_TRUE(text.endsWith("\r\n"));
+    const QRegularExpression row(u("^2024-03-05 14:07:09\t(?:Söker efter referens \"([AB] \\d+)\"\\.\\.\\.|"
+                                   "Referens \"([AB] \\d+)\" finns på faktura \"\\2\"\\.|"
+                                   "Inbetalning gjort för \"([AB] \\d+)\")$"));
+    QHash<QString, int> found, paid;
+    int broken = 0;
+    for (const QString& line : text.chopped(2).split("\r\n")) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (!m.hasMatch()) {
+            if (++broken <= 5)
+                ADD_FAILURE() << "not a whole row: " << line.toStdString();
+            continue;
+        }
+        if (m.capturedLength(2) > 0)
+            ++found[m.captured(2)];
+        if (m.capturedLength(3) > 0)
+            ++paid[m.captured(3)];
+    }
+    EXPECT_EQ(broken, 0);
+    // A "Söker" row stays where the other run's row came between it and its outcome,
+    // which then follows as a row of its own; nothing is lost.
+    for (const char run : {'A', 'B'})
+        for (int k = 0; k < kPayments; ++k) {
+            const QString ref = QStringLiteral("%1 %2").arg(run).arg(k);
+            ASSERT_EQ(found.value(ref), 1) << ref.toStdString();
+            ASSERT_EQ(paid.value(ref), 1) << ref.toStdString();
+        }
+}
+
 // A value from the accounting program or a file must not start a line of its own in the
 // log: a customer's e-mail field could otherwise write a row that looks like the program's.
 TEST(LogRowText, EveryMessageIsOneLineWithItsControlCharactersShown)
@@ -407,6 +487,97 @@ TEST_F(MainFormTest, ALogFileThatCannotBeWrittenIsToldAndTheProcessEndsAsItsWork
     EXPECT_TRUE(answers->messages[0].text.startsWith(u("Arbetet är utfört, men loggfilen kunde inte skrivas.\r\nKan inte "
                                                        "skriva filen")))
         << answers->messages[0].text.toStdString();
+}
+
+// While the log file lacks rows it could not take, the data module hears why (the file
+// and the cause) and stops a run that asks; the rows wait, and once the file takes rows
+// again it gets them all, in order.
+TEST_F(MainFormTest, TheDataModuleHearsWhileTheLogFileLacksRows)
+{
+    start();
+    ASSERT_TRUE(QDir().mkpath(logFile()));   // a folder where the file should be
+    data->DoLogMessage(kLogInfo, false, "Ett");
+    EXPECT_TRUE(data->LogLacksRows());
+    try {
+        data->CheckLogFile(u("Nästa körning gör resten."));
+        ADD_FAILURE() << "not raised";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(), u("Kan inte skriva filen ") + logFile()
+                                   + u(".\r\nDet finns en mapp med det namnet.\r\nLoggfilen kan inte skrivas, så "
+                                       "körningen avbryts innan något mer ändras i Visma Administration.\r\nNästa "
+                                       "körning gör resten."));
+    }
+    data->DoLogMessage(kLogInfo, false, u("Två"));
+    EXPECT_TRUE(data->LogLacksRows());
+
+    ASSERT_TRUE(QDir(logFile()).removeRecursively());
+    data->DoLogMessage(kLogInfo, false, u("Tre"));
+    EXPECT_FALSE(data->LogLacksRows());
+    EXPECT_NO_THROW(data->CheckLogFile());
+    EXPECT_EQ(readAll(logFile()), "2024-03-05 14:07:09\tEtt\r\n"
+                                  "2024-03-05 14:07:09\tTv\xE5\r\n"
+                                  "2024-03-05 14:07:09\tTre\r\n");
+    // Without the window nothing tells: nothing stops.
+    form.reset();
+    EXPECT_FALSE(data->LogLacksRows());
+}
+
+// Mended: an action started from the shortcuts logs while the log page is hidden; when
+// the page came to the front (at the action's end, or at a warning), the view stayed
+// where the action before had left it, the new rows below its edge.
+TEST_F(MainFormTest, TheLogShowsItsNewestRowInEveryActionAlsoOneStartedFromTheShortcuts)
+{
+    start();
+    form->resize(900, 500);
+    form->show();
+    TLogView& view = log();
+    const auto newestInView = [&] {
+        // Within two seconds: the view lays itself out at most a thirtieth of the time.
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QApplication::processEvents();
+            if (view.LastItem() && view.viewport()->rect().intersects(view.visualItemRect(view.LastItem())))
+                return true;
+            QThread::msleep(5);
+        } while (clock.elapsed() < 2000);
+        return false;
+    };
+    const auto action = [&](int nr, bool fromShortcuts, const std::function<void(int)>& afterRow = {}) {
+        if (fromShortcuts)
+            showShortcuts();
+        QApplication::processEvents();
+        form->RunProcess({.Run = [&] {
+            for (int i = 0; i < 200; ++i) {
+                data->DoLogMessage(kLogInfo, false, QStringLiteral("Rad %1 av åtgärd %2").arg(i).arg(nr));
+                if (afterRow)
+                    afterRow(i);
+            }
+            return TProcessEnd::peDone;
+        }});
+        ASSERT_TRUE(logInFront());
+    };
+    for (int nr = 1; nr <= 2; ++nr) {
+        SCOPED_TRACE(nr);
+        action(nr, true);
+        EXPECT_TRUE(newestInView()) << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
+    }
+    // On the log page the newest row stays in view as the rows come.
+    action(3, false, [&](int i) {
+        if (i % 50 == 49) {
+            EXPECT_TRUE(newestInView()) << i;
+        }
+    });
+    // A view scrolled by hand stays where it is while no row comes.
+    view.scrollToTop();
+    showShortcuts();
+    QApplication::processEvents();
+    form->Pages()->setCurrentWidget(form->LogTab());
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
 }
 
 // Mended: the message column stayed 800 pixels wide, so in a large window the rows ended
