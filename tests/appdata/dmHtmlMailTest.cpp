@@ -477,6 +477,24 @@ protected:
     {
         return invoicesOfPaymentOrder(platform::LoadLinesFromFile(toBgc() + file));
     }
+    // A new run of "Fakturera" on the server with no invoice to place: it sends what waits.
+    void nextRunOn(const SmtpServer& server)
+    {
+        useServer(server);
+        log.clear();
+        app::TData& next = create();
+        ASSERT_TRUE(next.ConnectToAdmin({}, {}, {}));
+        EXPECT_EQ(next.SkapaAutoGiroUnderlag(*next.GetInvoicesInNumberInterval(1, 0)), 0);
+    }
+    // The invoices of the newest payment order whose customers have an e-mail address.
+    QStringList invoicesWithMail()
+    {
+        QStringList out;
+        for (const QString& nr : invoicesOf(filesIn(toBgc()).last()))
+            if (!mailOf(nr).isEmpty())
+                out << nr;
+        return out;
+    }
     QString mailOf(const QString& invoice)
     {
         return value("SELECT k.epost FROM oof f JOIN kund k ON k.kundnr = f.kundnr WHERE f.doktyp = 'F' AND f.doknr = ?",
@@ -817,10 +835,7 @@ TEST_F(MailTest, ANoticeWhoseEndReachedTheServerIsNeverSentAgain)
     app::TData& data = connectedData();
     const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
     ASSERT_GT(count, 0);
-    QStringList withMail;
-    for (const QString& nr : invoicesOf(filesIn(toBgc()).last()))
-        if (!mailOf(nr).isEmpty())
-            withMail << nr;
+    const QStringList withMail = invoicesWithMail();
     ASSERT_FALSE(withMail.isEmpty());
     EXPECT_EQ(cutting.messages().size(), withMail.size()) << "the server kept each";
     const QStringList warnings = texts(app::kLogWarning);
@@ -832,11 +847,7 @@ TEST_F(MailTest, ANoticeWhoseEndReachedTheServerIsNeverSentAgain)
     EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
 
     SmtpServer server;
-    useServer(server);
-    log.clear();
-    app::TData& next = create();
-    ASSERT_TRUE(next.ConnectToAdmin({}, {}, {}));
-    EXPECT_EQ(next.SkapaAutoGiroUnderlag(*next.GetInvoicesInNumberInterval(1, 0)), 0);
+    nextRunOn(server);
     EXPECT_TRUE(server.messages().isEmpty()) << "none a second time";
 }
 
@@ -880,10 +891,7 @@ TEST_F(MailTest, ANoticeCutOffBeforeItsEndWaitsForTheNextRun)
     release.join();
     qunsetenv(holdSwitch);
     ASSERT_GT(count, 0);
-    QStringList withMail;
-    for (const QString& nr : invoicesOf(filesIn(toBgc()).last()))
-        if (!mailOf(nr).isEmpty())
-            withMail << nr;
+    const QStringList withMail = invoicesWithMail();
     ASSERT_FALSE(withMail.isEmpty());
     EXPECT_EQ(held, withMail.size()) << "each notice was recorded before its end";
     EXPECT_FALSE(allTexts().join('\n').contains(u("kan ha skickats"))) << allTexts().join('\n').toStdString();
@@ -891,11 +899,7 @@ TEST_F(MailTest, ANoticeCutOffBeforeItsEndWaitsForTheNextRun)
               u("%1 e-aviseringar skickas vid nästa fakturering.").arg(withMail.size()).toStdString());
 
     SmtpServer server;
-    useServer(server);
-    log.clear();
-    app::TData& next = create();
-    ASSERT_TRUE(next.ConnectToAdmin({}, {}, {}));
-    EXPECT_EQ(next.SkapaAutoGiroUnderlag(*next.GetInvoicesInNumberInterval(1, 0)), 0);
+    nextRunOn(server);
     QStringList sent;
     for (const QJsonObject& m : server.messages())
         sent << partsOf(m)[1].toObject()["filename"].toString();
