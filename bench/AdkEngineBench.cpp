@@ -1,8 +1,9 @@
 // The engine on a demo company of the accounting program's stand-in: payment orders for
 // every finished invoice of a company with 10 000 and 100 000 invoices (each invoice
-// found through the API, with and without the printed mark written back), and a payment
-// report of as many debits read, checked against the payments already booked and booked.
-// The run's log is formatted as the application formats it.
+// found through the API), the same followed by marking each placed invoice printed (as a
+// saved order's invoices are marked: found again and written back, one write each), and a
+// payment report of as many debits read, checked against the payments already booked and
+// booked. The run's log is formatted as the application formats it.
 #include "standin/adk/src/AdkDemo.h"
 #include "foundation/AppStartup.h"
 #include "engine/BGCAdkBankGiro.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -145,6 +147,7 @@ void PaymentOrders(benchmark::State& state, bool mark)
     bg.setMarkeraFakturaUtsk(mark);
     const int n = c.invoices.RecordCount();
     int placed = 0;
+    std::size_t marked = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (mark)
@@ -153,9 +156,20 @@ void PaymentOrders(benchmark::State& state, bool mark)
         bg.TUnderlag().clear();
         state.ResumeTiming();
         placed = bg.TSkapaUnderlag();
+        if (mark) {
+            std::vector<int> toMark;
+            for (const bgc::TLagdFaktura& f : bg.LagdaFakturor())
+                if (f.markera)
+                    toMark.push_back(f.doknr);
+            if (!bg.MarkeraUtskrivna(toMark, {}, nullptr).empty())
+                qFatal("an invoice was not marked printed");
+            marked = toMark.size();
+        }
     }
     state.counters["invoices"] = n;
     state.counters["placed"] = placed;
+    if (mark)
+        state.counters["marked"] = double(marked);
     state.counters["s_per_1000"] = benchmark::Counter(n / 1000.0, benchmark::Counter::kIsIterationInvariantRate
                                                                       | benchmark::Counter::kInvert);
 }

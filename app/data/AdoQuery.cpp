@@ -2,19 +2,25 @@
 
 #include "foundation/AdoUtils.h"
 #include "platform/DateTime.h"
+#include "platform/SqliteErrorText.h"
 #include "platform/SysUtils.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
+#include <sqlite3.h>
 
 namespace app {
 
@@ -61,6 +67,49 @@ QStringList SqlParamNames(const QString& aSql)
     }
     return names;
 }
+
+// --- Errors ---------------------------------------------------------------------------
+
+namespace {
+
+// SQLite's failure told by its cause in Swedish, as the accounting program tells its own,
+// with the database file where the file is what failed; Qt's text ("Kunde inte köra
+// frågesats") and SQLite's English say nothing a user can act on. A failure Qt raises
+// itself, without SQLite's code, keeps Qt's text.
+QString databaseErrorText(const QSqlDatabase& db, const QSqlError& e, bool opening)
+{
+    bool fromSqlite = false;
+    const int code = e.nativeErrorCode().toInt(&fromSqlite);
+    if (!fromSqlite || code == SQLITE_OK || db.driverName() != QLatin1String("QSQLITE"))
+        return e.text();
+    int systemError = 0;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            systemError = sqlite3_system_errno(h);
+    // A failed open leaves no connection to ask: a file that is not there says why.
+    if (opening && !systemError && (code & 0xff) == SQLITE_CANTOPEN && !QFileInfo::exists(db.databaseName()))
+        systemError = ENOENT;
+    const QString cause = QString::fromStdString(
+        platform::SwedishSqliteErrorText(code, systemError, e.databaseText().toStdString()));
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QString::fromUtf8(opening ? "Databasen \"%1\" kan inte öppnas: %2" : "Databasen \"%1\" kan inte läsas: %2")
+            .arg(QDir::toNativeSeparators(db.databaseName()), cause);
+    default: return cause;
+    }
+}
+
+} // namespace
 
 // --- TADOConnection -------------------------------------------------------------------
 
@@ -119,7 +168,7 @@ void TADOConnection::Open()
     db.setDatabaseName(p.databaseName);
     db.setConnectOptions(p.connectOptions);
     if (!db.open())
-        FLastError = db.lastError().text();
+        FLastError = databaseErrorText(db, db.lastError(), true);
 }
 
 void TADOConnection::Close()
@@ -337,14 +386,16 @@ void assignValue(TField& f, const QVariant& v)
 void TADOQuery::execute()
 {
     if (!FConnection || !FConnection->Connected())
-        throw EDatabaseError(QStringLiteral("%1: Anslutningen till databasen är inte öppen.").arg(Name()));
+        throw EDatabaseError(FConnection && !FConnection->LastError().isEmpty()
+                                 ? FConnection->LastError()
+                                 : QString::fromUtf8("Anslutningen till databasen är inte öppen."));
     // The same text runs again and again (a lookup per reference of a report): it is
     // prepared once and only bound anew.
     if (!FPrepared) {
         auto prepared = std::make_unique<QSqlQuery>(FConnection->Database());
         prepared->setForwardOnly(true);
         if (!prepared->prepare(SQLText()))
-            throw EDatabaseError(QStringLiteral("%1: %2").arg(Name(), prepared->lastError().text()));
+            throw EDatabaseError(databaseErrorText(FConnection->Database(), prepared->lastError(), false));
         FPrepared = std::move(prepared);
     }
     auto r = std::make_unique<Result>(*FPrepared);
@@ -352,7 +403,7 @@ void TADOQuery::execute()
     for (const Param& p : FParams)
         q.bindValue(QLatin1Char(':') + p.name, bindable(p.value, p.type));
     if (!q.exec())
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(Name(), q.lastError().text()));
+        throw EDatabaseError(databaseErrorText(FConnection->Database(), q.lastError(), false));
     FResult = std::move(r);
 }
 
@@ -438,7 +489,7 @@ void TADOQuery::fillRows()
         });
     }
     if (q.lastError().isValid())
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(Name(), q.lastError().text()));
+        throw EDatabaseError(databaseErrorText(FConnection->Database(), q.lastError(), false));
 }
 
 } // namespace app

@@ -34,7 +34,8 @@ public:
 
     // Raises platform::Exception when the string names nothing that can be opened here
     // (a SQL Server company); a database that cannot be opened leaves the connection
-    // closed, with the driver's text in LastError.
+    // closed, with why in LastError (in Swedish, naming the file), which a query run on
+    // it then raises.
     void Open();
     // Closes every query on the connection first.
     void Close();
@@ -78,8 +79,8 @@ public:
     void AddFieldDef(const QString& aName, platform::TFieldType aType, int aSize = 0);
 
     // Runs the text with the parameters bound and holds its rows, the first current.
-    // Raises platform::EDatabaseError with the driver's text when the query fails or the
-    // connection is not open.
+    // Raises platform::EDatabaseError when the query fails or the connection is not open:
+    // the cause in Swedish, with the database file when the file is what failed.
     void Open() override;
 
 protected:

@@ -106,6 +106,9 @@ std::once_flag curlInit;
 // all but its end, as a crash at that moment would stop it.
 const char* const kKillBeforeMailEnd = "AGX_FAULT_KILL_BEFORE_MAIL_END";
 std::atomic<qint64> mailsNearTheirEnd{0};
+// Test switch: held there, once the message may have reached its recipient (see
+// HoldSwitchReached), so that a test can have the server fail before the end goes.
+const char* const kHoldBeforeMailEnd = "AGX_FAULT_HOLD_BEFORE_MAIL_END";
 
 // The message goes in two parts: its text up to its last line, then that line on a read of
 // its own. libcurl sends each read before asking for the next and adds the final "." only
@@ -118,6 +121,7 @@ struct Upload {
     qsizetype pos = 0;
     bool endHandedOver = false;
     std::exception_ptr failed;
+    bool quitting = false;   // QUIT has gone: its answer is not waited for
 };
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* user)
@@ -141,6 +145,7 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* user)
                 return CURL_READFUNC_ABORT;
             }
         }
+        HoldSwitchReached(kHoldBeforeMailEnd);
     }
     const qsizetype n = std::min(room, up->data.size() - up->pos);
     memcpy(buffer, up->data.constData() + up->pos, size_t(n));
@@ -148,10 +153,20 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* user)
     return size_t(n);
 }
 
-// The window stays alive while a server is slow.
-int pumpWhileSending(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// The window stays alive while a server is slow. Once QUIT has gone the wait for its
+// answer ends at the next call: libcurl sends it after a server fell silent too, and would
+// wait for it as long again.
+int pumpWhileSending(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     foundation::Breathe();
+    return static_cast<const Upload*>(user)->quitting ? 1 : 0;
+}
+
+// Sees the commands as they go (libcurl's trace, nothing written anywhere).
+int watchCommands(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    if (type == CURLINFO_HEADER_OUT && size >= 4 && QByteArray(data, 4).toUpper() == "QUIT")
+        static_cast<Upload*>(user)->quitting = true;
     return 0;
 }
 
@@ -385,7 +400,7 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     // The last line starts after the CR LF before the final one (the whole message when it
     // is a single line).
     const qsizetype lastBreak = payload.size() >= 4 ? payload.lastIndexOf("\r\n", payload.size() - 3) : -1;
-    Upload upload{payload, BeforeMessageEnd, lastBreak < 0 ? 0 : lastBreak + 2, 0, false, nullptr};
+    Upload upload{payload, BeforeMessageEnd, lastBreak < 0 ? 0 : lastBreak + 2, 0, false, nullptr, false};
     char error[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
@@ -412,6 +427,10 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(payload.size()));
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, pumpWhileSending);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &upload);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watchCommands);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(ResponseTimeoutSeconds));
@@ -432,6 +451,11 @@ void TSmtpSender::Send(const TMailMessage& aMessage) const
                 ::shutdown(socket, SHUT_RDWR);
             throw ESmtpNoAnswer(text);
         }
+        // Only a write fails so: after the whole end has gone libcurl writes nothing more
+        // (a QUIT's failure is not its result), so the "." cannot all have reached the
+        // server, and without it a server keeps nothing.
+        if (rc == CURLE_SEND_ERROR)
+            throw ESmtpNotDelivered(text);
         throw platform::Exception(text);
     }
 }

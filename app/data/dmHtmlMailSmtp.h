@@ -61,6 +61,13 @@ public:
     using Exception::Exception;
 };
 
+// The connection failed while the message's text was being handed over, before all of its
+// final "." had gone: the server cannot have kept the message, so it was not delivered.
+class ESmtpNotDelivered : public platform::Exception {
+public:
+    using Exception::Exception;
+};
+
 class TSmtpSender {
 public:
     QString Host;
@@ -71,8 +78,10 @@ public:
     int ResponseTimeoutSeconds = 60;  // for each answer, the one to the message's end too
     // Called when all of the message's text but its last line has gone to the server,
     // right before that line and the final "." follow: a message counts as delivered only
-    // after its ".", so from here on it may have reached its recipient, and before here it
-    // cannot have. What it raises ends the sending there, the end unsent, and leaves Send.
+    // after its ".", so once they have gone it may have reached its recipient, and before
+    // here it cannot have. What it raises ends the sending there, the end unsent, and
+    // leaves Send. A connection that fails while the end is handed over raises
+    // ESmtpNotDelivered: the "." did not all go.
     std::function<void()> BeforeMessageEnd;
 
     // "smtp://host:port" (or "smtps://" on port 465).
@@ -82,7 +91,9 @@ public:
     // the login (port 465, or STARTTLS accepted): a server that offers no encryption gets
     // neither the login nor the message. Certificates are verified. Raises
     // platform::Exception with the server's or the connection's error (ESmtpNoAnswer when
-    // the server stayed silent); nothing is retried.
+    // the server stayed silent, ESmtpNotDelivered when the connection failed while the text
+    // was handed over); nothing is retried. A server silent after a command or the message
+    // is given up after ResponseTimeoutSeconds, the closing QUIT not waited for again.
     void Send(const TMailMessage& aMessage) const;
 };
 

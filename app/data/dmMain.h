@@ -256,7 +256,8 @@ public:
     // The name in "Behandlade" beside the file: its extension replaced by a blank, the
     // time stamp "yyyymmdd_hhnnss" and the extension. Creates the folder.
     QString GetProcessedFileName(const QString& aFile);
-    // Moves the file to that name; never replaces a file there (an error instead).
+    // Moves the file to that name, or when it is taken to the first free one with " (2)",
+    // " (3)"... after the stamp; never replaces a file there.
     void MoveProcessedFile(const QString& aFile);
     QString CompanySubFolder() const { return FCompanySubFolder; }
     void SetCompanySubFolder(const QString& Value) { FCompanySubFolder = Value; }

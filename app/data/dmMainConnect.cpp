@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <utility>
 
@@ -44,17 +45,21 @@ bool pathTaken(const QString& path)
 
 
 // The file's name in "Behandlade" beside it, the time stamp taking the place of the
-// extension's dot.
-QString processedName(const QString& aFile)
+// extension's dot; a number n above 1 follows the stamp as " (n)".
+QString processedName(const QString& aFile, const QString& aStamp, int aNumber = 1)
 {
     const QFileInfo fi(aFile);
     const QString name = fi.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? name : name.left(dot);
     const QString ext = dot < 0 ? QString() : name.mid(dot);
-    const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now());
     return platform::IncludeTrailingPathDelimiter(fi.path()) + kFolderProcessed + QLatin1Char('/') + base
-           + QLatin1Char(' ') + stamp + ext;
+           + QLatin1Char(' ') + aStamp + (aNumber > 1 ? QStringLiteral(" (%1)").arg(aNumber) : QString()) + ext;
+}
+
+QString processedStamp()
+{
+    return platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now());
 }
 
 } // namespace
@@ -272,18 +277,27 @@ QString TData::CheckFileName(const QString& Folder, const QString& Prefix, const
 
 QString TData::GetProcessedFileName(const QString& aFile)
 {
-    const QString name = processedName(aFile);
+    const QString name = processedName(aFile, processedStamp());
     makeFolder(QFileInfo(name).path(), QStringLiteral("GetProcessedFileName()"));
     return name;
 }
 
 void TData::MoveProcessedFile(const QString& aFile)
 {
-    const QString target = processedName(aFile);
+    const QString stamp = processedStamp();
+    QString target = processedName(aFile, stamp);
     makeFolder(QFileInfo(target).path(), QStringLiteral("MoveProcessedFile"));
     try {
-        if (!platform::RenameNoReplace(aFile, target))
-            RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
+        // A name taken (a file processed in the same second, or put there) gives way to
+        // the next free " (n)"; the rename itself refuses a taken one, so nothing there is
+        // ever replaced, whoever takes a name meanwhile.
+        for (int n = 2;; ++n) {
+            if (platform::RenameNoReplace(aFile, target))
+                break;
+            if (errno != EEXIST || n > 10000)
+                RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
+            target = processedName(aFile, stamp, n);
+        }
     } catch (const platform::Exception& e) {
         RapporteraFelOm(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), e);
     }

@@ -11,7 +11,8 @@
 // then. A mail counts as delivered once its final "." has gone: a notice is recorded as
 // possibly sent (on disk) right before the end of its text goes to the server, and from
 // then on it is never sent again, whether the server answers, fails, stays silent or the
-// run is stopped; the log names it instead.
+// run is stopped; the log names it instead. Only a connection that fails while that end
+// is being handed over shows that it did not all go: the notice then waits again.
 #include "app/data/dmMain.h"
 
 #include "app/data/UnfinishedFile.h"
@@ -404,7 +405,9 @@ void TData::SendPaymentNotices()
                     } catch (const std::exception& e) {
                         silent = dynamic_cast<const ESmtpNoAnswer*>(&e) != nullptr;
                         failed = true;
-                        if (j.state.value(nr) == TNotice::Sending) {
+                        // A connection that failed while the end was handed over kept
+                        // the "." from the server: not delivered, it waits like the rest.
+                        if (j.state.value(nr) == TNotice::Sending && !dynamic_cast<const ESmtpNotDelivered*>(&e)) {
                             // Its end went out: the server may have kept it, whatever it
                             // said or did not say after.
                             record(j, {kNotSent, QString::number(nr)});

@@ -304,6 +304,9 @@ private:
     void appendLogForCommandLine();
     // The data module's dialog for bank files, starting in "Från BGC"; false when cancelled.
     bool chooseBankFiles();
+    // The bank-files folder (created when missing), where the dialogs of the actions that
+    // read a file from it open; empty when no folder is set.
+    QString bankFilesFolder();
     // The configured accounting company connected (EInvalidAdminCompany when it cannot
     // be), and the warning about another company folder.
 

@@ -31,6 +31,7 @@ void TMainForm::SkapaAutoGiroUnderlExecute(QAction* Sender)
             Data->CheckBankgiroSetting();
             if (!fromFile)
                 return true;
+            OpenFakturorDialog.InitialDir = bankFilesFolder();
             if (!OpenFakturorDialog.Execute())
                 return false;
             selection = Data->PrepareImportInvoices(OpenFakturorDialog.FileName);

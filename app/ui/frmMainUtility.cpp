@@ -21,6 +21,7 @@
 #include "platform/DateTime.h"
 #include "platform/DialogService.h"
 #include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <QFileInfo>
 
@@ -187,7 +188,16 @@ void TMainForm::InstallOLEDBExecute(QAction* Sender)
 void TMainForm::ExamineFileExecute(QAction* Sender)
 {
     TFixedWithEditWindow viewer(Data, this);
+    // Without a folder of its own the dialog would open wherever the last one was.
+    viewer.OpenDialog.InitialDir = bankFilesFolder();
     ShowModal(viewer);
+}
+
+QString TMainForm::bankFilesFolder()
+{
+    if (!Data || Data->Sokvagar()->FieldByName(QStringLiteral("Filer"))->AsString().trimmed().isEmpty())
+        return {};
+    return platform::ExcludeTrailingPathDelimiter(Data->FilesRootDir());
 }
 
 void TMainForm::ShowAboutBoxExecute(QAction* Sender)

@@ -2,6 +2,7 @@
 
 #include "foundation/AdoUtils.h"
 #include "platform/DateTime.h"
+#include "tests/FileTestUtil.h"
 
 #include <QDate>
 #include <QDir>
@@ -131,12 +132,7 @@ TEST_F(AdoQueryTest, DateParametersAreBoundAsDates)
 TEST_F(AdoQueryTest, FailuresAndTheConnectionsEnd)
 {
     query.SetSQL({"select nothing from nowhere"});
-    try {
-        query.Open();
-        FAIL() << "no exception";
-    } catch (const platform::EDatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith("Q: ")) << e.message().toStdString();
-    }
+    EXPECT_THROW(query.Open(), platform::EDatabaseError);
     EXPECT_FALSE(query.Active());
 
     // Read-only: the accounting data change through the API only.
@@ -191,4 +187,109 @@ TEST_F(AdoQueryTest, ATextRunAgainSeesNewValuesAndNewRows)
     conn.Close();
     conn.Open();
     EXPECT_EQ(run(1), "ett");
+}
+
+namespace {
+
+// What a query on the company database in aFolder raises when it opens; "no exception"
+// when it opens.
+QString failureOf(const QString& aFolder, const QStringList& aSql = {"select n from t"})
+{
+    TADOConnection conn("Fel");
+    conn.SetConnectionString(foundation::BuildAdminConnStr(QString(), aFolder, 0));
+    conn.Open();
+    TADOQuery q;
+    q.SetName("ValutorQ");
+    q.SetConnection(&conn);
+    q.SetSQL(aSql);
+    try {
+        q.Open();
+    } catch (const platform::EDatabaseError& e) {
+        return e.message();
+    }
+    return "no exception";
+}
+
+} // namespace
+
+// SQLite's failures on the program's own connections are told by their cause in Swedish,
+// naming the database file where the file is what failed: neither the query's name, Qt's
+// words ("Kunde inte köra frågesats") nor SQLite's English ("disk I/O error").
+TEST_F(AdoQueryTest, AFailureIsToldByItsCauseInSwedish)
+{
+    const QString db = dir.filePath("company.db");
+    const auto folder = [&](const char* name) {
+        const QString f = dir.filePath(name);
+        QDir().mkpath(f);
+        return f;
+    };
+    const QString garbage = folder("skrap");
+    testenv::WriteBytes(garbage + "/company.db", QByteArray(4096, 'x'));
+    const QString missing = folder("tom");
+
+    const struct {
+        const char* what;
+        QString folder;
+        QStringList sql;
+        QString expected;
+    } cases[] = {
+        {"a statement that does not fit the database", dir.path(), {"select saknas from t"},
+         QString::fromUtf8("Frågan passar inte databasen (no such column: saknas).")},
+        {"no database file", missing, {"select n from t"},
+         QString::fromUtf8("Databasen \"%1/company.db\" kan inte öppnas: Databasfilen finns inte.").arg(missing)},
+        {"a file that is no database", garbage, {"select n from t"},
+         QString::fromUtf8("Databasen \"%1/company.db\" kan inte läsas: Filen är ingen databas.").arg(garbage)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(failureOf(c.folder, c.sql).toStdString(), c.expected.toStdString());
+    }
+
+    // Another program holds the database: the read waits for it (the connection's busy
+    // timeout, five seconds) and gives up.
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
+        locker.setDatabaseName(db);
+        ASSERT_TRUE(locker.open());
+        QSqlQuery lock(locker);
+        ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE")) << lock.lastError().text().toStdString();
+        ASSERT_TRUE(lock.exec("UPDATE t SET n = n"));
+        EXPECT_EQ(failureOf(dir.path()).toStdString(),
+                  QString::fromUtf8("Databasen \"%1\" kan inte läsas: Databasen används av ett annat program.")
+                      .arg(db)
+                      .toStdString());
+        lock.exec("ROLLBACK");
+        lock.finish();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase("locker");
+
+    // A full disk: the database in write-ahead-log mode, as the accounting program keeps
+    // it, whose readers need room for the log's index beside it.
+    {
+        QSqlDatabase wal = QSqlDatabase::addDatabase("QSQLITE", "wal");
+        wal.setDatabaseName(db);
+        ASSERT_TRUE(wal.open());
+        QSqlQuery q(wal);
+        ASSERT_TRUE(q.exec("PRAGMA journal_mode=WAL"));
+        q.finish();
+        wal.close();
+    }
+    QSqlDatabase::removeDatabase("wal");
+    const QByteArray bytes = testenv::ReadBytes(db);
+    const QString small = folder("liten");
+    const QString told = dir.filePath("told.txt");
+    const int verdict = testenv::RunInChild([] { return true; }, [&] {
+        if (!testenv::MountSmallDiskOver(small))
+            return 20;
+        testenv::WriteBytes(small + "/company.db", bytes);
+        testenv::FillDisk(small);
+        testenv::WriteBytes(told, failureOf(small).toUtf8());
+        return 0;
+    });
+    if (verdict == 20)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    ASSERT_EQ(verdict, 0);
+    EXPECT_EQ(testenv::ReadBytes(told).toStdString(),
+              QString::fromUtf8("Databasen \"%1/company.db\" kan inte läsas: Disken är full.").arg(small).toStdString());
 }

@@ -37,8 +37,8 @@ TEST_F(SettingsTest, TheSettingsFileIsReadableByItsOwnerAlone)
     ::umask(oldMask);
 }
 
-// A settings file written by hand (the README tells how to put the mail password in it)
-// is as readable as the umask left it, until the program first reads it.
+// A settings file written by hand (docs/notices.md tells how to put the mail password in
+// it) is as readable as the umask left it, until the program first reads it.
 TEST_F(SettingsTest, AHandWrittenSettingsFileOthersCanReadIsMadeTheOwnersOnReading)
 {
     const auto mode = [](const QString& file) {

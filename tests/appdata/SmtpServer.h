@@ -104,7 +104,7 @@ private:
 // A bare SMTP server (fixtures/rawsmtpd.py) that never encrypts and writes down every
 // line it receives: mode "plain" offers no STARTTLS, "refuse-tls" answers it 454,
 // "drop-in-text" resets the connection after the first line of the text, "stall" never
-// answers the final ".".
+// answers the final ".", "silent-at-data" never answers DATA nor anything after.
 class RawSmtpServer : public ScriptServer {
 public:
     explicit RawSmtpServer(const QString& mode) : ScriptServer(QStringLiteral("rawsmtpd.py"), {mode}) {}

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
+#include <atomic>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -251,9 +253,31 @@ TEST(MailMessage, APasswordGoesOutOnlyOverAnEncryptedConnection)
     }
 }
 
+// What Send raised: its text, and whether it says the message was not delivered (the
+// connection failed while its text went) or the server did not answer.
+struct Raised {
+    QString text = "no exception";
+    const char* kind = "";   // "not delivered", "no answer" or ""
+};
+Raised raisedBy(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const app::ESmtpNotDelivered& e) {
+        return {e.message(), "not delivered"};
+    } catch (const app::ESmtpNoAnswer& e) {
+        return {e.message(), "no answer"};
+    } catch (const platform::Exception& e) {
+        return {e.message(), ""};
+    }
+    return {};
+}
+
 // A mail counts as delivered once its final "." has gone. The hook before the end runs
 // when all of the text but its last line has reached the server, and not at all when the
 // sending fails before; what it raises keeps the end, and so the message, from the server.
+// A connection cut while the text goes, before or after the hook, is told as the message
+// not delivered; a server silent after the end is not.
 TEST(MailMessage, TheHookBeforeTheEndRunsOnceAllButTheEndHasGone)
 {
     QTemporaryDir dir;
@@ -263,19 +287,25 @@ TEST(MailMessage, TheHookBeforeTheEndRunsOnceAllButTheEndHasGone)
         qsizetype attached;    // bytes
         bool hookRaises;
         const char* error;     // part of Send's error; "no exception"
+        const char* kind;      // of Send's error
         bool hookRuns;
         bool endArrives;       // the final "."
     } cases[] = {
-        {"accepted", "plain", 3000, false, "no exception", true, true},
-        {"the hook raises", "plain", 3000, true, "Avbruten.", true, false},
-        {"reset in the middle of the text", "drop-in-text", qsizetype(24) << 20, false, "Det gick inte att skicka e-post via",
-         false, false},
-        {"silent after the end", "stall", 3000, false, "servern svarade inte i tid", true, true},
+        {"accepted", "plain", 3000, false, "no exception", "", true, true},
+        {"the hook raises", "plain", 3000, true, "Avbruten.", "", true, false},
+        {"reset in the middle of the text", "drop-in-text", qsizetype(24) << 20, false,
+         "Det gick inte att skicka e-post via", "not delivered", false, false},
+        // The server resets the connection after the text's first line, which the hook
+        // waits for: all of the text but its end has gone, and the end cannot.
+        {"reset before the end went", "drop-in-text", 3000, false, "Det gick inte att skicka e-post via",
+         "not delivered", true, false},
+        {"silent after the end", "stall", 3000, false, "servern svarade inte i tid", "no answer", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RawSmtpServer server(QString::fromLatin1(c.mode));
         ASSERT_GT(server.port(), 0);
+        const bool cut = QByteArray(c.mode) == "drop-in-text";
         // The attachment is the message's last part: its last line comes right before the end.
         QByteArray content(c.attached, 'x');
         content.replace(0, 8, "Faktura\n");
@@ -298,20 +328,25 @@ TEST(MailMessage, TheHookBeforeTheEndRunsOnceAllButTheEndHasGone)
         QByteArray atHook;
         smtp.BeforeMessageEnd = [&] {
             ++hooked;
+            // A cutting server writes down the text's first line only, then resets.
+            const QByteArray waitFor = cut ? QByteArray("Date: ") : lastBeforeEnd;
             QElapsedTimer clock;
             clock.start();
-            while (!server.received().contains(lastBeforeEnd) && clock.elapsed() < 10000)
+            while (!server.received().contains(waitFor) && clock.elapsed() < 10000)
                 QThread::msleep(10);
+            if (cut)
+                QThread::msleep(300);   // the reset's way back
             atHook = server.received();
             if (c.hookRaises)
                 throw platform::Exception(QStringLiteral("Avbruten."));
         };
-        const QString error = adktest::raised([&] { smtp.Send(msg); });
-        EXPECT_TRUE(error.contains(u(c.error))) << error.toStdString();
+        const Raised raised = raisedBy([&] { smtp.Send(msg); });
+        EXPECT_TRUE(raised.text.contains(u(c.error))) << raised.text.toStdString();
+        EXPECT_STREQ(raised.kind, c.kind) << raised.text.toStdString();
         EXPECT_EQ(hooked, c.hookRuns ? 1 : 0);
         if (c.hookRuns) {
-            EXPECT_TRUE(atHook.contains("Subject: Avisering\r\n")) << "the text went before";
-            EXPECT_TRUE(atHook.contains(lastBeforeEnd)) << "all of it but the end";
+            EXPECT_TRUE(atHook.contains("DATA\r\n")) << "the text went before";
+            EXPECT_EQ(atHook.contains(lastBeforeEnd), !cut) << "all of it but the end";
             EXPECT_FALSE(atHook.contains("--\r\n")) << "the closing line is the end";
             EXPECT_FALSE(atHook.contains("\r\n.\r\n"));
         }
@@ -321,6 +356,32 @@ TEST(MailMessage, TheHookBeforeTheEndRunsOnceAllButTheEndHasGone)
             QThread::msleep(10);
         EXPECT_EQ(server.received().contains("\r\n.\r\n"), c.endArrives);
     }
+}
+
+// A server that takes DATA and never answers it is given up once, after the response
+// timeout: the QUIT that follows is not waited for as long again.
+TEST(MailMessage, AServerSilentAfterDataIsGivenUpAfterOneTimeout)
+{
+    RawSmtpServer server(QStringLiteral("silent-at-data"));
+    ASSERT_GT(server.port(), 0);
+    app::TMailMessage msg;
+    msg.Recipients.push_back({QStringLiteral("anna@example.se"), QString()});
+    msg.Subject = QStringLiteral("Avisering");
+    app::TSmtpSender smtp;
+    smtp.Host = QStringLiteral("127.0.0.1");
+    smtp.Port = server.port();
+    smtp.ResponseTimeoutSeconds = 4;
+    bool hooked = false;
+    smtp.BeforeMessageEnd = [&] { hooked = true; };
+    QElapsedTimer clock;
+    clock.start();
+    const Raised raised = raisedBy([&] { smtp.Send(msg); });
+    const qint64 took = clock.elapsed();
+    EXPECT_STREQ(raised.kind, "no answer") << raised.text.toStdString();
+    EXPECT_TRUE(raised.text.contains(u("servern svarade inte i tid"))) << raised.text.toStdString();
+    EXPECT_FALSE(hooked) << "nothing of the text went";
+    EXPECT_GE(took, 4000);
+    EXPECT_LT(took, 7000) << "one timeout, and not a second for the QUIT";
 }
 
 TEST(MailMessage, OnlyAPlainAddressReachesTheEnvelope)
@@ -415,6 +476,24 @@ protected:
     QStringList invoicesOf(const QString& file)
     {
         return invoicesOfPaymentOrder(platform::LoadLinesFromFile(toBgc() + file));
+    }
+    // A new run of "Fakturera" on the server with no invoice to place: it sends what waits.
+    void nextRunOn(const SmtpServer& server)
+    {
+        useServer(server);
+        log.clear();
+        app::TData& next = create();
+        ASSERT_TRUE(next.ConnectToAdmin({}, {}, {}));
+        EXPECT_EQ(next.SkapaAutoGiroUnderlag(*next.GetInvoicesInNumberInterval(1, 0)), 0);
+    }
+    // The invoices of the newest payment order whose customers have an e-mail address.
+    QStringList invoicesWithMail()
+    {
+        QStringList out;
+        for (const QString& nr : invoicesOf(filesIn(toBgc()).last()))
+            if (!mailOf(nr).isEmpty())
+                out << nr;
+        return out;
     }
     QString mailOf(const QString& invoice)
     {
@@ -756,10 +835,7 @@ TEST_F(MailTest, ANoticeWhoseEndReachedTheServerIsNeverSentAgain)
     app::TData& data = connectedData();
     const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
     ASSERT_GT(count, 0);
-    QStringList withMail;
-    for (const QString& nr : invoicesOf(filesIn(toBgc()).last()))
-        if (!mailOf(nr).isEmpty())
-            withMail << nr;
+    const QStringList withMail = invoicesWithMail();
     ASSERT_FALSE(withMail.isEmpty());
     EXPECT_EQ(cutting.messages().size(), withMail.size()) << "the server kept each";
     const QStringList warnings = texts(app::kLogWarning);
@@ -771,12 +847,67 @@ TEST_F(MailTest, ANoticeWhoseEndReachedTheServerIsNeverSentAgain)
     EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
 
     SmtpServer server;
-    useServer(server);
-    log.clear();
-    app::TData& next = create();
-    ASSERT_TRUE(next.ConnectToAdmin({}, {}, {}));
-    EXPECT_EQ(next.SkapaAutoGiroUnderlag(*next.GetInvoicesInNumberInterval(1, 0)), 0);
+    nextRunOn(server);
     EXPECT_TRUE(server.messages().isEmpty()) << "none a second time";
+}
+
+// A server that resets the connection while a notice's text goes: here each notice is
+// recorded as possibly sent (held there until the server has reset) before the end of its
+// text is handed over, and that end cannot go. Not delivered, each notice waits, none is
+// named as possibly sent, and the next run sends each once.
+TEST_F(MailTest, ANoticeCutOffBeforeItsEndWaitsForTheNextRun)
+{
+    RawSmtpServer cutting(QStringLiteral("drop-in-text"));
+    ASSERT_GT(cutting.port(), 0);
+    writeIni("Mail", "SMTPPort", QString::number(cutting.port()));
+    writeIni("Mail", "UserName", "");   // the raw server offers no encryption
+    const QString hold = path("hold");
+    const char* const holdSwitch = "AGX_FAULT_HOLD_BEFORE_MAIL_END";
+    qputenv(holdSwitch, QFile::encodeName(hold));
+    struct Unset {
+        const char* name;
+        ~Unset() { qunsetenv(name); }
+    } unset{holdSwitch};
+    std::atomic<bool> done{false};
+    std::atomic<int> held{0};
+    std::thread release([&] {
+        while (!done) {
+            if (QFileInfo::exists(hold)) {
+                ++held;
+                // The server resets once the text's first line ("Date: ...") is in.
+                QElapsedTimer clock;
+                clock.start();
+                while (cutting.received().count("\r\nDate: ") < held && clock.elapsed() < 10000)
+                    QThread::msleep(10);
+                QThread::msleep(200);
+                QFile::remove(hold);
+            }
+            QThread::msleep(10);
+        }
+    });
+    app::TData& data = connectedData();
+    const int count = data.SkapaAutoGiroUnderlag(*data.GetInvoicesInNumberInterval(1001, 1030));
+    done = true;
+    release.join();
+    qunsetenv(holdSwitch);
+    ASSERT_GT(count, 0);
+    const QStringList withMail = invoicesWithMail();
+    ASSERT_FALSE(withMail.isEmpty());
+    EXPECT_EQ(held, withMail.size()) << "each notice was recorded before its end";
+    EXPECT_FALSE(allTexts().join('\n').contains(u("kan ha skickats"))) << allTexts().join('\n').toStdString();
+    EXPECT_EQ(allTexts().last().toStdString(),
+              u("%1 e-aviseringar skickas vid nästa fakturering.").arg(withMail.size()).toStdString());
+
+    SmtpServer server;
+    nextRunOn(server);
+    QStringList sent;
+    for (const QJsonObject& m : server.messages())
+        sent << partsOf(m)[1].toObject()["filename"].toString();
+    QStringList expected;
+    for (const QString& nr : withMail)
+        expected << "Inv" + nr + ".html";
+    EXPECT_EQ(sent.join(' ').toStdString(), expected.join(' ').toStdString()) << "each once, in the order's order";
+    EXPECT_EQ(QDir(filesRoot() + "e-aviseringar").entryList({"*.aviseringar"}, QDir::Files), QStringList());
 }
 
 // A payment order under the name of an earlier one (whose file has gone to the bank, maybe

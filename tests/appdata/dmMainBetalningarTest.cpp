@@ -172,6 +172,37 @@ TEST_F(Reports, InvoicedAnsweredReadAndBookedOnceWhateverTheReportIsReadAgain)
     EXPECT_TRUE(texts(app::kLogDone).contains(u("Läser in inbetalningar trots risk för multipla inbetalningar på fakturor.")));
 }
 
+// A report whose name in "Behandlade" (its stamp, this second) is taken by another file:
+// read or converted, it goes there with " (2)" after the stamp, the other file stays as it
+// was, and the run succeeds; its payments are booked once.
+TEST_F(Reports, AReportWhoseProcessedNameIsTakenGoesUnderTheNextNumber)
+{
+    app::TData& data = connected();
+    ASSERT_GT(data.SkapaAutoGiroUnderlag(*data.GetNonPrintedInvoices()), 3);
+    const QStringList report = bgcstandin::PaymentReport(lines(toBgc() + "BET_240315_1.txt"), {},
+                                                         QDateTime(QDate(2024, 3, 20), QTime(6, 0)));
+    const std::multiset<Booked> approved = approvedPayments(report);
+    ASSERT_FALSE(approved.empty());
+    for (const bool convert : {false, true}) {
+        SCOPED_TRACE(convert ? "converted" : "read");
+        ASSERT_TRUE(QDir(processed()).removeRecursively());
+        const QString file = put("rapport.txt", report);
+        const QString taken = processed() + u("rapport 20240315_100000.txt");
+        ASSERT_EQ(data.GetProcessedFileName(file), taken);
+        testenv::WriteBytes(taken, "en annan fil\r\n");
+        const int before = lastPayment();
+        log.clear();
+        EXPECT_TRUE(run(file, convert)) << texts(app::kLogError).join('\n').toStdString();
+        EXPECT_TRUE(texts(app::kLogError).isEmpty()) << texts(app::kLogError).join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(testenv::ReadBytes(taken), "en annan fil\r\n");
+        EXPECT_EQ(lines(processed() + u("rapport 20240315_100000 (2).txt")), report);
+        EXPECT_EQ(filesIn(processed()).size(), 2);
+        EXPECT_EQ(bookedSince(before), convert ? std::multiset<Booked>{} : approved);
+        EXPECT_EQ(QDir(fromBgc()).entryList({"*.bokforing*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
 namespace {
 
 // The rows of a query on a database file, through a connection of its own that is closed

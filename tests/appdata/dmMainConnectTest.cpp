@@ -335,6 +335,8 @@ TEST_F(SettingsTest, ProcessedFilesGoToBehandladeWithATimeStamp)
     EXPECT_TRUE(QFileInfo(from + "/Behandlade").isDir());
 }
 
+// A processed file never replaces one in "Behandlade": a name taken gets the next free
+// " (n)" after the stamp.
 TEST_F(SettingsTest, AMoveNeverReplacesAFile)
 {
     platform::SetClock([] { return platform::EncodeDate(2024, 3, 5) + platform::EncodeTime(14, 7, 9, 0); });
@@ -353,22 +355,39 @@ TEST_F(SettingsTest, AMoveNeverReplacesAFile)
     ASSERT_TRUE(QFileInfo::exists(moved));
     EXPECT_TRUE(log.empty());
 
-    // The same name within the same second: refused, both files as they were.
-    write(from + "/rapport.txt", "second");
-    try {
+    // The same name within the same second: the next free number, what is there kept. A
+    // folder takes its name as a file would.
+    ASSERT_TRUE(QDir().mkpath(from + "/Behandlade/rapport 20240305_140709 (2).txt"));
+    for (const char* content : {"second", "third"}) {
+        write(from + "/rapport.txt", content);
         data.MoveProcessedFile(from + "/rapport.txt");
+        EXPECT_FALSE(QFileInfo::exists(from + "/rapport.txt")) << content;
+    }
+    EXPECT_TRUE(log.empty());
+    const auto contentOf = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    EXPECT_EQ(contentOf(moved), "first");
+    EXPECT_TRUE(QFileInfo(from + "/Behandlade/rapport 20240305_140709 (2).txt").isDir());
+    EXPECT_EQ(contentOf(from + "/Behandlade/rapport 20240305_140709 (3).txt"), "second");
+    EXPECT_EQ(contentOf(from + "/Behandlade/rapport 20240305_140709 (4).txt"), "third");
+    const QString noExt = from + "/rapport";
+    write(noExt, "x");
+    write(from + "/Behandlade/rapport 20240305_140709", "taken");
+    data.MoveProcessedFile(noExt);
+    EXPECT_EQ(contentOf(from + "/Behandlade/rapport 20240305_140709 (2)"), "x");
+
+    // A file that is not there cannot be moved: the error, logged once.
+    log.clear();
+    const QString missing = from + "/saknas.txt";
+    try {
+        data.MoveProcessedFile(missing);
         FAIL() << "no exception";
     } catch (const platform::Exception& e) {
-        const QString inner = u("Kunde inte döpa om filen \"%1\" till \"%2\"").arg(from + "/rapport.txt", moved);
+        const QString inner = u("Kunde inte döpa om filen \"%1\" till \"%2\"")
+                                  .arg(missing, from + "/Behandlade/saknas 20240305_140709.txt");
         EXPECT_EQ(e.message(), "MoveProcessedFile(): Fel uppstod: " + inner);
-        EXPECT_EQ(texts(app::kLogError), QStringList{inner}) << "logged once";
+        EXPECT_EQ(texts(app::kLogError), QStringList{inner});
     }
-    QFile kept(moved), left(from + "/rapport.txt");
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "first");
-    EXPECT_EQ(left.readAll(), "second");
-
-    // A file that is not there cannot be moved.
-    EXPECT_THROW(data.MoveProcessedFile(from + "/saknas.txt"), platform::Exception);
 }

@@ -93,6 +93,45 @@ TEST_F(UtilityActionsTest, DialogActionsShowTheirDialogsOwnedByTheWindow)
     EXPECT_EQ(shown.size(), 2);
 }
 
+// "Undersök fil..." and "Skapa underlag från fil med fakturanummer" open their file dialogs
+// in the bank-files folder, whatever was chosen before and wherever: without a folder of
+// their own they opened where the last dialog had been.
+TEST_F(UtilityActionsTest, FileDialogsOfTheBankFilesOpenInTheirFolder)
+{
+    start();
+    const QString bank = dir.filePath("bank");
+    setFilesFolder(bank);
+    // Invoicing asks for the company's bankgiro number before its dialog.
+    platform::TClientDataSet* ag = data->AutoGiroInstallningar();
+    ag->Edit();
+    ag->FieldByName("BankGironr")->SetAsString("5050-1055");
+    ag->Post();
+    const QString elsewhere = dir.filePath("annan/fil.txt");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("annan")));
+    testenv::WriteBytes(elsewhere, "82\r\n");
+    form->ShowModal = [](QDialog& dialog) {
+        if (auto* viewer = qobject_cast<TFixedWithEditWindow*>(&dialog))
+            viewer->LoadFileToGridAction()->trigger();
+    };
+    const auto folderOfNextOpening = [&](const char* name) {
+        answers->fileRequests.clear();
+        action(name)->trigger();
+        EXPECT_EQ(answers->fileRequests.size(), 1u) << name;
+        return answers->fileRequests.empty() ? QString("(none)") : answers->fileRequests[0].folder;
+    };
+    for (const char* name : {"ExamineFile", "SkapaUnderlagFranFilA"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(folderOfNextOpening(name), bank);
+        // A file chosen elsewhere, by this dialog or another.
+        answers->pushFiles({elsewhere});
+        ASSERT_TRUE(data->OpenAutoGiroDialog.Execute());
+        answers->pushFiles({elsewhere});
+        ASSERT_TRUE(form->OpenFakturorDialog.Execute());
+        EXPECT_EQ(folderOfNextOpening(name), bank);
+    }
+    EXPECT_TRUE(QFileInfo(bank).isDir());
+}
+
 TEST_F(UtilityActionsTest, BankFilesFolderIsOpenedOrTheSettingsOffered)
 {
     testenv::WriteBytes(dir.filePath("plainfile"), "x");

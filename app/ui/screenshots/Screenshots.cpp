@@ -1,4 +1,4 @@
-// Draws the main window and each dialog into PNG files for the README:
+// Draws the main window and each dialog into PNG files for the users' pages (docs/):
 //
 //   AutoGiroScreenshots <output folder> <Autogiro file for the file viewer>
 //

@@ -2,7 +2,7 @@
 
 #include "standin/adk/src/AdkWalGather.h"
 
-#include "platform/SystemErrorText.h"
+#include "platform/SqliteErrorText.h"
 
 #include <cerrno>
 #include <string>
@@ -20,30 +20,8 @@ std::string DbErrorText(sqlite3* db, int code, const std::string& english)
     const int lastErrno = errno;
     const bool writeError =
         lastErrno == ENOSPC || lastErrno == EDQUOT || lastErrno == EFBIG || lastErrno == EIO || lastErrno == EROFS;
-    // A trigger's refusal is worded by whoever wrote the trigger.
-    if (code == SQLITE_CONSTRAINT_TRIGGER)
-        return english;
     const int kept = db ? sqlite3_system_errno(db) : 0;
-    const int systemError = kept ? kept : writeError ? lastErrno : 0;
-    const char* cause = systemError ? platform::SwedishSystemErrorText(systemError) : nullptr;
-    switch (code & 0xff) {
-    case SQLITE_FULL: return "Disken är full.";
-    case SQLITE_IOERR:
-        return cause ? cause : "Databasfilen kunde inte läsas eller skrivas (I/O-fel " + std::to_string(code) + ").";
-    case SQLITE_CANTOPEN: return std::string("Databasfilen kan inte öppnas.") + (cause ? std::string(" ") + cause : "");
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return "Åtkomst nekad.";
-    case SQLITE_READONLY: return "Databasen är skrivskyddad.";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_PROTOCOL: return "Databasen används av ett annat program.";
-    case SQLITE_CORRUPT: return "Databasfilen är skadad.";
-    case SQLITE_NOTADB: return "Filen är ingen databas.";
-    case SQLITE_NOMEM: return "Minnet räcker inte.";
-    case SQLITE_TOOBIG: return "Värdet är för stort.";
-    case SQLITE_CONSTRAINT: return "Posten strider mot en regel i databasen.";
-    default: return "Okänt databasfel " + std::to_string(code) + " (" + english + ").";
-    }
+    return platform::SwedishSqliteErrorText(code, kept ? kept : writeError ? lastErrno : 0, english);
 }
 
 Stmt::~Stmt()
