@@ -559,6 +559,11 @@ private:
     int importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline);
     bool importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline);
     void moveAnswerFile(const QString& aFile, const QString& aTag);
+    // Moves aFile into "Behandlade" beside it (made when missing, aTag naming the place in
+    // the log when it cannot be), under its own name first when aOwnNameFirst, else the
+    // name with the time stamp or the first free " (n)" after it. False with errno set when
+    // the rename fails otherwise; aTarget is the name tried last.
+    bool renameIntoProcessed(const QString& aFile, bool aOwnNameFirst, const QString& aTag, QString& aTarget);
     TCompareXmlMandate FCompareXmlMandate;
     std::shared_ptr<TMandateComponents> FMandates;
 

@@ -282,22 +282,28 @@ QString TData::GetProcessedFileName(const QString& aFile)
     return name;
 }
 
-void TData::MoveProcessedFile(const QString& aFile)
+bool TData::renameIntoProcessed(const QString& aFile, bool aOwnNameFirst, const QString& aTag, QString& aTarget)
 {
     const QString stamp = processedStamp();
-    QString target = processedName(aFile, stamp);
-    makeFolder(QFileInfo(target).path(), QStringLiteral("MoveProcessedFile"));
+    const QString folder = makeFolder(QFileInfo(processedName(aFile, stamp)).path(), aTag);
+    // A name taken (a file processed in the same second, or put there) gives way to the
+    // next: the stamp, then " (2)", " (3)"... after it. The rename itself refuses a taken
+    // name, so nothing there is ever replaced, whoever takes a name meanwhile.
+    for (int n = aOwnNameFirst ? 0 : 1;; ++n) {
+        aTarget = n == 0 ? folder + QLatin1Char('/') + QFileInfo(aFile).fileName() : processedName(aFile, stamp, n);
+        if (platform::RenameNoReplace(aFile, aTarget))
+            return true;
+        if (errno != EEXIST || n > 10000)
+            return false;
+    }
+}
+
+void TData::MoveProcessedFile(const QString& aFile)
+{
     try {
-        // A name taken (a file processed in the same second, or put there) gives way to
-        // the next free " (n)"; the rename itself refuses a taken one, so nothing there is
-        // ever replaced, whoever takes a name meanwhile.
-        for (int n = 2;; ++n) {
-            if (platform::RenameNoReplace(aFile, target))
-                break;
-            if (errno != EEXIST || n > 10000)
-                RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
-            target = processedName(aFile, stamp, n);
-        }
+        QString target;
+        if (!renameIntoProcessed(aFile, false, QStringLiteral("MoveProcessedFile"), target))
+            RapporteraFel(QString::fromUtf8("Kunde inte döpa om filen \"%s\" till \"%s\""), {aFile, target});
     } catch (const platform::Exception& e) {
         RapporteraFelOm(QStringLiteral("MoveProcessedFile(): Fel uppstod: %s"), e);
     }

@@ -452,21 +452,13 @@ void TData::PrepareBetalarnrKund()
 }
 
 // The file in "Behandlade" beside it under its own name, with a blank and the time stamp
-// when that name is taken; never replacing a file there.
+// when that name is taken (and " (2)", " (3)"... after the stamp when that is taken too);
+// never replacing a file there.
 void TData::moveAnswerFile(const QString& aFile, const QString& aTag)
 {
-    const QFileInfo fi(aFile);
-    const QString folder = fi.absolutePath() + QLatin1Char('/') + kFolderProcessed + QLatin1Char('/');
-    makeFolder(folder, aTag);
-    QString processed = folder + fi.fileName();
     foundation::Breathe(true);
-    if (QFileInfo::exists(processed)) {
-        const QString suffix = fi.suffix();
-        processed = folder + fi.completeBaseName() + QLatin1Char(' ')
-                    + platform::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), platform::Now())
-                    + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    }
-    if (!platform::RenameNoReplace(aFile, processed))
+    QString processed;
+    if (!renameIntoProcessed(aFile, true, aTag, processed))
         RapporteraFel(QStringLiteral("%s(): Kunde inte döpa om filen \"%s\" till \"%s\""), {aTag, aFile, processed});
 }
 

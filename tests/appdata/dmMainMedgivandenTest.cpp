@@ -109,6 +109,15 @@ TEST_F(MandateProcesses, AnswersAreWrittenAndTheFileMovedUnderItsOwnName)
     env->dialogs->pushMessage(platform::mrYes);
     data.BearbetaMedgivandesvar(file);
     EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI 20240315_100000.txt")));
+
+    // Once more in the same second: the stamped name is taken too, and the file goes under
+    // the next number instead of failing the read after its answers were written.
+    put(fromBgc(), QStringLiteral("MEDAVI.txt"), answers);
+    env->dialogs->pushMessage(platform::mrYes);
+    data.BearbetaMedgivandesvar(file);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI 20240315_100000 (2).txt")));
+    EXPECT_TRUE(QFileInfo::exists(processed() + QStringLiteral("MEDAVI 20240315_100000.txt")));
 }
 
 // Mended: an answer the accounting program refused was lost, its file moved to
