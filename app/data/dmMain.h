@@ -387,9 +387,11 @@ public:
     // "Medgivande via Internetbank": the file's mandates as "MEDGINETB_yymmdd_n.xml" in
     // "Hämtade medgivanden", imported from there; both files end in "Behandlade". Returns
     // the number of mandates left out (without a payer number), each logged and written
-    // to standard error.
+    // to standard error. While the log file lacks rows the bank's file stays, or, once its
+    // XML file is kept, that file stays for "Medgivande via hemsida".
     int LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline);
-    // "Medgivande via hemsida": every XML file of the list imported, then moved to "Behandlade".
+    // "Medgivande via hemsida": every XML file of the list imported, then moved to "Behandlade";
+    // while the log file lacks rows the file being imported and those after it stay.
     void ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline);
     // One XML text (or the file of that name): each mandate matched to a customer, shown
     // to CompareXmlMandate, and the approved ones written to the company. Always true.
@@ -557,7 +559,10 @@ private:
     struct TMandateComponents;
     TMandateComponents& mandates();
     int importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline);
-    bool importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline);
+    // Stops before the first dialog, before each customer changes and after the last
+    // while the log file lacks rows (CheckLogFile): aLeft (what the stop leaves), then
+    // the customers written.
+    bool importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline, const QString& aLeft);
     void moveAnswerFile(const QString& aFile, const QString& aTag);
     // Moves aFile into "Behandlade" beside it (made when missing, aTag naming the place in
     // the log when it cannot be), under its own name first when aOwnNameFirst, else the

@@ -719,6 +719,9 @@ int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOn
     doc.clear();
     try {
         FBG->LasInMedgivandeViaInternetbank(lines);
+        // Nothing is kept or moved while the log file lacks rows: the bank's file stays.
+        CheckLogFile(platform::Format(QString::fromUtf8("Filen \"%s\" har inte lästs in och ligger kvar."),
+                                      {QFileInfo(aFile).fileName()}));
     } catch (...) {
         doc.clear();
         throw;

@@ -12,6 +12,7 @@
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +149,31 @@ QString orgNoInFormOf(const QString& aNumber, const QString& aFull, const QStrin
     return dash ? century + key.left(6) + QLatin1Char('-') + key.mid(6) : century + key;
 }
 
+// The chosen files from aFrom on, each in quotes.
+QStringList quotedNames(const QStringList& aList, qsizetype aFrom)
+{
+    QStringList names;
+    for (qsizetype j = aFrom; j < aList.size(); ++j)
+        names << QLatin1Char('"') + QFileInfo(aList[j]).fileName() + QLatin1Char('"');
+    return names;
+}
+
+// What an import of aFile stopped by the log file leaves: the file where it is (a file
+// of the internet-bank road too, whose bank file is in "Behandlade" by then), and the
+// chosen files after it, aUnread, not read.
+QString leftByALogStop(const QString& aFile, const QStringList& aUnread)
+{
+    const QFileInfo file(aFile);
+    QString text = platform::Format(
+        QString::fromUtf8("Filen \"%s\" ligger kvar i mappen \"%s\" och läses in igen med \"Medgivande via hemsida\"."),
+        {file.fileName(), file.dir().dirName()});
+    if (!aUnread.isEmpty())
+        text += platform::Format(aUnread.size() == 1 ? QString::fromUtf8(" Filen %s har inte lästs.")
+                                                     : QString::fromUtf8(" Filerna %s har inte lästs."),
+                                 {foundation::ListText(aUnread)});
+    return text;
+}
+
 } // namespace
 
 void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline)
@@ -171,9 +197,7 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
             if (aList.size() == 1)
                 throw;
             // Among several, the user must know which one stops them and which are unread.
-            QStringList unread;
-            for (qsizetype j = i + 1; j < aList.size(); ++j)
-                unread << QLatin1Char('"') + QFileInfo(aList[j]).fileName() + QLatin1Char('"');
+            const QStringList unread = quotedNames(aList, i + 1);
             QString text = QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s\r\nInga medgivanden har lästs in "
                                              "från de valda filerna");
             platform::FmtArgs args = {QFileInfo(aList[i]).fileName(), e.message()};
@@ -192,7 +216,8 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
         CheckMandatePayees(*this, aList[i], payeesOf(documents[size_t(i)]));
     DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {mandates});
     for (qsizetype i = 0; i < aList.size(); ++i) {
-        importXmlMandates(documents[size_t(i)], aApprovedOnBGCOnline);
+        importXmlMandates(documents[size_t(i)], aApprovedOnBGCOnline,
+                          leftByALogStop(aList[i], quotedNames(aList, i + 1)));
         // Read again, the same file would create its new customers a second time.
         if (QFileInfo::exists(aList[i]))
             moveAnswerFile(aList[i], QStringLiteral("ImporteraXmlMedgivande"));
@@ -316,11 +341,29 @@ TXmlMandateChoices TData::LoadXmlMedgivande(const QDomElement& aMandate)
 
 bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnline)
 {
-    return importXmlMandates(readMandateDocument(aXml), aApprovedOnBGCOnline);
+    return importXmlMandates(readMandateDocument(aXml), aApprovedOnBGCOnline,
+                             QFileInfo::exists(aXml) ? leftByALogStop(aXml, {}) : QString());
 }
 
-bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline)
+bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGCOnline, const QString& aLeft)
 {
+    // No customer changes that the log file cannot name. A stop leaves the document, and
+    // its next import finds the customers written (by the payer or personal number they
+    // were given) and updates them instead of creating them again.
+    QStringList written;
+    const auto checkLogFile = [&] {
+        if (!LogLacksRows())
+            return;
+        QString left = aLeft;
+        if (!written.isEmpty())
+            left += platform::Format(written.size() == 1
+                                         ? QString::fromUtf8(" Medgivandet för kunden %s har redan förts in.")
+                                         : QString::fromUtf8(" Medgivandena för kunderna %s har redan förts in."),
+                                     {foundation::ListText(written)});
+        CheckLogFile(left.trimmed());
+    };
+    // Before the user is asked about mandates that could not be written.
+    checkLogFile();
     adk::TAdkDataSet& kunder = *FAdkKunder;
     if (!kunder.Active())
         kunder.MakeOpen();
@@ -452,6 +495,7 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
     for (cd.First(); !cd.Eof(); cd.Next()) {
         if (!field("Godkand")->AsBoolean())
             continue;
+        checkLogFile();
         const QString namn = field("NamnAdress1")->AsString();
         const QString nr = field("Kundnr")->AsString();
         QString closing;
@@ -521,9 +565,13 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 if (!bgc::SameAccount(kunder.FieldByName(accountField)->AsString(), field("Kontonr")->AsString()))
                     kunder.FieldByName(accountField)->SetAsString(field("Kontonr")->AsString());
             }
+            // Notes that end with the mandate's already got them from an import that
+            // stopped before it was done with the document.
             if (const QString info = field("Information")->AsString(); !info.isEmpty()) {
                 TField* notes = kunder.FieldByAdkIndex(kKundAnteckningar);
-                notes->SetAsString(notes->AsString() + QStringLiteral("\r\n") + info);
+                const QString added = QStringLiteral("\r\n") + info;
+                if (!notes->AsString().endsWith(added))
+                    notes->SetAsString(notes->AsString() + added);
             }
             // A mandate approved already leaves a customer on Autogiro terms on them (the
             // invoices' period with them).
@@ -539,10 +587,12 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
             throw;
         }
         kunder.RefreshAdkRow();
-        DoLogMessage(kLogInfo, true, closing, {namn, kunder.FieldByAdkIndex(kKundNr)->AsString()});
+        written << kunder.FieldByAdkIndex(kKundNr)->AsString();
+        DoLogMessage(kLogInfo, true, closing, {namn, written.back()});
         if (!keptOrgNo.isEmpty())
             DoLogMessage(kLogWarning, false, QStringLiteral("%s"), {keptOrgNo});
     }
+    checkLogFile();
     return true;
 }
 

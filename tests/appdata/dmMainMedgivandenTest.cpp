@@ -722,6 +722,121 @@ TEST_F(MandateProcesses, AnAnswerReadStopsOnceTheLogFileLacksARowAndTheNextReadN
     EXPECT_EQ(filesIn(processed()), QStringList{u("MEDAVI.txt")});
 }
 
+// Mended: the internet-bank and XML imports created and updated customers while the log
+// file could not take their rows. Each stops before the user is asked, before each
+// customer changes and after the last: a stop before anything leaves the chosen file (the
+// bank's file) where it is; a stop part-way leaves the XML file, and the customers written
+// are named. Its next import finds the customer the stopped one created, by payer number,
+// and ends with each customer once and their notes once, the file in "Behandlade".
+TEST_F(MandateProcesses, XmlImportsStopOnceTheLogFileLacksARowAndTheNextImportFinishes)
+{
+    const struct {
+        const char* what;
+        bool inetbank;
+        int stopAfter;         // customers written before the log file fails
+        const char* written;   // as the stop names them
+    } cases[] = {
+        {"web page, the log failing from the start", false, 0, ""},
+        {"web page, failing after the first customer", false, 1, " Medgivandet för kunden 4002 har redan förts in."},
+        {"web page, failing after the last customer", false, 3,
+         " Medgivandena för kunderna 4002, 4001 och 4003 har redan förts in."},
+        {"internet bank, the log failing from the start", true, 0, ""},
+        {"internet bank, failing after the first customer", true, 1,
+         " Medgivandet för kunden 4002 har redan förts in."},
+    };
+    const QString error = u("Kan inte skriva filen /arbete/AutoGiro.log.\r\nDisken är full.");
+    const QString stops =
+        u("\r\nLoggfilen kan inte skrivas, så körningen avbryts innan något mer ändras i Visma Administration.\r\n");
+    app::TData& data = connectedData();
+    int asked = 0;
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        ++asked;
+        this->data->LoadXmlMedgivande(m);
+        return true;
+    });
+    bool full = true;
+    int stopAfter = 0;
+    data.LogFileError = [&] {
+        const QStringList rows = allTexts();
+        const qsizetype written =
+            rows.filter(u("upplagd i Visma Administration")).size() + rows.filter(u("har uppdaterats")).size();
+        return full && written >= stopAfter ? error : QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u("DELETE FROM kund"));
+        QDir(xmlFolder()).removeRecursively();
+        QDir(fromBgc()).removeRecursively();
+        add({"4001", "Anna Ek", "PAG", "1234", "", "194001011230"});
+        QString file;
+        if (c.inetbank) {
+            file = put(fromBgc(), QStringLiteral("EMEDGIV.txt"),
+                       {InetOpening(), InetMandate("0000000000009999", "8327000012345678", "198112189876"),
+                        InetInfo("Ring först"), InetName("Åsa Öberg", ""), InetPostal("21212", "Malmö"),
+                        InetMandate("0000000000001234", "8327000000001111", "194001011230"), InetName("Anna Ek", ""),
+                        InetMandate("0000000000005678", "3300000000001955", ""), InetName("Bo Lind", ""), InetEnd(8)});
+        } else {
+            const QString xml = u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement>")
+                                + webMandate("9999", "8112189876", "Åsa Öberg", "333")
+                                + webMandate("1234", "4001011230", "Anna Ek", "12345")
+                                + webMandate("5678", "", "Bo Lind", "222") + u("</DocumentElement>");
+            file = put(xmlFolder(), QStringLiteral("webb.xml"), {});
+            platform::SaveBytesToFile(file, xml.toUtf8());
+        }
+        full = true;
+        stopAfter = c.stopAfter;
+        asked = 0;
+        log.clear();
+        const QString says = adktest::raised([&] {
+            if (c.inetbank)
+                data.LasInMedgivandeViaInternetbank(file, true);
+            else
+                data.ImporteraXmlMedgivanden({file}, true);
+        });
+        const QString kept = c.inetbank ? u("MEDGINETB_240315_1.xml") : u("webb.xml");
+        if (c.stopAfter == 0) {
+            const QString left = c.inetbank ? u("Filen \"EMEDGIV.txt\" har inte lästs in och ligger kvar.")
+                                            : u("Filen \"webb.xml\" ligger kvar i mappen \"Hämtade medgivanden\" och "
+                                                "läses in igen med \"Medgivande via hemsida\".");
+            EXPECT_EQ(says.toStdString(), (error + stops + left).toStdString());
+            EXPECT_EQ(asked, 0) << "no mandate shown that could not be written";
+            EXPECT_EQ(value(u("SELECT count(*) FROM kund")).toInt(), 1);
+            EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
+            EXPECT_TRUE(QFileInfo::exists(file));
+            if (c.inetbank) {
+                EXPECT_TRUE(QDir(xmlFolder()).entryList(QDir::Files).isEmpty()) << "no XML file kept";
+            }
+        } else {
+            const QString left = u("Filen \"%1\" ligger kvar i mappen \"Hämtade medgivanden\" och läses in igen med "
+                                   "\"Medgivande via hemsida\".%2")
+                                     .arg(kept, u(c.written));
+            EXPECT_EQ(says.toStdString(), (error + stops + left).toStdString());
+            EXPECT_EQ(col("namn", "4002"), u("Åsa Öberg"));
+            EXPECT_EQ(value(u("SELECT count(*) FROM kund")).toInt(), c.stopAfter == 1 ? 2 : 3);
+            EXPECT_EQ(col("betvillk", "4001"), c.stopAfter == 1 ? u("PAG") : u("AG"))
+                << "no customer changed after the log failed";
+            EXPECT_TRUE(QFileInfo::exists(xmlFolder() + kept));
+            EXPECT_EQ(QFileInfo::exists(file), !c.inetbank) << "the bank's file is done with once kept as XML";
+        }
+        EXPECT_FALSE(QFileInfo::exists(xmlFolder() + u("Behandlade/") + kept));
+
+        // The next import, the log whole again: the internet-bank file itself, or the XML file left.
+        full = false;
+        log.clear();
+        if (c.inetbank && c.stopAfter == 0)
+            data.LasInMedgivandeViaInternetbank(file, true);
+        else
+            data.ImporteraXmlMedgivanden({xmlFolder() + kept}, true);
+        EXPECT_EQ(value(u("SELECT group_concat(namn, '/') FROM (SELECT namn FROM kund ORDER BY kundnr)")).toString(),
+                  u("Anna Ek/Åsa Öberg/Bo Lind"))
+            << "each customer once";
+        EXPECT_EQ(col("betvillk", "4001"), u("AG"));
+        EXPECT_EQ(col("info", "4002"), u("\r\nRing först\r\n")) << "the notes once";
+        EXPECT_EQ(filesIn(xmlFolder() + u("Behandlade")), QStringList{kept});
+        EXPECT_TRUE(QDir(xmlFolder()).entryList(QDir::Files).isEmpty());
+    }
+}
+
 // Mended: a read finishing one that stopped counted the file by the records that had found
 // a customer ("av dess 2 poster" for a file of 3). It counts the file's records, and its
 // last row is an uninterrupted read's.
