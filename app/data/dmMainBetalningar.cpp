@@ -446,9 +446,9 @@ void logBookingsNotLogged(TData& aData, TPaymentJournal& aJournal, const QString
     aData.DoLogMessage(kLogWarning, false,
                        missing.size() == 1
                            ? QString::fromUtf8("Den här inbetalningen i filen \"%s\" bokfördes när loggfilen inte "
-                                               "kunde skrivas, och loggfilen saknar dess rad:")
+                                               "kunde skrivas, och dess rad kan saknas i loggfilen:")
                            : QString::fromUtf8("De här %d inbetalningarna i filen \"%s\" bokfördes när loggfilen inte "
-                                               "kunde skrivas, och loggfilen saknar deras rader:"),
+                                               "kunde skrivas, och deras rader kan saknas i loggfilen:"),
                        missing.size() == 1 ? platform::FmtArgs{aName} : platform::FmtArgs{int(missing.size()), aName});
     for (const std::size_t i : missing)
         aData.DoLogMessage(kLogHeading, false, QString::fromUtf8("Inbetalning gjort för \"%s\", belopp: %s"),

@@ -616,9 +616,9 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
             DoLogMessage(kLogWarning, false,
                          notLogged.size() == 1
                              ? QString::fromUtf8("Medgivandesvaret i filen \"%s\" för kunden %s fördes in när loggfilen "
-                                                 "inte kunde skrivas, och loggfilen saknar dess rader.")
+                                                 "inte kunde skrivas, och dess rader kan saknas i loggfilen.")
                              : QString::fromUtf8("Medgivandesvaren i filen \"%s\" för kunderna %s fördes in när "
-                                                 "loggfilen inte kunde skrivas, och loggfilen saknar deras rader."),
+                                                 "loggfilen inte kunde skrivas, och deras rader kan saknas i loggfilen."),
                          {QFileInfo(aFile).fileName(), foundation::ListText(customers)});
             try {
                 CheckLogFile();

@@ -717,7 +717,7 @@ TEST_F(MandateProcesses, AnAnswerReadStopsOnceTheLogFileLacksARowAndTheNextReadN
     EXPECT_EQ(data.BearbetaMedgivandesvar(file), 2);
     EXPECT_EQ(col("betvillk", "1001"), u("AG"));
     const QString named = u("Medgivandesvaret i filen \"MEDAVI.txt\" för kunden 1003 fördes in när loggfilen inte "
-                            "kunde skrivas, och loggfilen saknar dess rader.");
+                            "kunde skrivas, och dess rader kan saknas i loggfilen.");
     EXPECT_EQ(texts(app::kLogWarning).count(named), 1) << allTexts().join(u'\n').toStdString();
     EXPECT_EQ(filesIn(processed()), QStringList{u("MEDAVI.txt")});
 }

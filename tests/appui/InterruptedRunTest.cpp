@@ -1436,6 +1436,6 @@ TEST_F(InterruptedRun, AReadWhoseLogFillsItsDiskStopsBeforeTheNextPaymentAndTheN
     EXPECT_EQ(bookedSince(before), approved);
     EXPECT_EQ(paymentsNamed(log()), approvedNamed) << "each payment named once";
     EXPECT_FALSE(QFileInfo::exists(report));
-    EXPECT_TRUE(log().contains(u("bokfördes när loggfilen inte kunde skrivas, och loggfilen saknar dess rad:")))
+    EXPECT_TRUE(log().contains(u("bokfördes när loggfilen inte kunde skrivas, och dess rad kan saknas i loggfilen:")))
         << log().toStdString();
 }
