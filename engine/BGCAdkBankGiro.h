@@ -232,6 +232,9 @@ public:
     // booked is never booked again, also when a later one raises. Stopped by AfterEach,
     // the payments not tried leave the list too.
     void SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach = {});
+    // The log message (format and arguments) that names a booked payment, as
+    // SkrivBetalningarTillAdmin logs it.
+    static std::pair<QString, platform::FmtArgs> BookedPaymentMessage(int aFakturanr, TOre aBelopp);
 
     // True when XmlDoc is assigned; raises "Internt fel: Xmldokument saknas." otherwise.
     bool CheckXmlDoc() const;

@@ -260,11 +260,17 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach)
         }
         ++done;
         saidLast.clear();
-        LogMsg(kLogHeading, QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
-               {QString::number(p.Fakturanr()), amount});
+        const auto [format, args] = BookedPaymentMessage(p.Fakturanr(), p.Belopp());
+        LogMsg(kLogHeading, format, args);
         if (AfterEach && !AfterEach(done - 1, true))
             done = FKundInbet.size();
     }
+}
+
+std::pair<QString, platform::FmtArgs> TAdkBankGiro::BookedPaymentMessage(int aFakturanr, TOre aBelopp)
+{
+    return {QStringLiteral("Inbetalning gjort för \"%s\", belopp: %s"),
+            {QString::number(aFakturanr), aBelopp.Format(kAmountPattern)}};
 }
 
 } // namespace bgc

@@ -69,12 +69,7 @@ TAnswerJournal TAnswerJournal::Load(const QString& aFile)
         r.Damaged(r.LineNo() - 1);
     j.FNotLogged.assign(j.FChoices.size(), false);
     while (!r.AtEnd()) {
-        const QByteArray* tag = nullptr;
-        for (const QByteArray* t : {&kAppliedTag, &kAppliedUnloggedTag, &kLoggedTag})
-            if (!tag && r.At(*t))
-                tag = t;
-        if (!tag)
-            r.Damaged(r.LineNo());
+        const QByteArray* tag = &r.TagAt({kAppliedTag, kAppliedUnloggedTag, kLoggedTag});
         const qint64 index = r.Next(*tag).toLongLong(&ok);
         if (!ok || index < 0 || index >= qint64(j.FChoices.size())
             || j.FChoices[std::size_t(index)].kind != TChoice::Customer

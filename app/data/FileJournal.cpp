@@ -109,6 +109,14 @@ bool TJournalReader::At(const QByteArray& aTag) const
     return !AtEnd() && FLines[FNext].startsWith(aTag);
 }
 
+const QByteArray& TJournalReader::TagAt(std::initializer_list<std::reference_wrapper<const QByteArray>> aTags) const
+{
+    for (const QByteArray& tag : aTags)
+        if (At(tag))
+            return tag;
+    Damaged(LineNo());
+}
+
 void TJournalReader::Damaged(qsizetype aLineNo) const
 {
     FDamaged(FJournal, QString::fromUtf8("rad %1").arg(aLineNo));

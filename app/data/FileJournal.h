@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 namespace app {
 
@@ -46,6 +47,8 @@ public:
     QByteArray Next(const QByteArray& aTag);
     // Whether the next line carries aTag.
     bool At(const QByteArray& aTag) const;
+    // Which of aTags the next line carries; the line is damaged when it carries none.
+    const QByteArray& TagAt(std::initializer_list<std::reference_wrapper<const QByteArray>> aTags) const;
     bool AtEnd() const { return FNext >= FLines.size(); }
     // The 1-based number of the next line.
     qsizetype LineNo() const { return FNext + 1; }

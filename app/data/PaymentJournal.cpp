@@ -126,12 +126,7 @@ TPaymentJournal TPaymentJournal::Load(const QString& aReport)
     if (r.Next(kCountTag).toLongLong(&ok) != qint64(j.FPayments.size()) || !ok)
         r.Damaged(r.LineNo() - 1);
     while (!r.AtEnd()) {
-        const QByteArray* tag = nullptr;
-        for (const QByteArray* t : {&kBookedTag, &kBookedUnloggedTag, &kLoggedTag})
-            if (!tag && r.At(*t))
-                tag = t;
-        if (!tag)
-            r.Damaged(r.LineNo());
+        const QByteArray* tag = &r.TagAt({kBookedTag, kBookedUnloggedTag, kLoggedTag});
         const qint64 index = r.Next(*tag).toLongLong(&ok);
         if (!ok || index < 0 || index >= qint64(j.FPayments.size()))
             r.Damaged(r.LineNo() - 1);

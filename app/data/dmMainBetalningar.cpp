@@ -450,10 +450,11 @@ void logBookingsNotLogged(TData& aData, TPaymentJournal& aJournal, const QString
                            : QString::fromUtf8("De här %d inbetalningarna i filen \"%s\" bokfördes när loggfilen inte "
                                                "kunde skrivas, och deras rader kan saknas i loggfilen:"),
                        missing.size() == 1 ? platform::FmtArgs{aName} : platform::FmtArgs{int(missing.size()), aName});
-    for (const std::size_t i : missing)
-        aData.DoLogMessage(kLogHeading, false, QString::fromUtf8("Inbetalning gjort för \"%s\", belopp: %s"),
-                           {QString::number(payments[i].Fakturanr),
-                            bgc::TOre(payments[i].Ore).Format(QStringLiteral("# ##0.00"))});
+    for (const std::size_t i : missing) {
+        const auto [format, args] =
+            bgc::TAdkBankGiro::BookedPaymentMessage(payments[i].Fakturanr, bgc::TOre(payments[i].Ore));
+        aData.DoLogMessage(kLogHeading, false, format, args);
+    }
     aData.CheckLogFile();
     for (const std::size_t i : missing)
         aJournal.RecordLogged(i);
