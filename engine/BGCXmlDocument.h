@@ -24,11 +24,27 @@ private:
 // Deeper than any mandate document nests its elements (document, mandate, group, item,
 // value), with room to spare.
 constexpr int kXmlMandateMaxDepth = 32;
+// Far more attributes on one element, and namespaces declared around one element, than a
+// mandate document (one attribute at most) or a reply of the mandate download service
+// carries.
+constexpr int kXmlMandateMaxAttributes = 100;
 
-// Why an XML mandate text cannot be a mandate document, told before it is parsed into a
-// tree: elements nested deeper than MaxDepth (a file nested a hundred thousand levels
-// would hold the window for minutes in the tree parser). Nothing when the text may be
-// parsed; a text that is not well-formed is left to the tree parser's own message.
-std::optional<QString> XmlNestingProblem(const QByteArray& Bytes, int MaxDepth = kXmlMandateMaxDepth);
+// Why an XML text is no document the program reads, found in one pass over its bytes
+// before any of Qt's XML readers sees them: their time grows as the square of one
+// element's attributes, of the namespaces declared around an element and of the attributes
+// a document type declares, and a declared entity multiplies the text read. Refused are
+// elements nested deeper than MaxDepth, an element with more than MaxAttributes attributes
+// or namespace declarations in force, and a document type that declares entities or
+// attributes; the text says so and names the line ("Xml-dokumentet har ... (rad 2)").
+// The bytes are read in the encoding Qt's readers take (byte-order mark, a UTF-16 start,
+// the declared encoding). Nothing when the text may be parsed; a text that is not
+// well-formed is left to the parser's own message.
+std::optional<QString> XmlShapeProblem(const QByteArray& Bytes, int MaxDepth = kXmlMandateMaxDepth,
+                                       int MaxAttributes = kXmlMandateMaxAttributes);
+
+// The same, told of an XML mandate text ("... och kan inte vara ett dokument med
+// medgivanden.").
+std::optional<QString> XmlMandateProblem(const QByteArray& Bytes, int MaxDepth = kXmlMandateMaxDepth,
+                                         int MaxAttributes = kXmlMandateMaxAttributes);
 
 } // namespace bgc

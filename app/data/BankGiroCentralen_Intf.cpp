@@ -1,6 +1,7 @@
 #include "app/data/BankGiroCentralen_Intf.h"
 
 #include "app/data/HttpClient.h"
+#include "engine/BGCXmlDocument.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -65,6 +66,10 @@ TSoapAnswer ReadSoapAnswer(const QByteArray& xml, const QString& ns, const QStri
                            const QString& resultElement)
 {
     TSoapAnswer answer;
+    if (const std::optional<QString> hostile = bgc::XmlShapeProblem(xml)) {
+        answer.parseError = *hostile;
+        return answer;
+    }
     QXmlStreamReader r(xml);
     bool inBody = false;
     bool inResponse = false;

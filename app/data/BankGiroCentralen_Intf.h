@@ -77,7 +77,8 @@ struct TSoapAnswer {
 
 // Reads a SOAP 1.1 reply: the text of resultElement inside responseElement (namespace ns)
 // of the envelope's body, or the body's fault; parseError (the parser's message and
-// where) when the text is not well-formed XML up to its end.
+// where) when the text is not well-formed XML up to its end, or why a text no reply can
+// be is not parsed (bgc::XmlShapeProblem).
 TSoapAnswer ReadSoapAnswer(const QByteArray& xml, const QString& ns, const QString& responseElement,
                            const QString& resultElement);
 

@@ -80,9 +80,10 @@ QDomDocument readMandateDocument(const QString& aXml)
     } else {
         bytes = aXml.toUtf8();
     }
-    // Refused before a tree is built: a hostile depth would hold the window for minutes.
-    if (const std::optional<QString> deep = bgc::XmlNestingProblem(bytes))
-        throw platform::Exception(*deep);
+    // Refused before a tree is built: a hostile depth or count of attributes would hold the
+    // window for minutes.
+    if (const std::optional<QString> hostile = bgc::XmlMandateProblem(bytes))
+        throw platform::Exception(*hostile);
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;

@@ -193,7 +193,8 @@ TEST_F(DownloaderProxyTest, FaultsAndBrokenAnswersRaiseWithTheirReason)
 }
 
 // A result read before the document turned out broken is no result: a cut answer, junk
-// after it or an entity bomb gave "no mandates" as a success.
+// after it or an entity bomb gave "no mandates" as a success. A reply no answer of the
+// service can be (more attributes on one element than any carries) is not parsed at all.
 TEST_F(DownloaderProxyTest, DamagedAnswerIsAnErrorCarryingTheParsersMessage)
 {
     const QByteArray whole = response("Fetch", "&lt;medgivanden/&gt;");
@@ -203,6 +204,9 @@ TEST_F(DownloaderProxyTest, DamagedAnswerIsAnErrorCarryingTheParsersMessage)
         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchResponse xmlns=\""
         + kDownloaderNamespace.toUtf8() + "\"><FetchResult>&e;</FetchResult></FetchResponse></soap:Body></soap:Envelope>";
+    QByteArray many;
+    for (int i = 0; i < 200; ++i)
+        many += " a" + QByteArray::number(i) + "=\"\"";
     const struct {
         const char* what;
         QByteArray body;   // sent whole, with its own length
@@ -213,6 +217,8 @@ TEST_F(DownloaderProxyTest, DamagedAnswerIsAnErrorCarryingTheParsersMessage)
                                       + whole.mid(whole.indexOf("</FetchResult>") + 14)},
         {"junk after the envelope", whole + "</soap:Envelope>"},
         {"entity bomb", bomb},
+        {"an element with more attributes than any reply carries",
+         response("Fetch", "&lt;medgivanden/&gt;").replace("<FetchResult>", "<FetchResult" + many + ">")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

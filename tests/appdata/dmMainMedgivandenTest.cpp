@@ -406,9 +406,10 @@ TEST_F(MandateProcesses, InternetBankMandatesBecomeCustomersThroughTheirXmlFile)
     EXPECT_EQ(filesIn(xmlFolder() + QStringLiteral("Behandlade")), QStringList{QStringLiteral("MEDGINETB_240315_1.xml")});
 }
 
-// A file nested deeper than any mandate document is refused before it is parsed into a
-// tree, at once however deep it goes; it stays where it is and no question is asked.
-// One as deep as a mandate document may nest is read.
+// A file nested deeper than any mandate document, or with more attributes on one element
+// than any mandate carries, is refused before it is parsed into a tree, at once however
+// deep it goes; it stays where it is and no question is asked. One as deep as a mandate
+// document may nest is read.
 TEST_F(MandateProcesses, XmlMandateFilesNestedTooDeeplyAreRefusedBeforeParsing)
 {
     app::TData& data = connectedData();
@@ -438,6 +439,14 @@ TEST_F(MandateProcesses, XmlMandateFilesNestedTooDeeplyAreRefusedBeforeParsing)
         EXPECT_LT(timer.elapsed(), 2000);
         EXPECT_TRUE(QFileInfo::exists(file));
     }
+    QByteArray attributes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DocumentElement><MedgivandeViaHemsida";
+    for (int i = 0; i < 60000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    platform::SaveBytesToFile(file, attributes + "/></DocumentElement>");
+    EXPECT_EQ(adktest::raised([&] { data.ImporteraXmlMedgivanden({file}, false); }),
+              u("Xml-dokumentet har ett element med fler än 100 attribut (rad 2) och kan inte vara ett dokument med "
+                "medgivanden."));
+    EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(asked, 0);
     platform::SaveBytesToFile(file, nested(32));
     data.ImporteraXmlMedgivanden({file}, false);
