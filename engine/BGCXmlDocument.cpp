@@ -28,7 +28,16 @@ QString resolved(QStringView aValue)
 {
     QString text;
     for (qsizetype i = 0; i < aValue.size(); ++i) {
-        const qsizetype semicolon = aValue[i] == u'&' ? aValue.indexOf(u';', i) : -1;
+        // Only the name's own characters are looked through for its ';': a value of many
+        // '&' costs no more than its length.
+        qsizetype semicolon = -1;
+        if (aValue[i] == u'&') {
+            qsizetype j = i + 1;
+            while (j < aValue.size() && (aValue[j].isLetterOrNumber() || aValue[j] == u'#'))
+                ++j;
+            if (j < aValue.size() && aValue[j] == u';')
+                semicolon = j;
+        }
         if (semicolon < 0) {
             text += aValue[i];
             continue;
@@ -331,12 +340,7 @@ private:
 std::optional<QString> XmlShapeProblem(const QByteArray& Bytes, int MaxDepth, int MaxAttributes)
 {
     const TXmlReadings readings = readingsOf(Bytes);
-    if (readings.Declared && readings.Declared->Text != readings.First.Text)
-        if (std::optional<QString> p = TShapeScanner(*readings.Declared, MaxDepth, MaxAttributes).Run())
-            return p;
-    // The first decoding too, whatever the declaration: a declaration the readers take
-    // otherwise than read here leaves nothing unchecked.
-    return TShapeScanner(readings.First, MaxDepth, MaxAttributes).Run();
+    return TShapeScanner(readings.Declared ? *readings.Declared : readings.First, MaxDepth, MaxAttributes).Run();
 }
 
 std::optional<QString> XmlMandateProblem(const QByteArray& Bytes, int MaxDepth, int MaxAttributes)
