@@ -236,9 +236,9 @@ private:
                 } else if (rest.startsWith(u"<?")) {
                     wellFormedSoFar = skipPast(2, u"?>");
                 } else if (rest.startsWith(u"<!ENTITY") || rest.startsWith(u"<!ATTLIST")) {
-                    return platform::Format(QStringLiteral("Xml-dokumentet har en dokumenttypsdeklaration som deklarerar "
-                                                  "entiteter eller attribut (rad %d)"),
-                                   {line});
+                    return platform::Format(QStringLiteral("Xml-dokumentet har en dokumenttypsdeklaration som "
+                                                           "deklarerar entiteter eller attribut (rad %d)"),
+                                            {line});
                 } else {
                     wellFormedSoFar = declaration();
                 }
@@ -285,7 +285,7 @@ private:
         wellFormedSoFar = false;
         if (qsizetype(declaredAt.size()) >= maxDepth)
             return platform::Format(QStringLiteral("Xml-dokumentet har element i fler än %d nivåer (rad %d)"),
-                           {maxDepth, line});
+                                    {maxDepth, line});
         ++i;
         while (i < s.size() && !isXmlSpace(s[i]) && s[i] != u'>' && s[i] != u'/')
             ++i;
@@ -314,13 +314,14 @@ private:
             if (key.isEmpty())
                 return std::nullopt;
             if (++attributes > maxAttributes)
-                return platform::Format(QStringLiteral("Xml-dokumentet har ett element med fler än %d attribut (rad %d)"),
-                               {maxAttributes, line});
+                return platform::Format(
+                    QStringLiteral("Xml-dokumentet har ett element med fler än %d attribut (rad %d)"),
+                    {maxAttributes, line});
             if (key == u"xmlns" || key.startsWith(u"xmlns:")) {
                 if (declaredInForce + ++declared > maxAttributes)
-                    return platform::Format(QStringLiteral("Xml-dokumentet har fler än %d namnrymder deklarerade för ett "
-                                                  "element (rad %d)"),
-                                   {maxAttributes, line});
+                    return platform::Format(QStringLiteral("Xml-dokumentet har fler än %d namnrymder deklarerade "
+                                                           "för ett element (rad %d)"),
+                                            {maxAttributes, line});
             }
             skipSpace();
             if (i == s.size() || s[i] != u'=')

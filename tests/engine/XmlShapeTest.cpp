@@ -115,8 +115,9 @@ TEST(XmlShape, DocumentsAMandateDocumentCanBePass)
          kDeclaration
              + "<NewDataSet>\n<xs:schema id=\"NewDataSet\" xmlns=\"\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                "xmlns:msdata=\"urn:schemas-microsoft-com:xml-msdata\">\n"
-               "<xs:element name=\"NewDataSet\" msdata:IsDataSet=\"true\" msdata:MainDataTable=\"MedgivandeViaHemsida\" "
-               "msdata:UseCurrentLocale=\"true\"><xs:complexType><xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">"
+               "<xs:element name=\"NewDataSet\" msdata:IsDataSet=\"true\" "
+               "msdata:MainDataTable=\"MedgivandeViaHemsida\" msdata:UseCurrentLocale=\"true\"><xs:complexType>"
+               "<xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">"
                "<xs:element name=\"Bankgironr\" type=\"xs:string\" minOccurs=\"0\" /></xs:choice></xs:complexType>"
                "</xs:element></xs:schema>\n"
              + kWebMandate + "</NewDataSet>\n"},
@@ -124,7 +125,8 @@ TEST(XmlShape, DocumentsAMandateDocumentCanBePass)
                                           "<m:Bankgironr>0050501055</m:Bankgironr></m:MedgivandeViaHemsida>"
                                           "</m:DocumentElement>"},
         {"attributes in a comment", mandateDocument("<!-- " + markup + " \" ' -->\n")},
-        {"attributes in a CDATA section", mandateDocument("<Information><![CDATA[" + markup + " \" <!-- ]]></Information>\n")},
+        {"attributes in a CDATA section",
+         mandateDocument("<Information><![CDATA[" + markup + " \" <!-- ]]></Information>\n")},
         {"attributes in a processing instruction", mandateDocument("<?note " + markup + " \" ?>\n")},
         {"'>', quotes and markup in attribute values",
          mandateDocument("<Namn_adress ID='1 > \"2\"' Typ=\"&lt;x a='' b=''&gt; '\">Eva</Namn_adress>\n")},
@@ -134,8 +136,8 @@ TEST(XmlShape, DocumentsAMandateDocumentCanBePass)
              + mandateDocument().mid(kDeclaration.size())},
         {"100 attributes on one element", mandateDocument("<x" + attributes(100) + "/>\n")},
         {"100 namespaces declared for one element",
-         mandateDocument("<x" + attributes(60, 0, "xmlns:p", "urn:p") + "><y" + attributes(40, 60, "xmlns:p", "urn:p") + "/></x>"
-                         + "<x" + attributes(100, 0, "xmlns:p", "urn:p") + "/>\n")},
+         mandateDocument("<x" + attributes(60, 0, "xmlns:p", "urn:p") + "><y" + attributes(40, 60, "xmlns:p", "urn:p")
+                         + "/></x><x" + attributes(100, 0, "xmlns:p", "urn:p") + "/>\n")},
         {"32 levels", nested(32)},
         {"UTF-16, little-endian, with its byte-order mark", inUtf16(mandateDocument(), false, true)},
         {"UTF-16, big-endian, with its byte-order mark", inUtf16(mandateDocument(), true, true)},
@@ -187,7 +189,8 @@ TEST(XmlShape, DocumentsNoMandateDocumentCanBeAreRefusedNamingTheLine)
         {"UTF-16 declared in an ASCII declaration", switched("UTF-16"), tooMany.arg(1)},
         {"UTF-16 declared by a character reference", switched("UTF&#45;16"), tooMany.arg(1)},
         {"101 namespaces declared for one element",
-         kDeclaration + "<r" + attributes(60, 0, "xmlns:p", "urn:p") + ">\n<s" + attributes(41, 60, "xmlns:p", "urn:p") + "/></r>",
+         kDeclaration + "<r" + attributes(60, 0, "xmlns:p", "urn:p") + ">\n<s" + attributes(41, 60, "xmlns:p", "urn:p")
+             + "/></r>",
          QStringLiteral("Xml-dokumentet har fler än 100 namnrymder deklarerade för ett element (rad 3) och kan inte "
                         "vara ett dokument med medgivanden.")},
         {"33 levels", nested(33),
