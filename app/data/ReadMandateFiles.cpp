@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -88,10 +90,33 @@ QList<QByteArray> listLines(const QString& aList)
     return lines;
 }
 
+// The first record in aHead, the first bytes of a file (all of them when aWhole): its text
+// without trailing blanks, after any line end (CR, LF or CR LF) and blank lines; none
+// when the head cannot tell it, its line going on past the head or holding bytes beyond
+// ASCII, whose text depends on how the whole file decodes.
+std::optional<QString> headRecord(const QByteArray& aHead, bool aWhole)
+{
+    for (qsizetype start = 0; start < aHead.size();) {
+        qsizetype end = start;
+        while (end < aHead.size() && aHead.at(end) != '\r' && aHead.at(end) != '\n')
+            ++end;
+        if (end == aHead.size() && !aWhole)
+            return std::nullopt;
+        const QByteArrayView line = QByteArrayView(aHead).sliced(start, end - start);
+        if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; }))
+            return std::nullopt;
+        if (const QString record = platform::TrimRight(QString::fromLatin1(line)); !record.isEmpty())
+            return record;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 // A file in aFolder other than aFile with the records of aContent; empty when there is
-// none. A file is read whole only when its first record is aContent's.
+// none. A file is read whole only when its first record may be aContent's.
 QString copyWithRecordsIn(const QString& aFolder, const QString& aFile, const TMandateContent& aContent)
 {
+    constexpr qint64 kHead = 4096;
     const QString first = firstRecord(aContent.lines);
     const QString self = QFileInfo(aFile).absoluteFilePath();
     for (const QFileInfo& k : QDir(aFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
@@ -100,11 +125,9 @@ QString copyWithRecordsIn(const QString& aFolder, const QString& aFile, const TM
         QFile f(k.absoluteFilePath());
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        QByteArray head = f.read(4096);
-        if (const qsizetype end = head.indexOf('\n'); end >= 0)
-            head.truncate(end);
-        const QString headRecord = platform::TrimRight(platform::DecodeText(head));
-        if (!headRecord.isEmpty() && headRecord != first)
+        const QByteArray head = f.read(kHead);
+        const std::optional<QString> record = headRecord(head, head.size() < kHead || f.atEnd());
+        if (record && *record != first)
             continue;
         try {
             if (recordsIdentity(platform::LoadLinesFromFile(k.absoluteFilePath())) == aContent.records)
@@ -146,18 +169,21 @@ std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString
     const QByteArray self = field(QFileInfo(aFile).absoluteFilePath());
     std::optional<TEarlierRead> whole;
     bool readElsewhere = false;   // by another company
+    bool listedHere = false;      // a read of this company, begun or whole
     QStringList begun;            // this company's reads of the content, in the list's order
     for (const QByteArray& line : listLines(aList)) {
         const QList<QByteArray> f = line.split(kSeparator);
         if (f.size() >= 5 && f.at(0) == kBegunTag) {
             if (!aContent.Is(f.at(1)) || !aData.IsCompanyFolder(QString::fromUtf8(f.at(3))))
                 continue;
+            listedHere = true;
             begun << QString::fromUtf8(f.at(4));
             // A read whole before this file's stopped read began was known when it began.
             if (aResuming && f.at(4) == self)
                 whole.reset();
         } else if (f.size() >= 4 && (aContent.Is(f.at(0)) || (f.size() >= 5 && aContent.Is(f.at(4))))) {
             if (aData.IsCompanyFolder(QString::fromUtf8(f.at(2)))) {
+                listedHere = true;
                 whole.emplace();
                 whole->when = QString::fromUtf8(f.at(1));
                 whole->name = QString::fromUtf8(f.at(3));
@@ -167,44 +193,74 @@ std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString
         }
     }
 
+    // Each folder once, however its path is written: the file's own is often "Från BGC".
+    QStringList folders;
+    QSet<QString> foldersSeen;
+    for (const QString& folder : aFolders) {
+        const QFileInfo info(folder);
+        const QString key = info.canonicalFilePath().isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                                                               : info.canonicalFilePath();
+        if (!foldersSeen.contains(key)) {
+            foldersSeen.insert(key);
+            folders << folder;
+        }
+    }
+
     // A read stopped part-way that another file of the content began: listed, or the
     // journal of an earlier version beside a file in one of the folders.
     QStringList candidates;
     for (auto it = begun.crbegin(); it != begun.crend(); ++it)
         candidates << *it;
     const QString suffix = TAnswerJournal::FileFor(QString());
-    for (const QString& folder : aFolders) {
+    for (const QString& folder : std::as_const(folders)) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden, QDir::Name))
             candidates << dir.absoluteFilePath(name.chopped(suffix.size()));
     }
     QSet<QString> seen{QFileInfo(aFile).absoluteFilePath()};
+    std::optional<TEarlierRead> finished;   // told by a journal its read left behind
     for (const QString& candidate : std::as_const(candidates)) {
         const QString file = QFileInfo(candidate).absoluteFilePath();
         if (seen.contains(file))
             continue;
         seen.insert(file);
-        if (!QFileInfo::exists(TAnswerJournal::FileFor(file)))
+        const QString journalFile = TAnswerJournal::FileFor(file);
+        if (!QFileInfo::exists(journalFile))
             continue;
         try {
             const TAnswerJournal journal = TAnswerJournal::Load(file);
-            if (aData.IsCompanyFolder(journal.Company()) && aContent.Is(journal.FileIdentity())) {
-                TEarlierRead stopped;
-                stopped.kind = TEarlierRead::Stopped;
-                stopped.file = file;
-                stopped.applied = journal.AppliedCount();
-                stopped.records = journal.Choices().size();
-                return stopped;
+            if (!aData.IsCompanyFolder(journal.Company()) || !aContent.Is(journal.FileIdentity()))
+                continue;
+            // Every record written and the file gone to "Behandlade": a read whole, stopped
+            // before its journal went.
+            if (journal.UnwrittenCount() == 0 && !QFileInfo::exists(file)) {
+                if (!finished) {
+                    finished.emplace();
+                    finished->when = platform::FormatDateTime(
+                        QStringLiteral("yyyy-mm-dd hh:nn"),
+                        platform::FromQDateTime(QFileInfo(journalFile).lastModified()));
+                    finished->name = QFileInfo(file).fileName();
+                }
+                continue;
             }
+            TEarlierRead stopped;
+            stopped.kind = TEarlierRead::Stopped;
+            stopped.file = file;
+            stopped.applied = journal.AppliedCount();
+            stopped.records = journal.Choices().size();
+            return stopped;
         } catch (const platform::Exception&) {
             // A damaged journal is told when its own file is read.
         }
     }
+    // Its last record written is when the read was whole, where the list does not say.
+    if (finished && !listedHere)
+        whole = finished;
     if (whole || aResuming || readElsewhere)
         return whole;
 
     // Read before the list was kept: known by a copy, whichever company read it.
-    for (const QString& folder : aFolders) {
+    for (const QString& folder : std::as_const(folders)) {
         const QString processed = QDir(folder).absoluteFilePath(kFolderProcessed);
         if (const QString copy = copyWithRecordsIn(processed, aFile, aContent); !copy.isEmpty()) {
             TEarlierRead found;

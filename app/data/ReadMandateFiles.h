@@ -65,11 +65,12 @@ QString ReadMandateFilesList(const QString& aFilesRoot);
 
 // What this company did with aContent before this read of aFile, as the list aList and
 // the journals say: another file of the content whose read stopped, else its last read
-// whole. With aResuming (this read finishes aFile's own stopped read) only a read whole
-// recorded after that read began counts. A new read of a content the list knows of no
-// company is also known by a copy in "Behandlade" of the folders aFolders, where the
-// journals of earlier versions, which the list does not name, are looked for too. A
-// list that cannot be read raises.
+// whole (where the list names no read of it here, the journal a read whole left when its
+// file had gone to "Behandlade" tells it). With aResuming (this read finishes aFile's own
+// stopped read) only a read whole recorded after that read began counts. A new read of a
+// content the list knows of no company is also known by a copy in "Behandlade" of the
+// folders aFolders, where the journals of earlier versions, which the list does not name,
+// are looked for too; each folder is read once. A list that cannot be read raises.
 std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString& aList,
                                                const TMandateContent& aContent, const QString& aFile,
                                                bool aResuming, const QStringList& aFolders);

@@ -1,5 +1,6 @@
 #include "app/data/UnfinishedFile.h"
 
+#include "app/data/AnswerJournal.h"
 #include "app/data/CompanyIdentity.h"
 #include "app/data/PaymentJournal.h"
 #include "app/data/dmMain.h"
@@ -242,6 +243,29 @@ void RemoveFinishedBookings(TData& aData, const QString& aFolder)
                                QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, "
                                                  "där alla dess inbetalningar bokfördes, och har tagits bort."),
                                {name, dir.dirName()});
+    }
+}
+
+void RemoveFinishedAnswers(TData& aData, const QString& aFolder)
+{
+    const QDir dir(aFolder);
+    const QString ext = TAnswerJournal::FileFor(QString());
+    for (const QString& name : dir.entryList({QLatin1Char('*') + ext}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString file = dir.filePath(name.chopped(ext.size()));
+        if (pathTaken(file))
+            continue;
+        try {
+            const TAnswerJournal journal = TAnswerJournal::Load(file);
+            if (!aData.IsCompanyFolder(journal.Company()) || journal.UnwrittenCount() > 0)
+                continue;
+        } catch (const platform::Exception&) {
+            continue;   // not ours to judge
+        }
+        if (TAnswerJournal::Remove(file))
+            aData.DoLogMessage(kLogWarning, false,
+                               QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, "
+                                                 "där filen \"%s\" lästes in helt, och har tagits bort."),
+                               {name, dir.dirName(), QFileInfo(file).fileName()});
     }
 }
 

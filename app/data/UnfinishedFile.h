@@ -92,6 +92,11 @@ void RemoveLeftovers(TData& aData, const QString& aFolder, const QString& aPrefi
 // stopped between the move and the journal's removal left. Run under the company lock.
 void RemoveFinishedBookings(TData& aData, const QString& aFolder);
 
+// Removes, logged, the journals of mandate answers in aFolder of this company whose file is
+// no longer there (moved to "Behandlade") and whose records are all written: what a read
+// stopped between the move and the journal's removal left. Run under the company lock.
+void RemoveFinishedAnswers(TData& aData, const QString& aFolder);
+
 // The unfinished files of this company whose names begin with aPrefix in aFolder, in name
 // order; one without a record of its company (written before companies were recorded)
 // counts as this company's. Another company's are left alone, each named in the log.

@@ -465,6 +465,16 @@ void TData::moveAnswerFile(const QString& aFile, const QString& aTag)
 namespace {
 
 const char* const kKillAfterAnswers = "AGX_FAULT_KILL_AFTER_ANSWERS";   // n: answers written, the n-th not recorded
+const char* const kKillAfterAnswerFileMove = "AGX_FAULT_KILL_AFTER_ANSWER_FILE_MOVE";   // "1": moved, journal kept
+
+// What a killed read of this company left beside the file: side copies of its journal's
+// saves, and the journal of a file read whole and moved.
+void removeAnswerLeftovers(TData& aData, const QString& aFile)
+{
+    const QString folder = QFileInfo(aFile).absolutePath() + QLatin1Char('/');
+    RemoveLeftovers(aData, folder, QString());
+    RemoveFinishedAnswers(aData, folder);
+}
 
 // The journal a stopped read of aFile left, to be finished; none when there is none, or
 // when another file of the name left one whose records are all written (it is removed).
@@ -588,6 +598,7 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
     CheckBankgiroSetting();
     bgc::TAdkBankGiro& bg = *FBG;
     FLastAnswerFileComplete = false;
+    removeAnswerLeftovers(*this, aFile);
     TMandateContent content;
     try {
         content = ReadMandateContent(aFile);
@@ -677,8 +688,9 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
         // named in the log and would find none the next time either: an answer sets a
         // state, so moving the file loses nothing, but the run says what it left undone.
         // The journal goes after the file: a stop between the two leaves a journal whose
-        // records are all written, which the next read of a file of the name removes.
+        // records are all written, which the company's next read in the folder removes.
         moveAnswerFile(aFile, QStringLiteral("BearbetaMedgivandesvar"));
+        TKillSwitch(kKillAfterAnswerFileMove).Reached(1);
         if (!TAnswerJournal::Remove(aFile))
             DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" kunde inte tas bort."),
                          {TAnswerJournal::FileFor(aFile)});

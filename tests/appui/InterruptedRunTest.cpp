@@ -1058,61 +1058,71 @@ TEST_F(InterruptedRun, AMandateAnswerFileChangedAfterAKilledReadIsRefusedSayingS
 // new, writing every answer again (the cancellation over the request), and the original's
 // read, finished afterwards, wrote its rest once more. The copy is refused naming the
 // killed read, in the log and on standard error, and changes nothing; the original's
-// read then writes only what the killed one left.
+// read then writes only what the killed one left. A copy in "Från BGC" of a file read in
+// a folder of its own is led to the killed read by the list of files read alone.
 TEST_F(InterruptedRun, ACopyOfAFileWhoseReadWasKilledIsNotReadAsNew)
 {
-    makeDemo(QStringLiteral("copy"));
-    const QStringList nr = firstCustomers(3);
-    ASSERT_EQ(nr.size(), 3);
-    exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
-    exec(QStringLiteral("UPDATE kund SET betvillk = 'MAG-V' WHERE kundnr = '%1'").arg(nr[0]));
-    exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2')").arg(nr[1], nr[2]));
-    const auto terms = [&](const QString& kundnr) {
-        QSqlQuery t(QSqlDatabase::database(m_sql));
-        EXPECT_TRUE(t.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(kundnr)) && t.next());
-        return t.value(0).toString();
-    };
-    const auto payer = [&](int i) { return nr[i].rightJustified(16, u'0').toLatin1(); };
-    QStringList lines;
-    for (const QString& l : {mandatelayout::NewAdviceOpening(),
-                             mandatelayout::NewAdvice(payer(0).constData(), "03", "33"),
-                             mandatelayout::NewAdvice(payer(1).constData(), "04", "32"),
-                             mandatelayout::NewAdvice(payer(2).constData(), "04", "32"), mandatelayout::AdviceEnd(3)})
-        lines << mandatelayout::Stripped(l);
-    const QString file = fromBgc() + u("MEDAVI.txt");
-    platform::SaveLinesToFile(file, lines);
+    const struct {
+        const char* what;
+        const char* folder;   // of the file read, below the demo; none: "Från BGC"
+    } cases[] = {{"the copy beside the file", nullptr}, {"the file in a folder of its own", "Svar"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDemo(QStringLiteral("copy%1").arg(&c - cases));
+        const QStringList nr = firstCustomers(3);
+        ASSERT_EQ(nr.size(), 3);
+        exec(QStringLiteral("UPDATE kund SET anm2 = kundnr"));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'MAG-V' WHERE kundnr = '%1'").arg(nr[0]));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG-V' WHERE kundnr IN ('%1', '%2')").arg(nr[1], nr[2]));
+        const auto terms = [&](const QString& kundnr) {
+            QSqlQuery t(QSqlDatabase::database(m_sql));
+            EXPECT_TRUE(t.exec(QStringLiteral("SELECT betvillk FROM kund WHERE kundnr = '%1'").arg(kundnr)) && t.next());
+            return t.value(0).toString();
+        };
+        const auto payer = [&](int i) { return nr[i].rightJustified(16, u'0').toLatin1(); };
+        QStringList lines;
+        for (const QString& l : {mandatelayout::NewAdviceOpening(),
+                                 mandatelayout::NewAdvice(payer(0).constData(), "03", "33"),
+                                 mandatelayout::NewAdvice(payer(1).constData(), "04", "32"),
+                                 mandatelayout::NewAdvice(payer(2).constData(), "04", "32"), mandatelayout::AdviceEnd(3)})
+            lines << mandatelayout::Stripped(l);
+        const QString folder = c.folder ? m_demo + QLatin1Char('/') + u(c.folder) + QLatin1Char('/') : fromBgc();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + u("MEDAVI.txt");
+        platform::SaveLinesToFile(file, lines);
 
-    ASSERT_TRUE(run("AGX_FAULT_KILL_AFTER_ANSWERS", 2, "/medgivandesvar", file).killed);
-    ASSERT_TRUE(QFileInfo::exists(file + u(".inforing")));
-    ASSERT_NE(terms(nr[0]), QStringLiteral("MAG-V"));
-    ASSERT_NE(terms(nr[1]), QStringLiteral("BAG-V"));
-    ASSERT_EQ(terms(nr[2]), QStringLiteral("BAG-V"));
-    exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG' WHERE kundnr = '%1'").arg(nr[0]));
+        ASSERT_TRUE(run("AGX_FAULT_KILL_AFTER_ANSWERS", 2, "/medgivandesvar", file).killed);
+        ASSERT_TRUE(QFileInfo::exists(file + u(".inforing")));
+        ASSERT_NE(terms(nr[0]), QStringLiteral("MAG-V"));
+        ASSERT_NE(terms(nr[1]), QStringLiteral("BAG-V"));
+        ASSERT_EQ(terms(nr[2]), QStringLiteral("BAG-V"));
+        exec(QStringLiteral("UPDATE kund SET betvillk = 'BAG' WHERE kundnr = '%1'").arg(nr[0]));
 
-    const QString copy = fromBgc() + u("svar 2.txt");
-    ASSERT_TRUE(QFile::copy(file, copy));
-    const std::unique_ptr<QProcess> p =
-        start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/medgivandesvar"}, copy);
-    ASSERT_TRUE(p->waitForFinished(180000));
-    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(p->exitCode(), 0);
-    EXPECT_EQ(terms(nr[0]), QStringLiteral("BAG")) << "the request asked for by hand is undone";
-    EXPECT_EQ(terms(nr[2]), QStringLiteral("BAG-V"));
-    EXPECT_TRUE(QFileInfo::exists(copy));
-    const QString why = u("Filen \"svar 2.txt\" har samma innehåll som \"%1\", vars inläsning avbröts, och har inte "
-                          "lästs in. Läs in den filen så slutförs den inläsningen.")
-                            .arg(QDir::toNativeSeparators(file));
-    const QString err = QString::fromUtf8(p->readAllStandardError());
-    EXPECT_TRUE(err.contains(why)) << err.toStdString();
-    EXPECT_TRUE(log().contains(why)) << log().toStdString();
+        const QString copy = fromBgc() + u("svar 2.txt");
+        ASSERT_TRUE(QFile::copy(file, copy));
+        const std::unique_ptr<QProcess> p =
+            start(nullptr, 0, {"/nosplash", "/workfolder", m_work, "/ftg", m_company, "/medgivandesvar"}, copy);
+        ASSERT_TRUE(p->waitForFinished(180000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p->exitCode(), 0);
+        EXPECT_EQ(terms(nr[0]), QStringLiteral("BAG")) << "the request asked for by hand is undone";
+        EXPECT_EQ(terms(nr[2]), QStringLiteral("BAG-V"));
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        const QString why = u("Filen \"svar 2.txt\" har samma innehåll som \"%1\", vars inläsning avbröts, och har inte "
+                              "lästs in. Läs in den filen så slutförs den inläsningen.")
+                                .arg(QDir::toNativeSeparators(file));
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_TRUE(err.contains(why)) << err.toStdString();
+        EXPECT_TRUE(log().contains(why)) << log().toStdString();
 
-    const Outcome o = run(nullptr, 0, "/medgivandesvar", file);
-    EXPECT_FALSE(o.killed);
-    EXPECT_EQ(o.status, 0) << log().toStdString();
-    EXPECT_EQ(terms(nr[0]), QStringLiteral("BAG")) << "written by the killed read and written again";
-    EXPECT_EQ(terms(nr[2]), terms(nr[1]));
-    EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_FALSE(QFileInfo::exists(file + u(".inforing")));
+        const Outcome o = run(nullptr, 0, "/medgivandesvar", file);
+        EXPECT_FALSE(o.killed);
+        EXPECT_EQ(o.status, 0) << log().toStdString();
+        EXPECT_EQ(terms(nr[0]), QStringLiteral("BAG")) << "written by the killed read and written again";
+        EXPECT_EQ(terms(nr[2]), terms(nr[1]));
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(file + u(".inforing")));
+    }
 }
 
 // Mended: an answer file read once and read again from the command line under another
