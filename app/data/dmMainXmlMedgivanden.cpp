@@ -176,23 +176,21 @@ QString leftByALogStop(const QString& aFile, const QStringList& aUnread)
 
 } // namespace
 
-void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline)
+TXmlMandateDocuments TData::CheckXmlMedgivanden(const QStringList& aList)
 {
-    if (aList.isEmpty())
-        return;
+    TXmlMandateDocuments checked;
+    checked.files = aList;
     // Every item is read before the first is imported: the count is of mandates, and a
     // document that cannot be read stops the import before anything is written.
-    std::vector<QDomDocument> documents;
-    int mandates = 0;
     for (qsizetype i = 0; i < aList.size(); ++i) {
         try {
-            documents.push_back(readMandateDocument(aList[i]));
+            checked.documents.push_back(readMandateDocument(aList[i]));
             // Read as nothing, the document would be filed as read and the run a success.
-            if (mandateCount(documents.back()) == 0)
+            if (mandateCount(checked.documents.back()) == 0)
                 throw platform::Exception(platform::Format(
                     QString::fromUtf8("Inga medgivanden hittades i Xml-dokumentet: dess rotelement \"%s\" har inget "
                                       "element \"MedgivandeViaHemsida\" eller \"MedgivandeViaInternetbank\"."),
-                    {documents.back().documentElement().tagName()}));
+                    {checked.documents.back().documentElement().tagName()}));
         } catch (const platform::Exception& e) {
             if (aList.size() == 1)
                 throw;
@@ -208,20 +206,33 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
             }
             throw platform::Exception(platform::Format(text + QLatin1Char('.'), args));
         }
-        mandates += mandateCount(documents.back());
+        checked.mandates += mandateCount(checked.documents.back());
     }
     // Another payee's mandates would create or change this company's customers: asked
     // about before the first document is imported.
     for (qsizetype i = 0; i < aList.size(); ++i)
-        CheckMandatePayees(*this, aList[i], payeesOf(documents[size_t(i)]));
-    DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {mandates});
-    for (qsizetype i = 0; i < aList.size(); ++i) {
-        importXmlMandates(documents[size_t(i)], aApprovedOnBGCOnline,
-                          leftByALogStop(aList[i], quotedNames(aList, i + 1)));
+        CheckMandatePayees(*this, aList[i], payeesOf(checked.documents[size_t(i)]));
+    return checked;
+}
+
+void TData::ImporteraXmlMedgivanden(const TXmlMandateDocuments& aChecked, bool aApprovedOnBGCOnline)
+{
+    const QStringList& files = aChecked.files;
+    if (files.isEmpty())
+        return;
+    DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {aChecked.mandates});
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        importXmlMandates(aChecked.documents[size_t(i)], aApprovedOnBGCOnline,
+                          leftByALogStop(files[i], quotedNames(files, i + 1)));
         // Read again, the same file would create its new customers a second time.
-        if (QFileInfo::exists(aList[i]))
-            moveAnswerFile(aList[i], QStringLiteral("ImporteraXmlMedgivande"));
+        if (QFileInfo::exists(files[i]))
+            moveAnswerFile(files[i], QStringLiteral("ImporteraXmlMedgivande"));
     }
+}
+
+void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline)
+{
+    ImporteraXmlMedgivanden(CheckXmlMedgivanden(aList), aApprovedOnBGCOnline);
 }
 
 int TData::importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline)
