@@ -528,6 +528,8 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         }
         foundation::Breathe(true);
         QString keptOrgNo;   // said after the closing line, which takes the place of the last
+        QString termsSaid;   // likewise
+        bool newAccount = false;
         try {
             const auto write = [&](const char* lock, const char* value, int adkField) {
                 if (!field(lock)->AsBoolean())
@@ -573,8 +575,11 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 if (accountField.isEmpty())
                     throw platform::Exception(
                         QStringLiteral("Inget fält har valts för kundens bankkontonummer i inställningarna."));
-                if (!bgc::SameAccount(kunder.FieldByName(accountField)->AsString(), field("Kontonr")->AsString()))
-                    kunder.FieldByName(accountField)->SetAsString(field("Kontonr")->AsString());
+                TField* account = kunder.FieldByName(accountField);
+                if (!bgc::SameAccount(account->AsString(), field("Kontonr")->AsString())) {
+                    newAccount = !Trim(account->AsString()).remove(QLatin1Char(',')).isEmpty();
+                    account->SetAsString(field("Kontonr")->AsString());
+                }
             }
             // Notes that end with the mandate's already got them from an import that
             // stopped before it was done with the document.
@@ -584,14 +589,30 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 if (!notes->AsString().endsWith(added))
                     notes->SetAsString(notes->AsString() + added);
             }
-            // A mandate approved already leaves a customer on Autogiro terms on them (the
-            // invoices' period with them).
+            // A customer on Autogiro terms has its mandate at Bankgirot: requested again,
+            // it would come back as registered already and leave the customer waiting,
+            // outside every order. It keeps its terms (the invoices' period with them)
+            // unless the mandate brings another account than the one it holds: Bankgirot
+            // takes an account only with a new mandate, requested unless approved already.
             TField* terms = kunder.FieldByAdkIndex(kKundBetvillk);
-            if (!aApprovedOnBGCOnline)
+            const QString held = Trim(terms->AsString());
+            const bool onAutogiro = field("Status")->AsInteger() != 0
+                                    && bgc::IsAutogiroBetvillk(held, agPattern, standardAG);
+            if (onAutogiro && (aApprovedOnBGCOnline || !newAccount)) {
+                termsSaid = platform::Format(
+                    QString::fromUtf8("\"%s\" (%s) har redan autogiro och behåller betalningsvillkoret \"%s\"."),
+                    {namn, nr, held});
+            } else if (!aApprovedOnBGCOnline) {
                 terms->SetAsString(QStringLiteral("BAG"));
-            else if (field("Status")->AsInteger() == 0
-                     || !bgc::IsAutogiroBetvillk(terms->AsString(), agPattern, standardAG))
+                if (onAutogiro)
+                    termsSaid = platform::Format(
+                        QString::fromUtf8("\"%s\" (%s) hade autogiro med betalningsvillkoret \"%s\" för ett annat "
+                                          "konto. Medgivandet för kontot \"%s\" begärs hos Bankgirot med \"Begär "
+                                          "autogiro\": betalningsvillkoret är nu \"BAG\"."),
+                        {namn, nr, held, field("Kontonr")->AsString()});
+            } else {
                 terms->SetAsString(QStringLiteral("AG"));
+            }
             kunder.Post();
         } catch (...) {
             kunder.Cancel();
@@ -602,6 +623,8 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         DoLogMessage(kLogInfo, true, closing, {namn, written.back()});
         if (!keptOrgNo.isEmpty())
             DoLogMessage(kLogWarning, false, QStringLiteral("%s"), {keptOrgNo});
+        if (!termsSaid.isEmpty())
+            DoLogMessage(kLogInfo, false, QStringLiteral("%s"), {termsSaid});
     }
     checkLogFile();
     return true;

@@ -98,6 +98,102 @@ protected:
     std::unique_ptr<app::TMainForm> form;
 };
 
+// Mended: a customer on Autogiro terms that sent a web-form mandate for the account it
+// has went to "BAG" unless the answer was "Ja", the log saying only that it was updated;
+// the next "Begär autogiro" asked Bankgirot for the mandate it holds, whose answer
+// (already registered) left the customer waiting and its invoices out of every order. It
+// keeps its terms whatever the answer, and the log says so. A mandate for an account the
+// customer does not hold is a new mandate for Bankgirot: requested unless approved
+// already, and said so; an account the user keeps ("Rör ej") is the customer's still.
+TEST_F(MandateImports, ACustomerOnAutogiroTermsKeepsThemForTheAccountItHas)
+{
+    const QString kept = u("\"Anna Ek\" (4001) har redan autogiro och behåller betalningsvillkoret \"%1\".");
+    const QString renewed = u("\"Anna Ek\" (4001) hade autogiro med betalningsvillkoret \"%1\" för ett annat konto. "
+                              "Medgivandet för kontot \"8327,2222226\" begärs hos Bankgirot med \"Begär autogiro\": "
+                              "betalningsvillkoret är nu \"BAG\".");
+    const struct {
+        const char* what;
+        const char* terms;          // the customer's before
+        const char* clearing;       // the mandate's account
+        const char* account;
+        int online;                 // the answer to the question about the online service
+        bool keepAccount;           // "Rör ej" ticked for the account
+        const char* termsAfter;
+        const char* accountAfter;
+        QString said;               // the row about the terms; empty: none
+    } cases[] = {
+        {"the account it has, not approved online", "AG", "5000", "1111116", platform::mrNo, false, "AG",
+         "5000,1111116", kept.arg(u("AG"))},
+        {"the account it has, approved online", "AG", "5000", "1111116", platform::mrYes, false, "AG", "5000,1111116",
+         kept.arg(u("AG"))},
+        {"a period's terms, the account with its leading zeros", "AG_M", "5000", "0001111116", platform::mrNo, false,
+         "AG_M", "5000,1111116", kept.arg(u("AG_M"))},
+        {"another account, not approved online", "AG", "8327", "2222226", platform::mrNo, false, "BAG",
+         "8327,2222226", renewed.arg(u("AG"))},
+        {"another account kept out by the user", "AG", "8327", "2222226", platform::mrNo, true, "AG", "5000,1111116",
+         kept.arg(u("AG"))},
+        {"another account, approved online", "AG", "8327", "2222226", platform::mrYes, false, "AG", "8327,2222226",
+         kept.arg(u("AG"))},
+        {"a customer not on Autogiro", "PAG", "5000", "1111116", platform::mrNo, false, "BAG", "5000,1111116",
+         QString()},
+        {"waiting for its answer", "BAG-V", "5000", "1111116", platform::mrYes, false, "AG", "5000,1111116",
+         QString()},
+    };
+    openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u("DELETE FROM kund"));
+        add({"4001", "Anna Ek", c.terms, "12345", "5000,1111116", "194001011230"});
+        const QString file = webForm("webb.xml", "12345", c.clearing, c.account);
+        const int rowsBefore = form->LogView()->RowCount();
+        person->messages.clear();
+        person->pushFiles({file});
+        person->pushMessage(c.online);
+        bool shown = false;
+        approveNext(&shown, [&](TCompareCustWXmlInfoDialog& dlg) {
+            EXPECT_EQ(dlg.HeaderText(), u("Befintlig kund"));
+            if (c.keepAccount)
+                control<QCheckBox>(dlg, "KontonrLasCB")->click();
+        });
+        trigger("LasInXmlMedgivandeA");
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(person->allAnswered());
+        EXPECT_EQ(col("betvillk", u("4001")), u(c.termsAfter));
+        EXPECT_EQ(col("anm1", u("4001")), u(c.accountAfter));
+        const QStringList rows = logged().mid(rowsBefore);
+        EXPECT_TRUE(rows.contains(u("\"Anna Ek\" (4001) har uppdaterats."))) << rows.join(QStringLiteral("\n")).toStdString();
+        const QStringList said = rows.filter(u("betalningsvillkoret"));
+        EXPECT_EQ(said, c.said.isEmpty() ? QStringList() : QStringList{c.said}) << rows.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(xmlFolder() + u("Behandlade/webb.xml")));
+        QDir(xmlFolder() + u("Behandlade")).removeRecursively();
+    }
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
+// The same through "Medgivande via Internetbank", whose mandates are imported by the same
+// road once the bank's file is kept as XML.
+TEST_F(MandateImports, AnInternetBankMandateLeavesACustomerOnAutogiroTermsOnThem)
+{
+    using namespace mandatelayout;
+    add({"4001", "Anna Ek", "AG", "12345", "5000,1111116", "194001011230"});
+    const QString file = inetbankFile("EMEDGIV.txt", {InetOpening(),
+                                                      InetMandate("0000000000012345", "5000000001111116",
+                                                                  "194001011230"),
+                                                      InetName("Anna Ek", ""), InetEnd(2)});
+    openWindow();
+    person->pushFiles({file});
+    person->pushMessage(platform::mrNo);
+    bool shown = false;
+    approveNext(&shown);
+    trigger("LasInMedgivandeViaInetbankA");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(col("betvillk", u("4001")), u("AG"));
+    EXPECT_EQ(col("anm1", u("4001")), u("5000,1111116"));
+    EXPECT_TRUE(logged().contains(u("\"Anna Ek\" (4001) har redan autogiro och behåller betalningsvillkoret \"AG\".")))
+        << logged().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(fromBgc() + u("Behandlade/EMEDGIV.txt")));
+}
+
 // Mended: both imports asked whether the mandates were approved in Bankgirot's online
 // service before they found that a file would be refused, and then refused it. Every
 // chosen file is read and checked first (a document without a mandate, a damaged
