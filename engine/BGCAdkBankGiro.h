@@ -335,6 +335,8 @@ public:
     // customer could be debited by it. Each is logged as an error, and named in
     // InetbankLeftOut.
     void LasInMedgivandeViaInternetbank(const QStringList& aRader);
+    // The whole-file check that read makes first: a damaged file is logged and raised.
+    void CheckMedgivandeViaInternetbank(const QStringList& aRader);
     // The log lines of the mandates the last internet-bank file held and the document
     // did not take.
     const QStringList& InetbankLeftOut() const { return FInetbankLeftOut; }

@@ -125,13 +125,18 @@ TFMedgivandeViaInetbankSlutpostTK59 TAdkBankGiro::FSlutpostMedgivInetbank(const 
     return r;
 }
 
+void TAdkBankGiro::CheckMedgivandeViaInternetbank(const QStringList& aRader)
+{
+    if (const std::optional<TFileProblem> p = CheckInetbankFile(aRader))
+        LogAndRaise(kLogError, p->text + QStringLiteral(" Filen har inte lästs in."), p->args);
+}
+
 void TAdkBankGiro::LasInMedgivandeViaInternetbank(const QStringList& aRader)
 {
     FInetbankSkipped.clear();
     FInetbankLeftOut.clear();
     // Checked whole first: a damaged file puts no mandate into the document.
-    if (const std::optional<TFileProblem> p = CheckInetbankFile(aRader))
-        LogAndRaise(kLogError, p->text + QStringLiteral(" Filen har inte lästs in."), p->args);
+    CheckMedgivandeViaInternetbank(aRader);
     FInetbankSkipping = false;
     FInetbankLine = 0;
     for (const QString& rad : aRader) {

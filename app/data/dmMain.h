@@ -23,6 +23,7 @@
 #include "platform/DataSet.h"
 #include "platform/Format.h"
 
+#include <QDomDocument>
 #include <QHash>
 #include <QDomElement>
 #include <QObject>
@@ -30,6 +31,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace bgc {
 class TAdkBankGiro;
@@ -93,6 +95,14 @@ struct TXmlMandateChoices {
     QStringList payer;
     QStringList account;
     QStringList persnr;
+};
+
+// The XML mandate files chosen, read and checked: each file's document, in order, and
+// the mandates they hold.
+struct TXmlMandateDocuments {
+    QStringList files;
+    std::vector<QDomDocument> documents;
+    int mandates = 0;
 };
 
 // Shows one XML mandate beside the customer it was matched to and lets the user decide;
@@ -390,8 +400,19 @@ public:
     // to standard error. While the log file lacks rows the bank's file stays, or, once its
     // XML file is kept, that file stays for "Medgivande via hemsida".
     int LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline);
-    // "Medgivande via hemsida": every XML file of the list imported, then moved to "Behandlade";
+    // Its steps: the file read and checked before anything is asked or written (a damaged
+    // file raises, another payee's is asked about, No raising), giving its lines; then
+    // those lines read.
+    QStringList CheckMedgivandeViaInternetbank(const QString& aFile);
+    int LasInMedgivandeViaInternetbank(const QString& aFile, const QStringList& aChecked, bool aApprovedOnBGCOnline);
+    // "Medgivande via hemsida", its first step: every XML file of the list read and
+    // checked before anything is asked or written. A document that cannot be read or
+    // holds no mandate raises; another payee's is asked about (No raises).
+    TXmlMandateDocuments CheckXmlMedgivanden(const QStringList& aList);
+    // Its second: every checked document imported, its file then moved to "Behandlade";
     // while the log file lacks rows the file being imported and those after it stay.
+    void ImporteraXmlMedgivanden(const TXmlMandateDocuments& aChecked, bool aApprovedOnBGCOnline);
+    // Both steps.
     void ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline);
     // One XML text (or the file of that name): each mandate matched to a customer, shown
     // to CompareXmlMandate, and the approved ones written to the company. Always true.

@@ -722,15 +722,26 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
 
 // ---- Internet-bank and XML mandates -----------------------------------------------------------
 
-int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline)
+QStringList TData::CheckMedgivandeViaInternetbank(const QString& aFile)
 {
     CheckBankgiroSetting();
     const QStringList lines = platform::LoadLinesFromFile(aFile);
+    FBG->CheckMedgivandeViaInternetbank(lines);
     CheckMandateFilePayee(*this, aFile, lines, true);
+    return lines;
+}
+
+int TData::LasInMedgivandeViaInternetbank(const QString& aFile, bool aApprovedOnBGCOnline)
+{
+    return LasInMedgivandeViaInternetbank(aFile, CheckMedgivandeViaInternetbank(aFile), aApprovedOnBGCOnline);
+}
+
+int TData::LasInMedgivandeViaInternetbank(const QString& aFile, const QStringList& aChecked, bool aApprovedOnBGCOnline)
+{
     QDomDocument& doc = FXmlMedgivDok->Document();
     doc.clear();
     try {
-        FBG->LasInMedgivandeViaInternetbank(lines);
+        FBG->LasInMedgivandeViaInternetbank(aChecked);
         // Nothing is kept or moved while the log file lacks rows: the bank's file stays.
         CheckLogFile(platform::Format(QString::fromUtf8("Filen \"%s\" har inte lästs in och ligger kvar."),
                                       {QFileInfo(aFile).fileName()}));

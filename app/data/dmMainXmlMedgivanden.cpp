@@ -177,23 +177,21 @@ QString leftByALogStop(const QString& aFile, const QStringList& aUnread)
 
 } // namespace
 
-void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline)
+TXmlMandateDocuments TData::CheckXmlMedgivanden(const QStringList& aList)
 {
-    if (aList.isEmpty())
-        return;
+    TXmlMandateDocuments checked;
+    checked.files = aList;
     // Every item is read before the first is imported: the count is of mandates, and a
     // document that cannot be read stops the import before anything is written.
-    std::vector<QDomDocument> documents;
-    int mandates = 0;
     for (qsizetype i = 0; i < aList.size(); ++i) {
         try {
-            documents.push_back(readMandateDocument(aList[i]));
+            checked.documents.push_back(readMandateDocument(aList[i]));
             // Read as nothing, the document would be filed as read and the run a success.
-            if (mandateCount(documents.back()) == 0)
+            if (mandateCount(checked.documents.back()) == 0)
                 throw platform::Exception(platform::Format(
                     QString::fromUtf8("Inga medgivanden hittades i Xml-dokumentet: dess rotelement \"%s\" har inget "
                                       "element \"MedgivandeViaHemsida\" eller \"MedgivandeViaInternetbank\"."),
-                    {documents.back().documentElement().tagName()}));
+                    {checked.documents.back().documentElement().tagName()}));
         } catch (const platform::Exception& e) {
             if (aList.size() == 1)
                 throw;
@@ -209,20 +207,33 @@ void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBG
             }
             throw platform::Exception(platform::Format(text + QLatin1Char('.'), args));
         }
-        mandates += mandateCount(documents.back());
+        checked.mandates += mandateCount(checked.documents.back());
     }
     // Another payee's mandates would create or change this company's customers: asked
     // about before the first document is imported.
     for (qsizetype i = 0; i < aList.size(); ++i)
-        CheckMandatePayees(*this, aList[i], payeesOf(documents[size_t(i)]));
-    DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {mandates});
-    for (qsizetype i = 0; i < aList.size(); ++i) {
-        importXmlMandates(documents[size_t(i)], aApprovedOnBGCOnline,
-                          leftByALogStop(aList[i], quotedNames(aList, i + 1)));
+        CheckMandatePayees(*this, aList[i], payeesOf(checked.documents[size_t(i)]));
+    return checked;
+}
+
+void TData::ImporteraXmlMedgivanden(const TXmlMandateDocuments& aChecked, bool aApprovedOnBGCOnline)
+{
+    const QStringList& files = aChecked.files;
+    if (files.isEmpty())
+        return;
+    DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {aChecked.mandates});
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        importXmlMandates(aChecked.documents[size_t(i)], aApprovedOnBGCOnline,
+                          leftByALogStop(files[i], quotedNames(files, i + 1)));
         // Read again, the same file would create its new customers a second time.
-        if (QFileInfo::exists(aList[i]))
-            moveAnswerFile(aList[i], QStringLiteral("ImporteraXmlMedgivande"));
+        if (QFileInfo::exists(files[i]))
+            moveAnswerFile(files[i], QStringLiteral("ImporteraXmlMedgivande"));
     }
+}
+
+void TData::ImporteraXmlMedgivanden(const QStringList& aList, bool aApprovedOnBGCOnline)
+{
+    ImporteraXmlMedgivanden(CheckXmlMedgivanden(aList), aApprovedOnBGCOnline);
 }
 
 int TData::importXmlFile(const QString& aFile, bool aApprovedOnBGCOnline)
@@ -518,6 +529,8 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         }
         foundation::Breathe(true);
         QString keptOrgNo;   // said after the closing line, which takes the place of the last
+        QString termsSaid;   // likewise
+        bool newAccount = false;
         try {
             const auto write = [&](const char* lock, const char* value, int adkField) {
                 if (!field(lock)->AsBoolean())
@@ -563,8 +576,11 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 if (accountField.isEmpty())
                     throw platform::Exception(
                         QStringLiteral("Inget fält har valts för kundens bankkontonummer i inställningarna."));
-                if (!bgc::SameAccount(kunder.FieldByName(accountField)->AsString(), field("Kontonr")->AsString()))
-                    kunder.FieldByName(accountField)->SetAsString(field("Kontonr")->AsString());
+                TField* account = kunder.FieldByName(accountField);
+                if (!bgc::SameAccount(account->AsString(), field("Kontonr")->AsString())) {
+                    newAccount = !Trim(account->AsString()).remove(QLatin1Char(',')).isEmpty();
+                    account->SetAsString(field("Kontonr")->AsString());
+                }
             }
             // Notes that end with the mandate's already got them from an import that
             // stopped before it was done with the document.
@@ -574,14 +590,30 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
                 if (!notes->AsString().endsWith(added))
                     notes->SetAsString(notes->AsString() + added);
             }
-            // A mandate approved already leaves a customer on Autogiro terms on them (the
-            // invoices' period with them).
+            // A customer on Autogiro terms has its mandate at Bankgirot: requested again,
+            // it would come back as registered already and leave the customer waiting,
+            // outside every order. It keeps its terms (the invoices' period with them)
+            // unless the mandate brings another account than the one it holds: Bankgirot
+            // takes an account only with a new mandate, requested unless approved already.
             TField* terms = kunder.FieldByAdkIndex(kKundBetvillk);
-            if (!aApprovedOnBGCOnline)
+            const QString held = Trim(terms->AsString());
+            const bool onAutogiro = field("Status")->AsInteger() != 0
+                                    && bgc::IsAutogiroBetvillk(held, agPattern, standardAG);
+            if (onAutogiro && (aApprovedOnBGCOnline || !newAccount)) {
+                termsSaid = platform::Format(
+                    QString::fromUtf8("\"%s\" (%s) har redan autogiro och behåller betalningsvillkoret \"%s\"."),
+                    {namn, nr, held});
+            } else if (!aApprovedOnBGCOnline) {
                 terms->SetAsString(QStringLiteral("BAG"));
-            else if (field("Status")->AsInteger() == 0
-                     || !bgc::IsAutogiroBetvillk(terms->AsString(), agPattern, standardAG))
+                if (onAutogiro)
+                    termsSaid = platform::Format(
+                        QString::fromUtf8("\"%s\" (%s) hade autogiro med betalningsvillkoret \"%s\" för ett annat "
+                                          "konto. Medgivandet för kontot \"%s\" begärs hos Bankgirot med \"Begär "
+                                          "autogiro\": betalningsvillkoret är nu \"BAG\"."),
+                        {namn, nr, held, field("Kontonr")->AsString()});
+            } else {
                 terms->SetAsString(QStringLiteral("AG"));
+            }
             kunder.Post();
         } catch (...) {
             kunder.Cancel();
@@ -592,6 +624,8 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         DoLogMessage(kLogInfo, true, closing, {namn, written.back()});
         if (!keptOrgNo.isEmpty())
             DoLogMessage(kLogWarning, false, QStringLiteral("%s"), {keptOrgNo});
+        if (!termsSaid.isEmpty())
+            DoLogMessage(kLogInfo, false, QStringLiteral("%s"), {termsSaid});
     }
     checkLogFile();
     return true;

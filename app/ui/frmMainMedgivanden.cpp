@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace app {
 
@@ -100,13 +101,17 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
             ShowProcessStatus(kReadingInetbMandates);
             checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbank);
             connectForProcess(*this, *Data, kReadingInetbMandates);
+            // Asked only about files that will be read.
+            std::vector<QStringList> checked;
+            for (const QString& file : files)
+                checked.push_back(Data->CheckMedgivandeViaInternetbank(file));
             const std::optional<bool> approved = askApprovedOnBgcOnline();
             if (!approved)
                 return TProcessEnd::peStopped;
             // A mandate the file held but that could not be read makes the run no success.
             int leftOut = 0;
-            for (const QString& file : files)
-                leftOut += Data->LasInMedgivandeViaInternetbank(file, *approved);
+            for (qsizetype i = 0; i < files.size(); ++i)
+                leftOut += Data->LasInMedgivandeViaInternetbank(files[i], checked[size_t(i)], *approved);
             return leftOut == 0 ? TProcessEnd::peDone : TProcessEnd::peIncomplete;
         },
         .CleanUp = [&] {
@@ -128,10 +133,12 @@ void TMainForm::LasInXmlMedgivandeAExecute(QAction* Sender)
             const QStringList files = OpenXmlMedgivDialog.Files;
             checkEveryFile(*Data, files, bgc::agcMedgivandeViaInetbankXml);
             connectForProcess(*this, *Data, {});
+            // Asked only about documents that will be imported.
+            const TXmlMandateDocuments checked = Data->CheckXmlMedgivanden(files);
             const std::optional<bool> approved = askApprovedOnBgcOnline();
             if (!approved)
                 return TProcessEnd::peStopped;
-            Data->ImporteraXmlMedgivanden(files, *approved);
+            Data->ImporteraXmlMedgivanden(checked, *approved);
             return TProcessEnd::peDone;
         },
     });

@@ -636,7 +636,6 @@ TEST_F(MandateActions, AnotherPayeesWebFormMandatesAreImportedOnlyWhenTheUserSay
         const QString file = webForm("5805-6201");
         answerer->messages.clear();
         answerer->pushFiles({file});
-        answerer->pushMessage(platform::mrYes);   // approved in Bankgirot's service
         if (answerer == person)
             answerer->pushMessage(platform::mrNo);
         int shown = 0;
@@ -646,9 +645,9 @@ TEST_F(MandateActions, AnotherPayeesWebFormMandatesAreImportedOnlyWhenTheUserSay
         });
         action("LasInXmlMedgivandeA")->trigger();
         EXPECT_EQ(shown, 0) << "a mandate was shown";
-        ASSERT_GE(answerer->messages.size(), 2u);
-        EXPECT_EQ(answerer->messages[1].text, question.arg(file));
-        EXPECT_EQ(answerer->messages[1].defaultButton, platform::mbNo);
+        ASSERT_GE(answerer->messages.size(), 1u);
+        EXPECT_EQ(answerer->messages[0].text, question.arg(file)) << "asked before the online service";
+        EXPECT_EQ(answerer->messages[0].defaultButton, platform::mbNo);
         EXPECT_TRUE(QFileInfo::exists(file));
         EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
         EXPECT_EQ(col("anm1", "4001"), u(""));
@@ -724,9 +723,8 @@ TEST_F(MandateActions, AWebFormDocumentIsReadByItsElementsLocalNamesAndOneWithou
                                    .toUtf8());
     person->messages.clear();
     person->pushFiles({none});
-    person->pushMessage(platform::mrYes);
     action("LasInXmlMedgivandeA")->trigger();
-    ASSERT_FALSE(person->messages.empty());
+    ASSERT_EQ(person->messages.size(), 1u) << "nothing asked";
     EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError);
     EXPECT_TRUE(person->messages.back().text.contains(
         u("Inga medgivanden hittades i Xml-dokumentet: dess rotelement \"DocumentElement\" har inget element "
@@ -745,7 +743,6 @@ TEST_F(MandateActions, AWebFormDocumentIsReadByItsElementsLocalNamesAndOneWithou
                                     .toUtf8());
     person->messages.clear();
     person->pushFiles({payee});
-    person->pushMessage(platform::mrYes);
     person->pushMessage(platform::mrNo);
     int compared = 0;
     d().setCompareXmlMandate([&compared](const QDomElement&) {
@@ -754,10 +751,10 @@ TEST_F(MandateActions, AWebFormDocumentIsReadByItsElementsLocalNamesAndOneWithou
     });
     action("LasInXmlMedgivandeA")->trigger();
     EXPECT_EQ(compared, 0) << "a mandate was shown";
-    ASSERT_GE(person->messages.size(), 2u);
-    EXPECT_TRUE(person->messages[1].text.startsWith(
+    ASSERT_GE(person->messages.size(), 1u);
+    EXPECT_TRUE(person->messages[0].text.startsWith(
         u("Filen \"%1\" har medgivanden för bankgironummer 5805-6201").arg(payee)))
-        << person->messages[1].text.toStdString();
+        << person->messages[0].text.toStdString();
     EXPECT_EQ(col("betvillk", "4001"), u("PAG"));
     EXPECT_TRUE(QFileInfo::exists(payee));
 
