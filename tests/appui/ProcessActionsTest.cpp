@@ -883,6 +883,8 @@ TEST_F(ProcessActions, SideCopiesAKilledSaveLeftOutsideTillBgcAreRemovedByTheRoa
 // A converted report's file left "Till Admin" when the accounting program imported it.
 // Converting the same report again would reconcile its payments twice: the user is asked,
 // "Nej" (the default) leaves it where it is and ends the run incomplete, "Ja" converts it.
+// So too when the report is chosen where it lies in "Behandlade": converted, it stays there,
+// and no "Behandlade" is made below it.
 TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSaysSo)
 {
     convertPayments("KonvAutoGiro");
@@ -890,15 +892,28 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
     const QString output = toAdmin() + QFileInfo(report).fileName();
     ASSERT_TRUE(QFileInfo::exists(output));
     ASSERT_TRUE(QFile::remove(output));   // imported
-    const QStringList kept = QDir(fromBgc() + "Behandlade").entryList(QDir::Files);
+    const QString processedFolder = fromBgc() + "Behandlade/";
+    const QStringList kept = QDir(processedFolder).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
-    ASSERT_TRUE(QFile::copy(fromBgc() + "Behandlade/" + kept[0], report));
+    ASSERT_TRUE(QFile::copy(processedFolder + kept[0], report));
 
-    for (const int answer : {platform::mrNo, platform::mrYes}) {
-        SCOPED_TRACE(answer);
+    const struct {
+        const char* what;
+        QString file;
+        int answer;
+    } cases[] = {
+        {"copied back, no", report, platform::mrNo},
+        {"copied back, yes", report, platform::mrYes},
+        {"chosen in Behandlade, no", processedFolder + kept[0], platform::mrNo},
+        {"chosen in Behandlade, yes", processedFolder + kept[0], platform::mrYes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool inProcessed = c.file.startsWith(processedFolder);
+        const QString converted = toAdmin() + QFileInfo(c.file).fileName();
         person->messages.clear();
-        person->pushFiles({report});
-        person->pushMessage(answer);
+        person->pushFiles({c.file});
+        person->pushMessage(c.answer);
         // Converted although the user said no, the rate would be asked: refuse it there.
         bool rateAsked = false;
         QTimer refuseTheRate;
@@ -908,7 +923,7 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
                 d->reject();
             }
         });
-        if (answer == platform::mrYes) {
+        if (c.answer == platform::mrYes) {
             useTheOfferedRate();
             // A later second: the copy moved to "Behandlade" takes a name of its own.
             platform::SetClock([] { return testNow() + 1.0 / 86400; });
@@ -925,16 +940,20 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
         EXPECT_TRUE(person->messages[0].text.contains(kept[0]));
         EXPECT_EQ(person->messages[0].defaultButton, std::optional(platform::mbNo));
         EXPECT_FALSE(form->WorkingGuard());
-        if (answer == platform::mrNo) {
-            EXPECT_TRUE(QFileInfo::exists(report));
-            EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_FALSE(QFileInfo::exists(processedFolder + "Behandlade"));
+        if (c.answer == platform::mrNo) {
+            EXPECT_TRUE(QFileInfo::exists(c.file));
+            EXPECT_FALSE(QFileInfo::exists(converted));
             EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "no success";
         } else {
-            EXPECT_FALSE(QFileInfo::exists(report));
-            EXPECT_TRUE(QFileInfo::exists(output));
-            EXPECT_EQ(QDir(fromBgc() + "Behandlade").entryList(QDir::Files).size(), 2);
+            EXPECT_EQ(QFileInfo::exists(c.file), inProcessed);
+            EXPECT_TRUE(QFileInfo::exists(converted));
+            EXPECT_EQ(QDir(processedFolder).entryList(QDir::Files).size(), 2);
         }
     }
+    EXPECT_TRUE(logRows().contains(u("Filen \"%1\" ligger redan i mappen \"%2\" och ligger kvar där.")
+                                       .arg(kept[0], QDir::toNativeSeparators(QDir::cleanPath(processedFolder)))))
+        << logRows().join('\n').toStdString();
 }
 
 // Mended: an answer file read again under another name (copied back from "Behandlade",
