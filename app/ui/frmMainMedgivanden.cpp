@@ -18,6 +18,7 @@ using platform::MsgDlgType;
 using frmmain::checkEveryFile;
 using frmmain::connectForProcess;
 using frmmain::disconnectAfterProcess;
+using frmmain::readChosenFiles;
 
 namespace {
 
@@ -53,12 +54,14 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
             connectForProcess(*this, *Data, kReadingAnswers);
             // A file with records that found no customer, or no single one, makes the run
             // no success.
-            int incomplete = 0;
-            for (const QString& file : files) {
-                Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
-                if (!Data->LastAnswerFileComplete())
-                    ++incomplete;
-            }
+            const int incomplete = readChosenFiles(
+                *this, *Data, files,
+                {QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s"), QString::fromUtf8("har lästs in helt före den"),
+                 QString::fromUtf8("har lästs in före den men inte förts in helt (se loggen)")},
+                [&](const QString& file) {
+                    Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
+                    return Data->LastAnswerFileComplete();
+                });
             if (incomplete == 0)
                 return TProcessEnd::peDone;
             if (files.size() > 1)
@@ -104,10 +107,12 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
             if (!approved)
                 return TProcessEnd::peStopped;
             // A mandate the file held but that could not be read makes the run no success.
-            int leftOut = 0;
-            for (const QString& file : files)
-                leftOut += Data->LasInMedgivandeViaInternetbank(file, *approved);
-            return leftOut == 0 ? TProcessEnd::peDone : TProcessEnd::peIncomplete;
+            const int notWhole = readChosenFiles(
+                *this, *Data, files,
+                {QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s"), QString::fromUtf8("har lästs in helt före den"),
+                 QString::fromUtf8("har lästs in före den men inte alla medgivanden i den (se loggen)")},
+                [&](const QString& file) { return Data->LasInMedgivandeViaInternetbank(file, *approved) == 0; });
+            return notWhole == 0 ? TProcessEnd::peDone : TProcessEnd::peIncomplete;
         },
         .CleanUp = [&] {
             SetProgressPanel(-1);
