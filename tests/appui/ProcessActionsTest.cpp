@@ -904,10 +904,11 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
         QString file;
         int answer;
     } cases[] = {
-        {"copied back, no", report, platform::mrNo},
-        {"copied back, yes", report, platform::mrYes},
+        // First, while no other file there has its content.
         {"chosen in Behandlade, no", processedFolder + kept[0], platform::mrNo},
         {"chosen in Behandlade, yes", processedFolder + kept[0], platform::mrYes},
+        {"copied back, no", report, platform::mrNo},
+        {"copied back, yes", report, platform::mrYes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -950,7 +951,7 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
         } else {
             EXPECT_EQ(QFileInfo::exists(c.file), inProcessed);
             EXPECT_TRUE(QFileInfo::exists(converted));
-            EXPECT_EQ(QDir(processedFolder).entryList(QDir::Files).size(), 2);
+            EXPECT_EQ(QDir(processedFolder).entryList(QDir::Files).size(), inProcessed ? 1 : 2);
         }
     }
     EXPECT_TRUE(logRows().contains(u("Filen \"%1\" ligger redan i mappen \"%2\" och ligger kvar där.")
