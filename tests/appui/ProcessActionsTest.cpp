@@ -1131,6 +1131,7 @@ TEST_F(ProcessActions, AReportThatStopsSeveralIsNamedWithWhatWasReadBeforeIt)
         EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
         EXPECT_EQ(person->messages[0].text, stop);
         EXPECT_EQ(logRows().filter(app::LogRowText(stop)).size(), 1) << logRows().join("\n").toStdString();
+        EXPECT_TRUE(logRows().filter(QRegularExpression("^ConvertFile")).isEmpty()) << "the row naming no file";
         const bool firstDone = c.broken == 1;
         EXPECT_EQ(payments() - before, firstDone && !c.convert ? int(first.size()) : 0);
         EXPECT_EQ(QFileInfo::exists(toAdmin() + "rapport1.txt"), firstDone && c.convert);
