@@ -15,6 +15,7 @@ namespace app {
 using frmmain::checkEveryFile;
 using frmmain::connectForProcess;
 using frmmain::kConnecting;
+using frmmain::kFileNotRead;
 using frmmain::readChosenFiles;
 using frmmain::TChosenFilesRoad;
 
@@ -54,7 +55,7 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
                 converting ? TChosenFilesRoad{QString::fromUtf8("Filen \"%s\" kunde inte konverteras: %s"),
                                               QString::fromUtf8("har konverterats före den"),
                                               QString::fromUtf8("har inte konverterats (se loggen)")}
-                           : TChosenFilesRoad{QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s"),
+                           : TChosenFilesRoad{kFileNotRead,
                                               QString::fromUtf8("har lästs in och bokförts före den"),
                                               QString::fromUtf8("har lästs före den men inte lästs in eller bokförts "
                                                                 "helt (se loggen)")},

@@ -18,6 +18,8 @@ using platform::MsgDlgType;
 using frmmain::checkEveryFile;
 using frmmain::connectForProcess;
 using frmmain::disconnectAfterProcess;
+using frmmain::kFileNotRead;
+using frmmain::kReadWholeBefore;
 using frmmain::readChosenFiles;
 
 namespace {
@@ -56,7 +58,7 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
             // no success.
             const int incomplete = readChosenFiles(
                 *this, *Data, files,
-                {QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s"), QString::fromUtf8("har lästs in helt före den"),
+                {kFileNotRead, kReadWholeBefore,
                  QString::fromUtf8("har lästs in före den men inte förts in helt (se loggen)")},
                 [&](const QString& file) {
                     Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
@@ -109,7 +111,7 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
             // A mandate the file held but that could not be read makes the run no success.
             const int notWhole = readChosenFiles(
                 *this, *Data, files,
-                {QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s"), QString::fromUtf8("har lästs in helt före den"),
+                {kFileNotRead, kReadWholeBefore,
                  QString::fromUtf8("har lästs in före den men inte alla medgivanden i den (se loggen)")},
                 [&](const QString& file) { return Data->LasInMedgivandeViaInternetbank(file, *approved) == 0; });
             return notWhole == 0 ? TProcessEnd::peDone : TProcessEnd::peIncomplete;

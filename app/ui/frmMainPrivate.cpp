@@ -1,3 +1,4 @@
+// The main window's loop over several chosen files, and what it says when one stops it.
 #include "app/ui/frmMainPrivate.h"
 
 #include "app/ui/LogView.h"

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 
 namespace app::frmmain {
 
@@ -58,6 +57,9 @@ struct TChosenFilesRoad {
     QString whole;
     QString notWhole;
 };
+
+inline const QString kFileNotRead = QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s");
+inline const QString kReadWholeBefore = QString::fromUtf8("har lästs in helt före den");
 
 // Runs aRead on each of aFiles in turn (true: the file was read whole) and gives how many
 // were not read whole. An error that stops one of several files stops the run there and

@@ -1144,3 +1144,37 @@ TEST_F(ProcessActions, AReportThatStopsSeveralIsNamedWithWhatWasReadBeforeIt)
         QFile::remove(toAdmin() + "rapport1.txt");
     }
 }
+
+// Internet-bank mandate files chosen at once, the second counting more records than it
+// holds: the stop names it and the file read whole before it, whose customer stands; the
+// broken file stays.
+TEST_F(ProcessActions, AnInternetBankFileThatStopsSeveralIsNamedWithWhatWasReadBeforeIt)
+{
+    using namespace mandatelayout;
+    QStringList files;
+    for (int i = 0; i < 2; ++i)
+        files << write(fromBgc() + QStringLiteral("EMEDGIV%1.txt").arg(i + 1),
+                       {Stripped(InetOpening()),
+                        Stripped(InetMandate(i == 0 ? "0000000000005678" : "0000000000005679", "3300000000001955", "")),
+                        Stripped(InetName(i == 0 ? "Åsa Öberg" : "Per Ek", "")), Stripped(InetPostal("21212", "Malmö")),
+                        Stripped(InetEnd(i == 0 ? 3 : 5))});
+    person->pushFiles(files);
+    person->pushMessage(platform::mrNo);   // not yet approved in Bankgirot's online service
+    approveTheMandate();
+    run("LasInMedgivandeViaInetbankA");
+    expectEveryDialogShown();
+    const platform::MessageRequest* error = nullptr;
+    for (const platform::MessageRequest& m : person->messages)
+        if (m.type == platform::MsgDlgType::mtError)
+            error = &m;
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text.startsWith(u("Filen \"EMEDGIV2.txt\" kunde inte läsas in: "))) << error->text.toStdString();
+    EXPECT_TRUE(error->text.endsWith(u(" Filen har inte lästs in.\r\nFilen \"EMEDGIV1.txt\" har lästs in helt före den.")))
+        << error->text.toStdString();
+    EXPECT_EQ(logRows().filter(app::LogRowText(error->text)).size(), 1) << logRows().join("\n").toStdString();
+    EXPECT_FALSE(value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString().isEmpty());
+    EXPECT_TRUE(value(u("SELECT kundnr FROM kund WHERE namn = 'Per Ek'")).toString().isEmpty());
+    EXPECT_TRUE(processed(files[0]));
+    EXPECT_TRUE(QFileInfo::exists(files[1]));
+    EXPECT_FALSE(form->WorkingGuard());
+}
