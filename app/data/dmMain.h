@@ -74,6 +74,9 @@ extern const QString kFolderTemplates;     // "Mallar"
 extern const QString kFolderXmlMandates;   // "Hämtade medgivanden"
 extern const QString kFolderProcessed;     // "Behandlade"
 
+// Whether aFile lies in a folder named "Behandlade" (in any case): a file processed before.
+bool InProcessedFolder(const QString& aFile);
+
 // The filter of the report-file dialog; several files may be chosen.
 extern const QString kOpenAutoGiroDialogFilter;
 
@@ -588,7 +591,8 @@ private:
     // Moves aFile into "Behandlade" beside it (made when missing, aTag naming the place in
     // the log when it cannot be), under its own name first when aOwnNameFirst, else the
     // name with the time stamp or the first free " (n)" after it. False with errno set when
-    // the rename fails otherwise; aTarget is the name tried last.
+    // the rename fails otherwise; aTarget is the name tried last. A file in "Behandlade"
+    // already stays there (aTarget is aFile), as the log says.
     bool renameIntoProcessed(const QString& aFile, bool aOwnNameFirst, const QString& aTag, QString& aTarget);
     TCompareXmlMandate FCompareXmlMandate;
     std::shared_ptr<TMandateComponents> FMandates;

@@ -538,11 +538,28 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
                             {int(left.size()), aName, invoicesNamed(left), why});
 }
 
-// A file in "Behandlade" beside aFile with its very content: the report was read or
-// converted before. Empty when there is none.
-QString processedCopyOf(const QString& aFile)
+// Where a report's content was read or converted before: the file itself when it lies in
+// "Behandlade" (the dialog goes there as readily as anywhere), else a file with its very
+// content in "Behandlade" beside it or in the company's "Från BGC/Behandlade", each folder
+// read once. What the question and the log say of it; none when there is none.
+std::optional<QString> processedCopyOf(TData& aData, const QString& aFile)
 {
-    return CopyWithContentIn(QFileInfo(aFile).absolutePath() + QLatin1Char('/') + kFolderProcessed, aFile);
+    const QFileInfo file(aFile);
+    if (InProcessedFolder(aFile))
+        return platform::Format(QString::fromUtf8("den ligger i mappen \"%s\""),
+                                {QDir::toNativeSeparators(file.absolutePath())});
+    QStringList scanned;
+    for (const QString& folder : {file.absolutePath() + QLatin1Char('/') + kFolderProcessed,
+                                  aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/') + kFolderProcessed}) {
+        const QString at = QFileInfo(folder).canonicalFilePath();
+        if (at.isEmpty() || scanned.contains(at))
+            continue;
+        scanned << at;
+        if (const QString copy = CopyWithContentIn(at, aFile); !copy.isEmpty())
+            return platform::Format(QString::fromUtf8("en fil med samma innehåll finns i mappen \"%s\" (\"%s\")"),
+                                    {QDir::toNativeSeparators(QDir::cleanPath(folder)), copy});
+    }
+    return std::nullopt;
 }
 
 // A report converted before has been reconciled by the accounting program once its file
@@ -550,27 +567,26 @@ QString processedCopyOf(const QString& aFile)
 // user is asked (no by default, and without a display); true when it is converted.
 bool convertAgain(TData& aData, const QString& aFile)
 {
-    const QString copy = processedCopyOf(aFile);
-    if (copy.isEmpty())
+    const std::optional<QString> copy = processedCopyOf(aData, aFile);
+    if (!copy)
         return true;
     const QString name = QFileInfo(aFile).fileName();
     const QString question = platform::Format(
-        QString::fromUtf8("Filen \"%s\" har redan lästs in eller konverterats: en fil med samma innehåll finns i mappen "
-                          "\"%s\" (\"%s\"). Om den konverteras igen och läses in i Visma Administration prickas samma "
-                          "betalningar av två gånger.\r\n\r\nVill du ändå konvertera filen?"),
-        {aFile, kFolderProcessed, copy});
+        QString::fromUtf8("Filen \"%s\" har redan lästs in eller konverterats: %s. Om den konverteras igen och läses in "
+                          "i Visma Administration prickas samma betalningar av två gånger.\r\n\r\nVill du ändå "
+                          "konvertera filen?"),
+        {aFile, *copy});
     if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
                                           platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
         == platform::mrYes) {
-        aData.DoLogMessage(kLogWarning, false,
-                           QString::fromUtf8("Filen \"%s\" konverteras igen trots att den redan finns i mappen \"%s\"."),
-                           {name, kFolderProcessed});
+        aData.DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" konverteras igen trots att %s."),
+                           {name, *copy});
         return true;
     }
     aData.DoLogMessage(kLogWarning, false,
-                       QString::fromUtf8("Filen \"%s\" har redan konverterats eller lästs in (\"%s\" i mappen \"%s\") "
-                                         "och har inte konverterats igen. Filen ligger kvar."),
-                       {name, copy, kFolderProcessed});
+                       QString::fromUtf8("Filen \"%s\" har redan konverterats eller lästs in (%s) och har inte "
+                                         "konverterats igen. Filen ligger kvar."),
+                       {name, *copy});
     return false;
 }
 

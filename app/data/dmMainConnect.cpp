@@ -29,6 +29,11 @@ const QString kFolderTemplates = QStringLiteral("Mallar");
 const QString kFolderXmlMandates = QString::fromUtf8("Hämtade medgivanden");
 const QString kFolderProcessed = QStringLiteral("Behandlade");
 
+bool InProcessedFolder(const QString& aFile)
+{
+    return QFileInfo(aFile).absoluteDir().dirName().compare(kFolderProcessed, Qt::CaseInsensitive) == 0;
+}
+
 const QString kOpenAutoGiroDialogFilter =
     QStringLiteral("AutoGiro-filer (*.bgc, *.txt, *.ut, *.out)|*.bgc;*.txt;*.ut;*.out|Alla filer (*.*)|*.*");
 
@@ -284,6 +289,14 @@ QString TData::GetProcessedFileName(const QString& aFile)
 
 bool TData::renameIntoProcessed(const QString& aFile, bool aOwnNameFirst, const QString& aTag, QString& aTarget)
 {
+    // Chosen where the processed files lie, it is one of them: a "Behandlade" below it
+    // would hide it one level further down.
+    if (InProcessedFolder(aFile)) {
+        aTarget = aFile;
+        DoLogMessage(kLogInfo, false, QString::fromUtf8("Filen \"%s\" ligger redan i mappen \"%s\" och ligger kvar där."),
+                     {QFileInfo(aFile).fileName(), QDir::toNativeSeparators(QFileInfo(aFile).absolutePath())});
+        return true;
+    }
     const QString stamp = processedStamp();
     const QString folder = makeFolder(QFileInfo(processedName(aFile, stamp)).path(), aTag);
     // A name taken (a file processed in the same second, or put there) gives way to the

@@ -15,6 +15,9 @@ namespace app {
 using frmmain::checkEveryFile;
 using frmmain::connectForProcess;
 using frmmain::kConnecting;
+using frmmain::kFileNotRead;
+using frmmain::readChosenFiles;
+using frmmain::TChosenFilesRoad;
 
 namespace {
 
@@ -47,10 +50,16 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
             Data->BeginReportRun();
             // A file left where it was, or read with payments left unbooked, makes the run
             // no success.
-            int incomplete = 0;
-            for (const QString& file : dialog.Files)
-                if (!Data->ProcessReportFile(file, converting))
-                    ++incomplete;
+            const int incomplete = readChosenFiles(
+                *this, *Data, dialog.Files,
+                converting ? TChosenFilesRoad{QString::fromUtf8("Filen \"%s\" kunde inte konverteras: %s"),
+                                              QString::fromUtf8("har konverterats före den"),
+                                              QString::fromUtf8("har inte konverterats (se loggen)")}
+                           : TChosenFilesRoad{kFileNotRead,
+                                              QString::fromUtf8("har lästs in och bokförts före den"),
+                                              QString::fromUtf8("har lästs före den men inte lästs in eller bokförts "
+                                                                "helt (se loggen)")},
+                [&](const QString& file) { return Data->ProcessReportFile(file, converting); });
             if (incomplete == 0)
                 return TProcessEnd::peDone;
             if (dialog.Files.size() > 1)

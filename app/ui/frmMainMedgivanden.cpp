@@ -19,6 +19,9 @@ using platform::MsgDlgType;
 using frmmain::checkEveryFile;
 using frmmain::connectForProcess;
 using frmmain::disconnectAfterProcess;
+using frmmain::kFileNotRead;
+using frmmain::kReadWholeBefore;
+using frmmain::readChosenFiles;
 
 namespace {
 
@@ -54,12 +57,14 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
             connectForProcess(*this, *Data, kReadingAnswers);
             // A file with records that found no customer, or no single one, makes the run
             // no success.
-            int incomplete = 0;
-            for (const QString& file : files) {
-                Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
-                if (!Data->LastAnswerFileComplete())
-                    ++incomplete;
-            }
+            const int incomplete = readChosenFiles(
+                *this, *Data, files,
+                {kFileNotRead, kReadWholeBefore,
+                 QString::fromUtf8("har lästs in före den men inte förts in helt (se loggen)")},
+                [&](const QString& file) {
+                    Data->BearbetaMedgivandesvar(file, [this](int line) { SetProgressPanel(line); });
+                    return Data->LastAnswerFileComplete();
+                });
             if (incomplete == 0)
                 return TProcessEnd::peDone;
             if (files.size() > 1)
@@ -103,16 +108,25 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
             connectForProcess(*this, *Data, kReadingInetbMandates);
             // Asked only about files that will be read.
             std::vector<QStringList> checked;
-            for (const QString& file : files)
-                checked.push_back(Data->CheckMedgivandeViaInternetbank(file));
+            readChosenFiles(*this, *Data, files,
+                            {kFileNotRead, QString::fromUtf8("har kontrollerats före den men inte lästs in"), {}},
+                            [&](const QString& file) {
+                                checked.push_back(Data->CheckMedgivandeViaInternetbank(file));
+                                return true;
+                            });
             const std::optional<bool> approved = askApprovedOnBgcOnline();
             if (!approved)
                 return TProcessEnd::peStopped;
             // A mandate the file held but that could not be read makes the run no success.
-            int leftOut = 0;
-            for (qsizetype i = 0; i < files.size(); ++i)
-                leftOut += Data->LasInMedgivandeViaInternetbank(files[i], checked[size_t(i)], *approved);
-            return leftOut == 0 ? TProcessEnd::peDone : TProcessEnd::peIncomplete;
+            std::size_t next = 0;
+            const int notWhole = readChosenFiles(
+                *this, *Data, files,
+                {kFileNotRead, kReadWholeBefore,
+                 QString::fromUtf8("har lästs in före den men inte alla medgivanden i den (se loggen)")},
+                [&](const QString& file) {
+                    return Data->LasInMedgivandeViaInternetbank(file, checked[next++], *approved) == 0;
+                });
+            return notWhole == 0 ? TProcessEnd::peDone : TProcessEnd::peIncomplete;
         },
         .CleanUp = [&] {
             SetProgressPanel(-1);

@@ -81,8 +81,9 @@ TEST_F(KilledMandateRead, KilledAfterItsFileWentToProcessedACopyIsToldReadWhole)
                                          "uppdaterats, och filen ligger kvar."));
     for (const bool listed : {true, false}) {
         SCOPED_TRACE(listed ? "listed" : "the list gone");
-        if (!listed)
+        if (!listed) {
             ASSERT_TRUE(QFile::remove(m_demo + u("/files/Inlästa medgivandefiler.txt")));
+        }
         int status = 0;
         const QString err = read(other + u("kopia.txt"), status);
         EXPECT_NE(status, 0);

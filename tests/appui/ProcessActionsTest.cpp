@@ -9,6 +9,7 @@
 #include "tests/engine/ReportFiles.h"
 
 #include "app/data/CompanyLock.h"
+#include "engine/BGCMoney.h"
 #include "app/ui/LogView.h"
 #include "app/ui/ShortcutsView.h"
 #include "app/ui/frmCompareXmlCustInfo.h"
@@ -20,6 +21,7 @@
 #include "standin/bgc/BgcAnswer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -883,6 +885,8 @@ TEST_F(ProcessActions, SideCopiesAKilledSaveLeftOutsideTillBgcAreRemovedByTheRoa
 // A converted report's file left "Till Admin" when the accounting program imported it.
 // Converting the same report again would reconcile its payments twice: the user is asked,
 // "Nej" (the default) leaves it where it is and ends the run incomplete, "Ja" converts it.
+// So too when the report is chosen where it lies in "Behandlade": converted, it stays there,
+// and no "Behandlade" is made below it.
 TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSaysSo)
 {
     convertPayments("KonvAutoGiro");
@@ -890,15 +894,29 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
     const QString output = toAdmin() + QFileInfo(report).fileName();
     ASSERT_TRUE(QFileInfo::exists(output));
     ASSERT_TRUE(QFile::remove(output));   // imported
-    const QStringList kept = QDir(fromBgc() + "Behandlade").entryList(QDir::Files);
+    const QString processedFolder = fromBgc() + "Behandlade/";
+    const QStringList kept = QDir(processedFolder).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
-    ASSERT_TRUE(QFile::copy(fromBgc() + "Behandlade/" + kept[0], report));
+    ASSERT_TRUE(QFile::copy(processedFolder + kept[0], report));
 
-    for (const int answer : {platform::mrNo, platform::mrYes}) {
-        SCOPED_TRACE(answer);
+    const struct {
+        const char* what;
+        QString file;
+        int answer;
+    } cases[] = {
+        // First, while no other file there has its content.
+        {"chosen in Behandlade, no", processedFolder + kept[0], platform::mrNo},
+        {"chosen in Behandlade, yes", processedFolder + kept[0], platform::mrYes},
+        {"copied back, no", report, platform::mrNo},
+        {"copied back, yes", report, platform::mrYes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool inProcessed = c.file.startsWith(processedFolder);
+        const QString converted = toAdmin() + QFileInfo(c.file).fileName();
         person->messages.clear();
-        person->pushFiles({report});
-        person->pushMessage(answer);
+        person->pushFiles({c.file});
+        person->pushMessage(c.answer);
         // Converted although the user said no, the rate would be asked: refuse it there.
         bool rateAsked = false;
         QTimer refuseTheRate;
@@ -908,7 +926,7 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
                 d->reject();
             }
         });
-        if (answer == platform::mrYes) {
+        if (c.answer == platform::mrYes) {
             useTheOfferedRate();
             // A later second: the copy moved to "Behandlade" takes a name of its own.
             platform::SetClock([] { return testNow() + 1.0 / 86400; });
@@ -925,16 +943,20 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
         EXPECT_TRUE(person->messages[0].text.contains(kept[0]));
         EXPECT_EQ(person->messages[0].defaultButton, std::optional(platform::mbNo));
         EXPECT_FALSE(form->WorkingGuard());
-        if (answer == platform::mrNo) {
-            EXPECT_TRUE(QFileInfo::exists(report));
-            EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_FALSE(QFileInfo::exists(processedFolder + "Behandlade"));
+        if (c.answer == platform::mrNo) {
+            EXPECT_TRUE(QFileInfo::exists(c.file));
+            EXPECT_FALSE(QFileInfo::exists(converted));
             EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "no success";
         } else {
-            EXPECT_FALSE(QFileInfo::exists(report));
-            EXPECT_TRUE(QFileInfo::exists(output));
-            EXPECT_EQ(QDir(fromBgc() + "Behandlade").entryList(QDir::Files).size(), 2);
+            EXPECT_EQ(QFileInfo::exists(c.file), inProcessed);
+            EXPECT_TRUE(QFileInfo::exists(converted));
+            EXPECT_EQ(QDir(processedFolder).entryList(QDir::Files).size(), inProcessed ? 1 : 2);
         }
     }
+    EXPECT_TRUE(logRows().contains(u("Filen \"%1\" ligger redan i mappen \"%2\" och ligger kvar där.")
+                                       .arg(kept[0], QDir::toNativeSeparators(QDir::cleanPath(processedFolder)))))
+        << logRows().join('\n').toStdString();
 }
 
 // Mended: an answer file read again under another name (copied back from "Behandlade",
@@ -999,4 +1021,161 @@ TEST_F(ProcessActions, AMandateFileReadBeforeUnderAnotherNameIsReadAgainOnlyWhen
             EXPECT_TRUE(processed(r.file));
         }
     }
+}
+
+// ---- Several files chosen at once, one of them broken ------------------------------------
+
+// Mended: among answer files chosen at once, one whose end record counts more answers than
+// it holds stopped the run with the engine's text alone, naming no file and saying that no
+// customer was updated, after the file before it had updated one. The stop names the file,
+// says of it what was not written, which file was read whole before it and which was not
+// read; the log's row says the same; the first file's answer stands, the broken file and
+// the one after it stay, their customers as they were.
+TEST_F(ProcessActions, AnAnswerFileThatStopsSeveralIsNamedWithWhatWasReadBeforeIt)
+{
+    using namespace mandatelayout;
+    const QStringList kundnr = strings("select kundnr from kund order by kundnr").mid(0, 3);
+    ASSERT_EQ(kundnr.size(), 3);
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        exec("UPDATE kund SET anm2 = kundnr, betvillk = 'BAG-V' WHERE kundnr = ?", {kundnr[i]});
+        const QByteArray payer = kundnr[i].rightJustified(16, '0').toLatin1();
+        files << write(fromBgc() + QStringLiteral("svar%1.txt").arg(i + 1),
+                       {Stripped(NewAdviceOpening()), Stripped(NewAdvice(payer.constData(), "04", "32")),
+                        Stripped(AdviceEnd(i == 1 ? 5 : 1))});
+    }
+    person->pushFiles(files);
+    run("LasInMedgivandesvar");
+    expectEveryDialogShown();
+    const QString stop = u("Filen \"svar2.txt\" kunde inte läsas in: ConvertFile(): Fel uppstod: Slutposten på rad 3 i "
+                           "medgivandesvarfilen anger 5 medgivandesvar men filen innehåller 1. Ingen kund har "
+                           "uppdaterats från filen \"svar2.txt\".\r\nFilen \"svar1.txt\" har lästs in helt före den. "
+                           "Filen \"svar3.txt\" har inte lästs.");
+    ASSERT_EQ(person->messages.size(), 1u);
+    EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+    EXPECT_EQ(person->messages[0].text, stop);
+    EXPECT_EQ(logRows().filter(app::LogRowText(stop)).size(), 1) << logRows().join("\n").toStdString();
+    EXPECT_TRUE(logRows().filter(u("Ingen kund har uppdaterats.")).isEmpty()) << logRows().join("\n").toStdString();
+    EXPECT_EQ(col("betvillk", kundnr[0]), "AG");
+    EXPECT_EQ(col("betvillk", kundnr[1]), "BAG-V");
+    EXPECT_EQ(col("betvillk", kundnr[2]), "BAG-V");
+    EXPECT_TRUE(processed(files[0]));
+    EXPECT_TRUE(QFileInfo::exists(files[1]));
+    EXPECT_TRUE(QFileInfo::exists(files[2]));
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
+// Mended: two reports chosen at once, one with a section whose count is wrong: the stop
+// named no file and said nothing of the other. It names the file, which was read (or
+// converted) before it, which was not read; the payments of the one read before it are
+// booked once, the broken one and the one after it stay where they are.
+TEST_F(ProcessActions, AReportThatStopsSeveralIsNamedWithWhatWasReadBeforeIt)
+{
+    run("SkapaAutoGiroUnderl");
+    const QStringList order = platform::LoadLinesFromFile(this->order());
+    const QStringList debits = order.filter(QRegularExpression("^82"));
+    ASSERT_GE(debits.size(), 2);
+    const QStringList halves[2] = {QStringList{order.first()} + debits.mid(0, debits.size() / 2),
+                                   QStringList{order.first()} + debits.mid(debits.size() / 2)};
+    const struct {
+        const char* what;
+        bool convert;
+        int broken;   // the file whose first section counts one payment more than it holds
+        const char* stop;
+    } cases[] = {
+        {"read, the first broken", false, 0,
+         "Filen \"rapport1.txt\" kunde inte läsas in: ConvertFile(): Fel uppstod: Avsnittet på rad 2 (transaktionskod "
+         "15) anger %1 betalningar på %2 kr, men avsnittets poster är %3 betalningar på %2 kr. Filen har inte lästs "
+         "in.\r\nFilen \"rapport2.txt\" har inte lästs."},
+        {"read, the second broken", false, 1,
+         "Filen \"rapport2.txt\" kunde inte läsas in: ConvertFile(): Fel uppstod: Avsnittet på rad 2 (transaktionskod "
+         "15) anger %1 betalningar på %2 kr, men avsnittets poster är %3 betalningar på %2 kr. Filen har inte lästs "
+         "in.\r\nFilen \"rapport1.txt\" har lästs in och bokförts före den."},
+        {"converted, the second broken", true, 1,
+         "Filen \"rapport2.txt\" kunde inte konverteras: ConvertFile(): Fel uppstod: Avsnittet på rad 2 "
+         "(transaktionskod 15) anger %1 betalningar på %2 kr, men avsnittets poster är %3 betalningar på %2 kr. Filen "
+         "har inte konverterats.\r\nFilen \"rapport1.txt\" har konverterats före den."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Written at another time for each case: no report is the copy of one read before.
+        const QDateTime written(QDate(2024, 3, 15), QTime(6, int(&c - cases)));
+        QStringList files;
+        QString stated, held, sum;
+        for (int i = 0; i < 2; ++i) {
+            QStringList report = bgcstandin::PaymentReport(halves[i], {}, written);
+            if (i == c.broken) {
+                const qsizetype at = report.indexOf(QRegularExpression("15.*"));
+                ASSERT_EQ(at, 1);
+                const qint64 count = report[at].mid(71, 8).toLongLong();
+                report[at].replace(71, 8, QString::number(count + 1).rightJustified(8, '0'));
+                stated = QString::number(count + 1);
+                held = QString::number(count);
+                sum = platform::Trim(bgc::TOre(report[at].mid(50, 18).toLongLong()).Format("# ##0.00"));
+            }
+            files << write(fromBgc() + QStringLiteral("rapport%1.txt").arg(i + 1), report);
+        }
+        const int before = payments();
+        const std::multiset<Booked> first = approvedPayments(platform::LoadLinesFromFile(files[0]));
+        person->messages.clear();
+        person->pushFiles(files);
+        // The rate, once for both files.
+        onceShown<app::TValutaOmvandlingDialog>([](app::TValutaOmvandlingDialog& d) {
+            control<QCheckBox>(d, "AnvandPaAllaCB")->click();
+            control<QPushButton>(d, "AnvandBtn")->click();
+        });
+        run(c.convert ? "KonvAutoGiro" : "HandleAGReport");
+        expectEveryDialogShown();
+        const QString stop = u(c.stop).arg(stated, sum, held);
+        ASSERT_EQ(person->messages.size(), 1u);
+        EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+        EXPECT_EQ(person->messages[0].text, stop);
+        EXPECT_EQ(logRows().filter(app::LogRowText(stop)).size(), 1) << logRows().join("\n").toStdString();
+        EXPECT_TRUE(logRows().filter(QRegularExpression("^ConvertFile")).isEmpty()) << "the row naming no file";
+        const bool firstDone = c.broken == 1;
+        EXPECT_EQ(payments() - before, firstDone && !c.convert ? int(first.size()) : 0);
+        EXPECT_EQ(QFileInfo::exists(toAdmin() + "rapport1.txt"), firstDone && c.convert);
+        EXPECT_EQ(QFileInfo::exists(files[0]), !firstDone);
+        EXPECT_TRUE(QFileInfo::exists(files[1]));
+        EXPECT_FALSE(QFileInfo::exists(toAdmin() + "rapport2.txt"));
+        EXPECT_FALSE(form->WorkingGuard());
+        for (const QString& f : files)
+            QFile::remove(f);
+        QFile::remove(toAdmin() + "rapport1.txt");
+    }
+}
+
+// Internet-bank mandate files chosen at once, the second counting more records than it
+// holds: every file is checked before the question about Bankgirot's online service, so
+// the stop comes before anything is read; it names the broken file and says that the one
+// before it was checked and not read. Both files stay.
+TEST_F(ProcessActions, AnInternetBankFileThatStopsSeveralIsNamedWithWhatWasReadBeforeIt)
+{
+    using namespace mandatelayout;
+    QStringList files;
+    for (int i = 0; i < 2; ++i)
+        files << write(fromBgc() + QStringLiteral("EMEDGIV%1.txt").arg(i + 1),
+                       {Stripped(InetOpening()),
+                        Stripped(InetMandate(i == 0 ? "0000000000005678" : "0000000000005679", "3300000000001955", "")),
+                        Stripped(InetName(i == 0 ? "Åsa Öberg" : "Per Ek", "")), Stripped(InetPostal("21212", "Malmö")),
+                        Stripped(InetEnd(i == 0 ? 3 : 5))});
+    person->pushFiles(files);
+    run("LasInMedgivandeViaInetbankA");
+    const platform::MessageRequest* error = nullptr;
+    for (const platform::MessageRequest& m : person->messages)
+        if (m.type == platform::MsgDlgType::mtError)
+            error = &m;
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text.startsWith(u("Filen \"EMEDGIV2.txt\" kunde inte läsas in: "))) << error->text.toStdString();
+    EXPECT_TRUE(error->text.endsWith(
+        u(" Filen har inte lästs in.\r\nFilen \"EMEDGIV1.txt\" har kontrollerats före den men inte lästs in.")))
+        << error->text.toStdString();
+    for (const platform::MessageRequest& m : person->messages)
+        EXPECT_FALSE(m.text.contains(u("BGC Online"))) << "asked before the files were checked";
+    EXPECT_EQ(logRows().filter(app::LogRowText(error->text)).size(), 1) << logRows().join("\n").toStdString();
+    EXPECT_TRUE(value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString().isEmpty());
+    EXPECT_TRUE(value(u("SELECT kundnr FROM kund WHERE namn = 'Per Ek'")).toString().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(files[0]));
+    EXPECT_TRUE(QFileInfo::exists(files[1]));
+    EXPECT_FALSE(form->WorkingGuard());
 }

@@ -1,0 +1,80 @@
+// The main window's loop over several chosen files, and what it says when one stops it.
+#include "app/ui/frmMainPrivate.h"
+
+#include "app/ui/LogView.h"
+#include "foundation/StrUtil.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
+
+#include <QFileInfo>
+
+namespace app::frmmain {
+
+namespace {
+
+QString quoted(const QString& aFile)
+{
+    return QLatin1Char('"') + QFileInfo(aFile).fileName() + QLatin1Char('"');
+}
+
+// "Filen "a.txt" har ..." or "Filerna "a.txt" och "b.txt" har ..."; nothing for no file.
+QString filesSentence(const QStringList& aFiles, const QString& aWhat)
+{
+    if (aFiles.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString& file : aFiles)
+        names << quoted(file);
+    return platform::Format(aFiles.size() == 1 ? QString::fromUtf8(" Filen %s %s.") : QString::fromUtf8(" Filerna %s %s."),
+                            {foundation::ListText(names), aWhat});
+}
+
+// A file's read says what it did not write as if the file were the run; among several,
+// that is said of the file.
+QString saidOfTheFile(QString aText, const QString& aFile)
+{
+    const QString file = quoted(aFile);
+    aText.replace(QString::fromUtf8("Ingen kund har uppdaterats"),
+                  QString::fromUtf8("Ingen kund har uppdaterats från filen %1").arg(file));
+    aText.replace(QString::fromUtf8("Ingen inbetalning har bokförts"),
+                  QString::fromUtf8("Ingen inbetalning från filen %1 har bokförts").arg(file));
+    return aText;
+}
+
+} // namespace
+
+int readChosenFiles(TMainForm& form, TData& data, const QStringList& aFiles, const TChosenFilesRoad& aRoad,
+                    const std::function<bool(const QString&)>& aRead)
+{
+    QStringList whole, notWhole;
+    for (qsizetype i = 0; i < aFiles.size(); ++i) {
+        const int rowsBefore = form.LogView()->RowCount();
+        try {
+            (aRead(aFiles[i]) ? whole : notWhole) << aFiles[i];
+        } catch (const platform::EShownError&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (aFiles.size() == 1)
+                throw;
+            const auto* known = dynamic_cast<const platform::Exception*>(&e);
+            const QString error = known ? known->message() : QString::fromLocal8Bit(e.what());
+            const QString text = platform::Format(aRoad.stop, {QFileInfo(aFiles[i]).fileName(),
+                                                               saidOfTheFile(error, aFiles[i])})
+                                 + QStringLiteral("\r\n")
+                                 + (filesSentence(whole, aRoad.whole) + filesSentence(notWhole, aRoad.notWhole)
+                                    + filesSentence(aFiles.mid(i + 1), QString::fromUtf8("har inte lästs")))
+                                       .trimmed();
+            // The row the error wrote, when it is the last, gives way to the text that
+            // names the file.
+            const TLogView& log = *form.LogView();
+            const QString last = log.RowCount() > rowsBefore ? log.MessageText(log.RowCount() - 1) : QString();
+            const bool logged = dynamic_cast<const platform::ELoggedError*>(&e) != nullptr;
+            data.DoLogMessage(kLogError, logged && !last.isEmpty() && LogRowText(error).endsWith(last),
+                              QStringLiteral("%s"), {text});
+            throw platform::ELoggedError(text);
+        }
+    }
+    return int(notWhole.size());
+}
+
+} // namespace app::frmmain
