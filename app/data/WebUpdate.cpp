@@ -131,13 +131,19 @@ TUpdateInfo TWebUpdater::FetchUpdateInfo() const
 
 bool TWebUpdateWizard::Execute(const TWebUpdater& Updater)
 {
+    // A failure that ends the check is logged as well as shown.
+    const auto failure = [this](const QString& text) {
+        if (LogError)
+            LogError(text);
+        message(text, MsgDlgType::mtError, platform::Buttons(platform::mbOK));
+    };
     TUpdateInfo info;
     try {
         info = Updater.FetchUpdateInfo();
     } catch (const platform::Exception& e) {
-        message(platform::Format(QStringLiteral("Det gick inte att hämta information om uppdateringar från \"%s\".\r\n\r\n%s"),
-                                 {Updater.URL, e.message()}),
-                MsgDlgType::mtError, platform::Buttons(platform::mbOK));
+        failure(platform::Format(
+            QStringLiteral("Det gick inte att hämta information om uppdateringar från \"%s\".\r\n\r\n%s"),
+            {Updater.URL, e.message()}));
         return false;
     }
 
@@ -148,10 +154,9 @@ bool TWebUpdateWizard::Execute(const TWebUpdater& Updater)
     // An empty or binary file, or a portal's page in its place, names no version: that
     // says nothing of whether a newer one exists.
     if (!offer || !isVersion(offer->Version)) {
-        message(platform::Format(QString::fromUtf8("Informationen om uppdateringar från \"%s\" gick inte att läsa: "
+        failure(platform::Format(QString::fromUtf8("Informationen om uppdateringar från \"%s\" gick inte att läsa: "
                                                    "den anger ingen version av AutoGiro."),
-                                 {Updater.URL}),
-                MsgDlgType::mtError, platform::Buttons(platform::mbOK));
+                                 {Updater.URL}));
         return false;
     }
     if (foundation::CompareVersions(offer->Version, current) <= 0) {
@@ -167,8 +172,7 @@ bool TWebUpdateWizard::Execute(const TWebUpdater& Updater)
                 "Uppdateringsinformationen anger ingen adress eller ingen kontrollsumma (SHA256) för den nya versionen."));
         RequireHttps(offer->Url);
     } catch (const platform::Exception& e) {
-        message(QStringLiteral("Det gick inte att hämta den nya versionen.\r\n\r\n") + e.message(), MsgDlgType::mtError,
-                platform::Buttons(platform::mbOK));
+        failure(QStringLiteral("Det gick inte att hämta den nya versionen.\r\n\r\n") + e.message());
         return false;
     }
 
@@ -186,16 +190,14 @@ bool TWebUpdateWizard::Execute(const TWebUpdater& Updater)
         DownloadFile(offer->Url, target, offer->Sha256, ProgramLimits,
                      platform::Format(QString::fromUtf8("Hämtar version %s av AutoGiro..."), {offer->Version}));
     } catch (const platform::Exception& e) {
-        message(QStringLiteral("Det gick inte att hämta den nya versionen.\r\n\r\n") + e.message(), MsgDlgType::mtError,
-                platform::Buttons(platform::mbOK));
+        failure(QStringLiteral("Det gick inte att hämta den nya versionen.\r\n\r\n") + e.message());
         return false;
     }
 
     const int started = Start ? Start(target)
                               : foundation::ShellExec(QStringLiteral("open"), target, {}, {}, foundation::SW_SHOWNORMAL, false);
     if (started == -1) {
-        message(platform::Format(QStringLiteral("Det gick inte att starta \"%s\"."), {target}), MsgDlgType::mtError,
-                platform::Buttons(platform::mbOK));
+        failure(platform::Format(QStringLiteral("Det gick inte att starta \"%s\"."), {target}));
         return false;
     }
     return true;

@@ -105,6 +105,8 @@ public:
     QString CurrentVersion;
     // Starts a downloaded file; answers -1 when it could not. Default: the shell.
     std::function<int(const QString& File)> Start;
+    // Receives the text of each failure that ends the check, before its box shows.
+    std::function<void(const QString& Text)> LogError;
     TDownloadLimits ProgramLimits = kProgramLimits;
 
     // True when a new program was fetched and started.

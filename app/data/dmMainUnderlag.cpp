@@ -305,10 +305,12 @@ QString invoiceList(const std::vector<int>& aInvoices)
 // Marks the invoices of a saved unfinished payment order printed, takes those whose
 // mark failed out of the file (saved again), and gives it its final name, in aPublished
 // when given; a file left without records is removed instead. Returns the invoices taken
-// out; aReasons receives why each was.
+// out; aReasons receives why each was. aNameMarks: each mark gets a row of its own, for
+// an order whose invoices the log may not name (its run was stopped, perhaps by the log).
 std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const QString& aUnfinished,
                                     QStringList& aLines, const std::vector<int>& aToMark,
-                                    QHash<int, QString>& aReasons, QString* aPublished = nullptr)
+                                    QHash<int, QString>& aReasons, QString* aPublished = nullptr,
+                                    bool aNameMarks = false)
 {
     TMarkCounter marks;
     // Tens of thousands of marks take seconds: the window shows how far they are, as
@@ -320,15 +322,28 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
         emit aData.MarkingProgress(0, count);
     const QString order = aUnfinished.chopped(kUnfinishedSuffix.size());
     // Nothing is marked, and the file does not go to the bank, while the log file lacks
-    // rows: the marks made stay, and the next run finishes the file.
+    // rows: the marks made stay, named, and the next run finishes the file.
+    std::vector<int> marked;
     const auto checkLogFile = [&] {
-        aData.CheckLogFile(platform::Format(
+        QString left = platform::Format(
             QString::fromUtf8("Betalningsunderlaget \"%s\" har inte slutförts. Nästa \"Fakturera\" slutför det."),
-            {QFileInfo(order).fileName()}));
+            {QFileInfo(order).fileName()});
+        if (!marked.empty())
+            left += platform::Format(marked.size() == 1
+                                         ? QString::fromUtf8(" Fakturan %s har redan markerats som utskriven.")
+                                         : QString::fromUtf8(" Fakturorna %s har redan markerats som utskrivna."),
+                                     {invoiceList(marked)});
+        aData.CheckLogFile(left);
     };
     checkLogFile();
-    const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int) {
+    const std::vector<int> failed = aBG.MarkeraUtskrivna(aToMark, [&](int aDoknr) {
         marks.Marked();
+        marked.push_back(aDoknr);
+        if (aNameMarks)
+            aData.DoLogMessage(kLogDone, false,
+                               QString::fromUtf8("Fakturanr \"%d\" från en avbruten körning har markerats som "
+                                                 "utskriven."),
+                               {aDoknr});
         if (sinceShown.elapsed() >= 100) {
             emit aData.MarkingProgress(int(marks.Count()), count);
             sinceShown.restart();
@@ -392,7 +407,8 @@ QSet<int> finishInterruptedPaymentOrders(TData& aData, bgc::TAdkBankGiro& aBG, c
 
         QString publishedAs;
         const std::vector<int> failed = finishPaymentOrder(
-            aData, aBG, file, lines, aBG.MarkeraFakturaUtsk() ? invoices : std::vector<int>{}, aReasons, &publishedAs);
+            aData, aBG, file, lines, aBG.MarkeraFakturaUtsk() ? invoices : std::vector<int>{}, aReasons, &publishedAs,
+            true);
         for (const int nr : failed)
             inFile.remove(nr);
         aLeftOut.insert(aLeftOut.end(), failed.begin(), failed.end());

@@ -262,6 +262,7 @@ void TMainForm::LetaUppdateringExecute(QAction* Sender)
 
     TWebUpdateWizard wizard;
     wizard.Start = ShellOpen;
+    wizard.LogError = [this](const QString& Text) { LoggaMeddelande(this, kLogError, false, Text); };
     wizard.Execute(updater);
 
     platform::TClientDataSet* prefs = Data->WebUpdatePrefs();

@@ -624,9 +624,16 @@ TEST_F(FaktureraTest, AnUnfinishedPaymentOrderIsFinishedFirst)
         EXPECT_TRUE(allTexts().contains(u("Betalningsunderlaget \"BET_240315_1.txt\" från en avbruten körning har "
                                           "slutförts med %1 fakturor och ligger i mappen \"Till BGC\".")
                                             .arg(finished.size())));
-        // Before anything else: after the heading and a failed mark's two lines.
+        // Each invoice it marks is named, the one marked before it not.
+        QStringList named;
+        for (const QString& nr : interrupted)
+            if (allTexts().contains(u("Fakturanr \"%1\" från en avbruten körning har markerats som utskriven.").arg(nr)))
+                named << nr;
+        const QStringList marked = c.marking ? finished.mid(1) : QStringList();
+        EXPECT_EQ(named, marked);
+        // Before anything else: after the heading, a failed mark's two lines and the marks.
         EXPECT_EQ(allTexts().indexOf(QRegularExpression(u("Betalningsunderlaget .* avbruten körning .*"))),
-                  c.failFirstMark ? 3 : 1);
+                  (c.failFirstMark ? 3 : 1) + marked.size());
 
         // What the run placed of its own is in a second file, none of it twice.
         QStringList inFiles = published;

@@ -651,7 +651,8 @@ TEST_F(InterruptedRun, KilledBesideAFileTheNextRunOfTheRoadRemovesWhatWasLeft)
 // A payment order whose log file cannot be written (here a folder has its name): nothing
 // is marked that the log could not name, so the run stops before its first mark, says
 // why once (the file and the cause) and fails; no file goes to the bank and no notice is
-// sent. Once the log can be written, the next run finishes the order.
+// sent. Once the log can be written, the next run finishes the order and names each
+// invoice it marks, since the log of the stopped run names none.
 TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenStopsBeforeItsFirstMark)
 {
     makeDemo("nolog");
@@ -668,6 +669,9 @@ TEST_F(InterruptedRun, ARunWhoseLogCannotBeWrittenStopsBeforeItsFirstMark)
     ASSERT_FALSE(order.isEmpty());
     EXPECT_EQ(newlyPrinted(), sorted(invoicesIn(order)));
     EXPECT_EQ(noticed(server), invoicesIn(order));
+    for (const QString& nr : invoicesIn(order))
+        EXPECT_EQ(log().count(u("\tFakturanr \"%1\" från en avbruten körning har markerats som utskriven.\r\n").arg(nr)), 1)
+            << nr.toStdString() << "\n" << log().toStdString();
 }
 
 // The mandate runs whose log file cannot be written (a folder has its name): no customer

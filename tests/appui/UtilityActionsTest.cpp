@@ -224,6 +224,52 @@ TEST_F(UtilityActionsTest, UpdateCheckSavesTheAddressAndTimeAndEmptiesTheStatus)
     EXPECT_EQ(form->StatusText(0), "");
 }
 
+// Mended: an update check that failed showed its box and wrote nothing to the log. Each
+// failure that ends the check is in the log too, once, as its box says it.
+TEST_F(UtilityActionsTest, AFailedUpdateCheckIsLoggedAsItsBoxSaysIt)
+{
+    const QByteArray program = "program";
+    const QByteArray offer = "[AutoGiro]\r\nVersion=99.0\r\nURL=/AutoGiro-99.0.tar.gz\r\nSHA256="
+                             + QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex() + "\r\n";
+    const struct {
+        const char* what;
+        QByteArray info;       // the information file; empty: the server fails it
+        int programStatus;     // the server's answer for the program
+        bool startFails;
+        const char* says;      // the start of the box's text
+    } cases[] = {
+        {"the information cannot be fetched", {}, 200, false, "Det gick inte att hämta information om uppdateringar"},
+        {"the information names no version", "<html>Logga in</html>\r\n", 200, false, "Informationen om uppdateringar"},
+        {"an offer without a checksum", "[AutoGiro]\r\nVersion=99.0\r\nURL=/AutoGiro-99.0.tar.gz\r\n", 200, false,
+         "Det gick inte att hämta den nya versionen."},
+        {"the program cannot be fetched", offer, 404, false, "Det gick inte att hämta den nya versionen."},
+        {"the program does not start", offer, 200, true, "Det gick inte att starta"},
+    };
+    start();
+    setForcedUrl(QString::fromUtf8(server.url("/ag21.INF")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer("/ag21.INF", {c.info.isEmpty() ? 500 : 200, c.info, "text/plain", -1});
+        server.answer("/AutoGiro-99.0.tar.gz", {c.programStatus, program, "application/octet-stream", -1});
+        form->ShellOpen = [&](const QString&) { return c.startFails ? -1 : 0; };
+        answers->messages.clear();
+        answers->pushMessage(platform::mrYes);   // to the offer, where there is one
+        const int rowsBefore = log().RowCount();
+        action("LetaUppdatering")->trigger();
+
+        std::vector<platform::MessageRequest> errors;
+        for (const auto& m : answers->messages)
+            if (m.type == MsgDlgType::mtError)
+                errors.push_back(m);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].text.startsWith(u(c.says))) << errors[0].text.toStdString();
+        QStringList rows;
+        for (int r = rowsBefore; r < log().RowCount(); ++r)
+            rows << log().MessageText(r);
+        EXPECT_EQ(rows.count(LogRowText(errors[0].text)), 1) << rows.join('\n').toStdString();
+    }
+}
+
 TEST_F(UtilityActionsTest, AForcedPlainHttpAddressIsRefusedWithTheReason)
 {
     HttpTestServer plain;
