@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
 namespace app {
 
@@ -223,50 +224,58 @@ void RemoveLeftovers(TData& aData, const QString& aFolder, const QString& aPrefi
                            {name, dir.dirName()});
 }
 
-void RemoveFinishedBookings(TData& aData, const QString& aFolder)
+namespace {
+
+// Removes this company's journals of extension aExt in aFolder whose file is gone and
+// whose every change was made (aDone, given the journal's file; it raises on a journal
+// it cannot load, which is not ours to judge), logging aSaid with the journal's name,
+// the folder and the file's name.
+void removeFinishedJournals(TData& aData, const QString& aFolder, const QString& aExt,
+                            const std::function<bool(const QString&)>& aDone,
+                            const std::function<bool(const QString&)>& aRemove, const QString& aSaid)
 {
     const QDir dir(aFolder);
-    const QString ext = TPaymentJournal::FileFor(QString());
-    for (const QString& name : dir.entryList({QLatin1Char('*') + ext}, QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString report = dir.filePath(name.chopped(ext.size()));
-        if (pathTaken(report))
+    for (const QString& name : dir.entryList({QLatin1Char('*') + aExt}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString file = dir.filePath(name.chopped(aExt.size()));
+        if (pathTaken(file))
             continue;
         try {
-            const TPaymentJournal journal = TPaymentJournal::Load(report);
-            if (!aData.IsCompanyFolder(journal.Company()) || journal.BookedCount() != journal.Payments().size())
+            if (!aDone(file))
                 continue;
         } catch (const platform::Exception&) {
-            continue;   // not ours to judge
+            continue;
         }
-        if (TPaymentJournal::Remove(report))
-            aData.DoLogMessage(kLogWarning, false,
-                               QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, "
-                                                 "där alla dess inbetalningar bokfördes, och har tagits bort."),
-                               {name, dir.dirName()});
+        if (aRemove(file))
+            aData.DoLogMessage(kLogWarning, false, aSaid, {name, dir.dirName(), QFileInfo(file).fileName()});
     }
+}
+
+} // namespace
+
+void RemoveFinishedBookings(TData& aData, const QString& aFolder)
+{
+    removeFinishedJournals(
+        aData, aFolder, TPaymentJournal::FileFor(QString()),
+        [&](const QString& report) {
+            const TPaymentJournal journal = TPaymentJournal::Load(report);
+            return aData.IsCompanyFolder(journal.Company()) && journal.BookedCount() == journal.Payments().size();
+        },
+        [](const QString& report) { return TPaymentJournal::Remove(report); },
+        QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, där alla dess "
+                          "inbetalningar bokfördes, och har tagits bort."));
 }
 
 void RemoveFinishedAnswers(TData& aData, const QString& aFolder)
 {
-    const QDir dir(aFolder);
-    const QString ext = TAnswerJournal::FileFor(QString());
-    for (const QString& name : dir.entryList({QLatin1Char('*') + ext}, QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString file = dir.filePath(name.chopped(ext.size()));
-        if (pathTaken(file))
-            continue;
-        try {
+    removeFinishedJournals(
+        aData, aFolder, TAnswerJournal::FileFor(QString()),
+        [&](const QString& file) {
             const TAnswerJournal journal = TAnswerJournal::Load(file);
-            if (!aData.IsCompanyFolder(journal.Company()) || journal.UnwrittenCount() > 0)
-                continue;
-        } catch (const platform::Exception&) {
-            continue;   // not ours to judge
-        }
-        if (TAnswerJournal::Remove(file))
-            aData.DoLogMessage(kLogWarning, false,
-                               QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, "
-                                                 "där filen \"%s\" lästes in helt, och har tagits bort."),
-                               {name, dir.dirName(), QFileInfo(file).fileName()});
-    }
+            return aData.IsCompanyFolder(journal.Company()) && journal.UnwrittenCount() == 0;
+        },
+        [](const QString& file) { return TAnswerJournal::Remove(file); },
+        QString::fromUtf8("Filen \"%s\" i mappen \"%s\" blev kvar efter en avbruten körning, där filen \"%s\" "
+                          "lästes in helt, och har tagits bort."));
 }
 
 QStringList UnfinishedFiles(TData& aData, const QString& aFolder, const QString& aPrefix)
