@@ -29,6 +29,14 @@ protected:
         exec(QStringLiteral("INSERT INTO kund (kundnr, namn, betvillk, anm2, anm1, orgnr) VALUES (?, ?, ?, ?, ?, ?)"),
              {u(k.kundnr), u(k.namn), u(k.betvillk), u(k.anm2), u(k.anm1), u(k.orgnr)});
     }
+    app::TData& connectedData()
+    {
+        app::TData& data = d();
+        EXPECT_TRUE(data.ConnectToAdmin({}, {}, {}));
+        return data;
+    }
+    QString fromBgc() const { return filesRoot() + u("Från BGC/"); }
+    QString processed() const { return fromBgc() + QStringLiteral("Behandlade/"); }
     // A column of the customer with that number.
     QString col(const char* column, const QString& kundnr)
     {

@@ -19,14 +19,6 @@ namespace {
 
 class MandateReadMemory : public MandateCompany {
 protected:
-    app::TData& connectedData()
-    {
-        app::TData& data = d();
-        EXPECT_TRUE(data.ConnectToAdmin({}, {}, {}));
-        return data;
-    }
-    QString fromBgc() const { return filesRoot() + u("Från BGC/"); }
-    QString processed() const { return fromBgc() + QStringLiteral("Behandlade/"); }
     QString readList() const { return filesRoot() + u("Inlästa medgivandefiler.txt"); }
     // The lines as a file's bytes, each line ended by aEnd.
     QString putBytes(const QString& folder, const QString& name, const QStringList& lines, const QByteArray& aEnd)

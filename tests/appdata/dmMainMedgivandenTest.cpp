@@ -21,14 +21,6 @@ using namespace mandatelayout;
 
 class MandateProcesses : public MandateCompany {
 protected:
-    app::TData& connectedData()
-    {
-        app::TData& data = d();
-        EXPECT_TRUE(data.ConnectToAdmin({}, {}, {}));
-        return data;
-    }
-    QString fromBgc() const { return filesRoot() + u("Från BGC/"); }
-    QString processed() const { return fromBgc() + QStringLiteral("Behandlade/"); }
     QString xmlFolder() const { return filesRoot() + u("Hämtade medgivanden/"); }
     QString put(const QString& folder, const QString& name, const QStringList& lines)
     {
