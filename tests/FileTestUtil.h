@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <signal.h>
@@ -98,6 +99,20 @@ inline void FillDisk(const QString& folder)
         return;
     const QByteArray block(4096, 'x');
     while (filler.write(block) == block.size() && filler.flush()) {
+    }
+}
+
+// Lets forked children go at once (closing both ends of aGo, which each waits on to read
+// its end-of-file) and expects each to end with status 0.
+inline void StartTogetherAndExpectSuccess(const int (&aGo)[2], std::initializer_list<pid_t> aChildren)
+{
+    ::close(aGo[0]);
+    ::close(aGo[1]);
+    for (const pid_t pid : aChildren) {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

@@ -68,15 +68,8 @@ TEST(JournalAppends, TwoProcessesAppendingAtOnceLeaveEachLineOnceAndWhole)
         testenv::WriteBytes(file, "Lista\n");
         int go[2];
         ASSERT_EQ(::pipe(go), 0);
-        const pid_t runs[] = {appender(file, 'A', false, go), appender(file, 'B', c.secondFails, go)};
-        ::close(go[0]);
-        ::close(go[1]);   // both start at once
-        for (const pid_t pid : runs) {
-            ASSERT_GT(pid, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
+        testenv::StartTogetherAndExpectSuccess(
+            go, {appender(file, 'A', false, go), appender(file, 'B', c.secondFails, go)});
 
         const QByteArray bytes = testenv::ReadBytes(file);
         ASSERT_TRUE(bytes.startsWith("Lista\n"));

@@ -5,6 +5,7 @@
 #include "app/ui/LogView.h"
 #include "app/ui/LoggImages.h"
 #include "platform/Ansi.h"
+#include "tests/FileTestUtil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -369,15 +370,7 @@ TEST_F(MainFormTest, TwoProcessesLoggingIntoOneFileAtOnceLeaveEveryLineAWholeRow
         view.FinishLogFile();
         ::_exit(view.RowCount() == 2 * kPayments ? 0 : 4);
     };
-    const pid_t runs[] = {writer('A'), writer('B')};
-    ::close(go[0]);
-    ::close(go[1]);   // both start at once
-    for (const pid_t pid : runs) {
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    testenv::StartTogetherAndExpectSuccess(go, {writer('A'), writer('B')});
 
     const QString text = platform::AnsiToString(readAll(file));
     ASSERT_TRUE(text.endsWith("\r\n"));
