@@ -224,7 +224,6 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach)
 
     while (done < FKundInbet.size()) {
         const TInbetUppg& p = *FKundInbet[done];
-        const QString amount = p.Belopp().Format(kAmountPattern);
         ds.EmptyDataSet();
         try {
             ds.Append();
@@ -250,7 +249,7 @@ void TAdkBankGiro::SkrivBetalningarTillAdmin(const TAfterBooking& AfterEach)
             if (std::exchange(saidLast, FLastRefusal) != FLastRefusal)
                 LogMsg(kLogError, QStringLiteral("%s"), {FLastRefusal});
             LogMsg(kLogHeading, QStringLiteral("Problemet relaterar till referens \"%d\", belopp: %s"),
-                   {p.Fakturanr(), amount});
+                   {p.Fakturanr(), p.Belopp().Format(kAmountPattern)});
             if (AfterEach && !AfterEach(done - 1, false))
                 done = FKundInbet.size();
             continue;

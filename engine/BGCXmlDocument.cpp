@@ -15,6 +15,12 @@ bool isXmlSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
+// Whether a line ends at aText[i]: LF, or CR not followed by LF.
+bool endsLine(QStringView aText, qsizetype i)
+{
+    return aText[i] == u'\n' || (aText[i] == u'\r' && (i + 1 == aText.size() || aText[i + 1] != u'\n'));
+}
+
 // A text and where the reading of its markup begins.
 struct TDecodedXml {
     QString Text;
@@ -122,7 +128,7 @@ TXmlReadings readingsOf(const QByteArray& Bytes)
     TDecodedXml d;
     d.From = end + 2;
     for (qsizetype i = 0; i < d.From; ++i)
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+        if (endsLine(text, i))
             ++d.Line;
     d.Text = declared.decode(Bytes);
     r.Declared = std::move(d);
@@ -179,7 +185,7 @@ private:
     void advanceTo(qsizetype j)
     {
         for (; i < j; ++i)
-            if (s[i] == u'\n' || (s[i] == u'\r' && (i + 1 == s.size() || s[i + 1] != u'\n')))
+            if (endsLine(s, i))
                 ++line;
     }
 

@@ -57,6 +57,17 @@ QString CopyWithContentIn(const QString& aFolder, const QString& aFile)
     return {};
 }
 
+QStringList DistinctFolders(const QStringList& aFolders)
+{
+    QStringList folders, seen;
+    for (const QString& folder : aFolders)
+        if (const QString at = QFileInfo(folder).canonicalFilePath(); !at.isEmpty() && !seen.contains(at)) {
+            seen << at;
+            folders << folder;
+        }
+    return folders;
+}
+
 QByteArray JournalHead(const QByteArray& aKind, const QByteArray& aIdentity, const QString& aCompany)
 {
     return aKind + '\n' + kFileTag + aIdentity + '\n' + kCompanyTag + aCompany.toUtf8() + '\n';

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 
@@ -25,6 +26,9 @@ QByteArray JournalHead(const QByteArray& aKind, const QByteArray& aIdentity, con
 // The name of a file in aFolder with the very content of aFile; empty when there is none
 // (or aFile cannot be read).
 QString CopyWithContentIn(const QString& aFolder, const QString& aFile);
+// The folders of aFolders that exist, each once however its path is written (told by its
+// canonical path), in their order and as first written: a search reads each folder once.
+QStringList DistinctFolders(const QStringList& aFolders);
 
 // A tag and a number as one line.
 QByteArray JournalLine(const QByteArray& aTag, qint64 aNumber);

@@ -194,17 +194,7 @@ std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString
     }
 
     // Each folder once, however its path is written: the file's own is often "Från BGC".
-    QStringList folders;
-    QSet<QString> foldersSeen;
-    for (const QString& folder : aFolders) {
-        const QFileInfo info(folder);
-        const QString key = info.canonicalFilePath().isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                                                               : info.canonicalFilePath();
-        if (!foldersSeen.contains(key)) {
-            foldersSeen.insert(key);
-            folders << folder;
-        }
-    }
+    const QStringList folders = DistinctFolders(aFolders);
 
     // A read stopped part-way that another file of the content began: listed, or the
     // journal of an earlier version beside a file in one of the folders.

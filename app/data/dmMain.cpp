@@ -5,7 +5,9 @@
 #include "engine/BGCAdkBankGiro.h"
 #include "app/data/dmHtmlMail.h"
 #include "engine/BGCXmlDocument.h"
+#include "platform/Format.h"
 #include "platform/SysUtils.h"
+#include "foundation/StrUtil.h"
 #include "foundation/WinUtil.h"
 
 #include <QDir>
@@ -192,6 +194,22 @@ void TData::CheckLogFile(const QString& aLeft) const
     if (!aLeft.isEmpty())
         text += QStringLiteral("\r\n") + aLeft;
     throw platform::Exception(text);
+}
+
+QStringList QuotedFileNames(const QStringList& aFiles)
+{
+    QStringList names;
+    for (const QString& file : aFiles)
+        names << QLatin1Char('"') + QFileInfo(file).fileName() + QLatin1Char('"');
+    return names;
+}
+
+QString FilesSentence(const QStringList& aFiles, const QString& aWhat)
+{
+    if (aFiles.isEmpty())
+        return {};
+    return platform::Format(aFiles.size() == 1 ? QString::fromUtf8(" Filen %s %s.") : QString::fromUtf8(" Filerna %s %s."),
+                            {foundation::ListText(QuotedFileNames(aFiles)), aWhat});
 }
 
 QString TData::StandardLogFile()

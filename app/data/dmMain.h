@@ -77,6 +77,11 @@ extern const QString kFolderProcessed;     // "Behandlade"
 // Whether aFile lies in a folder named "Behandlade" (in any case): a file processed before.
 bool InProcessedFolder(const QString& aFile);
 
+// What several chosen files' runs say of some of them: each file's name in quotes, and
+// " Filen "a" <aWhat>." or " Filerna "a" och "b" <aWhat>." (nothing for no file).
+QStringList QuotedFileNames(const QStringList& aFiles);
+QString FilesSentence(const QStringList& aFiles, const QString& aWhat);
+
 // The filter of the report-file dialog; several files may be chosen.
 extern const QString kOpenAutoGiroDialogFilter;
 

@@ -548,17 +548,12 @@ std::optional<QString> processedCopyOf(TData& aData, const QString& aFile)
     if (InProcessedFolder(aFile))
         return platform::Format(QString::fromUtf8("den ligger i mappen \"%s\""),
                                 {QDir::toNativeSeparators(file.absolutePath())});
-    QStringList scanned;
-    for (const QString& folder : {file.absolutePath() + QLatin1Char('/') + kFolderProcessed,
-                                  aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/') + kFolderProcessed}) {
-        const QString at = QFileInfo(folder).canonicalFilePath();
-        if (at.isEmpty() || scanned.contains(at))
-            continue;
-        scanned << at;
-        if (const QString copy = CopyWithContentIn(at, aFile); !copy.isEmpty())
+    for (const QString& folder : DistinctFolders({file.absolutePath() + QLatin1Char('/') + kFolderProcessed,
+                                                  aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/')
+                                                      + kFolderProcessed}))
+        if (const QString copy = CopyWithContentIn(folder, aFile); !copy.isEmpty())
             return platform::Format(QString::fromUtf8("en fil med samma innehåll finns i mappen \"%s\" (\"%s\")"),
                                     {QDir::toNativeSeparators(QDir::cleanPath(folder)), copy});
-    }
     return std::nullopt;
 }
 

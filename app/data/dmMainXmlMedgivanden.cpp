@@ -150,15 +150,6 @@ QString orgNoInFormOf(const QString& aNumber, const QString& aFull, const QStrin
     return dash ? century + key.left(6) + QLatin1Char('-') + key.mid(6) : century + key;
 }
 
-// The chosen files from aFrom on, each in quotes.
-QStringList quotedNames(const QStringList& aList, qsizetype aFrom)
-{
-    QStringList names;
-    for (qsizetype j = aFrom; j < aList.size(); ++j)
-        names << QLatin1Char('"') + QFileInfo(aList[j]).fileName() + QLatin1Char('"');
-    return names;
-}
-
 // What an import of aFile stopped by the log file leaves: the file where it is (a file
 // of the internet-bank road too, whose bank file is in "Behandlade" by then), and the
 // chosen files after it, aUnread, not read.
@@ -168,11 +159,7 @@ QString leftByALogStop(const QString& aFile, const QStringList& aUnread)
     QString text = platform::Format(
         QString::fromUtf8("Filen \"%s\" ligger kvar i mappen \"%s\" och läses in igen med \"Medgivande via hemsida\"."),
         {file.fileName(), file.dir().dirName()});
-    if (!aUnread.isEmpty())
-        text += platform::Format(aUnread.size() == 1 ? QString::fromUtf8(" Filen %s har inte lästs.")
-                                                     : QString::fromUtf8(" Filerna %s har inte lästs."),
-                                 {foundation::ListText(aUnread)});
-    return text;
+    return text + FilesSentence(aUnread, QString::fromUtf8("har inte lästs"));
 }
 
 } // namespace
@@ -196,7 +183,7 @@ TXmlMandateDocuments TData::CheckXmlMedgivanden(const QStringList& aList)
             if (aList.size() == 1)
                 throw;
             // Among several, the user must know which one stops them and which are unread.
-            const QStringList unread = quotedNames(aList, i + 1);
+            const QStringList unread = QuotedFileNames(aList.mid(i + 1));
             QString text = QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s\r\nInga medgivanden har lästs in "
                                              "från de valda filerna");
             platform::FmtArgs args = {QFileInfo(aList[i]).fileName(), e.message()};
@@ -224,7 +211,7 @@ void TData::ImporteraXmlMedgivanden(const TXmlMandateDocuments& aChecked, bool a
     DoLogMessage(kLogHeading, false, QStringLiteral("Läser in %d medgivanden i Xml-format."), {aChecked.mandates});
     for (qsizetype i = 0; i < files.size(); ++i) {
         importXmlMandates(aChecked.documents[size_t(i)], aApprovedOnBGCOnline,
-                          leftByALogStop(files[i], quotedNames(files, i + 1)));
+                          leftByALogStop(files[i], files.mid(i + 1)));
         // Read again, the same file would create its new customers a second time.
         if (QFileInfo::exists(files[i]))
             moveAnswerFile(files[i], QStringLiteral("ImporteraXmlMedgivande"));

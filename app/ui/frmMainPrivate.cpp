@@ -2,7 +2,6 @@
 #include "app/ui/frmMainPrivate.h"
 
 #include "app/ui/LogView.h"
-#include "foundation/StrUtil.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
@@ -12,28 +11,11 @@ namespace app::frmmain {
 
 namespace {
 
-QString quoted(const QString& aFile)
-{
-    return QLatin1Char('"') + QFileInfo(aFile).fileName() + QLatin1Char('"');
-}
-
-// "Filen "a.txt" har ..." or "Filerna "a.txt" och "b.txt" har ..."; nothing for no file.
-QString filesSentence(const QStringList& aFiles, const QString& aWhat)
-{
-    if (aFiles.isEmpty())
-        return {};
-    QStringList names;
-    for (const QString& file : aFiles)
-        names << quoted(file);
-    return platform::Format(aFiles.size() == 1 ? QString::fromUtf8(" Filen %s %s.") : QString::fromUtf8(" Filerna %s %s."),
-                            {foundation::ListText(names), aWhat});
-}
-
 // A file's read says what it did not write as if the file were the run; among several,
 // that is said of the file.
 QString saidOfTheFile(QString aText, const QString& aFile)
 {
-    const QString file = quoted(aFile);
+    const QString file = QuotedFileNames({aFile}).constFirst();
     aText.replace(QString::fromUtf8("Ingen kund har uppdaterats"),
                   QString::fromUtf8("Ingen kund har uppdaterats från filen %1").arg(file));
     aText.replace(QString::fromUtf8("Ingen inbetalning har bokförts"),
@@ -61,8 +43,8 @@ int readChosenFiles(TMainForm& form, TData& data, const QStringList& aFiles, con
             const QString text = platform::Format(aRoad.stop, {QFileInfo(aFiles[i]).fileName(),
                                                                saidOfTheFile(error, aFiles[i])})
                                  + QStringLiteral("\r\n")
-                                 + (filesSentence(whole, aRoad.whole) + filesSentence(notWhole, aRoad.notWhole)
-                                    + filesSentence(aFiles.mid(i + 1), QString::fromUtf8("har inte lästs")))
+                                 + (FilesSentence(whole, aRoad.whole) + FilesSentence(notWhole, aRoad.notWhole)
+                                    + FilesSentence(aFiles.mid(i + 1), QString::fromUtf8("har inte lästs")))
                                        .trimmed();
             // The row the error wrote, when it is the last, gives way to the text that
             // names the file.

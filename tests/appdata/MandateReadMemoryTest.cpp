@@ -20,6 +20,22 @@ namespace {
 class MandateReadMemory : public MandateCompany {
 protected:
     QString readList() const { return filesRoot() + u("Inlästa medgivandefiler.txt"); }
+    // Two customers waiting for an answer and "MEDAVI.txt" in "Från BGC" approving both.
+    QString twoApprovals()
+    {
+        add({"1001", "Anna Ek", "BAG-V", "555", ""});
+        add({"1003", "Cilla Ås", "BAG-V", "777", ""});
+        return putBytes(fromBgc(), u("MEDAVI.txt"), approvals({"777", "555"}), "\r\n");
+    }
+    // The log file is full, while aFull, once aApproved answers have been logged as approved.
+    void logFullOnceApproved(app::TData& data, const bool& aFull, qsizetype aApproved)
+    {
+        data.LogFileError = [this, &aFull, aApproved] {
+            return aFull && allTexts().filter(u("Medgivandet godkänt")).size() >= aApproved
+                       ? u("Kan inte skriva filen /arbete/AutoGiro.log.\r\nDisken är full.")
+                       : QString();
+        };
+    }
     // The lines as a file's bytes, each line ended by aEnd.
     QString putBytes(const QString& folder, const QString& name, const QStringList& lines, const QByteArray& aEnd)
     {
@@ -123,16 +139,10 @@ TEST_F(MandateReadMemory, EachFolderOfTheSearchForACopyIsReadOnce)
 // writes nothing, so it is not asked about, and its file goes to "Behandlade".
 TEST_F(MandateReadMemory, AStoppedReadWithNothingLeftToWriteIsFinishedWithoutAsking)
 {
-    add({"1001", "Anna Ek", "BAG-V", "555", ""});
-    add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = putBytes(fromBgc(), u("MEDAVI.txt"), approvals({"777", "555"}), "\r\n");
+    const QString file = twoApprovals();
     app::TData& data = connectedData();
     bool full = true;
-    data.LogFileError = [&] {
-        return full && allTexts().filter(u("Medgivandet godkänt")).size() == 2
-                   ? u("Kan inte skriva filen /arbete/AutoGiro.log.\r\nDisken är full.")
-                   : QString();
-    };
+    logFullOnceApproved(data, full, 2);
     EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
     ASSERT_EQ(col("betvillk", "1001"), u("AG"));
     ASSERT_EQ(col("betvillk", "1003"), u("AG"));
@@ -155,16 +165,10 @@ TEST_F(MandateReadMemory, AStoppedReadWithNothingLeftToWriteIsFinishedWithoutAsk
 // company refused the next customer's change).
 TEST_F(MandateReadMemory, AnAnswerTheLogLackedIsNamedOnceThoughTheReadNamingItStopsToo)
 {
-    add({"1001", "Anna Ek", "BAG-V", "555", ""});
-    add({"1003", "Cilla Ås", "BAG-V", "777", ""});
-    const QString file = putBytes(fromBgc(), u("MEDAVI.txt"), approvals({"777", "555"}), "\r\n");
+    const QString file = twoApprovals();
     app::TData& data = connectedData();
     bool full = true;
-    data.LogFileError = [&] {
-        return full && !allTexts().filter(u("Medgivandet godkänt")).isEmpty()
-                   ? u("Kan inte skriva filen /arbete/AutoGiro.log.\r\nDisken är full.")
-                   : QString();
-    };
+    logFullOnceApproved(data, full, 1);
     EXPECT_FALSE(adktest::raised([&] { data.BearbetaMedgivandesvar(file); }).isEmpty());
     ASSERT_EQ(col("betvillk", "1003"), u("AG"));
     ASSERT_EQ(col("betvillk", "1001"), u("BAG-V"));
