@@ -325,6 +325,8 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
     // rows: the marks made stay, named, and the next run finishes the file.
     std::vector<int> marked;
     const auto checkLogFile = [&] {
+        if (!aData.LogLacksRows())
+            return;
         QString left = platform::Format(
             QString::fromUtf8("Betalningsunderlaget \"%s\" har inte slutförts. Nästa \"Fakturera\" slutför det."),
             {QFileInfo(order).fileName()});
@@ -348,8 +350,7 @@ std::vector<int> finishPaymentOrder(TData& aData, bgc::TAdkBankGiro& aBG, const 
             emit aData.MarkingProgress(int(marks.Count()), count);
             sinceShown.restart();
         }
-        if (aData.LogLacksRows())
-            checkLogFile();
+        checkLogFile();
         foundation::Breathe();
     }, &aReasons);
     checkLogFile();
