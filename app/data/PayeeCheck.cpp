@@ -41,7 +41,7 @@ void CheckMandateFilePayee(TData& aData, const QString& aFile, const QStringList
     CheckMandatePayees(aData, aFile, bgc::MandateFilePayees(aLines));
 }
 
-void CheckMandatePayees(TData& aData, const QString& aFile, const QStringList& aPayees)
+void CheckMandatePayees(TData& aData, const QString& aFile, const QStringList& aPayees, const QString& aOthers)
 {
     const QStringList others = OtherPayees(aPayees,
                                            aData.AutoGiroInstallningar()->FieldByName(QStringLiteral("BankGironr"))->AsString());
@@ -62,9 +62,14 @@ void CheckMandatePayees(TData& aData, const QString& aFile, const QStringList& a
                                                              "\"Vårt Bankgironr\" är %s."),
                                            {name, theirs, ours})))
         return;
-    aData.RapporteraFel(QString::fromUtf8("Filen \"%s\" har medgivanden för bankgironummer %s, inte för \"Vårt "
-                                          "Bankgironr\" %s. Den har inte lästs in och ligger kvar."),
-                        {name, theirs, ours});
+    QString refusal = QString::fromUtf8("Filen \"%s\" har medgivanden för bankgironummer %s, inte för \"Vårt "
+                                        "Bankgironr\" %s. Den har inte lästs in och ligger kvar.");
+    platform::FmtArgs args = {name, theirs, ours};
+    if (!aOthers.isEmpty()) {
+        refusal += QStringLiteral("\r\n%s");
+        args.push_back(aOthers);
+    }
+    aData.RapporteraFel(refusal, args);
 }
 
 } // namespace app

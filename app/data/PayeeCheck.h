@@ -26,7 +26,9 @@ bool ReadForOtherPayee(TData& aData, const QString& aQuestion, const QString& aR
 void CheckMandateFilePayee(TData& aData, const QString& aFile, const QStringList& aLines, bool aInetbank);
 
 // The same for the mandates of aFile whose payees' bankgiro numbers are aPayees (an XML
-// mandate document names the payee in each mandate).
-void CheckMandatePayees(TData& aData, const QString& aFile, const QStringList& aPayees);
+// mandate document names the payee in each mandate); the refusal ends with aOthers, what
+// became of the other files chosen with it.
+void CheckMandatePayees(TData& aData, const QString& aFile, const QStringList& aPayees,
+                        const QString& aOthers = {});
 
 } // namespace app

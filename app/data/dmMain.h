@@ -432,6 +432,11 @@ public:
     // Fills the current row of XmlMedgivandenCD from a mandate element (in edit state
     // afterwards posted) and gives what the mandate offers for each choice.
     TXmlMandateChoices LoadXmlMedgivande(const QDomElement& aMandate);
+    // The current row of XmlMedgivandenCD, in edit state, for the customer that is
+    // AdkKunder's current row: "Rör ej" ticked on the personal number, on the payer
+    // number unless the customer has none, and on every value the mandate lacks where the
+    // customer holds one, so that "Godkänn" erases nothing the customer has.
+    void KeepWhatTheMandateLacks();
     const TCompareXmlMandate& CompareXmlMandate() const { return FCompareXmlMandate; }
     void setCompareXmlMandate(TCompareXmlMandate v) { FCompareXmlMandate = std::move(v); }
 

@@ -197,9 +197,14 @@ TXmlMandateDocuments TData::CheckXmlMedgivanden(const QStringList& aList)
         checked.mandates += mandateCount(checked.documents.back());
     }
     // Another payee's mandates would create or change this company's customers: asked
-    // about before the first document is imported.
-    for (qsizetype i = 0; i < aList.size(); ++i)
-        CheckMandatePayees(*this, aList[i], payeesOf(checked.documents[size_t(i)]));
+    // about before the first document is imported. A refusal among several says that
+    // none of them was imported.
+    for (qsizetype i = 0; i < aList.size(); ++i) {
+        const QString others =
+            FilesSentence(aList.mid(0, i), QString::fromUtf8("har kontrollerats före den men inte lästs in"))
+            + FilesSentence(aList.mid(i + 1), QString::fromUtf8("har inte lästs"));
+        CheckMandatePayees(*this, aList[i], payeesOf(checked.documents[size_t(i)]), others.trimmed());
+    }
     return checked;
 }
 
@@ -301,41 +306,48 @@ TXmlMandateChoices TData::LoadXmlMedgivande(const QDomElement& aMandate)
             }
         }
     }
-    if (field("Status")->AsInteger() == 1) {
-        // What "Godkänn" does unless the user says otherwise erases nothing the customer
-        // has: a value the mandate lacks keeps the customer's, and only a payer number the
-        // customer lacks is taken from the mandate.
-        const adk::TAdkDataSet& kunder = *FAdkKunder;
-        const bool found = kunder.Active() && !kunder.IsEmpty();
-        const auto held = [&](const QString& aName) {
-            const TField* f = found && !aName.isEmpty() ? kunder.FindField(aName) : nullptr;
-            return f ? Trim(f->AsString()) : QString();
-        };
-        const auto setting = [this](const char* aName) {
-            return FAutoGiroInstallningar.FieldByName(QString::fromUtf8(aName))->AsInteger();
-        };
-        const QString payerField = GetMappedFieldNameByID(setting("Betalarnrfält"), &kunder);
-        field("Betalarnr_Las")->SetAsBoolean(payerField.isEmpty() || !held(payerField).isEmpty());
-        field("PersOrgnr_Las")->SetAsBoolean(true);
-        const struct {
-            QString customerField;
-            const char* value;
-            const char* lock;
-        } rows[] = {
-            {QStringLiteral("NAMN"), "NamnAdress1", "Namn_Las"},
-            {QStringLiteral("POSTADR"), "NamnAdress2", "Adress1_Las"},
-            {QStringLiteral("POSTADR2"), "NamnAdress3", "Adress2_Las"},
-            {QStringLiteral("POSTNR"), "Postnr", "Postnr_Las"},
-            {QStringLiteral("ORT"), "Ort", "Ort_Las"},
-            {GetMappedFieldNameByID(setting("Kontonrfält"), &kunder), "Kontonr", "Kontonr_Las"},
-        };
-        for (const auto& row : rows)
-            if (Trim(field(row.value)->AsString()).remove(QLatin1Char(',')).isEmpty()
-                && !held(row.customerField).isEmpty())
-                field(row.lock)->SetAsBoolean(true);
-    }
+    // A mandate that found its customer.
+    if (field("Status")->AsInteger() == 1)
+        KeepWhatTheMandateLacks();
     cd.Post();
     return choices;
+}
+
+void TData::KeepWhatTheMandateLacks()
+{
+    TClientDataSet& cd = *XmlMedgivandenCD();
+    const auto field = [&cd](const char* name) { return cd.FieldByName(QString::fromLatin1(name)); };
+    // What "Godkänn" does unless the user says otherwise erases nothing the customer has:
+    // a value the mandate lacks keeps the customer's, and only a payer number the customer
+    // lacks is taken from the mandate.
+    const adk::TAdkDataSet& kunder = *FAdkKunder;
+    const bool found = kunder.Active() && !kunder.IsEmpty();
+    const auto held = [&](const QString& aName) {
+        const TField* f = found && !aName.isEmpty() ? kunder.FindField(aName) : nullptr;
+        return f ? Trim(f->AsString()) : QString();
+    };
+    const auto setting = [this](const char* aName) {
+        return FAutoGiroInstallningar.FieldByName(QString::fromUtf8(aName))->AsInteger();
+    };
+    const QString payerField = GetMappedFieldNameByID(setting("Betalarnrfält"), &kunder);
+    field("Betalarnr_Las")->SetAsBoolean(payerField.isEmpty() || !held(payerField).isEmpty());
+    field("PersOrgnr_Las")->SetAsBoolean(true);
+    const struct {
+        QString customerField;
+        const char* value;
+        const char* lock;
+    } rows[] = {
+        {QStringLiteral("NAMN"), "NamnAdress1", "Namn_Las"},
+        {QStringLiteral("POSTADR"), "NamnAdress2", "Adress1_Las"},
+        {QStringLiteral("POSTADR2"), "NamnAdress3", "Adress2_Las"},
+        {QStringLiteral("POSTNR"), "Postnr", "Postnr_Las"},
+        {QStringLiteral("ORT"), "Ort", "Ort_Las"},
+        {GetMappedFieldNameByID(setting("Kontonrfält"), &kunder), "Kontonr", "Kontonr_Las"},
+    };
+    for (const auto& row : rows)
+        if (Trim(field(row.value)->AsString()).remove(QLatin1Char(',')).isEmpty()
+            && !held(row.customerField).isEmpty())
+            field(row.lock)->SetAsBoolean(true);
 }
 
 bool TData::ImporteraXmlMedgivande(const QString& aXml, bool aApprovedOnBGCOnline)
@@ -495,7 +507,7 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
         if (!field("Godkand")->AsBoolean())
             continue;
         checkLogFile();
-        const QString namn = field("NamnAdress1")->AsString();
+        QString namn = field("NamnAdress1")->AsString();
         const QString nr = field("Kundnr")->AsString();
         QString closing;
         kunder.EmptyDataSet();
@@ -503,6 +515,9 @@ bool TData::importXmlMandates(const QDomDocument& aDocument, bool aApprovedOnBGC
             if (!kunder.AdkNavFind(nr, true, true) || kunder.IsEmpty())
                 throw platform::Exception(platform::Format(
                     QStringLiteral("Kunde inte hitta kunden \"%s\" med kundnr \"%s\" via Visma Integration."), {namn, nr}));
+            // The log names the customer by the name it keeps.
+            if (field("Namn_Las")->AsBoolean())
+                namn = kunder.FieldByAdkIndex(kKundNamn)->AsString();
             kunder.Edit();
             closing = QStringLiteral("\"%s\" (%s) har uppdaterats.");
             DoLogMessage(kLogHeading, false, QStringLiteral("Uppdaterar information för \"%s\" (%s) i Visma Administration."),

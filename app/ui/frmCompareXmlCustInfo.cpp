@@ -12,6 +12,7 @@
 #include "foundation/widgets/FntMaster.h"
 #include "platform/DialogService.h"
 #include "platform/Format.h"
+#include "platform/SysUtils.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -246,10 +247,14 @@ void TCompareCustWXmlInfoDialog::SokKundAExecute()
         }
         editRow();
         field("Kundnr")->SetAsString(kunder.FieldByAdkIndex(0)->AsString());
-        if (const TField* payer = kunder.FindField(FPayerField))
+        // A customer without a payer number is given the mandate's, as one the mandate
+        // found would be.
+        if (const TField* payer = kunder.FindField(FPayerField); payer && !platform::Trim(payer->AsString()).isEmpty())
             field("Betalarnr")->SetAsString(payer->AsString());
         field("Status")->SetAsInteger(1);
-        // The mandate now updates the customer chosen, and the heading says so.
+        // The mandate now updates the customer chosen, compared as one it found itself:
+        // what the mandate lacks is the customer's still.
+        Data.KeepWhatTheMandateLacks();
         ui->HeaderL->setText(kBefintligKund);
     } catch (...) {
         TMainForm::ShowException(std::current_exception());

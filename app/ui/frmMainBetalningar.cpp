@@ -16,7 +16,7 @@ using frmmain::checkEveryFile;
 using frmmain::connectForProcess;
 using frmmain::kConnecting;
 using frmmain::kFileNotRead;
-using frmmain::readChosenFiles;
+using frmmain::stepThroughChosenFiles;
 using frmmain::TChosenFilesRoad;
 
 namespace {
@@ -50,7 +50,7 @@ void TMainForm::KonvAutoGiroExecute(QAction* Sender)
             Data->BeginReportRun();
             // A file left where it was, or read with payments left unbooked, makes the run
             // no success.
-            const int incomplete = readChosenFiles(
+            const int incomplete = stepThroughChosenFiles(
                 *this, *Data, dialog.Files,
                 converting ? TChosenFilesRoad{QString::fromUtf8("Filen \"%s\" kunde inte konverteras: %s"),
                                               QString::fromUtf8("har konverterats före den"),

@@ -21,7 +21,7 @@ using frmmain::connectForProcess;
 using frmmain::disconnectAfterProcess;
 using frmmain::kFileNotRead;
 using frmmain::kReadWholeBefore;
-using frmmain::readChosenFiles;
+using frmmain::stepThroughChosenFiles;
 
 namespace {
 
@@ -57,7 +57,7 @@ void TMainForm::LasInMedgivandesvarExecute(QAction* Sender)
             connectForProcess(*this, *Data, kReadingAnswers);
             // A file with records that found no customer, or no single one, makes the run
             // no success.
-            const int incomplete = readChosenFiles(
+            const int incomplete = stepThroughChosenFiles(
                 *this, *Data, files,
                 {kFileNotRead, kReadWholeBefore,
                  QString::fromUtf8("har lästs in före den men inte förts in helt (se loggen)")},
@@ -108,18 +108,18 @@ void TMainForm::LasInMedgivandeViaInetbankAExecute(QAction* Sender)
             connectForProcess(*this, *Data, kReadingInetbMandates);
             // Asked only about files that will be read.
             std::vector<QStringList> checked;
-            readChosenFiles(*this, *Data, files,
-                            {kFileNotRead, QString::fromUtf8("har kontrollerats före den men inte lästs in"), {}},
-                            [&](const QString& file) {
-                                checked.push_back(Data->CheckMedgivandeViaInternetbank(file));
-                                return true;
-                            });
+            stepThroughChosenFiles(*this, *Data, files,
+                                   {kFileNotRead, QString::fromUtf8("har kontrollerats före den men inte lästs in"), {}},
+                                   [&](const QString& file) {
+                                       checked.push_back(Data->CheckMedgivandeViaInternetbank(file));
+                                       return true;
+                                   });
             const std::optional<bool> approved = askApprovedOnBgcOnline();
             if (!approved)
                 return TProcessEnd::peStopped;
             // A mandate the file held but that could not be read makes the run no success.
             std::size_t next = 0;
-            const int notWhole = readChosenFiles(
+            const int notWhole = stepThroughChosenFiles(
                 *this, *Data, files,
                 {kFileNotRead, kReadWholeBefore,
                  QString::fromUtf8("har lästs in före den men inte alla medgivanden i den (se loggen)")},

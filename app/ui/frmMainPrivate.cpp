@@ -1,4 +1,4 @@
-// The main window's loop over several chosen files, and what it says when one stops it.
+// The main window's step over several chosen files, and what it says when one stops it.
 #include "app/ui/frmMainPrivate.h"
 
 #include "app/ui/LogView.h"
@@ -25,14 +25,14 @@ QString saidOfTheFile(QString aText, const QString& aFile)
 
 } // namespace
 
-int readChosenFiles(TMainForm& form, TData& data, const QStringList& aFiles, const TChosenFilesRoad& aRoad,
-                    const std::function<bool(const QString&)>& aRead)
+int stepThroughChosenFiles(TMainForm& form, TData& data, const QStringList& aFiles, const TChosenFilesRoad& aRoad,
+                           const std::function<bool(const QString&)>& aStep)
 {
     QStringList whole, notWhole;
     for (qsizetype i = 0; i < aFiles.size(); ++i) {
         const int rowsBefore = form.LogView()->RowCount();
         try {
-            (aRead(aFiles[i]) ? whole : notWhole) << aFiles[i];
+            (aStep(aFiles[i]) ? whole : notWhole) << aFiles[i];
         } catch (const platform::EShownError&) {
             throw;
         } catch (const std::exception& e) {

@@ -48,10 +48,12 @@ inline std::function<void()> disconnectAfterProcess(TMainForm& form, TData& data
     };
 }
 
-// What a road that reads several chosen files at once says of them when one stops the run:
-// the stop ("Filen \"%s\" kunde inte läsas in: %s", the file and the error), and what the
-// files before it were, after "Filen %s" or "Filerna %s": read whole ("har lästs in helt
-// före den"), or read and not whole, as the log tells ("har lästs in före den men ...").
+// What a road that takes several chosen files at once through one step says of them when
+// one stops the run: the stop ("Filen \"%s\" kunde inte läsas in: %s", the file and the
+// error), and what the files before it were, after "Filen %s" or "Filerna %s": done whole
+// by the step ("har lästs in helt före den"; of a check made before any file is read,
+// "har kontrollerats före den men inte lästs in"), or done and not whole, as the log tells
+// ("har lästs in före den men ...").
 struct TChosenFilesRoad {
     QString stop;
     QString whole;
@@ -61,13 +63,14 @@ struct TChosenFilesRoad {
 inline const QString kFileNotRead = QString::fromUtf8("Filen \"%s\" kunde inte läsas in: %s");
 inline const QString kReadWholeBefore = QString::fromUtf8("har lästs in helt före den");
 
-// Runs aRead on each of aFiles in turn (true: the file was read whole) and gives how many
-// were not read whole. An error that stops one of several files stops the run there and
-// is raised again naming that file, saying of that file, not of the run, what its text
-// says was not written, and which files were read before it (whole or not) and which were
-// not read; the log's row of the error becomes that text. A single file's error is raised
-// as it is.
-int readChosenFiles(TMainForm& form, TData& data, const QStringList& aFiles, const TChosenFilesRoad& aRoad,
-                    const std::function<bool(const QString&)>& aRead);
+// Takes each of aFiles in turn through aStep (a read, a conversion, or a check of every
+// file before any is read; true: the step did the file whole) and gives how many it did
+// not do whole. An error that stops one of several files stops the run there and is
+// raised again naming that file, saying of that file, not of the run, what its text says
+// was not written, and what became of the files before it (done whole or not) and that
+// the files after it were not read; the log's row of the error becomes that text. A
+// single file's error is raised as it is.
+int stepThroughChosenFiles(TMainForm& form, TData& data, const QStringList& aFiles, const TChosenFilesRoad& aRoad,
+                           const std::function<bool(const QString&)>& aStep);
 
 } // namespace app::frmmain

@@ -1,5 +1,5 @@
 // Mandates from a web form or the internet bank for customers already on Autogiro terms,
-// and the order of what the two mandate imports of the main window check and ask, driven
+// and what the two mandate imports of the main window check, ask and say, and in what order, driven
 // offscreen through the window's actions and dialogs as a person would.
 #include "tests/appdata/MandateCompany.h"
 #include "tests/appui/ModalDialogs.h"
@@ -121,6 +121,7 @@ TEST_F(MandateImports, ACustomerOnAutogiroTermsKeepsThemForTheAccountItHas)
         const char* termsAfter;
         const char* accountAfter;
         QString said;               // the row about the terms; empty: none
+        const char* accountBefore = "5000,1111116";
     } cases[] = {
         {"the account it has, not approved online", "AG", "5000", "1111116", platform::mrNo, false, "AG",
          "5000,1111116", kept.arg(u("AG"))},
@@ -138,12 +139,15 @@ TEST_F(MandateImports, ACustomerOnAutogiroTermsKeepsThemForTheAccountItHas)
          QString()},
         {"waiting for its answer", "BAG-V", "5000", "1111116", platform::mrYes, false, "AG", "5000,1111116",
          QString()},
+        // No account on record is no other account: Bankgirot's mandate is for this one.
+        {"no account on record, not approved online", "AG", "8327", "2222226", platform::mrNo, false, "AG",
+         "8327,2222226", kept.arg(u("AG")), ""},
     };
     openWindow();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         exec(u("DELETE FROM kund"));
-        add({"4001", "Anna Ek", c.terms, "12345", "5000,1111116", "194001011230"});
+        add({"4001", "Anna Ek", c.terms, "12345", c.accountBefore, "194001011230"});
         const QString file = webForm("webb.xml", "12345", c.clearing, c.account);
         const int rowsBefore = form->LogView()->RowCount();
         person->messages.clear();
@@ -267,6 +271,102 @@ TEST_F(MandateImports, AFileThatIsRefusedIsRefusedBeforeTheQuestionAboutTheOnlin
         EXPECT_TRUE(QDir(xmlFolder()).entryList({u("MEDGINETB_*")}, QDir::Files).isEmpty())
             << "a bank file was kept as XML";
     }
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
+// Mended: three web-form documents chosen at once, the second another payee's and answered
+// "Nej": the refusal named the second alone and said nothing of the first and the third,
+// of which nothing was imported either. It says what became of each other file, as the
+// internet-bank road says it.
+TEST_F(MandateImports, AnotherPayeesFileAmongSeveralIsRefusedSayingWhatBecameOfTheOthers)
+{
+    using namespace mandatelayout;
+    add({"4001", "Anna Ek", "PAG", "12345"});
+    const QStringList inet = {InetOpening(), InetMandate("0000000000012345", "5000000001111116", ""),
+                              InetName("Anna Ek", ""), InetEnd(2)};
+    QStringList inetOtherPayee;
+    for (const QString& line : inet)
+        inetOtherPayee << QString(line).replace(u(kBg), u("0058056201"));
+    const QString webOtherPayee =
+        write(xmlFolder(), u("b.xml"),
+              u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement><MedgivandeViaHemsida>"
+                "<Bankgironr>5805-6201</Bankgironr><Betalarnummer_x002F_Kundnummer>12345"
+                "</Betalarnummer_x002F_Kundnummer></MedgivandeViaHemsida></DocumentElement>"));
+    const struct {
+        const char* what;
+        const char* action;
+        QStringList chosen;   // the second another payee's
+    } cases[] = {
+        {"web-form documents", "LasInXmlMedgivandeA",
+         {webForm("a.xml", "12345", "5000", "1111116"), webOtherPayee, webForm("c.xml", "12345", "5000", "1111116")}},
+        {"internet-bank files", "LasInMedgivandeViaInetbankA",
+         {inetbankFile("a.txt", inet), inetbankFile("b.txt", inetOtherPayee), inetbankFile("c.txt", inet)}},
+    };
+    openWindow();
+    int compared = 0;
+    d().setCompareXmlMandate([&compared](const QDomElement&) {
+        ++compared;
+        return true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString second = QFileInfo(c.chosen[1]).fileName();
+        const QString refusal =
+            u("Filen \"%1\" har medgivanden för bankgironummer 5805-6201, inte för \"Vårt Bankgironr\" 5050-1055. Den "
+              "har inte lästs in och ligger kvar.\r\nFilen \"%2\" har kontrollerats före den men inte lästs in. Filen "
+              "\"%3\" har inte lästs.")
+                .arg(second, QFileInfo(c.chosen[0]).fileName(), QFileInfo(c.chosen[2]).fileName());
+        person->messages.clear();
+        person->pushFiles(c.chosen);
+        person->pushMessage(platform::mrNo);
+        trigger(c.action);
+        EXPECT_TRUE(person->allAnswered());
+        ASSERT_EQ(person->messages.size(), 2u) << "the payee question and the refusal";
+        EXPECT_TRUE(person->messages[0].text.startsWith(u("Filen \"%1\" har medgivanden").arg(c.chosen[1])));
+        EXPECT_EQ(person->messages[1].type, platform::MsgDlgType::mtError);
+        EXPECT_TRUE(person->messages[1].text.endsWith(refusal)) << person->messages[1].text.toStdString();
+        EXPECT_TRUE(logged().last().endsWith(app::LogRowText(refusal))) << logged().last().toStdString();
+        EXPECT_EQ(compared, 0) << "a mandate was shown";
+        EXPECT_EQ(col("betvillk", u("4001")), u("PAG"));
+        for (const QString& file : c.chosen)
+            EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    }
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
+// The internet-bank road reads its checked files one by one as the other roads do: a
+// customer of the second file that the accounting program refuses stops the run naming
+// that file and what the first was, not with the accounting program's error alone.
+TEST_F(MandateImports, ACustomerRefusedInTheSecondInternetBankFileIsNamedWithItsFile)
+{
+    using namespace mandatelayout;
+    add({"4001", "Anna Ek", "PAG", "12345"});
+    add({"4002", "Bo Lind", "PAG", "23456"});
+    const QString first = inetbankFile("EMEDGIV1.txt", {InetOpening(),
+                                                        InetMandate("0000000000012345", "5000000001111116", ""),
+                                                        InetName("Anna Ek", ""), InetEnd(2)});
+    const QString second = inetbankFile("EMEDGIV2.txt", {InetOpening(),
+                                                         InetMandate("0000000000023456", "8327000000012345", ""),
+                                                         InetName("Bo Lind", ""), InetEnd(2)});
+    openWindow();
+    person->pushFiles({first, second});
+    person->pushMessage(platform::mrNo);
+    bool shownFirst = false, shownSecond = false;
+    approveNext(&shownFirst, [&](TCompareCustWXmlInfoDialog&) {
+        // The second file's customer is refused when it is written.
+        approveNext(&shownSecond, [&](TCompareCustWXmlInfoDialog&) { inject("AdkUpdate", 1); });
+    });
+    trigger("LasInMedgivandeViaInetbankA");
+    ASSERT_TRUE(shownFirst);
+    ASSERT_TRUE(shownSecond);
+    EXPECT_TRUE(person->allAnswered());
+    ASSERT_FALSE(person->messages.empty());
+    EXPECT_EQ(person->messages.back().type, platform::MsgDlgType::mtError);
+    const QString box = person->messages.back().text;
+    EXPECT_TRUE(box.startsWith(u("Filen \"EMEDGIV2.txt\" kunde inte läsas in: "))) << box.toStdString();
+    EXPECT_TRUE(box.endsWith(u("\r\nFilen \"EMEDGIV1.txt\" har lästs in helt före den."))) << box.toStdString();
+    EXPECT_EQ(col("anm1", u("4001")), u("5000,1111116"));
+    EXPECT_EQ(col("anm1", u("4002")), u(""));
     EXPECT_FALSE(form->WorkingGuard());
 }
 

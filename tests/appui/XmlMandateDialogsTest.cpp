@@ -597,6 +597,107 @@ TEST_F(MandateActions, WebPageMandatesAreAskedAboutAndImportedFromTheirFolder)
     EXPECT_FALSE(form->WorkingGuard());
 }
 
+// Mended: a customer chosen with "Sök kund" for a mandate that lacks its name, address and
+// personal number was compared as a new one: every "Rör ej" stayed unticked, "Godkänn"
+// wrote the customer's name and address empty, and the log named it "". A customer chosen
+// by hand is compared as one the mandate found: its values beside the mandate's, what the
+// mandate lacks kept, a payer number taken from the mandate only where the customer has none.
+TEST_F(MandateActions, ACustomerChosenWithSokKundKeepsWhatTheMandateLacks)
+{
+    const struct {
+        const char* what;
+        const char* payer;     // the customer's before
+        const char* account;
+        std::vector<const char*> locked;   // the rows locked once it is chosen, by their boxes
+        const char* payerAfter;
+    } cases[] = {
+        {"a customer without payer number or account", "", "",
+         {"NamnLasCB", "Adress1LasCB", "PostnrLasCB", "OrtLasCB", "PersOrgnrLasCB"}, "55501"},
+        {"a customer with both", "1008", "6000,046815699",
+         {"NamnLasCB", "Adress1LasCB", "PostnrLasCB", "OrtLasCB", "PersOrgnrLasCB", "BetalarnrLasCB"}, "1008"},
+    };
+    const char* const locks[] = {"NamnLasCB",   "Adress1LasCB",   "Adress2LasCB",   "PostnrLasCB",
+                                 "OrtLasCB",    "BetalarnrLasCB", "PersOrgnrLasCB", "KontonrLasCB"};
+    form = std::make_unique<app::TMainForm>(&d(), app::DataLinks(d()));
+    const auto activate = [](QWidget& w) {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM kund"));
+        add({"1003", "Nilsson Bygg AB"});
+        add({"1008", "Nilsson El-installationer AB", "PAG", c.payer, c.account});
+        exec(u("UPDATE kund SET postadr = 'Ringvägen 28', postnr = '972 17', ort = 'Luleå' WHERE kundnr = '1008'"));
+        // A payer number that no customer holds, an account, and nothing else.
+        const QString file = write(xmlFolder(), u("webb.xml"),
+                                   document({mandate({{"Betalarnummer_x002F_Kundnummer", "55501"},
+                                                      {"Clearingnr", "8327"},
+                                                      {"Kontonr", "12345"}})})
+                                       .toUtf8());
+        const int rowsBefore = form->LogView()->RowCount();
+        person->messages.clear();
+        person->pushFiles({file});
+        person->pushMessage(platform::mrNo);   // not approved in the online service
+        bool compared = false, searched = false;
+        onceShown<TCompareCustWXmlInfoDialog>(
+            [&](TCompareCustWXmlInfoDialog& dlg) {
+                EXPECT_EQ(dlg.HeaderText(), u("Ny kund"));
+                onceShown<TSearchCustomerDialog>(
+                    [&](TSearchCustomerDialog& s) {
+                        activate(s);
+                        QTest::keyClicks(control<QLineEdit>(s, "SokEdit"), u("nilsson"));
+                        QTest::mouseClick(control<QPushButton>(s, "SokBtn"), Qt::LeftButton);
+                        QTableView* grid = control<QTableView>(s, "KunderGrid");
+                        ASSERT_EQ(grid->model()->rowCount(), 2);
+                        const QModelIndex second = grid->model()->index(1, 1);
+                        EXPECT_EQ(second.data().toString(), u("Nilsson El-installationer AB"));
+                        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(second).center());
+                        QTest::mouseClick(control<QPushButton>(s, "ValjBtn"), Qt::LeftButton);
+                    },
+                    &searched);
+                activate(dlg);
+                QTest::keyClick(&dlg, Qt::Key_F3);
+                ASSERT_TRUE(searched);
+                EXPECT_EQ(dlg.HeaderText(), u("Befintlig kund"));
+                EXPECT_EQ(control<QLineEdit>(dlg, "KundnrEdit")->text(), u("1008"));
+                EXPECT_EQ(control<QLineEdit>(dlg, "NamnKundEdit")->text(), u("Nilsson El-installationer AB"));
+                EXPECT_EQ(control<QLineEdit>(dlg, "OrtKundEdit")->text(), u("Luleå"));
+                EXPECT_EQ(control<QComboBox>(dlg, "KontonrCB")->currentText(), u("8327,12345"));
+                EXPECT_EQ(control<QComboBox>(dlg, "BetalarnrCB")->currentText(), u(c.payerAfter));
+                for (const char* lock : locks) {
+                    const bool expected = std::find_if(c.locked.begin(), c.locked.end(), [&](const char* l) {
+                                              return !qstrcmp(l, lock);
+                                          }) != c.locked.end();
+                    EXPECT_EQ(control<QCheckBox>(dlg, lock)->isChecked(), expected) << lock;
+                }
+                EXPECT_FALSE(control<QComboBox>(dlg, "NamnCB")->isEnabled());
+                QTest::mouseClick(control<QPushButton>(dlg, "GodkannBtn"), Qt::LeftButton);
+                EXPECT_FALSE(dlg.isVisible());
+            },
+            &compared);
+        action("LasInXmlMedgivandeA")->trigger();
+        ASSERT_TRUE(compared);
+        EXPECT_EQ(person->messages.size(), 1u) << "only the question about the online service";
+        EXPECT_EQ(customers(), 2) << "no customer created";
+        EXPECT_EQ(col("namn", "1008"), u("Nilsson El-installationer AB"));
+        EXPECT_EQ(col("postadr", "1008"), u("Ringvägen 28"));
+        EXPECT_EQ(col("postnr", "1008"), u("972 17"));
+        EXPECT_EQ(col("ort", "1008"), u("Luleå"));
+        EXPECT_EQ(col("anm1", "1008"), u("8327,12345"));
+        EXPECT_EQ(col("anm2", "1008"), u(c.payerAfter));
+        EXPECT_EQ(col("betvillk", "1008"), u("BAG"));
+        EXPECT_EQ(col("namn", "1003"), u("Nilsson Bygg AB"));
+        QStringList rows;
+        for (int i = rowsBefore; i < form->LogView()->RowCount(); ++i)
+            rows << form->LogView()->MessageText(i);
+        EXPECT_TRUE(rows.contains(u("\"Nilsson El-installationer AB\" (1008) har uppdaterats.")))
+            << rows.join(QStringLiteral("\n")).toStdString();
+        QDir(xmlFolder() + u("Behandlade")).removeRecursively();
+    }
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
 // Mended: a web-form document for another payee (its mandates name the payee's bankgiro
 // and organisation number) was imported without a word, its mandates changing this
 // company's customers of the same numbers. It is imported only when the user says so,
