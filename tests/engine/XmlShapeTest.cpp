@@ -186,6 +186,13 @@ TEST(XmlShape, DocumentsNoMandateDocumentCanBeAreRefusedNamingTheLine)
         {"after a value holding '>' and quotes", kDeclaration + "<r v='>\"'" + attributes(100) + "/>", tooMany.arg(2)},
         {"after a comment, a CDATA section and a processing instruction",
          kDeclaration + "<!-- \" ' -->\n<?pi \" ?>\n<r><![CDATA[ \" ' <!-- ]]>\n" + many + "</r>", tooMany.arg(5)},
+        // A '>' inside is no end of any of them.
+        {"after a CDATA section holding '>' and a comment's start",
+         kDeclaration + "<r><![CDATA[ > <!-- ]]>\n" + many + "</r>", tooMany.arg(3)},
+        {"after a comment holding '>' and a CDATA section's start",
+         kDeclaration + "<r><!-- > <![CDATA[ -->\n" + many + "</r>", tooMany.arg(3)},
+        {"after a processing instruction holding '>' and a comment's start",
+         kDeclaration + "<r><?pi > <!-- ?>\n" + many + "</r>", tooMany.arg(3)},
         {"UTF-16, little-endian, with its byte-order mark", inUtf16(kDeclaration + many, false, true), tooMany.arg(2)},
         {"UTF-16, big-endian, with its byte-order mark", inUtf16(kDeclaration + many, true, true), tooMany.arg(2)},
         {"UTF-16 without a byte-order mark", utf16(QString::fromUtf8(many), false, false), tooMany.arg(1)},
