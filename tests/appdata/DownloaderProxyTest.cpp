@@ -277,9 +277,9 @@ TEST_F(DownloaderProxyTest, DamagedAnswerIsAnErrorCarryingTheParsersMessage)
 
 // A reply is read in time that grows with its bytes, whatever names its namespaces carry:
 // Qt's reader compares the namespace names of every pair of an element's attributes of one
-// local name, so that long names alike up to their end made a reply of 1 MB cost it 30
+// local name, so that long names alike up to their end made a reply of 1 MB cost it 34
 // times a plain one, and growing as the square of the size. Such a reply is refused
-// unread; one of names as long as may be is read no slower than one of short names. Best
+// unread; one of names as long as may be costs less than twice one of short names. Best
 // of three, against the load of a shared machine.
 TEST(DownloaderReply, LongNamespaceNamesCostNoMoreThanAPlainReplyOfTheSameSize)
 {
