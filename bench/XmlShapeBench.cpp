@@ -1,8 +1,11 @@
 // An XML mandate text read as the import reads it before anything is shown: the check for
 // a text no mandate document can be, then, when it passes, the tree. N attributes on one
 // element against N elements in as many bytes (60 000 and 200 000), and a text of elements
-// that each carry as many attributes as the check allows. Shows that the time grows with
-// the bytes, whatever their shape.
+// that each carry as many attributes as the check allows. Then elements whose attributes
+// share one local name under as many prefixes as the check allows, read into the tree
+// with namespace processing (as the reply of the mandate download service is read): their
+// namespaces' names as long as the check allows together, and longer. Shows that the time
+// grows with the bytes, whatever their shape.
 #include "engine/BGCXmlDocument.h"
 
 #include <QDomDocument>
@@ -46,13 +49,32 @@ QByteArray elementsWithTheMostAttributes(int n)
     return xml + "</r>";
 }
 
-void read(benchmark::State& state, const QByteArray& xml, bool refused)
+// Elements of 100 attributes, each of the local name "a" under one of 100 prefixes whose
+// namespaces the root declares, with names of `length` characters alike up to their end.
+// Each attribute takes 11 bytes too.
+QByteArray attributesInManyNamespaces(int n, int length)
+{
+    QByteArray xml = kDeclaration + "<r";
+    QByteArray element = "<e";
+    for (int a = 0; a < bgc::kXmlMandateMaxAttributes; ++a) {
+        const QByteArray prefix = 'p' + QByteArray::number(a).rightJustified(4, '0');
+        xml += " xmlns:" + prefix + "=\"" + QByteArray(length - prefix.size(), 'u') + prefix + '"';
+        element += ' ' + prefix + ":a=\"\"";
+    }
+    xml += '>';
+    element += "/>";
+    for (int i = 0; i < n; i += bgc::kXmlMandateMaxAttributes)
+        xml += element;
+    return xml + "</r>";
+}
+
+void read(benchmark::State& state, const QByteArray& xml, bool refused, bool namespaces = false)
 {
     for (auto _ : state) {
         const bool refusal = bgc::XmlMandateProblem(xml).has_value();
         if (!refusal) {
             QDomDocument doc;
-            if (!doc.setContent(xml))
+            if (!doc.setContent(xml, namespaces))
                 state.SkipWithError("not well-formed");
         }
         if (refusal != refused)
@@ -79,6 +101,20 @@ void BM_ElementsWithTheMostAttributes(benchmark::State& state)
     read(state, elementsWithTheMostAttributes(int(state.range(0))), false);
 }
 BENCHMARK(BM_ElementsWithTheMostAttributes)->Arg(60000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// 100 namespaces of 40 characters: 4 000 together, within the check's bound.
+void BM_AttributesInManyNamespaces(benchmark::State& state)
+{
+    read(state, attributesInManyNamespaces(int(state.range(0)), 40), false, true);
+}
+BENCHMARK(BM_AttributesInManyNamespaces)->Arg(60000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// 100 namespaces of 1 000 characters: refused.
+void BM_AttributesInLongNamespaces(benchmark::State& state)
+{
+    read(state, attributesInManyNamespaces(int(state.range(0)), 1000), true, true);
+}
+BENCHMARK(BM_AttributesInLongNamespaces)->Arg(60000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // The check alone over a text it lets through whole.
 void BM_CheckAlone(benchmark::State& state)

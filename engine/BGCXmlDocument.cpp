@@ -179,8 +179,13 @@ private:
     qint64 line;
     int maxDepth;
     int maxAttributes;
-    std::vector<int> declaredAt;   // namespace declarations of each open element
-    int declaredInForce = 0;
+    // The namespace declarations of each open element, and the length of their names.
+    struct TDeclared {
+        int Count = 0;
+        qsizetype Chars = 0;
+    };
+    std::vector<TDeclared> declaredAt;
+    TDeclared inForce;
 
     void advanceTo(qsizetype j)
     {
@@ -281,7 +286,8 @@ private:
         if (j < 0 || declaredAt.empty())
             return false;
         advanceTo(j + 1);
-        declaredInForce -= declaredAt.back();
+        inForce.Count -= declaredAt.back().Count;
+        inForce.Chars -= declaredAt.back().Chars;
         declaredAt.pop_back();
         return true;
     }
@@ -296,7 +302,7 @@ private:
         while (i < s.size() && !isXmlSpace(s[i]) && s[i] != u'>' && s[i] != u'/')
             ++i;
         int attributes = 0;
-        int declared = 0;
+        TDeclared declared;
         for (;;) {
             skipSpace();
             if (i == s.size())
@@ -304,7 +310,8 @@ private:
             if (s[i] == u'>') {
                 ++i;
                 declaredAt.push_back(declared);
-                declaredInForce += declared;
+                inForce.Count += declared.Count;
+                inForce.Chars += declared.Chars;
                 break;
             }
             if (s[i] == u'/') {
@@ -323,19 +330,28 @@ private:
                 return platform::Format(
                     QStringLiteral("Xml-dokumentet har ett element med fler än %d attribut (rad %d)"),
                     {maxAttributes, line});
-            if (key == u"xmlns" || key.startsWith(u"xmlns:")) {
-                if (declaredInForce + ++declared > maxAttributes)
-                    return platform::Format(QStringLiteral("Xml-dokumentet har fler än %d namnrymder deklarerade "
-                                                           "för ett element (rad %d)"),
-                                            {maxAttributes, line});
-            }
+            const bool declaration = key == u"xmlns" || key.startsWith(u"xmlns:");
+            if (declaration && inForce.Count + ++declared.Count > maxAttributes)
+                return platform::Format(QStringLiteral("Xml-dokumentet har fler än %d namnrymder deklarerade "
+                                                       "för ett element (rad %d)"),
+                                        {maxAttributes, line});
+            const qint64 keyLine = line;
             skipSpace();
             if (i == s.size() || s[i] != u'=')
                 return std::nullopt;
             ++i;
             skipSpace();
+            const qsizetype value = i + 1;
             if (i == s.size() || (s[i] != u'"' && s[i] != u'\'') || !skipQuoted())
                 return std::nullopt;
+            if (declaration) {
+                // The name as written: a reference only shortens the name read.
+                declared.Chars += i - 1 - value;
+                if (inForce.Chars + declared.Chars > kXmlMandateMaxNamespaceChars)
+                    return platform::Format(QStringLiteral("Xml-dokumentet har namnrymder med namn på fler än %d "
+                                                           "tecken tillsammans deklarerade för ett element (rad %d)"),
+                                            {kXmlMandateMaxNamespaceChars, keyLine});
+            }
         }
         wellFormedSoFar = true;
         return std::nullopt;

@@ -28,17 +28,23 @@ constexpr int kXmlMandateMaxDepth = 32;
 // mandate document (one attribute at most) or a reply of the mandate download service
 // carries.
 constexpr int kXmlMandateMaxAttributes = 100;
+// Far more characters than the names of the namespaces declared around one element of
+// either take together (a few dozen each).
+constexpr int kXmlMandateMaxNamespaceChars = 4096;
 
 // Why an XML text is no document the program reads, found in one pass over its bytes
 // before any of Qt's XML readers sees them: their time grows as the square of one
 // element's attributes, and with every element times the namespaces declared around it or
-// the attributes a document type declares; a declared entity multiplies the text read.
-// Refused are elements nested deeper than MaxDepth, an element with more than
-// MaxAttributes attributes or namespace declarations in force, and a document type that
-// declares entities or attributes; the text says so and names the line ("Xml-dokumentet
-// har ... (rad 2)"). The bytes are read as Qt's readers read them (a byte-order mark, a
-// UTF-16 start, the declared encoding from where the declaration ends). Nothing when the
-// text may be parsed; a text that is not well-formed is left to the parser's own message.
+// the attributes a document type declares; with namespace processing, every pair of an
+// element's attributes of one local name costs the length of their namespace names; a
+// declared entity multiplies the text read. Refused are elements nested deeper than
+// MaxDepth, an element with more than MaxAttributes attributes or namespace declarations
+// in force, or with namespace names in force longer than kXmlMandateMaxNamespaceChars
+// together, and a document type that declares entities or attributes; the text says so
+// and names the line ("Xml-dokumentet har ... (rad 2)"). The bytes are read as Qt's
+// readers read them (a byte-order mark, a UTF-16 start, the declared encoding from where
+// the declaration ends). Nothing when the text may be parsed; a text that is not
+// well-formed is left to the parser's own message.
 std::optional<QString> XmlShapeProblem(const QByteArray& Bytes, int MaxDepth = kXmlMandateMaxDepth,
                                        int MaxAttributes = kXmlMandateMaxAttributes);
 

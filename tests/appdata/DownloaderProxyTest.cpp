@@ -6,8 +6,12 @@
 #include "tests/TlsTestCert.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 using namespace app;
 using agxtest::HttpTestServer;
@@ -30,6 +34,41 @@ QByteArray response(const QByteArray& op, const QByteArray& result)
 {
     return envelope("<" + op + "Response xmlns=\"" + kDownloaderNamespace.toUtf8() + "\"><" + op + "Result>" + result
                     + "</" + op + "Result></" + op + "Response>");
+}
+
+// A Fetch reply of `size` bytes whose envelope declares 97 namespaces more (as many as its
+// response leaves room for), with names of `length` characters that differ only at their
+// end, and whose body holds after the response elements that each carry an attribute of
+// one local name under every one of them.
+QByteArray prefixedAttributesReply(qsizetype size, qsizetype length)
+{
+    QByteArray declarations;
+    QByteArray element = "<e";
+    for (int p = 0; p < 97; ++p) {
+        const QByteArray prefix = 'p' + QByteArray::number(p).rightJustified(2, '0');
+        declarations += " xmlns:" + prefix + "=\"" + QByteArray(length - 3, 'u') + prefix + '"';
+        element += ' ' + prefix + ":a=\"\"";
+    }
+    element += "/>\n";
+    QByteArray reply = response("Fetch", "&lt;medgivanden/&gt;").replace("<soap:Envelope", "<soap:Envelope" + declarations);
+    const qsizetype at = reply.indexOf("</soap:Body>");
+    QByteArray elements;
+    while (reply.size() + elements.size() + element.size() <= size)
+        elements += element;
+    return reply.insert(at, elements + QByteArray(size - reply.size() - elements.size(), ' '));
+}
+
+// A Fetch reply of `size` bytes whose result is a text of mandates.
+QByteArray plainReply(qsizetype size)
+{
+    const QByteArray mandate = "&lt;MedgivandeViaHemsida&gt;&lt;Bankgironr&gt;0050501055&lt;/Bankgironr&gt;"
+                               "&lt;Betalares_x0020_Namn&gt;Åsa Öberg&lt;/Betalares_x0020_Namn&gt;"
+                               "&lt;/MedgivandeViaHemsida&gt;\n";
+    const qsizetype frame = response("Fetch", {}).size();
+    QByteArray text;
+    while (frame + text.size() + mandate.size() <= size)
+        text += mandate;
+    return response("Fetch", text + QByteArray(size - frame - text.size(), ' '));
 }
 
 HttpTestServer::Answer xmlAnswer(int status, const QByteArray& body)
@@ -219,6 +258,7 @@ TEST_F(DownloaderProxyTest, DamagedAnswerIsAnErrorCarryingTheParsersMessage)
         {"entity bomb", bomb},
         {"an element with more attributes than any reply carries",
          response("Fetch", "&lt;medgivanden/&gt;").replace("<FetchResult>", "<FetchResult" + many + ">")},
+        {"namespace names longer than any reply declares", prefixedAttributesReply(20000, 50)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +273,47 @@ TEST_F(DownloaderProxyTest, DamagedAnswerIsAnErrorCarryingTheParsersMessage)
     }
     server.answer(kPath, xmlAnswer(200, whole));
     EXPECT_EQ(proxy.Fetch(), "<medgivanden/>");
+}
+
+// A reply is read in time that grows with its bytes, whatever names its namespaces carry:
+// Qt's reader compares the namespace names of every pair of an element's attributes of one
+// local name, so that long names alike up to their end made a reply of 1 MB cost it 34
+// times a plain one, and growing as the square of the size. Such a reply is refused
+// unread; one of names as long as may be costs less than twice one of short names. Best
+// of three, against the load of a shared machine.
+TEST(DownloaderReply, LongNamespaceNamesCostNoMoreThanAPlainReplyOfTheSameSize)
+{
+    const qsizetype size = 1 << 20;
+    const QByteArray plain = plainReply(size);
+    const QByteArray hostile = prefixedAttributesReply(size, 5000);
+    const QByteArray longest = prefixedAttributesReply(size, 41);   // with the envelope's two, 4 059 characters
+    const QByteArray shortest = prefixedAttributesReply(size, 3);
+    for (const QByteArray* reply : {&plain, &hostile, &longest, &shortest})
+        ASSERT_EQ(reply->size(), size);
+    const auto best = [](const QByteArray& xml, bool refused) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const TSoapAnswer answer = ReadSoapAnswer(xml, kDownloaderNamespace, QStringLiteral("FetchResponse"),
+                                                      QStringLiteral("FetchResult"));
+            fastest = std::min(fastest, timer.nsecsElapsed());
+            if (refused)
+                EXPECT_TRUE(answer.parseError.contains(u8"namnrymder med namn på fler än 4096 tecken"))
+                    << answer.parseError.toStdString();
+            else
+                EXPECT_TRUE(answer.hasResult && answer.parseError.isEmpty()) << answer.parseError.toStdString();
+        }
+        return double(std::max<qint64>(fastest, 1));
+    };
+    const double forPlain = best(plain, false);
+    const double forHostile = best(hostile, true);
+    EXPECT_LT(forHostile / forPlain, 5.0) << forHostile / 1e6 << " ms for the long names, " << forPlain / 1e6
+                                          << " ms for the plain reply";
+    const double forLongest = best(longest, false);
+    const double forShortest = best(shortest, false);
+    EXPECT_LT(forLongest / forShortest, 2.0) << forLongest / 1e6 << " ms for the longest names allowed, "
+                                             << forShortest / 1e6 << " ms for short names";
 }
 
 // The user name and password leave only over TLS and only to the server they were meant

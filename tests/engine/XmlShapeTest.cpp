@@ -138,6 +138,9 @@ TEST(XmlShape, DocumentsAMandateDocumentCanBePass)
         {"100 namespaces declared for one element",
          mandateDocument("<x" + attributes(60, 0, "xmlns:p", "urn:p") + "><y" + attributes(40, 60, "xmlns:p", "urn:p")
                          + "/></x><x" + attributes(100, 0, "xmlns:p", "urn:p") + "/>\n")},
+        {"namespace names of 4096 characters together for one element",
+         mandateDocument("<x xmlns:p=\"" + QByteArray(2000, 'u') + "\"><y xmlns=\"" + QByteArray(2096, 'u')
+                         + "\"/></x><x xmlns:q=\"" + QByteArray(4096, 'u') + "\"/>\n")},
         {"32 levels", nested(32)},
         {"UTF-16, little-endian, with its byte-order mark", inUtf16(mandateDocument(), false, true)},
         {"UTF-16, big-endian, with its byte-order mark", inUtf16(mandateDocument(), true, true)},
@@ -183,6 +186,13 @@ TEST(XmlShape, DocumentsNoMandateDocumentCanBeAreRefusedNamingTheLine)
         {"after a value holding '>' and quotes", kDeclaration + "<r v='>\"'" + attributes(100) + "/>", tooMany.arg(2)},
         {"after a comment, a CDATA section and a processing instruction",
          kDeclaration + "<!-- \" ' -->\n<?pi \" ?>\n<r><![CDATA[ \" ' <!-- ]]>\n" + many + "</r>", tooMany.arg(5)},
+        // A '>' inside is no end of any of them.
+        {"after a CDATA section holding '>' and a comment's start",
+         kDeclaration + "<r><![CDATA[ > <!-- ]]>\n" + many + "</r>", tooMany.arg(3)},
+        {"after a comment holding '>' and a CDATA section's start",
+         kDeclaration + "<r><!-- > <![CDATA[ -->\n" + many + "</r>", tooMany.arg(3)},
+        {"after a processing instruction holding '>' and a comment's start",
+         kDeclaration + "<r><?pi > <!-- ?>\n" + many + "</r>", tooMany.arg(3)},
         {"UTF-16, little-endian, with its byte-order mark", inUtf16(kDeclaration + many, false, true), tooMany.arg(2)},
         {"UTF-16, big-endian, with its byte-order mark", inUtf16(kDeclaration + many, true, true), tooMany.arg(2)},
         {"UTF-16 without a byte-order mark", utf16(QString::fromUtf8(many), false, false), tooMany.arg(1)},
@@ -193,6 +203,11 @@ TEST(XmlShape, DocumentsNoMandateDocumentCanBeAreRefusedNamingTheLine)
              + "/></r>",
          QStringLiteral("Xml-dokumentet har fler än 100 namnrymder deklarerade för ett element (rad 3) och kan inte "
                         "vara ett dokument med medgivanden.")},
+        {"namespace names of 4097 characters together for one element",
+         kDeclaration + "<r xmlns:p=\"" + QByteArray(2000, 'u') + "\">\n<s a=\"\"\n xmlns:q=\""
+             + QByteArray(2097, 'u') + "\"/></r>",
+         QStringLiteral("Xml-dokumentet har namnrymder med namn på fler än 4096 tecken tillsammans deklarerade för ett "
+                        "element (rad 4) och kan inte vara ett dokument med medgivanden.")},
         {"33 levels", nested(33),
          QStringLiteral("Xml-dokumentet har element i fler än 32 nivåer (rad 2) och kan inte vara ett dokument med "
                         "medgivanden.")},
