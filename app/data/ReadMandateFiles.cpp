@@ -149,7 +149,12 @@ bool mayBeginWith(const QByteArray& aHead, bool aWhole, const QString& aFirst)
     if (!differs(TextEncoding::Ansi, 0))
         return true;
     switch (const TextEncoding marked = platform::EncodingOfMark(aHead)) {
-    case TextEncoding::Ansi: return !differs(TextEncoding::Utf8, 0);
+    case TextEncoding::Ansi: {
+        // UTF-8 reads an ASCII line as Windows-1252 does.
+        const QByteArrayView line = throughFirstRecord(aHead);
+        return std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; })
+               && !differs(TextEncoding::Utf8, 0);
+    }
     case TextEncoding::Utf8: return !differs(marked, 3);
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: return !differs(marked, 2);
