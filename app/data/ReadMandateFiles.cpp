@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -90,26 +91,75 @@ QList<QByteArray> listLines(const QString& aList)
     return lines;
 }
 
-// The first record in aHead, the first bytes of a file (all of them when aWhole): its text
-// without trailing blanks, after any line end (CR, LF or CR LF) and blank lines; none
-// when the head cannot tell it, its line going on past the head or holding bytes beyond
-// ASCII, whose text depends on how the whole file decodes.
-std::optional<QString> headRecord(const QByteArray& aHead, bool aWhole)
+// The first record in aText, the first characters of a file's text (all of them when
+// aWhole): its text without trailing blanks, after any line end (CR, LF or CR LF) and
+// blank lines; empty in a whole text without one; none when its line goes on past aText.
+std::optional<QString> firstRecordIn(QStringView aText, bool aWhole)
 {
-    for (qsizetype start = 0; start < aHead.size();) {
+    for (qsizetype start = 0;;) {
         qsizetype end = start;
-        while (end < aHead.size() && aHead.at(end) != '\r' && aHead.at(end) != '\n')
+        while (end < aText.size() && aText[end] != u'\r' && aText[end] != u'\n')
             ++end;
-        if (end == aHead.size() && !aWhole)
+        if (end == aText.size() && !aWhole)
             return std::nullopt;
-        const QByteArrayView line = QByteArrayView(aHead).sliced(start, end - start);
-        if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; }))
-            return std::nullopt;
-        if (const QString record = platform::TrimRight(QString::fromLatin1(line)); !record.isEmpty())
+        QString record = platform::TrimRight(aText.sliced(start, end - start).toString());
+        if (!record.isEmpty() || end == aText.size())
             return record;
         start = end + 1;
     }
-    return std::nullopt;
+}
+
+// aBytes up to the line end after their first byte above a blank: all of an 8-bit text's
+// first record, as Windows-1252 and UTF-8 end lines and blanks with the same bytes.
+QByteArrayView throughFirstRecord(QByteArrayView aBytes)
+{
+    qsizetype i = 0;
+    while (i < aBytes.size() && (unsigned char)aBytes[i] <= ' ')
+        ++i;
+    while (i < aBytes.size() && aBytes[i] != '\r' && aBytes[i] != '\n')
+        ++i;
+    return aBytes.first(std::min(i + 1, aBytes.size()));
+}
+
+// Whether a file beginning with the bytes aHead (all of them when aWhole) may have aFirst
+// as its first record. How the file decodes depends on all its bytes (platform::DecodeText):
+// a byte-order mark counts only when the bytes after it are valid in its encoding, and
+// UTF-8 without a mark only when every byte is; otherwise the file is Windows-1252, its
+// mark included. So the head is taken in each encoding the file may have, and only a head
+// that shows another first record in each is no copy.
+bool mayBeginWith(const QByteArray& aHead, bool aWhole, const QString& aFirst)
+{
+    using platform::TextEncoding;
+    const auto differs = [&](TextEncoding aEncoding, qsizetype aMark) {
+        const QByteArrayView bytes = QByteArrayView(aHead).sliced(aMark);
+        QString text;
+        if (aEncoding == TextEncoding::Ansi) {
+            const QByteArrayView line = throughFirstRecord(bytes);
+            text = platform::AnsiToString(line.data(), line.size());
+        } else if (aEncoding == TextEncoding::Utf8) {
+            text = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)(throughFirstRecord(bytes));
+        } else {
+            text = QStringDecoder(aEncoding == TextEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                      : QStringConverter::Utf16BE,
+                                  QStringConverter::Flag::Stateless)(bytes.first(bytes.size() & ~qsizetype(1)));
+        }
+        const std::optional<QString> record = firstRecordIn(text, aWhole);
+        return record && *record != aFirst;
+    };
+    if (!differs(TextEncoding::Ansi, 0))
+        return true;
+    switch (const TextEncoding marked = platform::EncodingOfMark(aHead)) {
+    case TextEncoding::Ansi: {
+        // UTF-8 reads an ASCII line as Windows-1252 does.
+        const QByteArrayView line = throughFirstRecord(aHead);
+        return std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c >= 0x80; })
+               && !differs(TextEncoding::Utf8, 0);
+    }
+    case TextEncoding::Utf8: return !differs(marked, 3);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return !differs(marked, 2);
+    }
+    return true;
 }
 
 // A file in aFolder other than aFile with the records of aContent; empty when there is
@@ -126,8 +176,7 @@ QString copyWithRecordsIn(const QString& aFolder, const QString& aFile, const TM
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QByteArray head = f.read(kHead);
-        const std::optional<QString> record = headRecord(head, head.size() < kHead || f.atEnd());
-        if (record && *record != first)
+        if (!mayBeginWith(head, head.size() < kHead || f.atEnd(), first))
             continue;
         try {
             if (recordsIdentity(platform::LoadLinesFromFile(k.absoluteFilePath())) == aContent.records)

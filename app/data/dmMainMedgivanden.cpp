@@ -467,14 +467,9 @@ namespace {
 const char* const kKillAfterAnswers = "AGX_FAULT_KILL_AFTER_ANSWERS";   // n: answers written, the n-th not recorded
 const char* const kKillAfterAnswerFileMove = "AGX_FAULT_KILL_AFTER_ANSWER_FILE_MOVE";   // "1": moved, journal kept
 
-// What a killed read of this company left beside the file: side copies of its journal's
-// saves, and the journal of a file read whole and moved.
-void removeAnswerLeftovers(TData& aData, const QString& aFile)
-{
-    const QString folder = QFileInfo(aFile).absolutePath() + QLatin1Char('/');
-    RemoveLeftovers(aData, folder, QString());
-    RemoveFinishedAnswers(aData, folder);
-}
+// The folder of aFile, where a killed read of this company may have left side copies of
+// its journal's saves, and the journal of a file read whole and moved.
+QString answerFolder(const QString& aFile) { return QFileInfo(aFile).absolutePath() + QLatin1Char('/'); }
 
 // The journal a stopped read of aFile left, to be finished; none when there is none, or
 // when another file of the name left one whose records are all written (it is removed).
@@ -508,25 +503,31 @@ std::optional<TAnswerJournal> unfinishedAnswers(TData& aData, const QString& aFi
     return journal;
 }
 
+// What this company did with aContent before this read of aFile, which the user is asked
+// about; none when there is nothing to ask.
+std::optional<TEarlierRead> earlierRead(TData& aData, const QString& aList, const QString& aFile,
+                                        const TMandateContent& aContent, const std::optional<TAnswerJournal>& aResumed)
+{
+    // Finishing a read that has nothing left to write undoes nothing.
+    if (aResumed && aResumed->UnwrittenCount() == 0)
+        return std::nullopt;
+    try {
+        return EarlierMandateRead(aData, aList, aContent, aFile, aResumed.has_value(),
+                                  {QFileInfo(aFile).absolutePath(), aData.FilesRootDir() + kFolderFromBGC});
+    } catch (const platform::Exception& e) {
+        aData.RapporteraFel(QString::fromUtf8("%s\r\nIngen kund har uppdaterats."), {e.message()});
+    }
+}
+
 // A file whose content this company has read before is read only when the user says so
 // (no by default, and without a display): its answers would undo what has been changed
 // on the customers since. So is a file whose content another file's stopped read began:
 // that read, finished, would write its rest once more. A read finishing the file's own
 // stopped read is asked about when the content has also been read otherwise since.
-void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& aFile, const TMandateContent& aContent,
+void readAgainOnlyWhenAsked(TData& aData, const QString& aFile, const std::optional<TEarlierRead>& aEarlier,
                             const std::optional<TAnswerJournal>& aResumed)
 {
-    // Finishing a read that has nothing left to write undoes nothing.
-    if (aResumed && aResumed->UnwrittenCount() == 0)
-        return;
-    std::optional<TEarlierRead> earlier;
-    try {
-        earlier = EarlierMandateRead(aData, aList, aContent, aFile, aResumed.has_value(),
-                                     {QFileInfo(aFile).absolutePath(), aData.FilesRootDir() + kFolderFromBGC});
-    } catch (const platform::Exception& e) {
-        aData.RapporteraFel(QString::fromUtf8("%s\r\nIngen kund har uppdaterats."), {e.message()});
-    }
-    if (!earlier)
+    if (!aEarlier)
         return;
     const QString name = QFileInfo(aFile).fileName();
     const QString risk = QString::fromUtf8(" förs dess medgivanden in på kunderna en gång till, och det som har "
@@ -535,11 +536,11 @@ void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& a
     platform::FmtArgs args;
     if (aResumed) {
         const QString also =
-            earlier->kind == TEarlierRead::Stopped
+            aEarlier->kind == TEarlierRead::Stopped
                 ? platform::Format(QString::fromUtf8("börjat läsas in som \"%s\", vars inläsning också avbröts (med %d "
                                                      "av dess %d poster införda)"),
-                                   {earlier->file, qint64(earlier->applied), qint64(earlier->records)})
-                : platform::Format(QString::fromUtf8("lästs in helt %s (som \"%s\")"), {earlier->when, earlier->name});
+                                   {aEarlier->file, qint64(aEarlier->applied), qint64(aEarlier->records)})
+                : platform::Format(QString::fromUtf8("lästs in helt %s (som \"%s\")"), {aEarlier->when, aEarlier->name});
         question = platform::Format(
             QString::fromUtf8("Inläsningen av filen \"%s\" avbröts med %d av dess %d poster införda, och filens "
                               "innehåll har också %s. Slutförs inläsningen")
@@ -549,28 +550,28 @@ void readAgainOnlyWhenAsked(TData& aData, const QString& aList, const QString& a
         no = QString::fromUtf8("Inläsningen av filen \"%s\" har inte slutförts: filens innehåll har också %s. Ingen "
                                "kund har uppdaterats, och filen ligger kvar.");
         args = {name, also};
-    } else if (earlier->kind == TEarlierRead::Stopped) {
+    } else if (aEarlier->kind == TEarlierRead::Stopped) {
         question = platform::Format(
             QString::fromUtf8("Filen \"%s\" har samma innehåll som \"%s\", vars inläsning avbröts med %d av dess %d "
                               "poster införda. Läs in den filen i stället, så förs bara de övriga posterna in. Läses "
                               "den här filen in")
                 + risk + QString::fromUtf8("\r\n\r\nVill du ändå läsa in filen?"),
-            {aFile, earlier->file, qint64(earlier->applied), qint64(earlier->records)});
+            {aFile, aEarlier->file, qint64(aEarlier->applied), qint64(aEarlier->records)});
         yes = QString::fromUtf8("Filen \"%s\" läses in trots att den har samma innehåll som \"%s\", vars inläsning "
                                 "avbröts.");
         no = QString::fromUtf8("Filen \"%s\" har samma innehåll som \"%s\", vars inläsning avbröts, och har inte "
                                "lästs in. Läs in den filen så slutförs den inläsningen. Ingen kund har uppdaterats, och "
                                "filen ligger kvar.");
-        args = {name, earlier->file};
+        args = {name, aEarlier->file};
     } else {
         // When and as what; or where its copy is, which any company sharing the folder may
         // have read.
         const QString read =
-            earlier->kind == TEarlierRead::Whole
-                ? platform::Format(QString::fromUtf8("%s (som \"%s\")"), {earlier->when, earlier->name})
+            aEarlier->kind == TEarlierRead::Whole
+                ? platform::Format(QString::fromUtf8("%s (som \"%s\")"), {aEarlier->when, aEarlier->name})
                 : platform::Format(QString::fromUtf8("(\"%s\" i mappen \"%s\"; i vilket företag går inte att "
                                                      "avgöra)"),
-                                   {earlier->name, earlier->folder});
+                                   {aEarlier->name, aEarlier->folder});
         question = platform::Format(QString::fromUtf8("Filen \"%s\" har redan lästs in %s. Läses den in igen") + risk
                                         + QString::fromUtf8("\r\n\r\nVill du ändå läsa in filen?"),
                                     {aFile, read});
@@ -598,7 +599,7 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
     CheckBankgiroSetting();
     bgc::TAdkBankGiro& bg = *FBG;
     FLastAnswerFileComplete = false;
-    removeAnswerLeftovers(*this, aFile);
+    RemoveLeftovers(*this, answerFolder(aFile), QString());
     TMandateContent content;
     try {
         content = ReadMandateContent(aFile);
@@ -610,7 +611,10 @@ int TData::BearbetaMedgivandesvar(const QString& aFile, const std::function<void
     // stopped; that read was asked about the payee already.
     std::optional<TAnswerJournal> journal = unfinishedAnswers(*this, aFile, content);
     const QString readList = ReadMandateFilesList(FilesRootDir());
-    readAgainOnlyWhenAsked(*this, readList, aFile, content, journal);
+    const std::optional<TEarlierRead> earlier = earlierRead(*this, readList, aFile, content, journal);
+    // Seen by the search first: a read whole whose journal is left tells when it was read.
+    RemoveFinishedAnswers(*this, answerFolder(aFile));
+    readAgainOnlyWhenAsked(*this, aFile, earlier, journal);
     if (journal)
         DoLogMessage(kLogWarning, false,
                      QString::fromUtf8("Inläsningen av filen \"%s\" avbröts tidigare med %d av dess %d poster "

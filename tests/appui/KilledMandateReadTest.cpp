@@ -61,8 +61,8 @@ TEST_F(KilledMandateRead, KilledWhileItsJournalIsSavedTheNextReadRemovesWhatWasL
 // Mended: killed after its file went to "Behandlade" and before its journal went, a read
 // whole was taken for a stopped one: a copy was refused as the copy of a read stopped with
 // every record written, advising to read the file that had gone. The copy is told read
-// whole, when and as what (by the list, else by the journal), and the company's next read
-// in "Från BGC" removes the journal, saying so.
+// whole, when and as what (by the list, else by the journal, in whatever folder the copy
+// lies), and the company's next read in "Från BGC" removes the journal, saying so.
 TEST_F(KilledMandateRead, KilledAfterItsFileWentToProcessedACopyIsToldReadWhole)
 {
     makeDemo(QStringLiteral("moved"));
@@ -92,15 +92,17 @@ TEST_F(KilledMandateRead, KilledAfterItsFileWentToProcessedACopyIsToldReadWhole)
         EXPECT_TRUE(QFileInfo::exists(other + u("kopia.txt")));
     }
 
-    // The copy in "Från BGC": the journal is removed, and the copy known by the file in
-    // "Behandlade".
+    // Mended: the copy in "Från BGC", beside the journal, had the journal removed before
+    // the search for an earlier read: it was known only by the file in "Behandlade", asked
+    // about with no time and as read in a company that could not be told. The search sees
+    // the journal first; then it is removed.
     ASSERT_TRUE(QFile::rename(other + u("kopia.txt"), fromBgc() + u("kopia.txt")));
     int status = 0;
     const QString err = read(fromBgc() + u("kopia.txt"), status);
     EXPECT_NE(status, 0);
-    EXPECT_TRUE(err.contains(u("Filen \"kopia.txt\" har redan lästs in (\"MEDAVI.txt\" i mappen \"%1Behandlade\"")
-                                 .arg(fromBgc())))
-        << err.toStdString();
+    EXPECT_TRUE(readWhole.match(err).hasMatch()) << err.toStdString();
+    EXPECT_FALSE(err.contains(u("i vilket företag"))) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(fromBgc() + u("kopia.txt")));
     EXPECT_FALSE(QFileInfo::exists(file + u(".inforing")));
     EXPECT_TRUE(log().contains(u("Filen \"MEDAVI.txt.inforing\" i mappen \"Från BGC\" blev kvar efter en avbruten "
                                  "körning, där filen \"MEDAVI.txt\" lästes in helt, och har tagits bort.")))
