@@ -6,8 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace app {
 
@@ -65,6 +67,29 @@ QStringList DistinctFolders(const QStringList& aFolders)
             seen << at;
             folders << folder;
         }
+    return folders;
+}
+
+QStringList FoldersWithTheirSubfolders(const QStringList& aFolders)
+{
+    QStringList folders;
+    QSet<QString> seen;   // canonical paths: a folder below two of aFolders is read once
+    for (const QString& folder : DistinctFolders(aFolders)) {
+        if (seen.contains(QFileInfo(folder).canonicalFilePath()))
+            continue;
+        seen.insert(QFileInfo(folder).canonicalFilePath());
+        folders << folder;
+        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString below = it.next();
+            const QString at = QFileInfo(below).canonicalFilePath();
+            if (!at.isEmpty() && !seen.contains(at)) {
+                seen.insert(at);
+                folders << below;
+            }
+        }
+    }
     return folders;
 }
 
