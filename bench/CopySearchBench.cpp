@@ -85,6 +85,21 @@ void BM_ReportCopySearch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same search as the reach was before: "Behandlade" itself, no folder below it.
+void BM_ReportCopySearchInBehandladeOnly(benchmark::State& state)
+{
+    Folders& f = FoldersOf(int(state.range(0)), state.range(1) != 0, "01");
+    for (auto _ : state) {
+        int found = 0;
+        for (const QString& folder :
+             app::DistinctFolders({f.fromBgc + app::kFolderProcessed, f.fromBgc + app::kFolderProcessed}))
+            found += !app::CopyWithContentIn(folder, f.file).isEmpty();
+        if (found != 0)
+            state.SkipWithError("a copy found");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // A mandate answer file read before the list of files read was kept: no list, so the
 // copy search runs.
 void BM_MandateCopySearch(benchmark::State& state)
@@ -101,6 +116,7 @@ void BM_MandateCopySearch(benchmark::State& state)
 
 // {files, 0 = all in "Behandlade" itself / 1 = in 20 folders below it}
 #define SHAPES Args({10000, 0})->Args({10000, 1})->Args({20000, 1})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ReportCopySearchInBehandladeOnly)->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportCopySearch)->SHAPES;
 BENCHMARK(BM_MandateCopySearch)->SHAPES;
 
