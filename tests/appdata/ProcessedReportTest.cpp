@@ -5,6 +5,7 @@
 #include "tests/appdata/AppFixture.h"
 #include "tests/engine/ReportFiles.h"
 
+#include "app/data/FileJournal.h"
 #include "app/data/PaymentJournal.h"
 
 #include "platform/Ansi.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace apptest;
 
@@ -70,6 +72,46 @@ protected:
 };
 
 } // namespace
+
+// A file in "Behandlade" or anywhere below it, in any case, is a processed file; a folder
+// whose name only begins so, or a file of that name, is not.
+TEST(ProcessedFolders, AFileAnywhereBelowBehandladeIsProcessed)
+{
+    const struct {
+        const char* file;
+        bool processed;
+    } cases[] = {
+        {"/f/Från BGC/Behandlade/r.txt", true},   {"/f/Från BGC/behandlade/2026/mars/r.txt", true},
+        {"/f/BEHANDLADE/x/r.txt", true},          {"/f/Från BGC/r.txt", false},
+        {"/f/Från BGC/Behandlade", false},        {"/f/Behandlade2/r.txt", false},
+        {"/f/Från BGC/Behandlade/../r.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::InProcessedFolder(u(c.file)), c.processed) << c.file;
+}
+
+// The folders a search for a copy reads: each folder given and every folder below it,
+// each once though one lies below another given or a link leads back to it; a link to a
+// folder is not followed, a folder that is not there is left out.
+TEST(ProcessedFolders, EveryFolderBelowIsSearchedOnce)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + u("/Behandlade");
+    for (const char* folder : {"/2025", "/2026/mars", "/2026/april", "/.dold"})
+        ASSERT_TRUE(QDir().mkpath(root + u(folder)));
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + u("/annan")));
+    ASSERT_TRUE(QFile::link(root, root + u("/2026/tillbaka")));
+    ASSERT_TRUE(QFile::link(tmp.path() + u("/annan"), root + u("/länk")));
+    QStringList found = app::FoldersWithTheirSubfolders(
+        {root + u("/2026"), root, root + u("/2026/../2026"), tmp.path() + u("/saknas")});
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_EQ(found.front(), root + u("/2026")) << "the folders given first";
+    for (QString& f : found)
+        f = QDir(tmp.path()).relativeFilePath(f);
+    found.sort();
+    EXPECT_EQ(found, QStringList({u("Behandlade"), u("Behandlade/.dold"), u("Behandlade/2025"), u("Behandlade/2026"),
+                                  u("Behandlade/2026/april"), u("Behandlade/2026/mars")}));
+}
 
 // Converting: asked about (default no) wherever the file lies, once its content was read
 // or converted; a "Nej" converts nothing and leaves the file; a file of the same name but
