@@ -75,17 +75,18 @@ QStringList FoldersWithTheirSubfolders(const QStringList& aFolders)
     QStringList folders;
     QSet<QString> seen;   // canonical paths: a folder below two of aFolders is read once
     for (const QString& folder : DistinctFolders(aFolders)) {
-        if (seen.contains(QFileInfo(folder).canonicalFilePath()))
+        const QString at = QFileInfo(folder).canonicalFilePath();
+        if (seen.contains(at))
             continue;
-        seen.insert(QFileInfo(folder).canonicalFilePath());
+        seen.insert(at);
         folders << folder;
         QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString below = it.next();
-            const QString at = QFileInfo(below).canonicalFilePath();
-            if (!at.isEmpty() && !seen.contains(at)) {
-                seen.insert(at);
+            const QString belowAt = QFileInfo(below).canonicalFilePath();
+            if (!belowAt.isEmpty() && !seen.contains(belowAt)) {
+                seen.insert(belowAt);
                 folders << below;
             }
         }

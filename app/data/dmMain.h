@@ -348,14 +348,14 @@ public:
     // betalningsfil till Automatisk avprickning": read, asked about when the company holds
     // any of its payments already or when it was read or converted before (it lies in
     // "Behandlade", or its copy does), booked, and only then moved to "Behandlade"; or
-    // converted into "Till Admin" (asked about when read or converted before) and moved. Its payments are written to a journal beside
-    // it before the first is booked and each booking is recorded there: a file whose
-    // journal a stopped run left is finished from the journal (no question), and payments
-    // the company refused leave the file and journal for the next read. False when the
-    // file was left where it was (wrong payment method, a report for another bankgiro
-    // number or booking declined), or when it was read and moved but some of its payments
-    // were not booked (the last log line says how many); an error is raised and leaves
-    // the file.
+    // converted into "Till Admin" (asked about when read or converted before) and moved.
+    // Its payments are written to a journal beside it before the first is booked and
+    // each booking is recorded there: a file whose journal a stopped run left is finished
+    // from the journal (no question), and payments the company refused leave the file and
+    // journal for the next read. False when the file was left where it was (wrong payment
+    // method, a report for another bankgiro number or booking declined), or when it was
+    // read and moved but some of its payments were not booked (the last log line says how
+    // many); an error is raised and leaves the file.
     bool ProcessReportFile(const QString& aFile, bool aConvert);
     // The engine's reference conversion: turns an order number, or the settings' column
     // for Dibs and Klarna, into an invoice number by SQL with the reference bound as a
