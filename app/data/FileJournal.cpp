@@ -6,8 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace app {
 
@@ -65,6 +67,30 @@ QStringList DistinctFolders(const QStringList& aFolders)
             seen << at;
             folders << folder;
         }
+    return folders;
+}
+
+QStringList FoldersWithTheirSubfolders(const QStringList& aFolders)
+{
+    QStringList folders;
+    QSet<QString> seen;   // canonical paths: a folder below two of aFolders is read once
+    for (const QString& folder : DistinctFolders(aFolders)) {
+        const QString at = QFileInfo(folder).canonicalFilePath();
+        if (seen.contains(at))
+            continue;
+        seen.insert(at);
+        folders << folder;
+        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString below = it.next();
+            const QString belowAt = QFileInfo(below).canonicalFilePath();
+            if (!belowAt.isEmpty() && !seen.contains(belowAt)) {
+                seen.insert(belowAt);
+                folders << below;
+            }
+        }
+    }
     return folders;
 }
 

@@ -29,6 +29,10 @@ QString CopyWithContentIn(const QString& aFolder, const QString& aFile);
 // The folders of aFolders that exist, each once however its path is written (told by its
 // canonical path), in their order and as first written: a search reads each folder once.
 QStringList DistinctFolders(const QStringList& aFolders);
+// The same folders, each followed by every folder below it (links to folders not
+// followed), each folder once: what a search for a copy among processed files reads,
+// wherever they have been put away below "Behandlade".
+QStringList FoldersWithTheirSubfolders(const QStringList& aFolders);
 
 // A tag and a number as one line.
 QByteArray JournalLine(const QByteArray& aTag, qint64 aNumber);

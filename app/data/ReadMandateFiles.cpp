@@ -298,14 +298,17 @@ std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString
     if (whole || aResuming || readElsewhere)
         return whole;
 
-    // Read before the list was kept: known by a copy, whichever company read it.
-    for (const QString& folder : std::as_const(folders)) {
-        const QString processed = QDir(folder).absoluteFilePath(kFolderProcessed);
-        if (const QString copy = copyWithRecordsIn(processed, aFile, aContent); !copy.isEmpty()) {
+    // Read before the list was kept: known by a copy, whichever company read it, in
+    // "Behandlade" or a folder the user keeps below it.
+    QStringList processed;
+    for (const QString& folder : std::as_const(folders))
+        processed << QDir(folder).absoluteFilePath(kFolderProcessed);
+    for (const QString& folder : FoldersWithTheirSubfolders(processed)) {
+        if (const QString copy = copyWithRecordsIn(folder, aFile, aContent); !copy.isEmpty()) {
             TEarlierRead found;
             found.kind = TEarlierRead::Copy;
             found.name = copy;
-            found.folder = QDir::toNativeSeparators(processed);
+            found.folder = QDir::toNativeSeparators(QDir::cleanPath(folder));
             return found;
         }
     }

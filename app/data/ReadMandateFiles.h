@@ -69,8 +69,9 @@ QString ReadMandateFilesList(const QString& aFilesRoot);
 // file had gone to "Behandlade" tells it). With aResuming (this read finishes aFile's own
 // stopped read) only a read whole recorded after that read began counts. A new read of a
 // content the list knows of no company is also known by a copy in "Behandlade" of the
-// folders aFolders, where the journals of earlier versions, which the list does not name,
-// are looked for too; each folder is read once. A list that cannot be read raises.
+// folders aFolders, or in a folder below it; the journals of earlier versions, which the
+// list does not name, are looked for in aFolders; each folder is read once. A list that
+// cannot be read raises.
 std::optional<TEarlierRead> EarlierMandateRead(const TData& aData, const QString& aList,
                                                const TMandateContent& aContent, const QString& aFile,
                                                bool aResuming, const QStringList& aFolders);

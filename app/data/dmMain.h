@@ -74,7 +74,8 @@ extern const QString kFolderTemplates;     // "Mallar"
 extern const QString kFolderXmlMandates;   // "Hämtade medgivanden"
 extern const QString kFolderProcessed;     // "Behandlade"
 
-// Whether aFile lies in a folder named "Behandlade" (in any case): a file processed before.
+// Whether aFile lies in a folder named "Behandlade" (in any case), or anywhere below one
+// (an archive the user keeps there, "Behandlade/2026"): a file processed before.
 bool InProcessedFolder(const QString& aFile);
 
 // What several chosen files' runs say of some of them: each file's name in quotes, and
@@ -345,15 +346,16 @@ public:
     void EndReportRun();
     // One chosen file of "Läs in betalningar" (aConvert false) or "Konvertera
     // betalningsfil till Automatisk avprickning": read, asked about when the company holds
-    // any of its payments already, booked, and only then moved to "Behandlade"; or
-    // converted into "Till Admin" and moved. Its payments are written to a journal beside
-    // it before the first is booked and each booking is recorded there: a file whose
-    // journal a stopped run left is finished from the journal (no question), and payments
-    // the company refused leave the file and journal for the next read. False when the
-    // file was left where it was (wrong payment method, a report for another bankgiro
-    // number or booking declined), or when it was read and moved but some of its payments
-    // were not booked (the last log line says how many); an error is raised and leaves
-    // the file.
+    // any of its payments already or when it was read or converted before (it lies in
+    // "Behandlade", or its copy does), booked, and only then moved to "Behandlade"; or
+    // converted into "Till Admin" (asked about when read or converted before) and moved.
+    // Its payments are written to a journal beside it before the first is booked and
+    // each booking is recorded there: a file whose journal a stopped run left is finished
+    // from the journal (no question), and payments the company refused leave the file and
+    // journal for the next read. False when the file was left where it was (wrong payment
+    // method, a report for another bankgiro number or booking declined), or when it was
+    // read and moved but some of its payments were not booked (the last log line says how
+    // many); an error is raised and leaves the file.
     bool ProcessReportFile(const QString& aFile, bool aConvert);
     // The engine's reference conversion: turns an order number, or the settings' column
     // for Dibs and Klarna, into an invoice number by SQL with the reference bound as a
@@ -601,8 +603,8 @@ private:
     // Moves aFile into "Behandlade" beside it (made when missing, aTag naming the place in
     // the log when it cannot be), under its own name first when aOwnNameFirst, else the
     // name with the time stamp or the first free " (n)" after it. False with errno set when
-    // the rename fails otherwise; aTarget is the name tried last. A file in "Behandlade"
-    // already stays there (aTarget is aFile), as the log says.
+    // the rename fails otherwise; aTarget is the name tried last. A file in "Behandlade",
+    // or in a folder below one, already stays there (aTarget is aFile), as the log says.
     bool renameIntoProcessed(const QString& aFile, bool aOwnNameFirst, const QString& aTag, QString& aTarget);
     TCompareXmlMandate FCompareXmlMandate;
     std::shared_ptr<TMandateComponents> FMandates;

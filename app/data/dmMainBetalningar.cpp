@@ -539,18 +539,19 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
 }
 
 // Where a report's content was read or converted before: the file itself when it lies in
-// "Behandlade" (the dialog goes there as readily as anywhere), else a file with its very
-// content in "Behandlade" beside it or in the company's "Från BGC/Behandlade", each folder
-// read once. What the question and the log say of it; none when there is none.
+// "Behandlade" or below it (the dialog goes there as readily as anywhere), else a file with
+// its very content in "Behandlade" beside it or in the company's "Från BGC/Behandlade", or
+// in a folder below either, each folder read once. What the question and the log say of
+// it; none when there is none.
 std::optional<QString> processedCopyOf(TData& aData, const QString& aFile)
 {
     const QFileInfo file(aFile);
     if (InProcessedFolder(aFile))
         return platform::Format(QString::fromUtf8("den ligger i mappen \"%s\""),
                                 {QDir::toNativeSeparators(file.absolutePath())});
-    for (const QString& folder : DistinctFolders({file.absolutePath() + QLatin1Char('/') + kFolderProcessed,
-                                                  aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/')
-                                                      + kFolderProcessed}))
+    for (const QString& folder :
+         FoldersWithTheirSubfolders({file.absolutePath() + QLatin1Char('/') + kFolderProcessed,
+                                     aData.FilesRootDir() + kFolderFromBGC + QLatin1Char('/') + kFolderProcessed}))
         if (const QString copy = CopyWithContentIn(folder, aFile); !copy.isEmpty())
             return platform::Format(QString::fromUtf8("en fil med samma innehåll finns i mappen \"%s\" (\"%s\")"),
                                     {QDir::toNativeSeparators(QDir::cleanPath(folder)), copy});
@@ -582,6 +583,34 @@ bool convertAgain(TData& aData, const QString& aFile)
                        QString::fromUtf8("Filen \"%s\" har redan konverterats eller lästs in (%s) och har inte "
                                          "konverterats igen. Filen ligger kvar."),
                        {name, *copy});
+    return false;
+}
+
+// A report converted before has its payments in the reconciliation file it left in "Till
+// Admin", which the accounting program reconciles; booked as well, each payment would be
+// there twice, and the company holds none of them to tell it. The user is asked (no by
+// default, and without a display), aCopy naming where it was read or converted; true when
+// its payments are booked.
+bool bookAgain(TData& aData, const QString& aFile, const QString& aCopy)
+{
+    const QString name = QFileInfo(aFile).fileName();
+    const QString question = platform::Format(
+        QString::fromUtf8("Filen \"%s\" har redan lästs in eller konverterats: %s. Om den har konverterats till "
+                          "Automatisk avprickning prickar Visma Administration av samma betalningar när den "
+                          "konverterade filen läses in, och bokförs de nu finns varje betalning där två "
+                          "gånger.\r\n\r\nVill du ändå bokföra betalningarna i filen?"),
+        {aFile, aCopy});
+    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
+                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+        == platform::mrYes) {
+        aData.DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" läses in trots att %s."),
+                           {name, aCopy});
+        return true;
+    }
+    aData.DoLogMessage(kLogWarning, false,
+                       QString::fromUtf8("Betalningarna i filen \"%s\" har inte bokförts: filen har redan lästs in "
+                                         "eller konverterats (%s). Filen ligger kvar."),
+                       {name, aCopy});
     return false;
 }
 
@@ -689,6 +718,10 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
                 ++booked;
                 bookedSum += p->Belopp();
             }
+            // Read or converted before, the file's payments may be the company's already, or
+            // waiting in "Till Admin" to be reconciled; never booked unasked.
+            const std::optional<QString> copy =
+                bg.KundInbet().empty() ? std::nullopt : processedCopyOf(*this, aFile);
             const std::vector<int> held = bg.BokfordaLika();
             if (std::any_of(held.begin(), held.end(), [](int n) { return n > 0; })) {
                 const QString question = platform::Format(
@@ -696,9 +729,12 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
                         "Det finns betalningar i den här filen \"%s\" som matchar betalningar i Visma Administration och "
                         "det kanske är så att filen redan lästs in. Om en fil med betalningar läses in flera gånger kommer "
                         "flera inbetalningar att skapas och detta kommer att ställa till bekymmer i systemet så vi avråder "
-                        "från att läsa in samma fil flera gånger.\r\n\r\nVill du verkligen läsa in den här "
+                        "från att läsa in samma fil flera gånger.%s\r\n\r\nVill du verkligen läsa in den här "
                         "betalningsfilen trots risken för multipla inbetalningar?"),
-                    {aFile});
+                    {aFile, copy ? platform::Format(QString::fromUtf8(" Filen har också lästs in eller konverterats "
+                                                                      "förut: %s."),
+                                                    {*copy})
+                                 : QString()});
                 if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
                                                       platform::Buttons(platform::mbYes, platform::mbNo), 0,
                                                       platform::mbNo)
@@ -710,6 +746,8 @@ bool TData::ProcessReportFile(const QString& aFile, bool aConvert)
                 }
                 DoLogMessage(kLogDone, false,
                              QString::fromUtf8("Läser in inbetalningar trots risk för multipla inbetalningar på fakturor."));
+            } else if (copy && !bookAgain(*this, aFile, *copy)) {
+                return false;
             }
             if (!bg.KundInbet().empty()) {
                 // Every payment is recorded before the first is booked: a run stopped part-way

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <utility>
@@ -31,7 +32,11 @@ const QString kFolderProcessed = QStringLiteral("Behandlade");
 
 bool InProcessedFolder(const QString& aFile)
 {
-    return QFileInfo(aFile).absoluteDir().dirName().compare(kFolderProcessed, Qt::CaseInsensitive) == 0;
+    const QStringList folders =
+        QDir::cleanPath(QFileInfo(aFile).absolutePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(folders.cbegin(), folders.cend(), [](const QString& folder) {
+        return folder.compare(kFolderProcessed, Qt::CaseInsensitive) == 0;
+    });
 }
 
 const QString kOpenAutoGiroDialogFilter =
@@ -289,8 +294,8 @@ QString TData::GetProcessedFileName(const QString& aFile)
 
 bool TData::renameIntoProcessed(const QString& aFile, bool aOwnNameFirst, const QString& aTag, QString& aTarget)
 {
-    // Chosen where the processed files lie, it is one of them: a "Behandlade" below it
-    // would hide it one level further down.
+    // Chosen where the processed files lie (or in a folder the user keeps below them), it
+    // is one of them: a "Behandlade" below it would hide it one level further down.
     if (InProcessedFolder(aFile)) {
         aTarget = aFile;
         DoLogMessage(kLogInfo, false, QString::fromUtf8("Filen \"%s\" ligger redan i mappen \"%s\" och ligger kvar där."),

@@ -1186,6 +1186,8 @@ TEST_F(Reports, AnExportDateThatCannotBeReadStopsTheFileNamingItsLine)
     const QString file = putUtf8("klarna-en-dag.csv", cases[0].text);
     const int before = lastPayment();
     env->dialogs->pushInput(QString("2024-03-01"));
+    // Its content was converted above: booked when the user says so.
+    env->dialogs->pushMessage(platform::mrYes);
     EXPECT_TRUE(run(file, false));
     EXPECT_EQ(bookedSince(before), (std::multiset<Booked>{{1001, "2024-03-01", 10000}, {1002, "2024-03-01", 5000}}));
 }

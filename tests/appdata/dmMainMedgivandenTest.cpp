@@ -1076,10 +1076,15 @@ TEST_F(MandateProcesses, AFileReadBeforeTheListIsKnownByItsCopyInEitherProcessed
         QString readIn;
         QString copyIn;
         QByteArray end;
+        QString archive;   // where below "Behandlade" the user put the copy away
     } cases[] = {
-        {"read in Från BGC, the copy in another folder", fromBgc(), other, "\r\n"},
-        {"read in another folder, the copy beside it", other, other, "\r\n"},
-        {"read in Från BGC, the copy beside it with LF line ends", fromBgc(), fromBgc(), "\n"},
+        {"read in Från BGC, the copy in another folder", fromBgc(), other, "\r\n", {}},
+        {"read in another folder, the copy beside it", other, other, "\r\n", {}},
+        {"read in Från BGC, the copy beside it with LF line ends", fromBgc(), fromBgc(), "\n", {}},
+        {"read in Från BGC and put away below Behandlade, the copy in another folder", fromBgc(), other, "\r\n",
+         u("/2026/mars")},
+        {"read in another folder and put away below its Behandlade, the copy beside it", other, other, "\r\n",
+         u("/2026")},
     };
     app::TData& data = connectedData();
     for (const auto& c : cases) {
@@ -1087,18 +1092,86 @@ TEST_F(MandateProcesses, AFileReadBeforeTheListIsKnownByItsCopyInEitherProcessed
         exec(u("UPDATE kund SET betvillk = 'MAG-V'"));
         EXPECT_EQ(data.BearbetaMedgivandesvar(put(c.readIn, u("svar.txt"), lines)), 1);
         ASSERT_EQ(col("betvillk", "1010"), u("30"));
+        const QString folder = c.readIn + u("Behandlade") + c.archive;
+        if (!c.archive.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::rename(c.readIn + u("Behandlade/svar.txt"), folder + u("/svar.txt")));
+        }
         exec(u("UPDATE kund SET betvillk = 'BAG'"));
         ASSERT_TRUE(QFile::remove(readList()));
         const QString again = putBytes(c.copyIn, u("svar igen.txt"), lines, c.end);
         EXPECT_EQ(adktest::raised([&] { data.BearbetaMedgivandesvar(again); }),
-                  u("Filen \"svar igen.txt\" har redan lästs in (\"svar.txt\" i mappen \"%1Behandlade\"; i vilket "
+                  u("Filen \"svar igen.txt\" har redan lästs in (\"svar.txt\" i mappen \"%1\"; i vilket "
                     "företag går inte att avgöra) och har inte lästs in igen. Ingen kund har uppdaterats, och filen "
                     "ligger kvar.")
-                      .arg(c.readIn));
+                      .arg(folder));
         EXPECT_EQ(col("betvillk", "1010"), u("BAG"));
         ASSERT_TRUE(QFile::remove(again));
         ASSERT_TRUE(QDir(c.readIn + u("Behandlade")).removeRecursively());
     }
+}
+
+// Mended: a mandate file put away by hand in a folder below "Behandlade" and read from
+// there (an answer file after a "Ja", an internet-bank file, a web-form document) went on
+// into a "Behandlade" made below that folder. Below "Behandlade" it is one of its files:
+// it stays where it is, as the log says, on every road.
+TEST_F(MandateProcesses, AMandateFileBelowBehandladeStaysWhereItIsOnEveryRoad)
+{
+    add({"1010", "Anna Ek", "MAG-V", "1010", ""});
+    app::TData& data = connectedData();
+    data.setCompareXmlMandate([&](const QDomElement& m) {
+        this->data->LoadXmlMedgivande(m);
+        return true;
+    });
+    // The answer file read once, then put away by the user.
+    const QString archive = processed() + u("2026/");
+    EXPECT_EQ(data.BearbetaMedgivandesvar(put(fromBgc(), u("MEDAVI.txt"),
+                                              {Stripped(NewAdviceOpening()),
+                                               Stripped(NewAdvice("0000000000001010", "03", "33")),
+                                               Stripped(AdviceEnd(1))})),
+              1);
+    ASSERT_TRUE(QDir().mkpath(archive));
+    ASSERT_TRUE(QFile::rename(processed() + u("MEDAVI.txt"), archive + u("MEDAVI.txt")));
+    const QString xmlArchive = xmlFolder() + u("Behandlade/2026/");
+    ASSERT_TRUE(QDir().mkpath(xmlArchive));
+    testenv::WriteBytes(xmlArchive + u("webb.xml"), (u("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentElement>")
+                                                      + webMandate("1010", "", "Anna Ek", "0012345")
+                                                      + u("</DocumentElement>"))
+                                                         .toUtf8());
+
+    const struct {
+        const char* what;
+        QString file;
+        std::function<void(const QString&)> read;
+    } roads[] = {
+        {"answers, read again after a \"Ja\"", archive + u("MEDAVI.txt"),
+         [&](const QString& f) {
+             env->dialogs->pushMessage(platform::mrYes);
+             data.BearbetaMedgivandesvar(f);
+         }},
+        {"internet-bank mandates",
+         put(archive, u("EMEDGIV.txt"),
+             {InetOpening(), InetMandate("0000000000005678", "3300000000001955", ""), InetName("Åsa Öberg", ""),
+              InetPostal("21212", "Malmö"), InetEnd(3)}),
+         [&](const QString& f) { data.LasInMedgivandeViaInternetbank(f, false); }},
+        {"web-form mandates", xmlArchive + u("webb.xml"),
+         [&](const QString& f) { data.ImporteraXmlMedgivanden({f}, false); }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.what);
+        log.clear();
+        env->dialogs->messages.clear();
+        r.read(r.file);
+        EXPECT_TRUE(QFileInfo::exists(r.file));
+        const QString folder = QFileInfo(r.file).absolutePath();
+        EXPECT_FALSE(QFileInfo::exists(folder + u("/Behandlade")));
+        EXPECT_TRUE(allTexts().contains(u("Filen \"%1\" ligger redan i mappen \"%2\" och ligger kvar där.")
+                                            .arg(QFileInfo(r.file).fileName(), QDir::toNativeSeparators(folder))))
+            << allTexts().join('\n').toStdString();
+    }
+    EXPECT_EQ(col("betvillk", "1010"), u("BAG"));
+    EXPECT_FALSE(value(u("SELECT kundnr FROM kund WHERE namn = 'Åsa Öberg'")).toString().isEmpty());
+    EXPECT_EQ(filesIn(xmlFolder() + u("Behandlade")), QStringList{u("MEDGINETB_240315_1.xml")});
 }
 
 // Mended: a list of files read whose last line had lost its line break (an editor's

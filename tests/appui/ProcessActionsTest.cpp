@@ -4,6 +4,7 @@
 // mandate comparison approved, questions answered); and what the company and the folders
 // hold afterwards.
 #include "tests/appdata/AppFixture.h"
+#include "tests/FileTestUtil.h"
 #include "tests/appui/ModalDialogs.h"
 #include "tests/engine/MandateLayouts.h"
 #include "tests/engine/ReportFiles.h"
@@ -959,6 +960,83 @@ TEST_F(ProcessActions, AReportConvertedBeforeIsConvertedAgainOnlyWhenTheUserSays
         << logRows().join('\n').toStdString();
 }
 
+// Mended: a report converted (its reconciliation file waiting in "Till Admin") and then
+// read with "Läs in betalningar" from "Behandlade", or from a copy under another name,
+// had every payment booked without a question: the accounting program then held each
+// twice. Booked only when the user says so, asked (default "Nej") naming where it was
+// converted; "Nej" books nothing, leaves the file and ends the run with the warning beep.
+// Once booked, reading it again asks one question: the company's, which names it too.
+TEST_F(ProcessActions, AReportConvertedBeforeIsBookedOnlyWhenTheUserSaysSo)
+{
+    convertPayments("KonvAutoGiro");
+    const QString processedFolder = fromBgc() + "Behandlade/";
+    const QStringList kept = QDir(processedFolder).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(toAdmin() + "Betalningsspecifikation_20240315.txt")) << "waiting to be reconciled";
+    const QString copy = path("Hämtat") + "/inbetalningar mars.txt";
+    QDir().mkpath(QFileInfo(copy).path());
+    ASSERT_TRUE(QFile::copy(processedFolder + kept[0], copy));
+    const int before = payments();
+    const qsizetype debits =
+        approvedPayments(platform::LoadLinesFromFile(processedFolder + kept[0])).size();
+    ASSERT_GT(debits, 0);
+
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(processedFolder));
+    const QString ofTheCopy = u("en fil med samma innehåll finns i mappen \"%1\" (\"%2\")").arg(folder, kept[0]);
+    const struct {
+        const char* what;
+        QString file;
+        QString named;
+        int answer;
+    } cases[] = {
+        {"chosen in Behandlade, no", processedFolder + kept[0], u("den ligger i mappen \"%1\"").arg(folder),
+         platform::mrNo},
+        {"a copy under another name, no", copy, ofTheCopy, platform::mrNo},
+        {"a copy under another name, yes", copy, ofTheCopy, platform::mrYes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        person->messages.clear();
+        person->pushFiles({c.file});
+        useTheOfferedRate();
+        person->pushMessage(c.answer);
+        run("HandleAGReport");
+        expectEveryDialogShown();
+        ASSERT_FALSE(person->messages.empty());
+        const platform::MessageRequest& asked = person->messages[0];
+        EXPECT_TRUE(asked.text.startsWith(u("Filen \"%1\" har redan lästs in eller konverterats: %2.").arg(c.file, c.named)))
+            << asked.text.toStdString();
+        EXPECT_EQ(asked.defaultButton, std::optional(platform::mbNo));
+        EXPECT_FALSE(form->WorkingGuard());
+        if (c.answer == platform::mrNo) {
+            EXPECT_EQ(payments(), before) << "booked after \"Nej\"";
+            EXPECT_TRUE(QFileInfo::exists(c.file));
+            EXPECT_EQ(person->beeps.back(), platform::MsgDlgType::mtWarning) << "no success";
+        } else {
+            EXPECT_EQ(payments(), before + debits);
+            EXPECT_TRUE(processed(c.file));
+        }
+    }
+
+    // Booked now: chosen in "Behandlade" again, one question, the company's, naming it.
+    person->messages.clear();
+    person->pushFiles({processedFolder + kept[0]});
+    useTheOfferedRate();
+    person->pushMessage(platform::mrNo);
+    run("HandleAGReport");
+    expectEveryDialogShown();
+    QStringList questions;
+    for (const platform::MessageRequest& m : person->messages)
+        if (m.text.contains(u("Det finns betalningar i den här filen"))
+            || m.text.contains(u("har redan lästs in eller konverterats:")))
+            questions << m.text;
+    ASSERT_EQ(questions.size(), 1) << questions.join("\n").toStdString();
+    EXPECT_TRUE(questions[0].contains(u("Det finns betalningar i den här filen"))) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(u("Filen har också lästs in eller konverterats förut: den ligger")));
+    EXPECT_EQ(payments(), before + debits);
+    EXPECT_FALSE(QFileInfo::exists(processedFolder + "Behandlade"));
+}
+
 // Mended: an answer file read again under another name (copied back from "Behandlade",
 // renamed) wrote every answer again without a word, undoing what the user had done since:
 // here the cancellation requested after the approval. A file whose content was read is
@@ -1143,6 +1221,44 @@ TEST_F(ProcessActions, AReportThatStopsSeveralIsNamedWithWhatWasReadBeforeIt)
             QFile::remove(f);
         QFile::remove(toAdmin() + "rapport1.txt");
     }
+}
+
+// Two reports chosen at once, the second beside a damaged record of a stopped booking
+// (`.bokforing`): the stop says that no payment of that file was booked, not that none
+// was, since the first file's were; and that the first was read and booked before it.
+TEST_F(ProcessActions, ADamagedBookingRecordStopsSeveralSayingItOfItsOwnFile)
+{
+    run("SkapaAutoGiroUnderl");
+    const QStringList order = platform::LoadLinesFromFile(this->order());
+    const QStringList debits = order.filter(QRegularExpression("^82"));
+    ASSERT_GE(debits.size(), 2);
+    QStringList files;
+    for (int i = 0; i < 2; ++i)
+        files << write(fromBgc() + QStringLiteral("rapport%1.txt").arg(i + 1),
+                       bgcstandin::PaymentReport(QStringList{order.first()} + debits.mid(i * (debits.size() / 2),
+                                                                                          debits.size() / 2),
+                                                 {}, QDateTime(QDate(2024, 3, 15), QTime(6, 15))));
+    testenv::WriteBytes(files[1] + ".bokforing", "inget som en inläsning skriver\n");
+    const int before = payments();
+    const std::multiset<Booked> first = approvedPayments(platform::LoadLinesFromFile(files[0]));
+    person->messages.clear();
+    person->pushFiles(files);
+    useTheOfferedRate();
+    run("HandleAGReport");
+    expectEveryDialogShown();
+    const QString stop = u("Filen \"rapport2.txt\" kunde inte läsas in: Filen \"%1.bokforing\" med en avbruten "
+                           "inläsning av inbetalningar kan inte läsas (rad 1). Ingen inbetalning från filen "
+                           "\"rapport2.txt\" har bokförts.\r\nFilen \"rapport1.txt\" har lästs in och bokförts före den.")
+                             .arg(files[1]);
+    ASSERT_EQ(person->messages.size(), 1u);
+    EXPECT_EQ(person->messages[0].type, platform::MsgDlgType::mtError);
+    EXPECT_EQ(person->messages[0].text, stop);
+    EXPECT_EQ(logRows().filter(app::LogRowText(stop)).size(), 1) << logRows().join("\n").toStdString();
+    EXPECT_EQ(payments() - before, int(first.size()));
+    EXPECT_TRUE(processed(files[0]));
+    EXPECT_TRUE(QFileInfo::exists(files[1]));
+    EXPECT_TRUE(QFileInfo::exists(files[1] + ".bokforing"));
+    EXPECT_FALSE(form->WorkingGuard());
 }
 
 // Internet-bank mandate files chosen at once, the second counting more records than it
