@@ -75,8 +75,9 @@ extern const QString kFolderXmlMandates;   // "Hämtade medgivanden"
 extern const QString kFolderProcessed;     // "Behandlade"
 
 // Whether aFile lies in a folder named "Behandlade" (in any case), or anywhere below one
-// (an archive the user keeps there, "Behandlade/2026"): a file processed before.
-bool InProcessedFolder(const QString& aFile);
+// (an archive the user keeps there, "Behandlade/2026"): a file processed before. Of a file
+// below aFilesRoot (the company's files folder), only the folders below that root count.
+bool InProcessedFolder(const QString& aFile, const QString& aFilesRoot = {});
 
 // What several chosen files' runs say of some of them: each file's name in quotes, and
 // " Filen "a" <aWhat>." or " Filerna "a" och "b" <aWhat>." (nothing for no file).

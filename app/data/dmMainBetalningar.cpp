@@ -546,7 +546,7 @@ void bookJournal(TData& aData, TPaymentJournal& aJournal, const QString& aName)
 std::optional<QString> processedCopyOf(TData& aData, const QString& aFile)
 {
     const QFileInfo file(aFile);
-    if (InProcessedFolder(aFile))
+    if (InProcessedFolder(aFile, aData.FilesRootDir()))
         return platform::Format(QString::fromUtf8("den ligger i mappen \"%s\""),
                                 {QDir::toNativeSeparators(file.absolutePath())});
     for (const QString& folder :

@@ -30,12 +30,22 @@ const QString kFolderTemplates = QStringLiteral("Mallar");
 const QString kFolderXmlMandates = QString::fromUtf8("Hämtade medgivanden");
 const QString kFolderProcessed = QStringLiteral("Behandlade");
 
-bool InProcessedFolder(const QString& aFile)
+bool InProcessedFolder(const QString& aFile, const QString& aFilesRoot)
 {
-    const QStringList folders =
-        QDir::cleanPath(QFileInfo(aFile).absolutePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return std::any_of(folders.cbegin(), folders.cend(), [](const QString& folder) {
-        return folder.compare(kFolderProcessed, Qt::CaseInsensitive) == 0;
+    const QFileInfo file(aFile);
+    QString folder = QDir::cleanPath(file.absolutePath());
+    // Below the files folder only the folders there count: a files folder kept in a
+    // folder that happens to be named so holds unprocessed files too. The root is compared
+    // as the file system has it, however either path is written.
+    if (!aFilesRoot.isEmpty()) {
+        const QString root = QFileInfo(QDir::cleanPath(QFileInfo(aFilesRoot).absoluteFilePath())).canonicalFilePath();
+        const QString at = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && !at.isEmpty() && (at == root || at.startsWith(root + QLatin1Char('/'))))
+            folder = at.mid(root.size());
+    }
+    const QStringList folders = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(folders.cbegin(), folders.cend(), [](const QString& name) {
+        return name.compare(kFolderProcessed, Qt::CaseInsensitive) == 0;
     });
 }
 
@@ -296,7 +306,7 @@ bool TData::renameIntoProcessed(const QString& aFile, bool aOwnNameFirst, const 
 {
     // Chosen where the processed files lie (or in a folder the user keeps below them), it
     // is one of them: a "Behandlade" below it would hide it one level further down.
-    if (InProcessedFolder(aFile)) {
+    if (InProcessedFolder(aFile, filesRootName())) {
         aTarget = aFile;
         DoLogMessage(kLogInfo, false, QString::fromUtf8("Filen \"%s\" ligger redan i mappen \"%s\" och ligger kvar där."),
                      {QFileInfo(aFile).fileName(), QDir::toNativeSeparators(QFileInfo(aFile).absolutePath())});

@@ -90,6 +90,35 @@ TEST(ProcessedFolders, AFileAnywhereBelowBehandladeIsProcessed)
         EXPECT_EQ(app::InProcessedFolder(u(c.file)), c.processed) << c.file;
 }
 
+// A company's files folder may itself lie in a folder of that name: below the files folder
+// only the folders there count, however the root is written; a file outside it is judged
+// by its whole path.
+TEST(ProcessedFolders, AFilesFolderKeptInAFolderNamedBehandladeHoldsUnprocessedFiles)
+{
+    QTemporaryDir tmp;
+    const QString outer = tmp.path() + u("/Behandlade");
+    const QString root = outer + u("/AutoGiro/");
+    for (const char* folder : {"Från BGC/Behandlade/2026", "Till Admin"})
+        ASSERT_TRUE(QDir().mkpath(root + u(folder)));
+    ASSERT_TRUE(QFile::link(root, tmp.path() + u("/länk")));
+    const struct {
+        QString file;
+        QString root;
+        bool processed;
+    } cases[] = {
+        {root + u("Från BGC/r.txt"), root, false},
+        {root + u("Från BGC/r.txt"), outer + u("/x/../AutoGiro"), false},
+        {root + u("Från BGC/r.txt"), tmp.path() + u("/länk"), false},
+        {root + u("Till Admin/r.txt"), root, false},
+        {root + u("Från BGC/Behandlade/r.txt"), root, true},
+        {root + u("Från BGC/Behandlade/2026/r.txt"), root, true},
+        {outer + u("/r.txt"), root, true},
+        {root + u("Från BGC/r.txt"), QString(), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::InProcessedFolder(c.file, c.root), c.processed) << qPrintable(c.file + u(" / ") + c.root);
+}
+
 // The folders a search for a copy reads: each folder given and every folder below it,
 // each once though one lies below another given or a link leads back to it; a link to a
 // folder is not followed, a folder that is not there is left out.
