@@ -255,10 +255,10 @@ public:
         for (const QString& f : files)
             if (!QFileInfo(f).isFile())
                 missing << u'"' + f + u'"';
+        if (missing.size() == 1)
+            return refuse(QString::fromUtf8("Filen som valts %1 finns inte.").arg(missing.first()));
         if (!missing.isEmpty())
-            return refuse(missing.size() == 1
-                              ? QString::fromUtf8("Filen som valts %1 finns inte.").arg(missing.first())
-                              : QString::fromUtf8("Filerna som valts finns inte:\r\n") + missing.join(QStringLiteral("\r\n")));
+            return refuse(QString::fromUtf8("Filerna som valts finns inte:\r\n") + missing.join(QStringLiteral("\r\n")));
         if (fileMode() == ExistingFile && files.size() > 1)
             return refuse(QString::fromUtf8("Här väljs en enda fil, men %1 filer har angetts.").arg(files.size()));
         m_named = files;
@@ -273,6 +273,7 @@ private:
         r.text = text;
         r.type = MsgDlgType::mtWarning;
         r.buttonTexts = {{mbOK, QStringLiteral("OK")}};
+        m_messages.beep(r.type);
         m_messages.message(r);
     }
 
