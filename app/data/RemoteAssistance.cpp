@@ -5,7 +5,6 @@
 #include "foundation/WinUtil.h"
 #include "platform/SysUtils.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 namespace app {
@@ -31,12 +30,14 @@ void GetRemoteAssistance(const TRemoteAssistanceLinks& Links)
             DownloadFile(url, path, info.RemoteTool->Sha256, kProgramLimits,
                          QString::fromUtf8("Hämtar programmet för fjärrhjälp..."));
         } catch (const platform::Exception& e) {
-            qWarning().noquote() << e.message();
-            foundation::SvMessageDlg(
+            // The reason is for the user and support alike: in the box and in the log.
+            const QString text =
                 QStringLiteral("Det gick inte att hämta programmet för fjärrhjälp. Gå till Mirelkovands hemsida, ")
-                    + kMakerWebAddress + QStringLiteral(", och under Support hittar du länken till programmet.\r\n\r\n")
-                    + address,
-                platform::MsgDlgType::mtWarning, platform::Buttons(platform::mbOK), 0);
+                + kMakerWebAddress + QStringLiteral(", och under Support hittar du länken till programmet.\r\n\r\n")
+                + address + QStringLiteral("\r\n\r\n") + e.message();
+            if (Links.LogWarning)
+                Links.LogWarning(text);
+            foundation::SvMessageDlg(text, platform::MsgDlgType::mtWarning, platform::Buttons(platform::mbOK), 0);
             return;
         }
     }

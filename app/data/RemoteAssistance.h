@@ -16,11 +16,14 @@ struct TRemoteAssistanceLinks {
     QString UpdateInfoUrl;
     // Starts the tool; default: the shell, without waiting.
     std::function<int(const QString& File)> Start = {};
+    // Receives the text of the warning that the tool cannot be fetched, before its box shows.
+    std::function<void(const QString& Text)> LogWarning = {};
 };
 
 // When the tool is not in the download folder yet, fetches it (its address and SHA-256
 // from the update information); then starts it. When it cannot be fetched, a warning
-// tells where to find it, and nothing starts. A tool once fetched is used from then on.
+// tells why and where to find it, and nothing starts. A tool once fetched is used from
+// then on.
 void GetRemoteAssistance(const TRemoteAssistanceLinks& Links);
 
 } // namespace app

@@ -239,7 +239,10 @@ QString TMainForm::updateInfoUrl()
 
 void TMainForm::GetRemoteAssistanceAExecute(QAction* Sender)
 {
-    runGuarded(Qt::WaitCursor, [this] { GetRemoteAssistance({updateInfoUrl(), ShellOpen}); });
+    runGuarded(Qt::WaitCursor, [this] {
+        GetRemoteAssistance({updateInfoUrl(), ShellOpen,
+                             [this](const QString& Text) { LoggaMeddelande(this, kLogWarning, false, Text); }});
+    });
 }
 
 void TMainForm::LetaUppdateringExecute(QAction* Sender)

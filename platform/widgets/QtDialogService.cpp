@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QTreeView>
-#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace platform {
@@ -140,23 +141,29 @@ namespace {
 // The file dialog's sizes and times as the program writes them (the log's "ddddd tt"),
 // not as the system locale would: under the C locale that is "14.17 KiB" and
 // "13 Dec 2026". The file types follow Qt's default locale, which start-up sets.
-class TProgramFileFormats : public QIdentityProxyModel {
+// A delegate, not a proxy model: with a proxy, the dialog compares its own view's rows
+// with the file model's (Qt 6.4), and each name typed unselects those typed before it,
+// so that of several names typed only one was answered.
+class TProgramFileFormats : public QStyledItemDelegate {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    QVariant data(const QModelIndex& index, int role) const override
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
-            return QIdentityProxyModel::data(index, role);
-        const QModelIndex source = mapToSource(index);
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+        if (!files || (index.column() != 1 && index.column() != 3))
+            return;
         // A folder shows no size.
-        if (index.column() == 1)
-            return files->isDir(source) ? QIdentityProxyModel::data(index, role)
-                                        : QVariant(QLocale().formattedDataSize(files->size(source)));
-        const QDateTime modified = files->lastModified(source);
-        return modified.isValid() ? QVariant(FormatDateTime(QStringLiteral("ddddd tt"), FromQDateTime(modified)))
-                                  : QIdentityProxyModel::data(index, role);
+        if (index.column() == 1) {
+            if (!files->isDir(index))
+                option->text = QLocale().formattedDataSize(files->size(index));
+            return;
+        }
+        const QDateTime modified = files->lastModified(index);
+        if (modified.isValid())
+            option->text = FormatDateTime(QStringLiteral("ddddd tt"), FromQDateTime(modified));
     }
 };
 
@@ -192,6 +199,88 @@ void FitDetailColumns(QFileDialog& dialog)
         dialog.resize(dialog.width() + std::min(missing, room), dialog.height());
 }
 
+// The files a name field names, as the dialog reads it: one name, or several each in
+// quotes; a name without its folder lies in the dialog's folder. Each once, in the order
+// typed.
+QStringList NamedFiles(const QString& text, const QDir& folder)
+{
+    QStringList names;
+    if (!text.contains(u'"'))
+        names << text;
+    else {
+        const QStringList parts = text.split(u'"');
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            names << parts[i];
+    }
+    QStringList files;
+    for (const QString& name : std::as_const(names)) {
+        if (name.trimmed().isEmpty())
+            continue;
+        QString file = folder.absoluteFilePath(name);
+        if (!QFileInfo::exists(file) && (name == u"~" || name.startsWith(QLatin1String("~/"))))
+            file = QDir::home().absoluteFilePath(name.mid(2));
+        file = QDir::cleanPath(file);
+        if (!files.contains(file))
+            files << file;
+    }
+    return files;
+}
+
+// A dialog for files to open answers the files its name field names, once each of them
+// is there; otherwise it says which are not and stays open. Qt's own answer is what its
+// list has selected, which leaves out a name typed that names no file.
+class TProgramFileDialog : public QFileDialog {
+public:
+    TProgramFileDialog(DialogService& messages, QWidget* parent, const QString& caption, const QString& start,
+                       const QString& filter)
+        : QFileDialog(parent, caption, start, filter), m_messages(messages)
+    {
+    }
+
+    // What the name field named when the dialog was accepted; empty: Qt's answer holds.
+    QStringList named() const { return m_named; }
+
+    void accept() override
+    {
+        m_named.clear();
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if ((fileMode() != ExistingFile && fileMode() != ExistingFiles) || !edit)
+            return QFileDialog::accept();
+        const QStringList files = NamedFiles(edit->text(), directory());
+        // A folder named is opened in the dialog.
+        if (files.isEmpty()
+            || std::any_of(files.begin(), files.end(), [](const QString& f) { return QFileInfo(f).isDir(); }))
+            return QFileDialog::accept();
+        QStringList missing;
+        for (const QString& f : files)
+            if (!QFileInfo(f).isFile())
+                missing << u'"' + f + u'"';
+        if (missing.size() == 1)
+            return refuse(QString::fromUtf8("Filen som valts %1 finns inte.").arg(missing.first()));
+        if (!missing.isEmpty())
+            return refuse(QString::fromUtf8("Filerna som valts finns inte:\r\n") + missing.join(QStringLiteral("\r\n")));
+        if (fileMode() == ExistingFile && files.size() > 1)
+            return refuse(QString::fromUtf8("Här väljs en enda fil, men %1 filer har angetts.").arg(files.size()));
+        m_named = files;
+        QFileDialog::accept();
+    }
+
+private:
+    void refuse(const QString& text)
+    {
+        MessageRequest r;
+        r.caption = QStringLiteral("Varning");
+        r.text = text;
+        r.type = MsgDlgType::mtWarning;
+        r.buttonTexts = {{mbOK, QStringLiteral("OK")}};
+        m_messages.beep(r.type);
+        m_messages.message(r);
+    }
+
+    DialogService& m_messages;
+    QStringList m_named;
+};
+
 } // namespace
 
 QStringList QtDialogService::files(const FileRequest& r)
@@ -200,9 +289,9 @@ QStringList QtDialogService::files(const FileRequest& r)
     const QString start = r.fileName.isEmpty()                  ? r.folder
                           : QFileInfo(r.fileName).isAbsolute() ? r.fileName
                                                                : r.folder + QLatin1Char('/') + r.fileName;
-    QFileDialog dialog(QApplication::activeWindow(), r.caption,
-                       r.kind == FileRequest::Folder ? r.folder : start,
-                       r.kind == FileRequest::Folder ? QString() : r.filter);
+    TProgramFileDialog dialog(*this, QApplication::activeWindow(), r.caption,
+                              r.kind == FileRequest::Folder ? r.folder : start,
+                              r.kind == FileRequest::Folder ? QString() : r.filter);
     switch (r.kind) {
     case FileRequest::Open: dialog.setFileMode(QFileDialog::ExistingFile); break;
     case FileRequest::OpenMany: dialog.setFileMode(QFileDialog::ExistingFiles); break;
@@ -212,13 +301,14 @@ QStringList QtDialogService::files(const FileRequest& r)
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    dialog.setProxyModel(new TProgramFileFormats(&dialog));
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        view->setItemDelegate(new TProgramFileFormats(view));
     if (auto* folder = dialog.findChild<QFileSystemModel*>())
         QObject::connect(folder, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] { FitDetailColumns(dialog); },
                          Qt::QueuedConnection);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    QStringList chosen = dialog.selectedFiles();
+    QStringList chosen = dialog.named().isEmpty() ? dialog.selectedFiles() : dialog.named();
     if (r.kind != FileRequest::OpenMany && chosen.size() > 1)
         chosen = chosen.mid(0, 1);
     if (r.kind == FileRequest::Save && !chosen.isEmpty() && !r.defaultExt.isEmpty()

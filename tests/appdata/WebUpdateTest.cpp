@@ -426,11 +426,14 @@ class RemoteAssistanceTest : public WebUpdateTest {
 protected:
     void run()
     {
-        GetRemoteAssistance({infoUrl(), [this](const QString& file) {
+        GetRemoteAssistance({infoUrl(),
+                             [this](const QString& file) {
                                  started << file;
                                  return 0;
-                             }});
+                             },
+                             [this](const QString& text) { logged << text; }});
     }
+    QStringList logged;
     void offerTool(const QByteArray& digest, HttpTestServer::Answer tool)
     {
         offer("[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + digest + "\r\n");
@@ -442,6 +445,14 @@ protected:
         return QString::fromUtf8("Det gick inte att hämta programmet för fjärrhjälp. Gå till Mirelkovands hemsida, ")
                + kMakerWebAddress + QString::fromUtf8(", och under Support hittar du länken till programmet.\r\n\r\n")
                + address;
+    }
+    // The warning, where to find the tool, then why it could not be fetched.
+    void expectWarning(const platform::MessageRequest& shown, const QString& address, const QString& why) const
+    {
+        EXPECT_EQ(shown.type, MsgDlgType::mtWarning);
+        const QString head = warning(address) + "\r\n\r\n";
+        EXPECT_TRUE(shown.text.startsWith(head)) << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.mid(head.size()).startsWith(why)) << shown.text.toStdString();
     }
 };
 
@@ -472,21 +483,24 @@ TEST_F(RemoteAssistanceTest, ToolAlreadyThereIsStartedWithoutAnyDownload)
 TEST_F(RemoteAssistanceTest, ToolThatCannotBeFetchedWholeAndCheckedIsNotStarted)
 {
     const QString toolUrl = QString::fromUtf8(server.url("/dl/TeamViewerQS_sv.exe"));
+    const QString fetching = u("Det gick inte att hämta \"%1\": ");
     const struct {
         const char* what;
         QByteArray info;               // empty: the information is refused
         HttpTestServer::Answer tool;
-        QString address;               // the warning's last line
+        QString address;               // where the warning sends the user
+        QString why;                   // the start of its reason
     } cases[] = {
         {"interrupted", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + sha(kTool),
-         {200, kTool, "application/octet-stream", 20000}, toolUrl},
+         {200, kTool, "application/octet-stream", 20000}, toolUrl, fetching.arg(toolUrl)},
         {"refused", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + sha(kTool), {403, "no", "text/plain", -1},
-         toolUrl},
+         toolUrl, fetching.arg(toolUrl)},
         {"wrong digest", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\nSHA256=" + sha(kProgram),
-         {200, kTool, "application/octet-stream", -1}, toolUrl},
+         {200, kTool, "application/octet-stream", -1}, toolUrl,
+         u("Filen från \"%1\" är inte den väntade: dess kontrollsumma (SHA-256) stämmer inte.").arg(toolUrl)},
         {"no digest given", "[Fjarrhjalp]\r\nURL=/dl/TeamViewerQS_sv.exe\r\n", {200, kTool, "application/octet-stream", -1},
-         kRemoteToolUrl},
-        {"no information", "", {200, kTool, "application/octet-stream", -1}, kRemoteToolUrl},
+         kRemoteToolUrl, u("Uppdateringsinformationen anger ingen kontrollsumma (SHA256) för programmet för fjärrhjälp.")},
+        {"no information", "", {200, kTool, "application/octet-stream", -1}, kRemoteToolUrl, fetching.arg(infoUrl())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -496,10 +510,12 @@ TEST_F(RemoteAssistanceTest, ToolThatCannotBeFetchedWholeAndCheckedIsNotStarted)
         else
             offer(c.info);
         server.answer("/dl/TeamViewerQS_sv.exe", c.tool);
+        logged.clear();
         run();
         ASSERT_EQ(answers->messages.size(), 1u);
-        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
-        EXPECT_EQ(answers->messages[0].text, warning(c.address));
+        expectWarning(answers->messages[0], c.address, c.why);
+        // The log says what the box says.
+        EXPECT_EQ(logged, QStringList({answers->messages[0].text}));
         EXPECT_TRUE(started.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(toolPath()));
     }
@@ -538,9 +554,10 @@ TEST_F(RemoteAssistanceTest, InformationOrToolOverPlainHttpIsNeverFetched)
                                  return 0;
                              }});
         ASSERT_EQ(answers->messages.size(), 1u);
-        EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
         // The refused address is no place to get the tool from.
-        EXPECT_EQ(answers->messages[0].text, warning(kRemoteToolUrl));
+        const QString refused = info == infoUrl() ? QString::fromUtf8(plain.url("/TeamViewerQS_sv.exe")) : info;
+        expectWarning(answers->messages[0], kRemoteToolUrl,
+                      u("\"%1\" hämtas inte: program och uppdateringar hämtas bara över en krypterad").arg(refused));
         EXPECT_TRUE(started.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(toolPath()));
     }
@@ -549,11 +566,12 @@ TEST_F(RemoteAssistanceTest, InformationOrToolOverPlainHttpIsNeverFetched)
 
 TEST_F(RemoteAssistanceTest, WithoutNetworkTheWarningComesOnceAndNothingStarts)
 {
-    GetRemoteAssistance({HttpTestServer::unreachableUrl("/ag21.INF", "https"), [this](const QString& file) {
+    const QString unreachable = HttpTestServer::unreachableUrl("/ag21.INF", "https");
+    GetRemoteAssistance({unreachable, [this](const QString& file) {
                              started << file;
                              return 0;
                          }});
     ASSERT_EQ(answers->messages.size(), 1u);
-    EXPECT_EQ(answers->messages[0].text, warning(kRemoteToolUrl));
+    expectWarning(answers->messages[0], kRemoteToolUrl, u("Det gick inte att hämta \"%1\": ").arg(unreachable));
     EXPECT_TRUE(started.isEmpty());
 }

@@ -70,6 +70,7 @@ W* control(QWidget& dialog, const char* name)
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QTest>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -149,8 +150,9 @@ public:
         QStringList listed;     // read only when readListings is set
     };
 
-    // The dialog starts in the request's folder; the files are typed as names in their
-    // folder (all in one folder).
+    // The dialog starts in the request's folder; the files are given as names in their
+    // folder (all in one folder): set as the name field's text and "Öppna", or, with
+    // typesNames, typed key by key into the focused field and Enter.
     QStringList files(const platform::FileRequest& r) override
     {
         fileRequests.push_back(r);
@@ -167,6 +169,15 @@ public:
                     names << (answer.size() == 1 ? QFileInfo(f).fileName() : u'"' + QFileInfo(f).fileName() + u'"');
                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 ASSERT_NE(name, nullptr);
+                if (typesNames) {
+                    name->setFocus();
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(name->hasFocus());
+                    name->clear();
+                    QTest::keyClicks(name, names.join(u' '));
+                    QTest::keyClick(name, Qt::Key_Return);
+                    return;
+                }
                 name->setText(names.join(u' '));
                 static_cast<QDialog&>(dialog).accept();   // as "Öppna" does
             },
@@ -190,6 +201,8 @@ public:
     std::vector<platform::FileRequest> fileRequests;
     std::vector<FileDialogSeen> fileDialogsSeen;
     std::vector<platform::MsgDlgType> beeps;
+    // Whether the names are typed into a file dialog as a person types them.
+    bool typesNames = false;
     // Whether the names a file dialog lists are read (its folder is read in the
     // background: up to a few seconds for an empty one).
     bool readListings = false;

@@ -684,6 +684,27 @@ TEST_F(AtTheScreen, CheckingReferencesChecksTheFirstFileAndNamesTheOthers)
         EXPECT_EQ(form->LogView()->ImageIndex(r), app::kLogWarning);
 }
 
+// Names typed key by key in the file dialog, as a person types them, each reach the
+// action: of three typed for "Kontrollera referenser i fil", the first is checked and the
+// two others are named as not checked. Mended: the dialog answered one of them, and the
+// others were neither checked nor named.
+TEST_F(AtTheScreen, EveryFileNameTypedInTheDialogReachesTheAction)
+{
+    const QStringList bgmax = DemoBgMax();
+    const QString first = write(fromBgc() + "z3.txt", bgmax);
+    const QString others[] = {write(fromBgc() + "a1.txt", bgmax), write(fromBgc() + "m2.txt", bgmax)};
+    person->typesNames = true;
+    person->pushFiles({first, others[0], others[1]});
+    run("WashRefsInFile");
+    expectRanCleanly();
+    EXPECT_TRUE(processed(first));
+    for (const QString& other : others) {
+        EXPECT_TRUE(QFileInfo::exists(other));
+        EXPECT_EQ(logRows().filter(u("Filen \"%1\" kontrollerades inte").arg(other)).size(), 1)
+            << logRows().join("\n").toStdString();
+    }
+}
+
 // The bank-file actions share one open dialog. Mended: it proposed the file last chosen,
 // its full name joined to the next action's folder, so that "Läs in medgivandesvar"
 // opened outside "Från BGC" with the payment report just read in its name field. Each

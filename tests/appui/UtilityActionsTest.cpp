@@ -200,6 +200,30 @@ TEST_F(UtilityActionsTest, RemoteAssistanceFetchesTheToolThroughTheForcedAddress
     EXPECT_FALSE(form->WorkingGuard());
 }
 
+// Mended: remote assistance that could not fetch its tool showed a box that did not say
+// why, and wrote nothing to the log. Its warning, with the reason, is in the log once.
+TEST_F(UtilityActionsTest, RemoteAssistanceThatCannotFetchItsToolIsLoggedAsItsBoxSaysIt)
+{
+    server.answer("/ag21.INF", {200, "[Fjarrhjalp]\r\nURL=/TeamViewerQS_sv.exe\r\nSHA256=" + QByteArray(64, 'a') + "\r\n",
+                                "text/plain", -1});
+    server.answer("/TeamViewerQS_sv.exe", {404, "", "text/plain", -1});
+    start();
+    setForcedUrl(QString::fromUtf8(server.url("/ag21.INF")));
+    const int rowsBefore = log().RowCount();
+    action("GetRemoteAssistanceA")->trigger();
+    ASSERT_EQ(answers->messages.size(), 1u);
+    const QString shown = answers->messages[0].text;
+    EXPECT_EQ(answers->messages[0].type, MsgDlgType::mtWarning);
+    EXPECT_TRUE(shown.contains(u("Det gick inte att hämta \"%1\"").arg(QString::fromUtf8(server.url("/TeamViewerQS_sv.exe")))))
+        << shown.toStdString();
+    QStringList rows;
+    for (int r = rowsBefore; r < log().RowCount(); ++r)
+        rows << log().MessageText(r);
+    EXPECT_EQ(rows.count(LogRowText(shown)), 1) << rows.join('\n').toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(form->WorkingGuard());
+}
+
 TEST_F(UtilityActionsTest, UpdateCheckSavesTheAddressAndTimeAndEmptiesTheStatus)
 {
     server.answer("/ag21.INF", {200, "[AutoGiro]\r\nVersion=" AGX_PROJECT_VERSION "\r\n", "text/plain", -1});

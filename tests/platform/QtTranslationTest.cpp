@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStyledItemDelegate>
 #include <QTranslator>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -26,6 +27,19 @@ using namespace platform;
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+
+// The text a view shows in a cell: what its delegate paints there, not what the model holds.
+struct ShownText : QStyledItemDelegate {
+    static QString in(const QAbstractItemView& view, const QModelIndex& index)
+    {
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(view.itemDelegateForIndex(index));
+        if (!delegate)
+            return index.data().toString();
+        QStyleOptionViewItem option;
+        (delegate->*(&ShownText::initStyleOption))(&option, index);
+        return option.text;
+    }
+};
 
 class SwedishQtDialogs : public ::testing::Test {
 protected:
@@ -136,7 +150,7 @@ TEST_F(SwedishQtDialogs, UnderTheCLocaleTheFileDialogWritesSizesTypesAndTimesInS
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             ASSERT_EQ(view->model()->rowCount(view->rootIndex()), 1);
             for (int c = 0; c < 4; ++c)
-                row << view->model()->index(0, c, view->rootIndex()).data().toString();
+                row << ShownText::in(*view, view->model()->index(0, c, view->rootIndex()));
 
             // Every column shows its text whole, at the dialog's first size and at 1 000 px.
             const auto cut = [view] {

@@ -47,8 +47,18 @@ int Checkpointer::onCommit(void* self, sqlite3* db, const char* schema, int fram
     if (frames < c->askedAt_)
         c->askedAt_ = 0; // the log has started over
     if (frames >= c->foreground_) {
-        // Busy (the thread is copying) is no failure: the next commit tries again.
-        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // The thread's copy holds the checkpoint lock and makes this one give way. Its
+        // flush to a busy disk may take seconds, in which the calls went on writing past
+        // the bound: at the bound the call waits for that copy, then copies the rest.
+        if (sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_BUSY
+            && c->own_) {
+            {
+                std::unique_lock<std::mutex> lock(c->mutex_);
+                c->copied_.wait(lock, [c] { return !c->copying_; });
+            }
+            // Still busy: another connection copies, and the next commit tries again.
+            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
     } else if (c->own_ && frames >= c->askedAt_ + c->background_) {
         // Once per further kBackground of log: a copy per commit would force the disk
         // with every one.
@@ -70,9 +80,12 @@ void Checkpointer::run()
         if (stop_)
             return;
         wanted_ = false;
+        copying_ = true;
         lock.unlock();
         sqlite3_wal_checkpoint_v2(own_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
+        copying_ = false;
+        copied_.notify_all();
     }
 }
 

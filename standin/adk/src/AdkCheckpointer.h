@@ -14,10 +14,11 @@ namespace adkstandin {
 class Checkpointer {
 public:
     // The log's growth after which the thread is asked to copy it back, and its size from
-    // which the committing call copies it itself: the log stays bounded (and it starts
-    // over) however busy the writer is, as the thread's copy never catches up with a
-    // writer that keeps committing. In bytes, whatever the database's page size. The
-    // thread copies often, so that little is left when the committing call must copy.
+    // which the committing call copies it itself, after the thread's copy under way: the
+    // log stays bounded (and it starts over) however busy the writer or the disk is, as the
+    // thread's copy never catches up with a writer that keeps committing. In bytes,
+    // whatever the database's page size. The thread copies often, so that little is left
+    // when the committing call must copy.
     static constexpr long long kBackground = 1ll << 20;
     static constexpr long long kForeground = 40ll << 20;
 
@@ -42,6 +43,8 @@ private:
     std::condition_variable wake_;
     bool wanted_ = false;
     bool stop_ = false;
+    bool copying_ = false; // the thread holds the checkpoint lock, or is about to
+    std::condition_variable copied_;
     std::thread thread_;
 };
 
