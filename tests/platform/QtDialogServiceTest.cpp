@@ -177,8 +177,9 @@ TEST(QtDialogServiceFiles, EveryNameTypedIsAnsweredOrRefusedByName)
                 marked.sort();
                 QStringList named = c.answered;
                 named.sort();
-                if (c.kind == FileRequest::OpenMany && !c.answered.isEmpty())
+                if (c.kind == FileRequest::OpenMany && !c.answered.isEmpty()) {
                     EXPECT_EQ(marked.join(" | ").toStdString(), named.join(" | ").toStdString());
+                }
                 apptest::whenShown<QMessageBox>(
                     [&](QMessageBox& box) {
                         if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
