@@ -170,22 +170,15 @@ TEST(QtDialogServiceFiles, EveryNameTypedIsAnsweredOrRefusedByName)
                 focused = edit->hasFocus();
                 edit->clear();
                 QTest::keyClicks(edit, c.typed);
-                // The list shows the files named as chosen, once the file model's updates
-                // from its reading thread have settled (a loaded machine delays them).
+                // The list shows the files named as chosen.
+                QStringList marked;
+                for (const QModelIndex& row : view->selectionModel()->selectedRows())
+                    marked << QDir::cleanPath(dir.filePath(row.data().toString()));
+                marked.sort();
                 QStringList named = c.answered;
                 named.sort();
-                const auto marked = [&] {
-                    QStringList rows;
-                    for (const QModelIndex& row : view->selectionModel()->selectedRows())
-                        rows << QDir::cleanPath(dir.filePath(row.data().toString()));
-                    rows.sort();
-                    return rows;
-                };
                 if (c.kind == FileRequest::OpenMany && !c.answered.isEmpty()) {
-                    waited.restart();
-                    while (marked() != named && waited.elapsed() < 3000)
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                    EXPECT_EQ(marked().join(" | ").toStdString(), named.join(" | ").toStdString());
+                    EXPECT_EQ(marked.join(" | ").toStdString(), named.join(" | ").toStdString());
                 }
                 apptest::whenShown<QMessageBox>(
                     [&](QMessageBox& box) {
