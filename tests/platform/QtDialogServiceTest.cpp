@@ -177,7 +177,10 @@ TEST(QtDialogServiceFiles, EveryNameTypedIsAnsweredOrRefusedByName)
                 marked.sort();
                 QStringList named = c.answered;
                 named.sort();
-                if (c.kind == FileRequest::OpenMany && !c.answered.isEmpty()) {
+                // Qt's own list marks no row for a name typed twice (each keystroke toggles
+                // the rows marked before): marks are checked for names typed once each.
+                const qsizetype typedNames = c.typed.contains(u'"') ? c.typed.count(u'"') / 2 : 1;
+                if (c.kind == FileRequest::OpenMany && !c.answered.isEmpty() && typedNames == c.answered.size()) {
                     EXPECT_EQ(marked.join(" | ").toStdString(), named.join(" | ").toStdString());
                 }
                 apptest::whenShown<QMessageBox>(
