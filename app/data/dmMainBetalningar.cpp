@@ -558,60 +558,59 @@ std::optional<QString> processedCopyOf(TData& aData, const QString& aFile)
     return std::nullopt;
 }
 
+// What a report read or converted before is asked and logged when taken again: the
+// question ("%s" the file, then where it was read or converted), and what the log says
+// on Yes and on No ("%s" its name, then where).
+struct TAgainTexts {
+    const char* question;
+    const char* yes;
+    const char* no;
+};
+
+// The user is asked (no by default, and without a display), aCopy naming where the file
+// was read or converted; true when it is taken again.
+bool againWhenAsked(TData& aData, const QString& aFile, const QString& aCopy, const TAgainTexts& aTexts)
+{
+    const QString name = QFileInfo(aFile).fileName();
+    if (foundation::SvMessageDlgDefButton(platform::Format(QString::fromUtf8(aTexts.question), {aFile, aCopy}),
+                                          platform::MsgDlgType::mtWarning,
+                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
+        == platform::mrYes) {
+        aData.DoLogMessage(kLogWarning, false, QString::fromUtf8(aTexts.yes), {name, aCopy});
+        return true;
+    }
+    aData.DoLogMessage(kLogWarning, false, QString::fromUtf8(aTexts.no), {name, aCopy});
+    return false;
+}
+
 // A report converted before has been reconciled by the accounting program once its file
-// left "Till Admin": converted again, the same payments would be reconciled twice. The
-// user is asked (no by default, and without a display); true when it is converted.
+// left "Till Admin": converted again, the same payments would be reconciled twice.
 bool convertAgain(TData& aData, const QString& aFile)
 {
     const std::optional<QString> copy = processedCopyOf(aData, aFile);
-    if (!copy)
-        return true;
-    const QString name = QFileInfo(aFile).fileName();
-    const QString question = platform::Format(
-        QString::fromUtf8("Filen \"%s\" har redan lästs in eller konverterats: %s. Om den konverteras igen och läses in "
-                          "i Visma Administration prickas samma betalningar av två gånger.\r\n\r\nVill du ändå "
-                          "konvertera filen?"),
-        {aFile, *copy});
-    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
-                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
-        == platform::mrYes) {
-        aData.DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" konverteras igen trots att %s."),
-                           {name, *copy});
-        return true;
-    }
-    aData.DoLogMessage(kLogWarning, false,
-                       QString::fromUtf8("Filen \"%s\" har redan konverterats eller lästs in (%s) och har inte "
-                                         "konverterats igen. Filen ligger kvar."),
-                       {name, *copy});
-    return false;
+    return !copy
+           || againWhenAsked(aData, aFile, *copy,
+                             {"Filen \"%s\" har redan lästs in eller konverterats: %s. Om den konverteras igen och "
+                              "läses in i Visma Administration prickas samma betalningar av två gånger.\r\n\r\nVill "
+                              "du ändå konvertera filen?",
+                              "Filen \"%s\" konverteras igen trots att %s.",
+                              "Filen \"%s\" har redan konverterats eller lästs in (%s) och har inte konverterats igen. "
+                              "Filen ligger kvar."});
 }
 
 // A report converted before has its payments in the reconciliation file it left in "Till
 // Admin", which the accounting program reconciles; booked as well, each payment would be
-// there twice, and the company holds none of them to tell it. The user is asked (no by
-// default, and without a display), aCopy naming where it was read or converted; true when
-// its payments are booked.
+// there twice, and the company holds none of them to tell it.
 bool bookAgain(TData& aData, const QString& aFile, const QString& aCopy)
 {
-    const QString name = QFileInfo(aFile).fileName();
-    const QString question = platform::Format(
-        QString::fromUtf8("Filen \"%s\" har redan lästs in eller konverterats: %s. Om den har konverterats till "
-                          "Automatisk avprickning prickar Visma Administration av samma betalningar när den "
-                          "konverterade filen läses in, och bokförs de nu finns varje betalning där två "
-                          "gånger.\r\n\r\nVill du ändå bokföra betalningarna i filen?"),
-        {aFile, aCopy});
-    if (foundation::SvMessageDlgDefButton(question, platform::MsgDlgType::mtWarning,
-                                          platform::Buttons(platform::mbYes, platform::mbNo), 0, platform::mbNo)
-        == platform::mrYes) {
-        aData.DoLogMessage(kLogWarning, false, QString::fromUtf8("Filen \"%s\" läses in trots att %s."),
-                           {name, aCopy});
-        return true;
-    }
-    aData.DoLogMessage(kLogWarning, false,
-                       QString::fromUtf8("Betalningarna i filen \"%s\" har inte bokförts: filen har redan lästs in "
-                                         "eller konverterats (%s). Filen ligger kvar."),
-                       {name, aCopy});
-    return false;
+    return againWhenAsked(aData, aFile, aCopy,
+                          {"Filen \"%s\" har redan lästs in eller konverterats: %s. Om den har konverterats till "
+                           "Automatisk avprickning prickar Visma Administration av samma betalningar när den "
+                           "konverterade filen läses in, och bokförs de nu finns varje betalning där två "
+                           "gånger.\r\n\r\nVill du ändå bokföra betalningarna i filen?",
+                           "Filen \"%s\" läses in trots att %s.",
+                           "Betalningarna i filen \"%s\" har inte bokförts: filen har redan lästs in eller "
+                           "konverterats (%s). Filen ligger kvar."});
 }
 
 // The journal a stopped read of aFile left, to be finished; none when there is none, or
